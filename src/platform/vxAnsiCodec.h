@@ -1,0 +1,16 @@
+#pragma once
+// The 8-bit code page of the suite's file formats and plug-in texts: Windows-1252.
+// Characters without a Windows-1252 form become "?", as the platform's conversion did.
+#include <QByteArray>
+#include <QString>
+
+namespace vx::platform {
+
+QByteArray toAnsi(QStringView text);
+QString fromAnsi(QByteArrayView bytes);
+// The Windows-1252 byte of one character, or '?' when it has none.
+char ansiByte(QChar c);
+// The character a Windows-1252 byte stands for (undefined bytes map to the C1 control of that value).
+QChar ansiChar(unsigned char b);
+
+} // namespace vx::platform

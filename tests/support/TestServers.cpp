@@ -1,0 +1,39 @@
+#include "TestServers.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace vxtest {
+
+QMap<QString, QString> readServerEnv(const QString &relativePath)
+{
+    const QString root = qEnvironmentVariable("VX_TEST_SERVERS");
+    if (root.isEmpty())
+        throw std::runtime_error("VX_TEST_SERVERS is not set: run the test through ctest");
+    QFile f(root + '/' + relativePath);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("test server not running: no " + f.fileName().toStdString());
+    QMap<QString, QString> env;
+    while (!f.atEnd()) {
+        const QString line = QString::fromUtf8(f.readLine()).trimmed();
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0)
+            env.insert(line.left(eq), line.mid(eq + 1));
+    }
+    return env;
+}
+
+PgServer pgServer()
+{
+    const auto env = readServerEnv("pg/pg.env");
+    PgServer s;
+    s.host = env.value("PGHOST");
+    s.port = env.value("PGPORT").toInt();
+    s.user = env.value("PGUSER");
+    s.password = env.value("PGPASSWORD");
+    s.database = env.value("PGDATABASE");
+    return s;
+}
+
+} // namespace vxtest
