@@ -1,0 +1,295 @@
+#include "common/ucIniFile.h"
+
+#include "common/ucNumberBase.h"
+#include "platform/vxAnsiCodec.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <mutex>
+
+namespace vx {
+
+namespace {
+
+// Writers in this process take turns, so two objects on one file never lose each other's
+// update between reading and replacing the file.
+std::mutex &writeMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+struct IniText {
+    QStringList lines;
+    QString eol = "\n";
+};
+
+struct FileMissing {};
+struct FileUnreadable {};
+
+QString decode(const QByteArray &bytes)
+{
+    QByteArray body = bytes;
+    if (body.startsWith("\xEF\xBB\xBF"))
+        body.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(body);
+    // Files written by older installations are 8-bit: fall back to their code page.
+    if (utf8.hasError())
+        text = platform::fromAnsi(body);
+    return text;
+}
+
+IniText load(const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.exists())
+        throw FileMissing{};
+    if (!f.open(QIODevice::ReadOnly))
+        throw FileUnreadable{};
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw FileUnreadable{};
+    IniText ini;
+    if (bytes.contains("\r\n"))
+        ini.eol = "\r\n";
+    QString text = decode(bytes);
+    text.remove('\r');
+    ini.lines = text.split('\n');
+    if (!ini.lines.isEmpty() && ini.lines.last().isEmpty())
+        ini.lines.removeLast();
+    return ini;
+}
+
+bool isComment(const QString &trimmed) { return trimmed.startsWith(';') || trimmed.startsWith('#'); }
+
+// The section name of a "[Section]" line, or nullopt for any other line.
+std::optional<QString> sectionOf(const QString &line)
+{
+    const QString t = line.trimmed();
+    if (!t.startsWith('['))
+        return std::nullopt;
+    const qsizetype close = t.indexOf(']');
+    return (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
+}
+
+// Splits a "Key=Value" line; the value loses surrounding blanks and one pair of matching quotes.
+bool splitEntry(const QString &line, QString &key, QString &value)
+{
+    const QString t = line.trimmed();
+    if (t.isEmpty() || isComment(t))
+        return false;
+    const qsizetype eq = t.indexOf('=');
+    if (eq < 0)
+        return false;
+    key = t.left(eq).trimmed();
+    value = t.mid(eq + 1).trimmed();
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.mid(1, value.size() - 2);
+    return true;
+}
+
+struct Position {
+    qsizetype sectionLine = -1; // the "[Section]" line
+    qsizetype lastLine = -1;    // last non-blank line of the section
+    qsizetype keyLine = -1;     // the key's line
+};
+
+Position locate(const IniText &ini, const QString &section, const QString &key)
+{
+    Position pos;
+    bool inSection = false;
+    for (qsizetype i = 0; i < ini.lines.size(); ++i) {
+        const QString &line = ini.lines[i];
+        if (auto name = sectionOf(line)) {
+            if (inSection)
+                break; // the first section of that name is the one read and written
+            inSection = name->compare(section, Qt::CaseInsensitive) == 0;
+            if (inSection)
+                pos.sectionLine = pos.lastLine = i;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        if (!line.trimmed().isEmpty())
+            pos.lastLine = i;
+        QString k, v;
+        if (pos.keyLine < 0 && splitEntry(line, k, v) && k.compare(key, Qt::CaseInsensitive) == 0)
+            pos.keyLine = i;
+    }
+    return pos;
+}
+
+} // namespace
+
+Tuc_IniFile::Tuc_IniFile(const QString &pi_sFileName) : sFileName_(pi_sFileName) {}
+
+Tuc_IniFile::~Tuc_IniFile() = default;
+
+std::optional<QString> Tuc_IniFile::lookup(const QString &section, const QString &key)
+{
+    IniText ini;
+    try {
+        ini = load(sFileName_);
+    } catch (const FileMissing &) {
+        return std::nullopt;
+    }
+    const Position pos = locate(ini, section, key);
+    if (pos.keyLine < 0)
+        return std::nullopt;
+    QString k, v;
+    splitEntry(ini.lines[pos.keyLine], k, v);
+    return v;
+}
+
+bool Tuc_IniFile::store(const QString &section, const QString &key, const std::optional<QString> &value)
+{
+    if (section.isEmpty() || key.isEmpty() || key.contains('=') || key.contains('\n') || section.contains(']')
+        || section.contains('\n') || (value && (value->contains('\n') || value->contains('\r'))))
+        return false;
+    std::lock_guard lock(writeMutex());
+    IniText ini;
+    try {
+        ini = load(sFileName_);
+    } catch (const FileMissing &) {
+        if (!value)
+            return true; // nothing to delete
+    } catch (const FileUnreadable &) {
+        return false;
+    }
+    const Position pos = locate(ini, section, key);
+    if (!value) {
+        if (pos.keyLine < 0)
+            return true;
+        ini.lines.removeAt(pos.keyLine);
+    } else {
+        const QString entry = key + '=' + *value;
+        if (pos.keyLine >= 0)
+            ini.lines[pos.keyLine] = entry;
+        else if (pos.sectionLine >= 0)
+            ini.lines.insert(pos.lastLine + 1, entry);
+        else {
+            if (!ini.lines.isEmpty() && !ini.lines.last().trimmed().isEmpty())
+                ini.lines.append(QString());
+            ini.lines.append('[' + section + ']');
+            ini.lines.append(entry);
+        }
+    }
+    // Written to a temp file and renamed over the old one: a crash or a full disk never leaves
+    // a half-written settings file behind.
+    QSaveFile out(sFileName_);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = (ini.lines.join(ini.eol) + ini.eol).toUtf8();
+    if (out.write(bytes) != bytes.size())
+        return false;
+    return out.commit();
+}
+
+bool Tuc_IniFile::WriteString(const QString &section, const QString &key, const QString &value)
+{
+    try {
+        return store(section, key, value);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool Tuc_IniFile::WriteInteger(const QString &section, const QString &key, int value)
+{
+    return WriteString(section, key, QString::number(value));
+}
+
+bool Tuc_IniFile::WriteBool(const QString &section, const QString &key, bool value)
+{
+    return WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool Tuc_IniFile::WriteBinaryStream(const QString &section, const QString &key, const QByteArray &value)
+{
+    return WriteString(section, key, QString::fromLatin1(value.toHex().toUpper()));
+}
+
+QString Tuc_IniFile::ReadString(const QString &section, const QString &key, const QString &defaultValue)
+{
+    try {
+        return lookup(section, key).value_or(defaultValue);
+    } catch (...) {
+        return QString();
+    }
+}
+
+int Tuc_IniFile::ReadInteger(const QString &section, const QString &key, int defaultValue)
+{
+    try {
+        const auto text = lookup(section, key);
+        if (!text)
+            return defaultValue;
+        int32_t value = 0;
+        return TryParseIntText(*text, value) ? value : defaultValue;
+    } catch (...) {
+        return 0;
+    }
+}
+
+bool Tuc_IniFile::ReadBool(const QString &section, const QString &key, bool defaultValue)
+{
+    try {
+        const auto text = lookup(section, key);
+        if (!text)
+            return defaultValue;
+        int32_t value = 0;
+        return TryParseIntText(*text, value) ? value != 0 : defaultValue;
+    } catch (...) {
+        return false;
+    }
+}
+
+int Tuc_IniFile::ReadBinaryStream(const QString &section, const QString &key, QByteArray &target)
+{
+    try {
+        const auto text = lookup(section, key);
+        if (!text)
+            return 0;
+        // Pairs are decoded up to the first one that is not hexadecimal.
+        auto nibble = [](QChar c) {
+            const char16_t u = c.unicode();
+            if (u >= '0' && u <= '9') return int(u - '0');
+            if (u >= 'A' && u <= 'F') return int(u - 'A' + 10);
+            if (u >= 'a' && u <= 'f') return int(u - 'a' + 10);
+            return -1;
+        };
+        QByteArray bytes;
+        for (qsizetype i = 0; i + 1 < text->size(); i += 2) {
+            const int h = nibble(text->at(i)), l = nibble(text->at(i + 1));
+            if (h < 0 || l < 0)
+                break;
+            bytes.append(char(h * 16 + l));
+        }
+        target = bytes;
+        return int(bytes.size());
+    } catch (...) {
+        return 0;
+    }
+}
+
+bool Tuc_IniFile::DeleteKey(const QString &section, const QString &key)
+{
+    try {
+        return store(section, key, std::nullopt);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool Tuc_IniFile::ValueExists(const QString &section, const QString &key)
+{
+    try {
+        return lookup(section, key).has_value();
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace vx

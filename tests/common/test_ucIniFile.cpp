@@ -1,0 +1,109 @@
+#include "common/ucIniFile.h"
+
+#include <QFile>
+#include <TestSupport.h>
+#include <gtest/gtest.h>
+#include <QDir>
+#include <thread>
+
+using vx::Tuc_IniFile;
+
+namespace {
+struct IniFixture : ::testing::Test {
+    vxtest::TempDir dir;
+    QString name = dir.file("settings.ini");
+};
+} // namespace
+
+TEST_F(IniFixture, ReadsValuesAsWrittenByHandAndByAnotherObject)
+{
+    dir.write("settings.ini", "; comment\r\n[Main]\r\nHex=0x1F\r\nDollar=$10\r\nBad=abc\r\nTwo=2\r\n"
+                              "Quoted=\"  spaced  \"\r\n  Padded  =  value  \r\n[Other]\r\nHex=7\r\n");
+    Tuc_IniFile ini(name);
+    struct IntCase { const char *section, *key; int def, expected; } ints[] = {
+        {"main", "hex", 5, 31}, {"MAIN", "Dollar", 5, 16}, {"Main", "Bad", 5, 5},
+        {"Main", "Missing", 9, 9}, {"Other", "HEX", 0, 7}, {"NoSection", "Hex", -1, -1},
+    };
+    for (const auto &c : ints)
+        EXPECT_EQ(ini.ReadInteger(c.section, c.key, c.def), c.expected) << c.section << "/" << c.key;
+    EXPECT_TRUE(ini.ReadBool("Main", "Two", false));
+    EXPECT_TRUE(ini.ReadBool("Main", "Missing", true));
+    EXPECT_FALSE(ini.ReadBool("Main", "Missing", false));
+    EXPECT_EQ(ini.ReadString("Main", "Quoted", "x"), "  spaced  ");
+    EXPECT_EQ(ini.ReadString("Main", "padded", "x"), "value");
+    EXPECT_EQ(ini.ReadString("Main", "Missing", "dflt"), "dflt");
+}
+
+TEST_F(IniFixture, WritesCreateTheFileAndKeepOtherLines)
+{
+    dir.write("settings.ini", "; keep me\n[A]\nx=1\n\n[B]\ny=2\n");
+    Tuc_IniFile ini(name);
+    EXPECT_TRUE(ini.WriteString("a", "X", "10"));   // replaces in place, any case
+    EXPECT_TRUE(ini.WriteBool("A", "flag", true));   // appended to its section
+    EXPECT_TRUE(ini.WriteInteger("C", "n", -42));   // new section at the end
+    EXPECT_EQ(dir.read("settings.ini"), QByteArray("; keep me\n[A]\nX=10\nflag=1\n\n[B]\ny=2\n\n[C]\nn=-42\n"));
+
+    Tuc_IniFile other(name);
+    EXPECT_EQ(other.ReadInteger("c", "N", 0), -42);
+    EXPECT_TRUE(other.DeleteKey("A", "flag"));
+    EXPECT_TRUE(other.DeleteKey("A", "never-there"));
+    EXPECT_FALSE(ini.ValueExists("A", "flag"));
+
+    Tuc_IniFile fresh(dir.file("new.ini"));
+    EXPECT_TRUE(fresh.WriteString("S", "k", QString::fromUtf8("Zürich")));
+    EXPECT_EQ(Tuc_IniFile(dir.file("new.ini")).ReadString("s", "K", ""), QString::fromUtf8("Zürich"));
+}
+
+TEST_F(IniFixture, BinaryStreamsRoundTripAsHex)
+{
+    Tuc_IniFile ini(name);
+    const QByteArray bytes("\x00\x01\xAB\xFF", 4);
+    ASSERT_TRUE(ini.WriteBinaryStream("Bin", "v", bytes));
+    EXPECT_EQ(ini.ReadString("Bin", "v", ""), "0001ABFF");
+    QByteArray back;
+    EXPECT_EQ(ini.ReadBinaryStream("Bin", "v", back), 4);
+    EXPECT_EQ(back, bytes);
+    EXPECT_EQ(ini.ReadBinaryStream("Bin", "missing", back), 0);
+}
+
+TEST_F(IniFixture, FailuresGiveNeutralResultsInsteadOfErrors)
+{
+    Tuc_IniFile noFolder(dir.file("missing-folder/settings.ini"));
+    EXPECT_FALSE(noFolder.WriteString("S", "k", "v"));
+    EXPECT_EQ(noFolder.ReadString("S", "k", "dflt"), "dflt"); // a missing file only lacks the key
+
+    // An unreadable file (here a folder in its place): the documented failure results, not the defaults.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("locked.ini"));
+    Tuc_IniFile locked(dir.file("locked.ini"));
+    EXPECT_EQ(locked.ReadString("S", "k", "dflt"), "");
+    EXPECT_EQ(locked.ReadInteger("S", "k", 9), 0);
+    EXPECT_FALSE(locked.ReadBool("S", "k", true));
+    EXPECT_FALSE(locked.WriteString("S", "k", "6"));
+}
+
+TEST_F(IniFixture, RefusesEntriesThatWouldCorruptTheFile)
+{
+    Tuc_IniFile ini(name);
+    EXPECT_FALSE(ini.WriteString("S", "k", "line1\nline2"));
+    EXPECT_FALSE(ini.WriteString("S", "a=b", "v"));
+    EXPECT_FALSE(ini.WriteString("S]x", "k", "v"));
+    EXPECT_TRUE(ini.WriteString("S", "k", "a=b;c"));
+    EXPECT_EQ(ini.ReadString("S", "k", ""), "a=b;c");
+}
+
+TEST_F(IniFixture, ConcurrentWritersLoseNoKey)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            Tuc_IniFile ini(name);
+            for (int i = 0; i < 25; ++i)
+                ini.WriteInteger("T", QString("k%1_%2").arg(t).arg(i), i);
+        });
+    for (auto &th : threads)
+        th.join();
+    Tuc_IniFile ini(name);
+    for (int t = 0; t < 4; ++t)
+        for (int i = 0; i < 25; ++i)
+            EXPECT_EQ(ini.ReadInteger("T", QString("k%1_%2").arg(t).arg(i), -1), i);
+}
