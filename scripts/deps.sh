@@ -8,11 +8,12 @@ PACKAGES=(
   qt6-base-dev qt6-httpserver-dev qt6-websockets-dev
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
   libqscintilla2-qt6-dev
-  libssl-dev libcurl4-openssl-dev unixodbc-dev tdsodbc odbc-postgresql
+  openssl libssl-dev libcurl4-openssl-dev unixodbc-dev tdsodbc odbc-postgresql
   postgresql libpq-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   systemd distro-info-data
   python3-aiosmtpd python3-zeep sqlite3 xvfb
+  lua5.4 liblua5.4-dev
 )
 
 missing=()

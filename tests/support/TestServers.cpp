@@ -36,4 +36,19 @@ PgServer pgServer()
     return s;
 }
 
+SmtpServer smtpServer()
+{
+    const auto env = readServerEnv("smtp/smtp.env");
+    SmtpServer s;
+    s.host = env.value("SMTP_HOST");
+    s.plainPort = env.value("SMTP_PLAIN_PORT").toInt();
+    s.starttlsPort = env.value("SMTP_STARTTLS_PORT").toInt();
+    s.tlsPort = env.value("SMTP_TLS_PORT").toInt();
+    s.user = env.value("SMTP_USER");
+    s.password = env.value("SMTP_PASSWORD");
+    s.caFile = env.value("SMTP_CA_FILE");
+    s.mailDir = env.value("SMTP_MAIL_DIR");
+    return s;
+}
+
 } // namespace vxtest

@@ -16,6 +16,20 @@ struct PgServer {
 // The running PostgreSQL test server; the test fails when the fixture did not start one.
 PgServer pgServer();
 
+struct SmtpServer {
+    QString host;
+    int plainPort = 0;    // no TLS; AUTH offered in clear
+    int starttlsPort = 0; // STARTTLS offered; AUTH after it
+    int tlsPort = 0;      // implicit TLS
+    QString user;
+    QString password;
+    QString caFile;       // the server's self-signed certificate
+    QString mailDir;      // received messages: <n>.eml and <n>.json
+};
+
+// The running SMTP test server; the test fails when the fixture did not start one.
+SmtpServer smtpServer();
+
 // Reads KEY=VALUE lines of a server's env file below VX_TEST_SERVERS.
 QMap<QString, QString> readServerEnv(const QString &relativePath);
 
