@@ -9,7 +9,7 @@ PACKAGES=(
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
   libqscintilla2-qt6-dev
   openssl libssl-dev libcurl4-openssl-dev unixodbc-dev tdsodbc odbc-postgresql
-  postgresql libpq-dev
+  postgresql libpq-dev libsqlite3-dev libxml2-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   systemd distro-info-data
   python3-aiosmtpd python3-zeep sqlite3 xvfb

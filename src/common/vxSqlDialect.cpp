@@ -1,0 +1,309 @@
+#include "vxSqlDialect.h"
+
+#include "common/ucFieldTypes.h"
+#include "platform/vxError.h"
+
+namespace vx {
+
+namespace {
+
+bool isIdentStart(QChar c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool isIdentPart(QChar c) { return isIdentStart(c) || (c >= '0' && c <= '9') || c == '$' || c == '#' || c == '@'; }
+
+QString joined(const QStringList &items, const QString &prefix, const QString &sep)
+{
+    QStringList out;
+    for (const QString &s : items)
+        out << prefix + s;
+    return out.join(sep);
+}
+
+// Insert of one row unless a row with its key exists (Oracle selects from dual).
+QString insertWhereAbsent(const QString &table, const QStringList &keys, const QStringList &values, const QString &fromDual)
+{
+    QStringList all = keys + values;
+    QStringList conds;
+    for (const QString &k : keys)
+        conds << k + " = :" + k;
+    return "insert into " + table + " (" + all.join(",") + ") select " + joined(all, ":", ",") + fromDual
+        + " where not exists (select 1 from " + table + " where " + conds.join(" and ") + ")";
+}
+
+// SQL Server codes 1 to 4.
+class SqlServerDialect final : public SqlDialect {
+public:
+    explicit SqlServerDialect(int code) : code_(code) {}
+    int typeCode() const override { return code_; }
+    QString qtDriver() const override { return "QODBC"; }
+    DdlWords ddlWords() const override { return {"VARCHAR", "NVARCHAR", " Numeric", " datetime", " varbinary(max)"}; }
+    QString tableExistsSql() const override
+    {
+        return "select name,ID from sysobjects where xtype = :xtype and name= :TblName ";
+    }
+    QString dropTableSql(const QString &table) const override { return "drop table " + table; }
+    QString currentTimestamp() const override { return "GETDATE()"; }
+    QString identityInsertSql(const QString &table, bool on) const override
+    {
+        return "SET IDENTITY_INSERT " + table + (on ? " ON" : " OFF");
+    }
+    QString procedureCallSql(const QString &procedure, const QStringList &params) const override
+    {
+        QStringList args;
+        for (const QString &p : params)
+            args << "@" + p + " = :" + p;
+        return "exec " + procedure + (args.isEmpty() ? QString() : " " + args.join(", "));
+    }
+    QString limitRowsSql(const QString &select, int rows) const override
+    {
+        return "select top " + QString::number(rows) + " * from (" + select + ") limited_rows";
+    }
+    QString upsertSql(const QString &table, const QStringList &keys, const QStringList &values) const override
+    {
+        return mergeSql(table, keys, values, QString()) + ";";
+    }
+    QString updateReturningSql(const QString &table, const QString &assignment, const QString &condition,
+                               const QString &column) const override
+    {
+        return "update " + table + " set " + assignment + " output inserted." + column + " where " + condition;
+    }
+    QString selectForUpdateSql(const QString &select) const override { return select; }
+    QString insertIfAbsentSql(const QString &table, const QStringList &keys, const QStringList &values) const override
+    {
+        return insertWhereAbsent(table, keys, values, QString());
+    }
+
+    static QString mergeSql(const QString &table, const QStringList &keys, const QStringList &values,
+                            const QString &fromDual)
+    {
+        QStringList src, on, set, all = keys + values;
+        for (const QString &c : all)
+            src << ":" + c + " " + c;
+        for (const QString &k : keys)
+            on << "t." + k + " = s." + k;
+        for (const QString &v : values)
+            set << "t." + v + " = s." + v;
+        QString sql = "merge into " + table + " t using (select " + src.join(", ") + fromDual + ") s on ("
+            + on.join(" and ") + ")";
+        if (!set.isEmpty())
+            sql += " when matched then update set " + set.join(", ");
+        sql += " when not matched then insert (" + all.join(", ") + ") values (" + joined(all, "s.", ", ") + ")";
+        return sql;
+    }
+
+private:
+    int code_;
+};
+
+class OracleDialect final : public SqlDialect {
+public:
+    int typeCode() const override { return 0; }
+    QString qtDriver() const override { return "QODBC"; }
+    DdlWords ddlWords() const override { return {"VARCHAR2", "NVARCHAR2", "  Numeric", " Date", "  Raw "}; }
+    QString tableExistsSql() const override { return "select * from user_tables where TABLE_NAME = :TblName"; }
+    QString tableExistsName(const QString &table) const override { return table.toUpper(); }
+    QString dropTableSql(const QString &table) const override { return "DROP TABLE " + table; }
+    QString currentTimestamp() const override { return "SYSDATE"; }
+    QString procedureCallSql(const QString &procedure, const QStringList &params) const override
+    {
+        return "begin " + procedure + "(" + joined(params, ":", ", ") + "); end;";
+    }
+    QString limitRowsSql(const QString &select, int rows) const override
+    {
+        return "select * from (" + select + ") where rownum <= " + QString::number(rows);
+    }
+    QString upsertSql(const QString &table, const QStringList &keys, const QStringList &values) const override
+    {
+        return SqlServerDialect::mergeSql(table, keys, values, " from dual");
+    }
+    QString updateReturningSql(const QString &, const QString &, const QString &, const QString &) const override
+    {
+        return {};
+    }
+    QString insertIfAbsentSql(const QString &table, const QStringList &keys, const QStringList &values) const override
+    {
+        return insertWhereAbsent(table, keys, values, " from dual");
+    }
+};
+
+// PostgreSQL and SQLite share the modern forms (ON CONFLICT, RETURNING).
+class ModernDialect : public SqlDialect {
+public:
+    QString dropTableSql(const QString &table) const override { return "drop table if exists " + table; }
+    QString limitRowsSql(const QString &select, int rows) const override
+    {
+        return "select * from (" + select + ") limited_rows limit " + QString::number(rows);
+    }
+    QString upsertSql(const QString &table, const QStringList &keys, const QStringList &values) const override
+    {
+        QStringList all = keys + values;
+        QStringList set;
+        for (const QString &v : values)
+            set << v + " = excluded." + v;
+        return "insert into " + table + " (" + all.join(", ") + ") values (" + joined(all, ":", ", ")
+            + ") on conflict (" + keys.join(", ") + ") do "
+            + (set.isEmpty() ? QString("nothing") : "update set " + set.join(", "));
+    }
+    QString updateReturningSql(const QString &table, const QString &assignment, const QString &condition,
+                               const QString &column) const override
+    {
+        return "update " + table + " set " + assignment + " where " + condition + " returning " + column;
+    }
+    QString insertIfAbsentSql(const QString &table, const QStringList &keys, const QStringList &values) const override
+    {
+        QStringList all = keys + values;
+        return "insert into " + table + " (" + all.join(",") + ") values (" + joined(all, ":", ",")
+            + ") on conflict do nothing";
+    }
+};
+
+class PostgreSqlDialect final : public ModernDialect {
+public:
+    int typeCode() const override { return 5; }
+    QString qtDriver() const override { return "QPSQL"; }
+    // PostgreSQL's VARCHAR holds any character, so the national forms are plain VARCHAR.
+    DdlWords ddlWords() const override { return {"VARCHAR", "VARCHAR", " Numeric", " timestamp", " bytea"}; }
+    QString stagingOtherType(int size) const override
+    {
+        return size > 0 ? " VARCHAR(" + QString::number(size) + ")" : QString(" TEXT");
+    }
+    // Unquoted names fold to lower case in PostgreSQL, so the name is compared that way.
+    QString tableExistsSql() const override
+    {
+        return "select table_name from information_schema.tables where table_schema = current_schema()"
+               " and table_name = lower(:TblName)";
+    }
+    QString currentTimestamp() const override { return "LOCALTIMESTAMP"; }
+    QString procedureCallSql(const QString &procedure, const QStringList &params) const override
+    {
+        return "call " + procedure + "(" + joined(params, ":", ", ") + ")";
+    }
+    bool canPrepare(const QString &sql) const override
+    {
+        return !sql.trimmed().startsWith(QLatin1String("call "), Qt::CaseInsensitive);
+    }
+    QString savepointSql(const QString &name) const override { return "savepoint " + name; }
+    QString releaseSavepointSql(const QString &name) const override { return "release savepoint " + name; }
+    QString rollbackToSavepointSql(const QString &name) const override { return "rollback to savepoint " + name; }
+};
+
+class SqliteDialect final : public ModernDialect {
+public:
+    int typeCode() const override { return 6; }
+    QString qtDriver() const override { return "QSQLITE"; }
+    DdlWords ddlWords() const override { return {"VARCHAR", "VARCHAR", " Numeric", " datetime", " blob"}; }
+    QString stagingOtherType(int) const override { return " TEXT"; }
+    // SQLite compares names without regard to case only through lower().
+    QString tableExistsSql() const override
+    {
+        return "select name from sqlite_master where type = 'table' and lower(name) = lower(:TblName)";
+    }
+    QString currentTimestamp() const override { return "strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime')"; }
+    QString procedureCallSql(const QString &procedure, const QStringList &) const override
+    {
+        throw EVxError("Stored procedures are not available on SQLite: " + procedure);
+    }
+    // A plain BEGIN takes the write lock only at the first write, and two such transactions
+    // can then deadlock; IMMEDIATE takes it at once and waits out the busy time-out instead.
+    QString beginTransactionSql() const override { return "BEGIN IMMEDIATE"; }
+};
+
+} // namespace
+
+bool IsSqlIdentifier(QStringView name)
+{
+    if (name.isEmpty())
+        return false;
+    for (QStringView part : name.split(u'.')) {
+        if (part.isEmpty() || !isIdentStart(part.front()))
+            return false;
+        for (QChar c : part)
+            if (!isIdentPart(c))
+                return false;
+    }
+    return true;
+}
+
+void CheckSqlIdentifier(QStringView name, const QString &what)
+{
+    if (!IsSqlIdentifier(name))
+        throw EVxError("Invalid " + what + " name: \"" + name.toString() + "\"");
+}
+
+const SqlDialect &SqlDialect::forType(int dbType)
+{
+    static const OracleDialect oracle;
+    static const SqlServerDialect mss1(1), mss2(2), mss3(3), mss4(4);
+    static const PostgreSqlDialect pg;
+    static const SqliteDialect lite;
+    switch (dbType) {
+    case 0: return oracle;
+    case 1: return mss1;
+    case 2: return mss2;
+    case 3: return mss3;
+    case 4: return mss4;
+    case 5: return pg;
+    case 6: return lite;
+    default: throw EVxError("Unknown repository database type " + QString::number(dbType));
+    }
+}
+
+QString SqlDialect::columnType(int ft, const QString &size) const
+{
+    const DdlWords w = ddlWords();
+    switch (ft) {
+    case ftString: return QString(" ") + w.varchar + "(" + size + ")";
+    case ftSmallint: case ftInteger: case ftBCD: return QString(w.number) + "(15)";
+    case ftFloat: return QString(w.number) + "(15,4)";
+    case ftCurrency: return QString(w.number) + "(15,2)";
+    case ftDate: case ftTime: case ftDateTime: case ftTimeStamp: return w.dateTime;
+    case ftBytes: return w.bytes;
+    case ftWideString: return QString(" ") + w.nvarchar + "(" + size + ")";
+    default: return QString(" ") + w.varchar + "(1024)";
+    }
+}
+
+QString SqlDialect::stagingColumnType(int ft, int size) const
+{
+    const DdlWords w = ddlWords();
+    const QString n = QString::number(size == 0 ? 100 : size);
+    switch (ft) {
+    case ftString: return QString(" ") + w.varchar + "(" + n + ")";
+    case ftWideString: return QString(" ") + w.nvarchar + "(" + n + ")";
+    case ftSmallint: case ftInteger: case ftBCD: return QString(w.number) + "(15)";
+    case ftCurrency: return QString(w.number) + "(15,2)";
+    case ftFloat: return QString(w.number) + "(15,4)";
+    case ftBoolean: return QString(w.number) + "(1)";
+    case ftDate: case ftTime: case ftDateTime: case ftTimeStamp: return w.dateTime;
+    default: return stagingOtherType(size);
+    }
+}
+
+QString SqlDialect::stagingOtherType(int size) const
+{
+    return QString(" ") + ddlWords().nvarchar + "(" + QString::number(size) + ")";
+}
+
+QString SqlDialect::quoteLiteral(const QString &value) const
+{
+    QString v = value;
+    v.replace('\'', "''");
+    return '\'' + v + '\'';
+}
+
+QString SqlDialect::literal(const QVariant &value) const
+{
+    if (value.isNull())
+        return QStringLiteral("NULL");
+    switch (value.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+        return value.toString();
+    case QMetaType::Double: case QMetaType::Float:
+        return QString::number(value.toDouble(), 'g', 17);
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("'1'") : QStringLiteral("'0'");
+    default:
+        return quoteLiteral(value.toString());
+    }
+}
+
+} // namespace vx

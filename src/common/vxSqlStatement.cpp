@@ -1,0 +1,322 @@
+#include "vxSqlStatement.h"
+
+#include "platform/vxError.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QSqlError>
+#include <QSqlField>
+
+namespace vx {
+
+namespace {
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == '_' || c == '$' || c == '#';
+}
+
+// Calls onParam(start, end, name) for every ":name" outside literals, quoted names and
+// comments. "::" (a PostgreSQL cast) and ":=" are no parameters.
+template <typename F>
+void scanParams(const QString &sql, F onParam)
+{
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    auto skipTo = [&](QChar close) {
+        ++i;
+        while (i < n && sql[i] != close)
+            ++i;
+        ++i;
+    };
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c == '\'' || c == '"') {
+            skipTo(c);  // a doubled quote reads as two literals side by side: same effect
+        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            while (i < n && sql[i] != '\n')
+                ++i;
+        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            const qsizetype end = sql.indexOf("*/", i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c == ':') {
+            if (i + 1 < n && sql[i + 1] == ':') {
+                i += 2;
+                while (i < n && isNameChar(sql[i]))
+                    ++i;
+                continue;
+            }
+            qsizetype j = i + 1;
+            while (j < n && isNameChar(sql[j]))
+                ++j;
+            if (j > i + 1) {
+                onParam(i, j, sql.mid(i + 1, j - i - 1));
+                i = j;
+            } else {
+                ++i;
+            }
+        } else {
+            ++i;
+        }
+    }
+}
+
+
+} // namespace
+
+QString WallClockText(const WallClock &value)
+{
+    if (value.isNull())
+        return {};
+    const QTime t = value.time.isValid() ? value.time : QTime(0, 0);
+    return value.date.toString(QStringLiteral("yyyy-MM-dd")) + ' ' + t.toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
+QStringList FindParamNames(const QString &sql)
+{
+    QStringList names;
+    scanParams(sql, [&](qsizetype, qsizetype, const QString &name) {
+        if (!names.contains(name, Qt::CaseInsensitive))
+            names << name;
+    });
+    return names;
+}
+
+SqlStatement::SqlStatement(DbConnection &connection) : conn_(&connection), query_(connection.database()) {}
+
+void SqlStatement::setSql(const QString &sql)
+{
+    std::vector<Param> old;
+    old.swap(params_);
+    pieces_.clear();
+    sql_ = sql;
+    qsizetype last = 0;
+    scanParams(sql, [&](qsizetype start, qsizetype end, const QString &name) {
+        Param *p = find(name);
+        if (!p) {
+            Param np;
+            np.name = name;
+            for (const Param &o : old)
+                if (!o.removed && o.name.compare(name, Qt::CaseInsensitive) == 0) {
+                    np.value = o.value;
+                    np.dataType = o.dataType;
+                    np.assigned = o.assigned;
+                }
+            params_.push_back(np);
+            p = &params_.back();
+        }
+        pieces_.push_back({sql.mid(last, start - last), int(p - params_.data())});
+        last = end;
+    });
+    pieces_.push_back({sql.mid(last), -1});
+    const bool forward = query_.isForwardOnly();
+    query_.finish();
+    query_.clear();
+    query_.setForwardOnly(forward);
+    prepared_ = false;
+}
+
+SqlStatement::Param *SqlStatement::find(QStringView name)
+{
+    for (Param &p : params_)
+        if (!p.removed && p.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &p;
+    return nullptr;
+}
+
+const SqlStatement::Param *SqlStatement::find(QStringView name) const
+{
+    return const_cast<SqlStatement *>(this)->find(name);
+}
+
+SqlStatement::Param &SqlStatement::need(QStringView name)
+{
+    Param *p = find(name);
+    if (!p)
+        throw EVxError("Parameter '" + name.toString() + "' not found");
+    return *p;
+}
+
+QStringList SqlStatement::paramNames() const
+{
+    QStringList names;
+    for (const Param &p : params_)
+        if (!p.removed)
+            names << p.name;
+    return names;
+}
+
+bool SqlStatement::hasParam(QStringView name) const { return find(name) != nullptr; }
+
+void SqlStatement::removeParam(QStringView name) { need(name).removed = true; }
+
+int SqlStatement::paramDataType(QStringView name) const
+{
+    const Param *p = find(name);
+    if (!p)
+        throw EVxError("Parameter '" + name.toString() + "' not found");
+    return p->dataType;
+}
+
+void SqlStatement::setParamDataType(QStringView name, int fieldType) { need(name).dataType = fieldType; }
+
+void SqlStatement::setValue(QStringView name, const QVariant &value)
+{
+    Param &p = need(name);
+    p.value = value;
+    p.assigned = true;
+}
+
+void SqlStatement::setWallClock(QStringView name, const WallClock &value)
+{
+    setValue(name, value.isNull() ? QVariant() : QVariant(WallClockText(value)));
+}
+
+QVariant SqlStatement::paramValue(QStringView name) const
+{
+    const Param *p = find(name);
+    if (!p)
+        throw EVxError("Parameter '" + name.toString() + "' not found");
+    return p->value;
+}
+
+// Date-times travel as wall-clock text: a local QDateTime inside a daylight-saving gap is
+// invalid (QtSql would write NULL) and QPSQL would shift a local time to UTC.
+QVariant SqlStatement::bindable(const QVariant &v) const
+{
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (dt.isNull())
+            return {};
+        return WallClockText({dt.date(), dt.time()});
+    }
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        return d.isValid() ? QVariant(d.toString(QStringLiteral("yyyy-MM-dd"))) : QVariant();
+    }
+    case QMetaType::QTime: {
+        const QTime t = v.toTime();
+        return t.isValid() ? QVariant(t.toString(QStringLiteral("HH:mm:ss.zzz"))) : QVariant();
+    }
+    default:
+        return v;
+    }
+}
+
+QString SqlStatement::preparedSql() const
+{
+    QString out;
+    for (const Piece &piece : pieces_) {
+        out += piece.text;
+        if (piece.param >= 0)
+            out += '?';
+    }
+    return out;
+}
+
+void SqlStatement::exec()
+{
+    bool anyParam = false;
+    for (const Piece &piece : pieces_) {
+        if (piece.param < 0)
+            continue;
+        anyParam = true;
+        const Param &p = params_[size_t(piece.param)];
+        if (p.removed)
+            throw EVxError("Parameter '" + p.name + "' was removed but the statement still uses it");
+        if (!p.assigned)
+            throw EVxError("Parameter '" + p.name + "' has no value");
+    }
+    query_.finish();
+    bool ok;
+    if (!anyParam) {
+        ok = query_.exec(sql_);
+    } else if (!dialect().canPrepare(sql_)) {
+        QString text;
+        for (const Piece &piece : pieces_) {
+            text += piece.text;
+            if (piece.param >= 0)
+                text += dialect().literal(bindable(params_[size_t(piece.param)].value));
+        }
+        ok = query_.exec(text);
+    } else {
+        // Prepared once per text: repeated runs (a row per record) only bind again.
+        if (!prepared_)
+            prepared_ = query_.prepare(preparedSql());
+        ok = prepared_;
+        if (ok) {
+            int pos = 0;
+            for (const Piece &piece : pieces_)
+                if (piece.param >= 0)
+                    query_.bindValue(pos++, bindable(params_[size_t(piece.param)].value));
+            ok = query_.exec();
+        }
+    }
+    if (!ok)
+        throw EVxError(query_.lastError().text());
+}
+
+int SqlStatement::columnIndex(const QString &column) const
+{
+    const int i = query_.record().indexOf(column);
+    if (i < 0)
+        throw EVxError("Field '" + column + "' not found");
+    return i;
+}
+
+QVariant SqlStatement::value(const QString &column) const { return query_.value(columnIndex(column)); }
+
+double SqlStatement::numberValue(int column) const
+{
+    const QVariant v = query_.value(column);
+    if (v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
+        bool ok = false;
+        const double d = QLocale::c().toDouble(v.toString().trimmed(), &ok);
+        if (!ok)
+            throw EConvertError("'" + v.toString() + "' is not a valid floating point value");
+        return d;
+    }
+    return v.toDouble();
+}
+
+WallClock SqlStatement::wallClockValue(int column) const
+{
+    const QVariant v = query_.value(column);
+    if (v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return {dt.date(), dt.time()};
+    }
+    case QMetaType::QDate: return {v.toDate(), QTime(0, 0)};
+    case QMetaType::QTime: return {QDate(1899, 12, 30), v.toTime()};
+    default: break;
+    }
+    QString s = v.toString().trimmed();
+    s.replace('T', ' ');
+    const QString datePart = s.section(' ', 0, 0);
+    const QString timePart = s.section(' ', 1, 1);
+    WallClock w{QDate::fromString(datePart, QStringLiteral("yyyy-MM-dd")), QTime(0, 0)};
+    if (!timePart.isEmpty()) {
+        for (const char *f : {"HH:mm:ss.zzz", "HH:mm:ss", "HH:mm"}) {
+            QString tp = timePart;
+            const qsizetype dot = tp.indexOf('.');
+            if (dot >= 0)
+                tp = (tp + "000").left(dot + 4);  // microseconds or one digit to milliseconds
+            const QTime t = QTime::fromString(tp, QString::fromLatin1(f));
+            if (t.isValid()) {
+                w.time = t;
+                break;
+            }
+        }
+    }
+    if (!w.date.isValid())
+        throw EConvertError("'" + v.toString() + "' is not a valid date and time");
+    return w;
+}
+
+} // namespace vx

@@ -1,0 +1,106 @@
+#pragma once
+// A statement with named parameters (":name") over a DbConnection. QtSql ignores a name the
+// statement does not have and shifts local date-times to UTC on some drivers; this wrapper
+// finds the names itself, compares them without regard to case, raises on an unknown name,
+// binds date-times as the wall-clock text the user sees, and reads numbers without the locale.
+#include "vxDbConnection.h"
+
+#include <QDate>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTime>
+#include <QVariant>
+#include <vector>
+
+namespace vx {
+
+// A wall-clock date and time: what a user typed or a rule produced, tied to no time zone.
+// An invalid date stands for NULL.
+struct WallClock {
+    QDate date;
+    QTime time;
+    bool isNull() const { return !date.isValid(); }
+};
+
+class SqlStatement {
+public:
+    explicit SqlStatement(DbConnection &connection);
+    DbConnection &connection() const { return *conn_; }
+    const SqlDialect &dialect() const { return conn_->dialect(); }
+
+    // Sets the text and finds its parameters; values of names that stay are kept.
+    void setSql(const QString &sql);
+    const QString &sql() const { return sql_; }
+
+    // Parameters, in the order of their first use, spelled as first written.
+    QStringList paramNames() const;
+    bool hasParam(QStringView name) const;
+    // Removes a parameter; running a text that still uses it then raises.
+    void removeParam(QStringView name);
+    // Data-access field type code of a parameter (0 while unknown).
+    int paramDataType(QStringView name) const;
+    void setParamDataType(QStringView name, int fieldType);
+
+    // Values; a null QVariant binds NULL. Raise EVxError "Parameter 'x' not found".
+    void setValue(QStringView name, const QVariant &value);
+    void setNull(QStringView name) { setValue(name, QVariant()); }
+    void setWallClock(QStringView name, const WallClock &value);
+    QVariant paramValue(QStringView name) const;
+
+    // Runs the statement; raises EVxError with the database's message. A select leaves the
+    // result positioned before its first row.
+    void exec();
+    // Large results: rows are fetched as they are read instead of all at once.
+    void setForwardOnly(bool forward) { query_.setForwardOnly(forward); }
+    bool next() { return query_.next(); }
+    bool first() { return query_.first(); }
+    bool isSelect() const { return query_.isSelect(); }
+    int rowsAffected() const { return query_.numRowsAffected(); }
+    void close() { query_.finish(); }
+    QSqlRecord record() const { return query_.record(); }
+    QVariant value(int column) const { return query_.value(column); }
+    QVariant value(const QString &column) const;
+    // Number read without the process locale (texts use "." as decimal point); 0 for NULL.
+    double numberValue(int column) const;
+    double numberValue(const QString &column) const { return numberValue(columnIndex(column)); }
+    // A date-time column as wall-clock values, whatever form the driver hands back.
+    WallClock wallClockValue(int column) const;
+    int columnIndex(const QString &column) const;
+    QSqlQuery &query() { return query_; }
+
+    // The text QtSql receives, with "?" for every use of a parameter (for tests and logs).
+    QString preparedSql() const;
+
+private:
+    struct Param {
+        QString name;
+        QVariant value;
+        int dataType = 0;
+        bool assigned = false;
+        bool removed = false;
+    };
+    struct Piece {
+        QString text;
+        int param = -1;  // index into params_ after the text, or -1
+    };
+    Param *find(QStringView name);
+    const Param *find(QStringView name) const;
+    Param &need(QStringView name);
+    QVariant bindable(const QVariant &v) const;
+
+    DbConnection *conn_;
+    QSqlQuery query_;
+    QString sql_;
+    std::vector<Param> params_;
+    std::vector<Piece> pieces_;
+    bool prepared_ = false;  // the text is prepared; a new run only binds again
+};
+
+// Wall-clock text "yyyy-MM-dd hh:mm:ss.zzz" that every repository database reads as a
+// date-time value.
+QString WallClockText(const WallClock &value);
+
+// Names used with ":" in a statement, outside quotes and comments (exposed for tests).
+QStringList FindParamNames(const QString &sql);
+
+} // namespace vx

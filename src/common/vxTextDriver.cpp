@@ -1,0 +1,689 @@
+#include "vxTextDriver.h"
+
+#include "common/ucDateRoutines.h"
+#include "common/ucIniFile.h"
+#include "platform/vxAnsiCodec.h"
+#include "platform/vxError.h"
+#include "platform/vxPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <charconv>
+#include <cstring>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
+
+namespace vx {
+
+namespace {
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        throw EVxError("The text-file bridge needs the QSQLITE driver");
+    sqlite3 *h = *static_cast<sqlite3 *const *>(v.constData());
+    if (!h)
+        throw EVxError("The text-file bridge database is not open");
+    return h;
+}
+
+QString quoteIdent(const QString &name)
+{
+    QString n = name;
+    n.replace('"', "\"\"");
+    return '"' + n + '"';
+}
+
+bool validUtf8(const unsigned char *p, size_t n)
+{
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int more;
+        if ((c & 0xE0) == 0xC0 && c >= 0xC2)
+            more = 1;
+        else if ((c & 0xF0) == 0xE0)
+            more = 2;
+        else if ((c & 0xF8) == 0xF0 && c <= 0xF4)
+            more = 3;
+        else
+            return false;
+        for (int k = 1; k <= more; ++k)
+            if (i + k >= n || (p[i + k] & 0xC0) != 0x80)
+                return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+TextColumn::Type typeFromSchema(const QString &word)
+{
+    const QString t = word.toUpper();
+    if (t == "INTEGER" || t == "SHORT" || t == "LONG" || t == "BYTE")
+        return TextColumn::Integer;
+    if (t == "DOUBLE" || t == "SINGLE" || t == "FLOAT" || t == "CURRENCY" || t == "DECIMAL")
+        return TextColumn::Float;
+    if (t == "DATETIME" || t == "DATE")
+        return TextColumn::DateTime;
+    if (t == "BIT" || t == "BOOLEAN")
+        return TextColumn::Bit;
+    return TextColumn::Text;
+}
+
+const char *sqlType(TextColumn::Type t)
+{
+    switch (t) {
+    case TextColumn::Integer: return "INTEGER";
+    case TextColumn::Float: return "REAL";
+    case TextColumn::DateTime: return "DATETIME";
+    case TextColumn::Bit: return "INTEGER";
+    default: return "TEXT";
+    }
+}
+
+// Writes records into one table through a prepared insert on the sqlite3 handle. Fields are
+// byte ranges of the record arena, bound without copying.
+class TableWriter {
+public:
+    TableWriter(sqlite3 *db, const QString &table, const TextFileFormat &format)
+        : db_(db), table_(table), format_(format)
+    {
+    }
+    ~TableWriter()
+    {
+        if (stmt_)
+            sqlite3_finalize(stmt_);
+    }
+    bool hasColumns() const { return !columns_.isEmpty(); }
+
+    void createTable(QList<TextColumn> columns)
+    {
+        QStringList seen;
+        for (int i = 0; i < columns.size(); ++i) {
+            QString n = columns[i].name.trimmed();
+            if (n.isEmpty())
+                n = "F" + QString::number(i + 1);
+            while (seen.contains(n, Qt::CaseInsensitive))
+                n += "_" + QString::number(i + 1);
+            seen << n;
+            columns[i].name = n;
+        }
+        columns_ = columns;
+        QStringList defs;
+        for (const TextColumn &c : columns_)
+            defs << quoteIdent(c.name) + ' ' + sqlType(c.type);
+        run("create table " + quoteIdent(table_) + " (" + defs.join(", ") + ")");
+        prepareInsert();
+    }
+
+    // A record with more fields than columns widens the table rather than losing values.
+    void widen(int count)
+    {
+        while (columns_.size() < count) {
+            TextColumn c;
+            c.name = "F" + QString::number(columns_.size() + 1);
+            for (const TextColumn &o : columns_)
+                if (o.name.compare(c.name, Qt::CaseInsensitive) == 0)
+                    c.name += "_" + QString::number(columns_.size() + 1);
+            run("alter table " + quoteIdent(table_) + " add column " + quoteIdent(c.name) + " TEXT");
+            columns_ << c;
+        }
+        prepareInsert();
+    }
+
+    void begin() { run("BEGIN"); }
+    void commit() { run("COMMIT"); }
+
+    // Binds the record's fields (offset, length; length 0 is NULL) and inserts the row.
+    void insert(const char *arena, const std::vector<std::pair<size_t, size_t>> &fields)
+    {
+        if (int(fields.size()) > columns_.size())
+            widen(int(fields.size()));
+        if (conv_.size() < size_t(columns_.size()))
+            conv_.resize(size_t(columns_.size()));
+        for (int i = 0; i < columns_.size(); ++i) {
+            const int col = i + 1;
+            if (size_t(i) >= fields.size() || fields[size_t(i)].second == 0) {
+                sqlite3_bind_null(stmt_, col);
+                continue;
+            }
+            const char *p = arena + fields[size_t(i)].first;
+            size_t n = fields[size_t(i)].second;
+            if (needsConversion(p, n)) {
+                conv_[size_t(i)] = platform::fromAnsi(QByteArrayView(p, qsizetype(n))).toUtf8().toStdString();
+                p = conv_[size_t(i)].data();
+                n = conv_[size_t(i)].size();
+            }
+            bindTyped(col, columns_[i], p, n);
+        }
+        if (sqlite3_step(stmt_) != SQLITE_DONE)
+            fail("insert");
+        sqlite3_reset(stmt_);
+    }
+
+private:
+    bool needsConversion(const char *p, size_t n) const
+    {
+        if (format_.charset == TextFileFormat::Utf8)
+            return false;
+        bool high = false;
+        for (size_t k = 0; k < n; ++k)
+            if (static_cast<unsigned char>(p[k]) >= 0x80) {
+                high = true;
+                break;
+            }
+        if (!high)
+            return false;
+        return format_.charset == TextFileFormat::Ansi || !validUtf8(reinterpret_cast<const unsigned char *>(p), n);
+    }
+
+    void bindTyped(int col, const TextColumn &c, const char *p, size_t n)
+    {
+        if (c.type != TextColumn::Text) {
+            std::string_view s(p, n);
+            while (!s.empty() && s.front() == ' ')
+                s.remove_prefix(1);
+            while (!s.empty() && s.back() == ' ')
+                s.remove_suffix(1);
+            if (s.empty()) {
+                sqlite3_bind_null(stmt_, col);
+                return;
+            }
+            if (s.front() == '+')
+                s.remove_prefix(1);
+            if (c.type == TextColumn::Integer) {
+                long long v = 0;
+                const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+                if (r.ec == std::errc() && r.ptr == s.data() + s.size()) {
+                    sqlite3_bind_int64(stmt_, col, v);
+                    return;
+                }
+            } else if (c.type == TextColumn::Float) {
+                double v = 0;
+                const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+                if (r.ec == std::errc() && r.ptr == s.data() + s.size()) {
+                    sqlite3_bind_double(stmt_, col, v);
+                    return;
+                }
+            } else if (c.type == TextColumn::Bit) {
+                const QString t = QString::fromUtf8(s.data(), qsizetype(s.size())).toUpper();
+                if (t == "1" || t == "-1" || t == "TRUE" || t == "YES") {
+                    sqlite3_bind_int(stmt_, col, 1);
+                    return;
+                }
+                if (t == "0" || t == "FALSE" || t == "NO") {
+                    sqlite3_bind_int(stmt_, col, 0);
+                    return;
+                }
+            } else if (c.type == TextColumn::DateTime) {
+                const QString text = QString::fromUtf8(s.data(), qsizetype(s.size()));
+                const QString pattern =
+                    format_.dateTimeFormat.isEmpty() ? QStringLiteral("yyyy-mm-dd hh:nn:ss") : format_.dateTimeFormat;
+                const TDateTime v = StrToDateTimeByFormat(text, pattern);
+                if (v != 0) {
+                    date_ = FormatDateTimeText(QStringLiteral("yyyy-mm-dd hh:nn:ss"), v).toStdString();
+                    sqlite3_bind_text(stmt_, col, date_.data(), int(date_.size()), SQLITE_TRANSIENT);
+                    return;
+                }
+            }
+            // A value the type does not fit is kept as the text it was, never dropped.
+        }
+        sqlite3_bind_text(stmt_, col, p, int(n), SQLITE_STATIC);
+    }
+
+    void prepareInsert()
+    {
+        if (stmt_)
+            sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        QStringList marks;
+        for (int i = 0; i < columns_.size(); ++i)
+            marks << "?";
+        const QByteArray sql = ("insert into " + quoteIdent(table_) + " values (" + marks.join(',') + ")").toUtf8();
+        if (sqlite3_prepare_v2(db_, sql.constData(), int(sql.size()), &stmt_, nullptr) != SQLITE_OK)
+            fail("prepare");
+    }
+
+    void run(const QString &sql)
+    {
+        char *err = nullptr;
+        if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+            const QString msg = QString::fromUtf8(err ? err : "unknown error");
+            sqlite3_free(err);
+            throw EVxError("Text file bridge: " + msg);
+        }
+    }
+
+    [[noreturn]] void fail(const char *what)
+    {
+        throw EVxError(QString("Text file bridge (%1): %2").arg(what, QString::fromUtf8(sqlite3_errmsg(db_))));
+    }
+
+    sqlite3 *db_;
+    QString table_;
+    const TextFileFormat &format_;
+    QList<TextColumn> columns_;
+    sqlite3_stmt *stmt_ = nullptr;
+    std::vector<std::string> conv_;
+    std::string date_;
+};
+
+QString decodeName(const char *p, size_t n, const TextFileFormat &f)
+{
+    if (f.charset == TextFileFormat::Ansi
+        || (f.charset == TextFileFormat::AutoCharset && !validUtf8(reinterpret_cast<const unsigned char *>(p), n)))
+        return platform::fromAnsi(QByteArrayView(p, qsizetype(n)));
+    return QString::fromUtf8(p, qsizetype(n));
+}
+
+constexpr qint64 kChunk = 1 << 22;
+
+// Delimited records: quoted fields with doubled quotes, line breaks inside quotes, CR LF, LF
+// or CR line ends. Streams the file chunk by chunk.
+void loadDelimited(QFile &file, TableWriter &w, const TextFileFormat &f)
+{
+    bool special[256] = {};
+    special[static_cast<unsigned char>(f.delimiter)] = true;
+    special['\n'] = special['\r'] = special['"'] = true;
+
+    std::string arena;
+    std::vector<std::pair<size_t, size_t>> fields;
+    size_t fieldStart = 0;
+    bool inQuotes = false, afterQuote = false, quotedField = false, skipLF = false, firstChunk = true;
+    bool headerPending = f.header;
+
+    auto endField = [&] {
+        fields.emplace_back(fieldStart, arena.size() - fieldStart);
+        fieldStart = arena.size();
+        quotedField = false;
+    };
+    auto endRecord = [&] {
+        const bool blank = fields.size() == 1 && fields[0].second == 0;
+        if (!blank) {
+            if (headerPending) {
+                headerPending = false;
+                if (!w.hasColumns()) {
+                    QList<TextColumn> cols;
+                    for (const auto &fr : fields) {
+                        TextColumn c;
+                        c.name = decodeName(arena.data() + fr.first, fr.second, f);
+                        cols << c;
+                    }
+                    w.createTable(cols);
+                }
+            } else {
+                if (!w.hasColumns()) {
+                    QList<TextColumn> cols;
+                    for (size_t i = 0; i < fields.size(); ++i)
+                        cols << TextColumn{"F" + QString::number(i + 1), TextColumn::Text, 0};
+                    w.createTable(cols);
+                }
+                w.insert(arena.data(), fields);
+            }
+        }
+        fields.clear();
+        arena.clear();
+        fieldStart = 0;
+    };
+
+    QByteArray buf;
+    while (true) {
+        buf = file.read(kChunk);
+        if (buf.isEmpty())
+            break;
+        const char *p = buf.constData();
+        size_t n = size_t(buf.size()), i = 0;
+        if (firstChunk) {
+            firstChunk = false;
+            if (n >= 3 && p[0] == '\xEF' && p[1] == '\xBB' && p[2] == '\xBF')
+                i = 3;
+        }
+        while (i < n) {
+            const char c = p[i];
+            if (skipLF) {
+                skipLF = false;
+                if (c == '\n') {
+                    ++i;
+                    continue;
+                }
+            }
+            if (inQuotes) {
+                if (afterQuote) {
+                    afterQuote = false;
+                    if (c == '"') {
+                        arena.push_back('"');
+                        ++i;
+                        continue;
+                    }
+                    inQuotes = false;  // the closing quote; c is read as unquoted below
+                } else {
+                    const void *q = memchr(p + i, '"', n - i);
+                    const size_t end = q ? size_t(static_cast<const char *>(q) - p) : n;
+                    arena.append(p + i, end - i);
+                    i = end;
+                    if (i < n) {
+                        afterQuote = true;
+                        ++i;
+                    }
+                    continue;
+                }
+            }
+            if (!special[static_cast<unsigned char>(c)]) {
+                size_t j = i + 1;
+                while (j < n && !special[static_cast<unsigned char>(p[j])])
+                    ++j;
+                arena.append(p + i, j - i);
+                i = j;
+                continue;
+            }
+            if (c == f.delimiter) {
+                endField();
+            } else if (c == '\n' || c == '\r') {
+                endField();
+                endRecord();
+                skipLF = c == '\r';
+            } else if (c == '"') {
+                if (arena.size() == fieldStart && !quotedField) {
+                    inQuotes = quotedField = true;
+                } else {
+                    arena.push_back('"');
+                }
+            }
+            ++i;
+        }
+    }
+    if (inQuotes && !afterQuote)
+        throw EVxError("Text file bridge: " + file.fileName() + " ends inside a quoted field");
+    if (arena.size() > fieldStart || !fields.empty() || quotedField) {
+        endField();
+        endRecord();
+    }
+    if (!w.hasColumns())
+        w.createTable(QList<TextColumn>{TextColumn{"F1", TextColumn::Text, 0}});
+}
+
+// Fixed-length records: one line each, fields cut at the widths of Schema.ini and trimmed.
+void loadFixed(QFile &file, TableWriter &w, const TextFileFormat &f)
+{
+    if (f.columns.isEmpty())
+        throw EVxError("Fixed-length file " + file.fileName() + " has no column widths in Schema.ini");
+    w.createTable(f.columns);
+    std::string arena;
+    std::vector<std::pair<size_t, size_t>> fields;
+    bool skipHeader = f.header, first = true;
+    while (!file.atEnd()) {
+        QByteArray line = file.readLine();
+        if (first && line.startsWith("\xEF\xBB\xBF"))
+            line.remove(0, 3);
+        first = false;
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        if (line.trimmed().isEmpty())
+            continue;
+        if (skipHeader) {
+            skipHeader = false;
+            continue;
+        }
+        arena.clear();
+        fields.clear();
+        bool ascii = true;
+        for (char c : line)
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                ascii = false;
+                break;
+            }
+        // Widths count characters: an ANSI line is one byte per character, a UTF-8 line is cut
+        // after decoding.
+        const bool bytes = ascii || f.charset == TextFileFormat::Ansi
+            || (f.charset == TextFileFormat::AutoCharset
+                && !validUtf8(reinterpret_cast<const unsigned char *>(line.constData()), size_t(line.size())));
+        const QString text = bytes ? QString() : QString::fromUtf8(line);
+        qsizetype at = 0;
+        for (const TextColumn &c : f.columns) {
+            QByteArray piece = bytes ? line.mid(at, c.width) : text.mid(at, c.width).toUtf8();
+            at += c.width;
+            piece = piece.trimmed();
+            fields.emplace_back(arena.size(), size_t(piece.size()));
+            arena.append(piece.constData(), size_t(piece.size()));
+        }
+        w.insert(arena.data(), fields);
+    }
+}
+
+} // namespace
+
+TextFileFormat ReadTextFileFormat(const QString &folder, const QString &fileName, const TextFileFormat &defaults)
+{
+    TextFileFormat f = defaults;
+    QString ini;
+    for (const QString &e : QDir(folder).entryList(QDir::Files))
+        if (e.compare("Schema.ini", Qt::CaseInsensitive) == 0)
+            ini = QDir(folder).filePath(e);
+    if (ini.isEmpty())
+        return f;
+    Tuc_IniFile schema(ini);
+    if (!schema.ValueExists(fileName, "ColNameHeader") && !schema.ValueExists(fileName, "Format")
+        && !schema.ValueExists(fileName, "Col1") && !schema.ValueExists(fileName, "CharacterSet")
+        && !schema.ValueExists(fileName, "DateTimeFormat"))
+        return f;
+    const QString hdr = schema.ReadString(fileName, "ColNameHeader", QString()).trimmed();
+    if (!hdr.isEmpty())
+        f.header = hdr.compare("True", Qt::CaseInsensitive) == 0 || hdr == "1" || hdr.compare("Yes", Qt::CaseInsensitive) == 0;
+    const QString fmt = schema.ReadString(fileName, "Format", QString()).trimmed();
+    if (fmt.compare("TabDelimited", Qt::CaseInsensitive) == 0) {
+        f.kind = TextFileFormat::Delimited;
+        f.delimiter = '\t';
+    } else if (fmt.compare("CSVDelimited", Qt::CaseInsensitive) == 0) {
+        f.kind = TextFileFormat::Delimited;
+        f.delimiter = ',';
+    } else if (fmt.compare("FixedLength", Qt::CaseInsensitive) == 0) {
+        f.kind = TextFileFormat::FixedLength;
+    } else if (fmt.startsWith("Delimited(", Qt::CaseInsensitive) && fmt.endsWith(')') && fmt.size() == 12) {
+        f.kind = TextFileFormat::Delimited;
+        f.delimiter = char(fmt[10].toLatin1());
+    }
+    const QString cs = schema.ReadString(fileName, "CharacterSet", QString()).trimmed().toUpper();
+    if (cs == "ANSI" || cs == "1252" || cs == "OEM")
+        f.charset = TextFileFormat::Ansi;
+    else if (cs == "UTF-8" || cs == "UTF8" || cs == "65001" || cs == "UNICODE")
+        f.charset = TextFileFormat::Utf8;
+    const QString dtf = schema.ReadString(fileName, "DateTimeFormat", QString()).trimmed();
+    if (!dtf.isEmpty())
+        f.dateTimeFormat = dtf;
+    QList<TextColumn> cols;
+    static const QRegularExpression colRe(R"(^\s*("[^"]*"|\S+)(?:\s+(\w+))?(?:\s+Width\s+(\d+))?\s*$)",
+                                          QRegularExpression::CaseInsensitiveOption);
+    for (int i = 1;; ++i) {
+        const QString key = "Col" + QString::number(i);
+        if (!schema.ValueExists(fileName, key))
+            break;
+        const auto m = colRe.match(schema.ReadString(fileName, key, QString()));
+        if (!m.hasMatch())
+            throw EVxError("Schema.ini: cannot read " + key + " of [" + fileName + "]");
+        TextColumn c;
+        c.name = m.captured(1);
+        if (c.name.startsWith('"'))
+            c.name = c.name.mid(1, c.name.size() - 2);
+        c.type = typeFromSchema(m.captured(2));
+        c.width = m.captured(3).toInt();
+        cols << c;
+    }
+    if (!cols.isEmpty())
+        f.columns = cols;
+    return f;
+}
+
+TextFolderSource::TextFolderSource(const QString &folder, const TextFileFormat &defaults)
+    : folder_(folder), defaults_(defaults)
+{
+    if (!QFileInfo(folder_).isDir())
+        throw EVxError("Text source folder \"" + folder_ + "\" does not exist");
+    if (!temp_.isValid())
+        throw EInOutError("Cannot create a temporary folder for the text-file bridge");
+    conn_ = DbConnection::openSqliteFile(temp_.filePath("text.db"));
+    // A scratch copy of the files: nothing here needs to survive a crash.
+    conn_->exec("PRAGMA journal_mode=OFF");
+    conn_->exec("PRAGMA synchronous=OFF");
+    conn_->exec("PRAGMA query_only=1");
+}
+
+TextFolderSource::~TextFolderSource() { conn_.reset(); }
+
+std::unique_ptr<TextFolderSource> TextFolderSource::fromConnectString(const QString &connectString)
+{
+    const auto pairs = ParseConnectStringPairs(connectString);
+    TextFileFormat f;
+    const QString ext = pairs.value("EXTENDED PROPERTIES");
+    static const QRegularExpression hdr(R"(HDR\s*=\s*(\w+))", QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression fmt(R"(FMT\s*=\s*(Delimited\((.)\)|\w+))", QRegularExpression::CaseInsensitiveOption);
+    const auto h = hdr.match(ext);
+    if (h.hasMatch())
+        f.header = h.captured(1).compare("Yes", Qt::CaseInsensitive) == 0 || h.captured(1).compare("True", Qt::CaseInsensitive) == 0;
+    const auto m = fmt.match(ext);
+    if (m.hasMatch()) {
+        const QString kind = m.captured(1);
+        if (!m.captured(2).isEmpty())
+            f.delimiter = char(m.captured(2)[0].toLatin1());
+        else if (kind.compare("TabDelimited", Qt::CaseInsensitive) == 0)
+            f.delimiter = '\t';
+        else if (kind.compare("FixedLength", Qt::CaseInsensitive) == 0)
+            f.kind = TextFileFormat::FixedLength;
+    }
+    return std::make_unique<TextFolderSource>(platform::toLocalPath(pairs.value("DATA SOURCE")), f);
+}
+
+QString TextFolderSource::resolveFile(const QString &name) const
+{
+    if (name.isEmpty() || name.contains('/') || name.contains('\\') || name == "." || name == "..")
+        return {};
+    if (QFileInfo(QDir(folder_).filePath(name)).isFile())
+        return name;
+    for (const QString &e : QDir(folder_).entryList(QDir::Files))
+        if (e.compare(name, Qt::CaseInsensitive) == 0)
+            return e;
+    return {};
+}
+
+QString TextFolderSource::loadFile(const QString &name)
+{
+    const QString fileName = resolveFile(name);
+    if (fileName.isEmpty())
+        throw EVxError("File \"" + name + "\" not found in \"" + folder_ + "\"");
+    const QFileInfo info(QDir(folder_).filePath(fileName));
+    auto it = loaded_.find(fileName.toLower());
+    if (it != loaded_.end() && it->modified == info.lastModified() && it->size == info.size())
+        return it->table;
+
+    QString table;
+    if (it != loaded_.end()) {
+        table = it->table;
+    } else {
+        QString base = fileName;
+        base.replace(QRegularExpression("[^A-Za-z0-9_]"), "_");
+        table = "t" + QString::number(++tableCounter_) + "_" + base;
+    }
+    QFile file(info.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        throw EInOutError("Cannot open \"" + info.filePath() + "\": " + file.errorString());
+    const TextFileFormat format = ReadTextFileFormat(folder_, fileName, defaults_);
+    sqlite3 *db = sqliteHandle(conn_->database());
+    conn_->exec("PRAGMA query_only=0");
+    try {
+        conn_->exec("drop table if exists " + quoteIdent(table));
+        TableWriter w(db, table, format);
+        w.begin();
+        try {
+            if (format.kind == TextFileFormat::FixedLength) {
+                loadFixed(file, w, format);
+            } else {
+                if (!format.columns.isEmpty()) {
+                    // Schema.ini names the columns; a header line, if any, is skipped.
+                    w.createTable(format.columns);
+                }
+                loadDelimited(file, w, format);
+            }
+            w.commit();
+        } catch (...) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    } catch (...) {
+        conn_->exec("PRAGMA query_only=1");
+        throw;
+    }
+    conn_->exec("PRAGMA query_only=1");
+    loaded_.insert(fileName.toLower(), Loaded{table, info.lastModified(), info.size()});
+    return table;
+}
+
+QString TextFolderSource::prepare(const QString &sql)
+{
+    QString out;
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    auto isWord = [](QChar c) { return c.isLetterOrNumber() || c == '_'; };
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c == '\'' || c == '"') {
+            // Text literals and quoted names are copied as they are.
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (sql[j] == c) {
+                    if (j + 1 < n && sql[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out += sql.mid(i, j + 1 - i);
+            i = j + 1;
+        } else if (c == '[' || c == '`') {
+            const QChar close = c == '[' ? QChar(']') : QChar('`');
+            const qsizetype j = sql.indexOf(close, i + 1);
+            if (j < 0) {
+                out += sql.mid(i);
+                break;
+            }
+            const QString inner = sql.mid(i + 1, j - i - 1);
+            const QString file = inner.contains('.') || inner.contains('#') ? resolveFile(QString(inner).replace('#', '.')) : QString();
+            out += file.isEmpty() ? sql.mid(i, j + 1 - i) : quoteIdent(loadFile(file));
+            i = j + 1;
+        } else if (isWord(c) && (i == 0 || !isWord(sql[i - 1]))) {
+            // A bare name with its extension: orders.csv or orders#csv.
+            qsizetype j = i;
+            while (j < n && isWord(sql[j]))
+                ++j;
+            QString file;
+            qsizetype end = j;
+            if (j + 1 < n && (sql[j] == '.' || sql[j] == '#') && isWord(sql[j + 1])) {
+                qsizetype k = j + 1;
+                while (k < n && isWord(sql[k]))
+                    ++k;
+                QString candidate = sql.mid(i, k - i);
+                candidate[j - i] = '.';
+                file = resolveFile(candidate);
+                if (!file.isEmpty())
+                    end = k;
+            }
+            out += file.isEmpty() ? sql.mid(i, end - i) : quoteIdent(loadFile(file));
+            i = end;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+} // namespace vx

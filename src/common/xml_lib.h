@@ -1,0 +1,80 @@
+#pragma once
+// Moves data between queries and XML: element documents of destination queries, recordsets
+// persisted in the ADO XML form, and the staging tables that XML sources are read through.
+#include "vxSqlStatement.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <QVariant>
+#include <memory>
+
+namespace vx {
+
+// A field of a persisted recordset: name, data-access field type and size.
+struct TAdoField {
+    QString name;
+    int dataType = 0;
+    int size = 0;
+};
+
+// The recordset stand-in: fields and rows of values (dates as QDate/QTime/QDateTime holding
+// wall-clock values, NULL as a null QVariant).
+class TAdoRecordset {
+public:
+    QList<TAdoField> fields;
+    QList<QVariantList> rows;
+    // The records of an executed statement from its current one to its end.
+    static std::unique_ptr<TAdoRecordset> fromQuery(SqlStatement &query);
+};
+
+// One row of the template's Xml_List.
+struct TXmlListEntry {
+    QString sTableName;
+    QString sXmlFile;
+    QString sXmlElement;
+};
+
+class TXmlLib {
+public:
+    TXmlLib() = default;
+
+    // The element document of the query's records from the current one to the end: root
+    // element `tableName`, one element per record, one per field. Written to the stream (when
+    // given) and returned.
+    QString GenMSXmlFromQuery(SqlStatement &query, const QString &tableName, const QString &element,
+                              const QString &dateFmt, const QString &timeFmt, QTextStream *stream);
+    // The recordset in ADO's XML persistence form; empty and nothing written without one.
+    QString ADORecordsetToXML(const TAdoRecordset *recordset, QTextStream *stream);
+    std::unique_ptr<TAdoRecordset> ADORecordsetFromXML(const QString &fileName);
+
+    // Creates and fills one staging table per list entry in the repository database.
+    void Gen_xml_Tables(const QString &path, const QList<TXmlListEntry> &list, DbConnection &repository,
+                        const QString &xmlType, double jobCode);
+    // Drop the staging tables; errors are ignored.
+    void Drop_xml_Tables(const QList<TXmlListEntry> &list, DbConnection &repository, double jobCode);
+    void Drop_xml_Table(const TXmlListEntry &entry, DbConnection &repository, int jobCode);
+    // Adds the element names of the file to the list.
+    void GetNodesList(const QString &fileName, QStringList &list);
+    // Appends one row whose columns, in table order, take the values in list order: 1, or -1
+    // when the insert fails.
+    int InsertIntoTableByOrder(DbConnection &connection, const QString &table, const QStringList &values);
+
+    // The staging table name: the base name and, for a job code above 0, "_" and the code.
+    static QString StagingTableName(const QString &tableName, double jobCode);
+
+private:
+    void genElementTable(const QString &file, const TXmlListEntry &entry, const QString &table, DbConnection &repo);
+    void genRecordsetTable(const QString &file, const QString &table, DbConnection &repo);
+    // "create table" of the collected columns; "Invalid XML Element" when there is none.
+    void createStagingTable(DbConnection &repo, const QString &table, bool withRecordId);
+
+    // Column names and types of the table being staged, and the longest value collected.
+    QStringList DataNodeName;
+    QStringList DataNodeType;
+    int iMaxLength = 0;
+    double iRecordID = 0;
+};
+
+} // namespace vx

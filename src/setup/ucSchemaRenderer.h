@@ -1,0 +1,27 @@
+#pragma once
+// Renders the repository schema model into script lines. The SQL Server and Oracle scripts are
+// the delivered ones, statement for statement; PostgreSQL and SQLite get the same tables at the
+// latest level (with what the client's upgrade steps add), their types and defaults taken from
+// the connection's SqlDialect, identifiers never quoted.
+#include "common/vxSqlDialect.h"
+
+#include <QStringList>
+
+namespace vx::setup {
+
+class SchemaRenderer {
+public:
+    // Script lines; CutScript turns them into the statements to run.
+    static QStringList sqlServerScript();
+    static QStringList oracleScript();
+    // For a PostgreSQL or SQLite dialect.
+    static QStringList latestScript(const SqlDialect &dialect);
+
+    // The statements that create a new repository of the dialect's kind: the Oracle script for
+    // Oracle, the SQL Server script for the four SQL Server kinds, the latest form otherwise.
+    static QStringList statementsFor(const SqlDialect &dialect);
+    // The repository version a new repository of that kind records.
+    static int newRepositoryVersion(const SqlDialect &dialect);
+};
+
+} // namespace vx::setup

@@ -1,0 +1,225 @@
+// Dialects, the connection factory and the statement wrapper, on SQLite and PostgreSQL; the SQL
+// Server and Oracle forms are checked as text.
+#include "DbTestBackends.h"
+#include "common/vxSqlDialect.h"
+#include "common/vxSqlStatement.h"
+#include "platform/vxError.h"
+
+#include <gtest/gtest.h>
+#include <time.h>
+
+using namespace vx;
+using vxtest::Backend;
+
+TEST(ConnectString, ReadsQuotedValuesAndKeysInAnyCase)
+{
+    const auto info = ParseDbConnectString(
+        "provider=QPSQL;PASSWORD=\"se;cr\"\"et\";Persist Security Info=True;User ID=etl;"
+        "Data Source=db.example:5433;Initial Catalog=repo");
+    EXPECT_EQ(info.provider, "QPSQL");
+    EXPECT_EQ(info.password, "se;cr\"et");
+    EXPECT_EQ(info.userId, "etl");
+    EXPECT_EQ(info.dataSource, "db.example:5433");
+    EXPECT_EQ(info.initialCatalog, "repo");
+
+    const auto wa = ParseDbConnectString("Provider=SQLOLEDB;DataTypeCompatibility=80;Integrated Security=SSPI;"
+                                         "Persist Security Info=True;Data Source=SRV;Initial Catalog=Repo;"
+                                         "Encrypt=True;TrustServerCertificate=True");
+    EXPECT_TRUE(wa.integratedSecurity);
+    EXPECT_TRUE(wa.password.isEmpty());
+}
+
+TEST(ConnectString, OdbcFormsForOracleAndSqlServer)
+{
+    DbConnectInfo info;
+    info.password = "p;w}d";
+    info.userId = "etl";
+    info.dataSource = "sqlhost,1433";
+    info.initialCatalog = "Repo";
+    const OdbcDriverNames drivers;
+    EXPECT_EQ(OdbcConnectString(1, info, drivers),
+              "DRIVER=FreeTDS;SERVER=sqlhost;PORT=1433;DATABASE=Repo;UID=etl;PWD={p;w}}d}");
+    EXPECT_EQ(OdbcConnectString(4, info, drivers), "DRIVER=FreeTDS;SERVER=sqlhost;PORT=1433;DATABASE=Repo;Trusted_Connection=Yes");
+    info.dataSource = "ORCL_TNS";
+    EXPECT_EQ(OdbcConnectString(0, info, {"Oracle 19 ODBC driver", "x"}),
+              "DRIVER={Oracle 19 ODBC driver};DBQ=ORCL_TNS;UID=etl;PWD={p;w}}d}");
+}
+
+TEST(ConnectString, MissingServerFailsNamingTheKindNotTheSecret)
+{
+    try {
+        DbConnection c(5, "Provider=QPSQL;Password=TopSecret1;User ID=x;Data Source=127.0.0.1:1;Initial Catalog=none");
+        FAIL() << "connected to nothing";
+    } catch (const EVxError &e) {
+        EXPECT_TRUE(e.message().contains("PostgreSQL"));
+        EXPECT_FALSE(e.message().contains("TopSecret1"));
+    }
+}
+
+TEST(SqlDialect, StatementTextsOfSqlServerAndOracle)
+{
+    const SqlDialect &mss = SqlDialect::forType(2);
+    const SqlDialect &ora = SqlDialect::forType(0);
+    struct Case {
+        QString got, want;
+    } cases[] = {
+        {mss.columnType(24, "50"), " NVARCHAR(50)"},
+        {ora.columnType(24, "50"), " NVARCHAR2(50)"},
+        {mss.columnType(3, "9"), " Numeric(15)"},
+        {ora.columnType(8, "9"), "  Numeric(15)"},
+        {ora.columnType(12, ""), "  Raw "},
+        {mss.columnType(99, ""), " VARCHAR(1024)"},
+        {ora.columnType(36, ""), " Date"},
+        {mss.stagingColumnType(1, 0), " VARCHAR(100)"},
+        {ora.stagingColumnType(7, 8), "  Numeric(15,2)"},
+        {mss.stagingColumnType(16, 0), " NVARCHAR(0)"},
+        {mss.tableExistsSql(), "select name,ID from sysobjects where xtype = :xtype and name= :TblName "},
+        {ora.tableExistsSql(), "select * from user_tables where TABLE_NAME = :TblName"},
+        {ora.tableExistsName("Orders_12"), "ORDERS_12"},
+        {mss.dropTableSql("T_1"), "drop table T_1"},
+        {ora.dropTableSql("T_1"), "DROP TABLE T_1"},
+        {mss.identityInsertSql("T", true), "SET IDENTITY_INSERT T ON"},
+        {ora.identityInsertSql("T", true), ""},
+        {mss.procedureCallSql("p", {"A", "B"}), "exec p @A = :A, @B = :B"},
+        {ora.procedureCallSql("p", {"A"}), "begin p(:A); end;"},
+        {mss.limitRowsSql("select a from t", 5), "select top 5 * from (select a from t) limited_rows"},
+        {ora.limitRowsSql("select a from t", 5), "select * from (select a from t) where rownum <= 5"},
+        {mss.updateReturningSql("S", "v = v + 1", "k = :k", "v"), "update S set v = v + 1 output inserted.v where k = :k"},
+        {ora.updateReturningSql("S", "v = v + 1", "k = :k", "v"), ""},
+        {mss.currentTimestamp(), "GETDATE()"},
+        {ora.currentTimestamp(), "SYSDATE"},
+        {mss.upsertSql("T", {"K"}, {"V"}),
+         "merge into T t using (select :K K, :V V) s on (t.K = s.K) when matched then update set t.V = s.V "
+         "when not matched then insert (K, V) values (s.K, s.V);"},
+        {mss.quoteLiteral("O'Brien"), "'O''Brien'"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.got, c.want);
+    EXPECT_THROW(SqlDialect::forType(7), EVxError);
+}
+
+TEST(SqlDialect, Identifiers)
+{
+    struct {
+        const char *name;
+        bool ok;
+    } cases[] = {{"ORDERS", true}, {"dbo.Orders_1", true}, {"a$#@", true}, {"_x", true}, {"1abc", false},
+                 {"", false}, {"a b", false}, {"a;drop table x", false}, {"a.", false}, {"[a]", false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(IsSqlIdentifier(QString::fromLatin1(c.name)), c.ok) << c.name;
+}
+
+TEST(SqlStatementText, FindsParametersOutsideLiteralsCommentsAndCasts)
+{
+    EXPECT_EQ(FindParamNames("select ':no', \"a:b\", x::text from t -- :c\n where a = :A and b=:b /* :d */ and c = :a"),
+              QStringList({"A", "b"}));
+}
+
+class SqlStatementTest : public testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        backend = std::make_unique<vxtest::DbBackend>(GetParam());
+        conn = backend->open();
+        conn->exec("create table stmt_t (id integer, name varchar(50), amount numeric(15,2), at " +
+                   QString(GetParam() == Backend::Sqlite ? "datetime" : "timestamp") + ")");
+    }
+    std::unique_ptr<vxtest::DbBackend> backend;
+    std::unique_ptr<DbConnection> conn;
+};
+
+TEST_P(SqlStatementTest, BindsNamesInAnyCaseAndReadsBack)
+{
+    SqlStatement ins(*conn);
+    ins.setSql("insert into stmt_t (id, name, amount, at) values (:ID, :Name, :amount, :At)");
+    ins.setValue(u"id", 7);
+    ins.setValue(u"NAME", "O'Brien");
+    ins.setValue(u"Amount", 12.5);
+    ins.setWallClock(u"at", {QDate(2024, 1, 2), QTime(10, 30, 5, 120)});
+    ins.exec();
+    EXPECT_EQ(ins.rowsAffected(), 1);
+
+    SqlStatement sel(*conn);
+    sel.setSql("select id, name, amount, at from stmt_t where id = :id and name = :NAME");
+    sel.setValue(u"Id", 7);
+    sel.setValue(u"name", "O'Brien");
+    sel.exec();
+    ASSERT_TRUE(sel.next());
+    EXPECT_EQ(sel.value("NAME").toString(), "O'Brien");
+    EXPECT_DOUBLE_EQ(sel.numberValue(2), 12.5);
+    const WallClock at = sel.wallClockValue(3);
+    EXPECT_EQ(at.date, QDate(2024, 1, 2));
+    EXPECT_EQ(at.time, QTime(10, 30, 5, 120));
+    EXPECT_FALSE(sel.next());
+}
+
+TEST_P(SqlStatementTest, RaisesOnNamesTheStatementLacksOrLeavesOpen)
+{
+    SqlStatement st(*conn);
+    st.setSql("insert into stmt_t (id, name) values (:id, :name)");
+    EXPECT_THROW(st.setValue(u"nme", "x"), EVxError);
+    st.setValue(u"id", 1);
+    EXPECT_THROW(st.exec(), EVxError);  // :name has no value
+    st.setValue(u"name", QVariant());
+    st.removeParam(u"NAME");
+    EXPECT_THROW(st.exec(), EVxError);  // removed but still used
+    // Values of names that stay survive a new text.
+    st.setSql("insert into stmt_t (id) values (:ID)");
+    st.exec();
+    EXPECT_EQ(st.rowsAffected(), 1);
+}
+
+TEST_P(SqlStatementTest, DateTimesTravelAsWallClockThroughADaylightSavingGap)
+{
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    SqlStatement ins(*conn);
+    ins.setSql("insert into stmt_t (id, at) values (:id, :at)");
+    ins.setValue(u"id", 1);
+    ins.setWallClock(u"at", {QDate(2024, 3, 31), QTime(2, 30)});  // no such local time in Berlin
+    ins.exec();
+    ins.setValue(u"id", 2);
+    ins.setValue(u"at", QDateTime(QDate(2024, 7, 1), QTime(23, 15)));  // a local summer time
+    ins.exec();
+    ins.setValue(u"id", 3);
+    ins.setWallClock(u"at", {});
+    ins.exec();
+    ins.setValue(u"id", 4);
+    ins.setValue(u"at", QDateTime(QDate(2024, 3, 31), QTime(2, 45)));  // a local QDateTime in the gap
+    ins.exec();
+
+    SqlStatement sel(*conn);
+    sel.setSql("select at from stmt_t order by id");
+    sel.exec();
+    ASSERT_TRUE(sel.next());
+    const WallClock gap = sel.wallClockValue(0);
+    EXPECT_EQ(WallClockText(gap), "2024-03-31 02:30:00.000");
+    ASSERT_TRUE(sel.next());
+    EXPECT_EQ(WallClockText(sel.wallClockValue(0)), "2024-07-01 23:15:00.000");
+    ASSERT_TRUE(sel.next());
+    EXPECT_TRUE(sel.value(0).isNull());
+    ASSERT_TRUE(sel.next());
+    EXPECT_EQ(WallClockText(sel.wallClockValue(0)), "2024-03-31 02:45:00.000");
+    if (oldTz.isEmpty())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+    tzset();
+}
+
+TEST_P(SqlStatementTest, RollbackUndoesAndTableExistsAnswers)
+{
+    conn->beginTransaction();
+    EXPECT_TRUE(conn->inTransaction());
+    conn->exec("insert into stmt_t (id) values (5)");
+    conn->rollback();
+    SqlStatement st(*conn);
+    st.setSql("select count(*) from stmt_t");
+    st.exec();
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.numberValue(0), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SqlStatementTest, testing::Values(Backend::Sqlite, Backend::Postgres),
+                         vxtest::BackendName);

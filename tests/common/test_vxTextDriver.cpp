@@ -1,0 +1,159 @@
+// The text-file bridge: files of a folder read as tables, compared with what Python's csv
+// module reads from the same data.
+#include "common/vxSqlStatement.h"
+#include "common/vxTextDriver.h"
+#include "platform/vxError.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <TestSupport.h>
+#include <gtest/gtest.h>
+
+using namespace vx;
+
+namespace {
+
+using Rows = QList<QStringList>;
+
+// The rows Python's csv module reads from a UTF-8 file.
+Rows pythonCsv(const QString &file)
+{
+    QProcess py;
+    py.start("/usr/bin/python3",
+             {"-c", "import csv,json,sys; print(json.dumps(list(csv.reader(open(sys.argv[1], newline='', "
+                    "encoding='utf-8')))))",
+              file});
+    EXPECT_TRUE(py.waitForFinished(30000));
+    Rows rows;
+    for (const QJsonValue &r : QJsonDocument::fromJson(py.readAllStandardOutput()).array()) {
+        QStringList row;
+        for (const QJsonValue &v : r.toArray())
+            row << v.toString();
+        rows << row;
+    }
+    return rows;
+}
+
+// Column names and rows of a statement on the bridge; NULL reads as an empty text, as Python
+// has no NULL.
+struct Result {
+    QStringList names;
+    Rows rows;
+};
+
+Result runOnBridge(TextFolderSource &src, const QString &sql)
+{
+    SqlStatement q(src.connection());
+    q.setSql(src.prepare(sql));
+    q.exec();
+    Result r;
+    for (int i = 0; i < q.record().count(); ++i)
+        r.names << q.record().fieldName(i);
+    while (q.next()) {
+        QStringList row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row << q.value(i).toString();
+        r.rows << row;
+    }
+    return r;
+}
+
+Rows bridgeRows(TextFolderSource &src, const QString &sql) { return runOnBridge(src, sql).rows; }
+QStringList columnNames(TextFolderSource &src, const QString &sql) { return runOnBridge(src, sql).names; }
+
+void expectSameRows(Rows bridge, Rows python)
+{
+    // Python gives a short line fewer fields; the bridge gives NULLs for the missing columns.
+    ASSERT_EQ(bridge.size(), python.size());
+    for (int r = 0; r < bridge.size(); ++r) {
+        while (python[r].size() < bridge[r].size())
+            python[r] << QString();
+        EXPECT_EQ(bridge[r], python[r]) << "row " << r;
+    }
+}
+
+} // namespace
+
+TEST(TextDriver, DebianCsvReadsAsPythonReadsIt)
+{
+    vxtest::TempDir dir;
+    ASSERT_TRUE(QFile::copy("/usr/share/distro-info/debian.csv", dir.file("debian.csv")));
+    auto src = TextFolderSource::fromConnectString(
+        "Provider=Microsoft.Jet.OLEDB.4.0;Password=\"\";User ID=Admin;Data Source=" + dir.path()
+        + ";Mode=Read;Extended Properties=\"text;HDR=Yes;FMT=Delimited(,)\";MaxScanRows=0");
+    Rows python = pythonCsv(dir.file("debian.csv"));
+    const QStringList header = python.takeFirst();
+    EXPECT_EQ(columnNames(*src, "select * from [debian.csv]"), header);
+    expectSameRows(bridgeRows(*src, "select * from [debian.csv]"), python);
+    // The other two ways of naming the file reach the same table.
+    EXPECT_EQ(bridgeRows(*src, "select count(*) from debian#csv").value(0).value(0), QString::number(python.size()));
+    EXPECT_EQ(bridgeRows(*src, "select codename from DEBIAN.CSV where version = '12'").value(0).value(0), "Bookworm");
+    EXPECT_EQ(src->prepare("select \"debian.csv\", 'debian.csv' from [debian.csv]"),
+              "select \"debian.csv\", 'debian.csv' from \"t1_debian_csv\"");
+}
+
+TEST(TextDriver, FixedWidthThroughSchemaIniReadsAsTheSameCsv)
+{
+    const QString data = QStringLiteral(VX_TEST_DATA_DIR "/fixed");
+    TextFolderSource src(data, TextFileFormat{});
+    EXPECT_EQ(columnNames(src, "select * from [people.txt]"), QStringList({"Code", "Name", "City"}));
+    expectSameRows(bridgeRows(src, "select * from [people.txt]"), pythonCsv(data + "/people.csv"));
+}
+
+TEST(TextDriver, DelimitersQuotesCharsetsAndTypedColumns)
+{
+    vxtest::TempDir dir;
+    dir.write("semi.txt", "id;name;zip\n1;\"Smith; \"\"Jr\"\"\";0800\n2;\"two\nlines\";\n3;x;0042;extra\r\n");
+    dir.write("tabs.tsv", "a\tb\nx y\t\"q\"\n");
+    dir.write("latin.csv", "name\ncaf\xe9\n");
+    dir.write("typed.csv", "n,when,flag\n 42 ,02/01/2024 10:30:00,yes\nabc,,0\n");
+    dir.write("Schema.ini",
+              "[tabs.tsv]\nFormat=TabDelimited\n"
+              "[latin.csv]\nCharacterSet=ANSI\n"
+              "[typed.csv]\nColNameHeader=True\nFormat=CSVDelimited\nDateTimeFormat=dd/mm/yyyy hh:nn:ss\n"
+              "Col1=N Integer\nCol2=\"When\" DateTime\nCol3=Flag Bit\n");
+    TextFileFormat semicolons;
+    semicolons.delimiter = ';';
+    TextFolderSource src(dir.path(), semicolons);
+
+    EXPECT_EQ(bridgeRows(src, "select * from [semi.txt] order by id"),
+              Rows({{"1", "Smith; \"Jr\"", "0800", ""}, {"2", "two\nlines", "", ""}, {"3", "x", "0042", "extra"}}));
+    EXPECT_EQ(columnNames(src, "select * from semi.txt").value(3), "F4");
+    EXPECT_EQ(bridgeRows(src, "select * from tabs#tsv"), Rows({{"x y", "q"}}));
+    EXPECT_EQ(bridgeRows(src, "select name from [latin.csv]"), Rows({{QString::fromUtf8("caf\xc3\xa9")}}));
+
+    SqlStatement q(src.connection());
+    q.setSql(src.prepare("select N, typeof(N), \"When\", Flag from [typed.csv] order by rowid"));
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toLongLong(), 42);
+    EXPECT_EQ(q.value(1).toString(), "integer");
+    EXPECT_EQ(q.value(2).toString(), "2024-01-02 10:30:00");
+    EXPECT_EQ(q.value(3).toInt(), 1);
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "abc");  // kept as written, not lost
+    EXPECT_TRUE(q.value(2).isNull());
+}
+
+TEST(TextDriver, ReadOnlyReloadsChangedFilesAndStaysInItsFolder)
+{
+    vxtest::TempDir dir;
+    dir.write("a.csv", "v\n1\n");
+    QDir(dir.path()).mkdir("sub");
+    dir.write("sub/b.csv", "v\n1\n");
+    TextFolderSource src(dir.path(), TextFileFormat{});
+    EXPECT_EQ(bridgeRows(src, "select count(*) from [a.csv]"), Rows({{"1"}}));
+    SqlStatement del(src.connection());
+    del.setSql(src.prepare("delete from [a.csv]"));
+    EXPECT_THROW(del.exec(), EVxError);
+    dir.write("a.csv", "v\n1\n2\n3\n");
+    QFile f(dir.file("a.csv"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+    f.close();
+    EXPECT_EQ(bridgeRows(src, "select count(*) from [a.csv]"), Rows({{"3"}}));
+    EXPECT_EQ(src.prepare("select * from [../a.csv]"), "select * from [../a.csv]");
+    EXPECT_THROW(src.loadFile("sub/b.csv"), EVxError);
+    EXPECT_THROW(TextFolderSource(dir.file("none"), TextFileFormat{}), EVxError);
+}
