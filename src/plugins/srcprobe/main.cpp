@@ -1,0 +1,13 @@
+// srcprobe: the inbound data plug-in tester.
+#include "plugins/srcprobe/fcMain.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Inbound Data Plug-in Tester"));
+    vx::plugins::TForm1 form;
+    form.show();
+    return app.exec();
+}
