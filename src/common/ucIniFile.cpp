@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <mutex>
 
 namespace vx {
@@ -28,19 +27,6 @@ struct IniText {
 struct FileMissing {};
 struct FileUnreadable {};
 
-QString decode(const QByteArray &bytes)
-{
-    QByteArray body = bytes;
-    if (body.startsWith("\xEF\xBB\xBF"))
-        body.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(body);
-    // Files written by older installations are 8-bit: fall back to their code page.
-    if (utf8.hasError())
-        text = platform::fromAnsi(body);
-    return text;
-}
-
 IniText load(const QString &fileName)
 {
     QFile f(fileName);
@@ -54,11 +40,7 @@ IniText load(const QString &fileName)
     IniText ini;
     if (bytes.contains("\r\n"))
         ini.eol = "\r\n";
-    QString text = decode(bytes);
-    text.remove('\r');
-    ini.lines = text.split('\n');
-    if (!ini.lines.isEmpty() && ini.lines.last().isEmpty())
-        ini.lines.removeLast();
+    ini.lines = platform::splitTextLines(platform::decodeTextFile(bytes));
     return ini;
 }
 

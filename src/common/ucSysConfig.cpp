@@ -42,17 +42,8 @@ QString ReadInitialConfigFileName(const QString &pointerFileName)
     QFile file(pointerFileName.isEmpty() ? GetInitialConfigFileName() : pointerFileName);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
-    QByteArray bytes = file.readAll();
-    // A file saved with a UTF-8 mark is UTF-8; any other is in the 8-bit code page.
-    QString text;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        text = QString::fromUtf8(bytes.mid(3));
-    else
-        text = platform::fromAnsi(bytes);
-    const qsizetype eol = text.indexOf(QLatin1Char('\n'));
-    QString first = eol < 0 ? text : text.left(eol);
-    if (first.endsWith(QLatin1Char('\r')))
-        first.chop(1);
+    const QStringList lines = platform::splitTextLines(platform::decodeTextFile(file.readAll()));
+    const QString first = lines.isEmpty() ? QString() : lines.first();
     return first;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/vxAnsiCodec.h"
 
+#include <QStringDecoder>
+
 namespace vx::platform {
 
 namespace {
@@ -47,6 +49,26 @@ QString fromAnsi(QByteArrayView bytes)
     for (char b : bytes)
         *p++ = ansiChar(static_cast<unsigned char>(b));
     return out;
+}
+
+QString decodeTextFile(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.sliced(3));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    return utf8.hasError() ? fromAnsi(bytes) : text;
+}
+
+QStringList splitTextLines(const QString &text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
 }
 
 } // namespace vx::platform

@@ -3,6 +3,7 @@
 // Characters without a Windows-1252 form become "?", as the platform's conversion did.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace vx::platform {
 
@@ -12,5 +13,11 @@ QString fromAnsi(QByteArrayView bytes);
 char ansiByte(QChar c);
 // The character a Windows-1252 byte stands for (undefined bytes map to the C1 control of that value).
 QChar ansiChar(unsigned char b);
+
+// Text of a settings or parameter file: UTF-8 when it carries the UTF-8 mark (which is dropped)
+// or is valid UTF-8, otherwise the 8-bit code page of files written by older installations.
+QString decodeTextFile(QByteArrayView bytes);
+// The lines of such a text, without their CR LF or LF; a final line break adds no empty line.
+QStringList splitTextLines(const QString &text);
 
 } // namespace vx::platform

@@ -27,3 +27,17 @@ TEST(AnsiCodec, MapsTheWindowsSpecificRangeAndReplacesTheRest)
     }
     EXPECT_EQ(fromAnsi("\x80"), QString::fromUtf8("€"));
 }
+
+TEST(AnsiCodec, DecodesSettingsFilesOfEitherEncoding)
+{
+    struct Case { QByteArray bytes; QString text; } cases[] = {
+        {"\xEF\xBB\xBFZ\xC3\xBCrich", QString::fromUtf8("Zürich")},  // UTF-8 mark dropped
+        {"Z\xC3\xBCrich", QString::fromUtf8("Zürich")},              // valid UTF-8
+        {"Z\xFCrich", QString::fromUtf8("Zürich")},                   // 8-bit file
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(decodeTextFile(c.bytes), c.text);
+    EXPECT_EQ(splitTextLines("a\r\nb\n\nc\n"), QStringList({"a", "b", "", "c"}));
+    EXPECT_EQ(splitTextLines(""), QStringList());
+}

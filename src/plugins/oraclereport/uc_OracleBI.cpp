@@ -72,19 +72,7 @@ QStringList UcOracleBI::LoadParamFile(const QString &argPath)
     QFile file(argPath);
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Can not open file %1: %2").arg(argPath, file.errorString()));
-    QByteArray bytes = file.readAll();
-    QString text;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        text = QString::fromUtf8(bytes.mid(3));
-    else
-        text = platform::fromAnsi(bytes);
-    QStringList lines = text.split(u'\n');
-    for (QString &line : lines) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-    }
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    const QStringList lines = platform::splitTextLines(platform::decodeTextFile(file.readAll()));
     return lines;
 }
 
