@@ -205,6 +205,9 @@ public:
     // A plain BEGIN takes the write lock only at the first write, and two such transactions
     // can then deadlock; IMMEDIATE takes it at once and waits out the busy time-out instead.
     QString beginTransactionSql() const override { return "BEGIN IMMEDIATE"; }
+    // SQLite has no row locks: the write lock taken by BEGIN IMMEDIATE already serialises the
+    // read-then-update that "for update" guards elsewhere.
+    QString selectForUpdateSql(const QString &select) const override { return select; }
 };
 
 } // namespace

@@ -221,5 +221,17 @@ TEST_P(SqlStatementTest, RollbackUndoesAndTableExistsAnswers)
     EXPECT_EQ(st.numberValue(0), 0);
 }
 
+TEST_P(SqlStatementTest, LockingReadRunsInsideATransaction)
+{
+    conn->exec("insert into stmt_t (id) values (7)");
+    conn->beginTransaction();
+    SqlStatement st(*conn);
+    st.setSql(conn->dialect().selectForUpdateSql("select id from stmt_t where id = 7"));
+    st.exec();
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.numberValue(0), 7);
+    conn->rollback();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SqlStatementTest, testing::Values(Backend::Sqlite, Backend::Postgres),
                          vxtest::BackendName);

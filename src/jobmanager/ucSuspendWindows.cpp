@@ -1,0 +1,124 @@
+#include "jobmanager/ucSuspendWindows.h"
+
+#include "jobmanager/ucScheduleCalc.h"
+
+#include <exception>
+#include <vector>
+
+namespace vx::jobmanager {
+
+using platform::EventType;
+
+namespace {
+
+// Moves the window time one day on, only while it still holds the value read (NULL included).
+bool MoveWindowTime(DbConnection &db, qint64 jobCode, const QString &column, const QVariant &readValue,
+                    TDateTime readTime)
+{
+    SqlStatement u(db);
+    const QString set = "update Sys_Jobs_Que_Mgt set " + column + " = :newTime where iJobCode = :iJobCode and ";
+    if (readValue.isNull()) {
+        u.setSql(set + column + " is null");
+    } else {
+        // The value goes back exactly as the database handed it out, so the comparison holds
+        // whatever text form the writer of the window used.
+        u.setSql(set + column + " = :oldTime");
+        u.setValue(u"oldTime", readValue);
+    }
+    u.setWallClock(u"newTime", ToWallClock(readTime + 1.0));
+    u.setValue(u"iJobCode", jobCode);
+    u.exec();
+    return u.rowsAffected() == 1;
+}
+
+void RequestSuspension(DbConnection &db, qint64 jobCode, TDateTime submitted)
+{
+    SqlStatement q(db);
+    q.setSql("select iExecuted from Sys_Suspend_Job where iJobCode = :iJobCode");
+    q.setValue(u"iJobCode", jobCode);
+    q.exec();
+    const bool exists = q.next();
+    const qint64 executed = exists ? IntColumn(q, "iExecuted") : 0;
+    q.close();
+    if (exists && executed != 1)
+        return;  // a request the server has not carried out yet stays as it is
+    SqlStatement w(db);
+    if (exists)
+        w.setSql("update Sys_Suspend_Job set sSubmitedBy = :sSubmitedBy, dtSubmited = :dtSubmited, iExecuted = 0 "
+                 "where iJobCode = :iJobCode and iExecuted = 1");
+    else
+        w.setSql("insert into Sys_Suspend_Job (iJobCode, sSubmitedBy, dtSubmited, iExecuted) "
+                 "values (:iJobCode, :sSubmitedBy, :dtSubmited, 0)");
+    w.setValue(u"iJobCode", jobCode);
+    w.setValue(u"sSubmitedBy", QStringLiteral("Service"));
+    w.setWallClock(u"dtSubmited", ToWallClock(submitted));
+    w.exec();
+}
+
+} // namespace
+
+void TSuspendWindows::ApplySuspendResume(DbConnection &db, TBrokerLog &log, TDateTime now, const Clock &clock)
+{
+    SqlStatement q(db);
+    q.setSql("select iJobCode, sStatus from Sys_Jobs_Que where iJobType = 1 "
+             "and (sStatus = :inProgress or sStatus = :suspended)");
+    q.setValue(u"inProgress", QStringLiteral("In Progress"));
+    q.setValue(u"suspended", QStringLiteral("Suspended"));
+    q.exec();
+    std::vector<std::pair<qint64, QString>> jobs;
+    while (q.next())
+        jobs.emplace_back(IntColumn(q, "iJobCode"), TextColumn(q, "sStatus"));
+    q.close();
+    for (const auto &[code, status] : jobs) {
+        try {
+            ApplySuspendResumeToJob(db, code, status, now, clock);
+        } catch (const std::exception &e) {
+            const QString msg = QStringLiteral("JobID [%1] %2").arg(code).arg(QString::fromUtf8(e.what()));
+            log.event(EventType::Error, 10, "OnExecute :" + msg);
+            log.text(": OnExecute Exception: " + msg);
+        }
+    }
+}
+
+bool TSuspendWindows::ApplySuspendResumeToJob(DbConnection &db, qint64 jobCode, const QString &status,
+                                              TDateTime now, const Clock &clock)
+{
+    SqlStatement w(db);
+    w.setSql("select dtSuspend, iSuspend, dtResume, iResume from Sys_Jobs_Que_Mgt where iJobCode = :iJobCode");
+    w.setValue(u"iJobCode", jobCode);
+    w.exec();
+    if (!w.next())
+        return false;
+    const QVariant rawSuspend = w.value(QStringLiteral("dtSuspend"));
+    const QVariant rawResume = w.value(QStringLiteral("dtResume"));
+    const TDateTime dtSuspend = DateTimeColumn(w, "dtSuspend");
+    const TDateTime dtResume = DateTimeColumn(w, "dtResume");
+    const qint64 iSuspend = IntColumn(w, "iSuspend");
+    const qint64 iResume = IntColumn(w, "iResume");
+    w.close();
+    const qint64 nowMs = DateTimeMs(now);
+
+    if (DateTimeMs(dtSuspend) < nowMs && iSuspend == 1 && status == QLatin1String("In Progress")) {
+        return db.inOwnTransaction([&] {
+            if (!MoveWindowTime(db, jobCode, "dtSuspend", rawSuspend, dtSuspend))
+                return false;  // another job manager took this action
+            RequestSuspension(db, jobCode, clock());
+            return true;
+        });
+    }
+    if (DateTimeMs(dtResume) < nowMs && iResume == 1 && status == QLatin1String("Suspended")) {
+        return db.inOwnTransaction([&] {
+            if (!MoveWindowTime(db, jobCode, "dtResume", rawResume, dtResume))
+                return false;
+            SqlStatement u(db);
+            // The status stays "Suspended": the processing server resumes the job once unlocked.
+            u.setSql("update Sys_Jobs_Que set iLocked = 0 where iJobCode = :iJobCode");
+            u.setValue(u"iJobCode", jobCode);
+            u.exec();
+            return true;
+        });
+    }
+    return false;
+}
+
+} // namespace vx::jobmanager
