@@ -54,8 +54,11 @@ void splitHostPort(const QString &server, QString &host, QString &port)
 
 QString NewConnectionName(const QString &prefix)
 {
+    // A library that links its own copy of this code (permgate.so) has its own counter: the
+    // counter's address keeps the two sets of names apart in the process-wide registry.
     static std::atomic<quint64> counter{0};
-    return prefix + '_' + QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()), 16) + '_'
+    return prefix + '_' + QString::number(reinterpret_cast<quintptr>(&counter), 16) + '_'
+        + QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()), 16) + '_'
         + QString::number(++counter);
 }
 

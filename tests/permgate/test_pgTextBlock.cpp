@@ -1,0 +1,39 @@
+#include "permgate/pgMessages.h"
+#include "permgate/pgTextBlock.h"
+
+#include <gtest/gtest.h>
+#include <TestSupport.h>
+
+#include <cstring>
+
+using namespace vx::permgate;
+
+TEST(TextBlock, AnswersNeverPassTheBlockTheCallerGave)
+{
+    // The block held 5 characters on entry: at most 5 come back, then the terminator.
+    char buffer[16];
+    std::memset(buffer, '#', sizeof buffer);
+    std::memcpy(buffer, "     ", 6);
+    char *block = buffer;
+    EXPECT_TRUE(WriteTextRef(&block, "ADMINISTRATOR"));
+    EXPECT_STREQ(buffer, "ADMIN");
+    EXPECT_EQ(buffer[6], '#');
+
+    char fixed[kLevelBlockSize + 1];
+    fixed[kLevelBlockSize] = '#';
+    WriteFixed(fixed, kLevelBlockSize, "12345678901234");
+    EXPECT_STREQ(fixed, "123456789");
+    EXPECT_EQ(fixed[kLevelBlockSize], '#');
+    EXPECT_EQ(ReadText("caf\xe9"), QString::fromUtf8("café"));
+}
+
+TEST(Messages, ParametersAreFilledInOnceAndUnknownNumbersGiveNothing)
+{
+    QString text;
+    ASSERT_TRUE(MessageText(7, "50%2 done", "x", "y", text));
+    EXPECT_EQ(text, "50%2 done");
+    EXPECT_TRUE(MessageText(3, {}, {}, {}, text));
+    EXPECT_FALSE(text.isEmpty());
+    EXPECT_FALSE(MessageText(0, {}, {}, {}, text));
+    EXPECT_FALSE(MessageText(8, {}, {}, {}, text));
+}
