@@ -1,6 +1,7 @@
 // VerantixMgr [SUFFIX]: the job manager service, run in the foreground (systemd starts it) and
 // stopped by SIGTERM or SIGINT.
 #include "jobmanager/srvBroker.h"
+#include "jobmanager/ucWebService.h"
 #include "platform/vxDaemon.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,9 @@ int main(int argc, char **argv)
                                 QStringLiteral("Verantix Manager"), app.arguments());
     daemon.installSignalHandlers();
     vx::jobmanager::TVerantixManager manager(daemon);
-    // The SOAP web service plugs in here: manager.setWebServiceFactory(...) with a factory that
-    // starts its HTTP server in a thread of its own.
+    // The SOAP web service: its HTTP server runs in a thread of its own.
+    manager.setWebServiceFactory([&manager](const QString &sPath) -> std::unique_ptr<vx::jobmanager::TWebServiceHost> {
+        return std::make_unique<vx::jobmanager::TKWMainThread>(vx::jobmanager::WebServiceOptionsFor(manager, sPath));
+    });
     return manager.run();
 }

@@ -1,0 +1,192 @@
+// The web-service host in this process: when it listens and when it stays down, HTTPS with a
+// configured certificate, and the refusal of oversized requests.
+#include "TestSupport.h"
+#include "common/ucDailyLog.h"
+#include "jobmanager/ucWebService.h"
+#include "setup/ucRepositoryCreator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+using namespace vx;
+using namespace vx::jobmanager;
+
+namespace {
+
+const QString kMachine = "WSHOST";
+
+quint16 FreeLoopbackPort()
+{
+    QTcpServer probe;
+    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    return probe.serverPort();
+}
+
+struct Host {
+    vxtest::TempDir dir;
+    QString repoFile = dir.file("repo.db");
+    QString logDir = dir.path();
+    quint16 port = FreeLoopbackPort();
+
+    explicit Host(int serverRows)
+    {
+        auto db = DbConnection::openSqliteFile(repoFile);
+        setup::TRepositoryCreator(*db).create();
+        for (int i = 1; i <= serverRows; ++i)
+            db->exec(QString("insert into Sys_Proc_Svr (iServerCode, sProcSvr, iIPPort) values (%1, '%2', %3)")
+                         .arg(i)
+                         .arg(kMachine)
+                         .arg(port));
+    }
+    TWebServiceOptions options(const QString &connectString = {}) const
+    {
+        TWebServiceOptions o;
+        o.settings.iDBType = connectString.isEmpty() ? 6 : 5;
+        o.settings.sADOString = connectString.isEmpty() ? "Provider=QSQLITE;Data Source=" + repoFile : connectString;
+        o.settings.sDatabase = "repo";
+        o.settings.sLogPath = logDir;
+        o.settings.sMachineName = kMachine;
+        o.sBindAddress = "127.0.0.1";
+        return o;
+    }
+    QString log() const
+    {
+        QFile f(DailyLogFileName(kMachine, logDir, "Verantix_KW", QDate::currentDate()));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    }
+};
+
+// Sends raw bytes and reads one whole response (headers and the body its length announces).
+QByteArray Exchange(QTcpSocket &socket, const QByteArray &request)
+{
+    socket.write(request);
+    QByteArray reply;
+    for (;;) {
+        const qsizetype end = reply.indexOf("\r\n\r\n");
+        if (end >= 0) {
+            const auto length = QRegularExpression("(?i)content-length: *(\\d+)").match(QString::fromLatin1(reply.left(end)));
+            if (reply.size() >= end + 4 + (length.hasMatch() ? length.captured(1).toLongLong() : 0))
+                return reply;
+        }
+        if (!socket.waitForReadyRead(10000))
+            return reply + socket.readAll();
+        reply += socket.readAll();
+    }
+}
+
+QByteArray EchoRequest(const QByteArray &text)
+{
+    const QByteArray body = "<Envelope><Body><Echo><AString>" + text + "</AString></Echo></Body></Envelope>";
+    return "POST /soap/IQVInterface HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: text/xml\r\n"
+           "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+} // namespace
+
+TEST(WebServiceHost, StaysDownWithoutAServerRowOrARepository)
+{
+    struct Case {
+        const char *what;
+        int serverRows;
+        bool unreachable;
+        QString logged;
+    };
+    const Case cases[] = {
+        {"no server row", 0, false, ": Verantix Web Service Connected to [repo] Database"},
+        {"repository unreachable", 1, true, ": Verantix Web Service could not connected to [repo] Database"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Host host(c.serverRows);
+        {
+            TKWMainThread ws(host.options(c.unreachable ? "Provider=QPSQL;Data Source=127.0.0.1:1;Initial Catalog=x;"
+                                                          "User ID=u;Password=p"
+                                                        : QString()));
+            EXPECT_FALSE(ws.listening());
+        }
+        EXPECT_TRUE(host.log().contains(c.logged)) << host.log().toStdString();
+        EXPECT_FALSE(host.log().contains("Web Service activated"));
+        EXPECT_FALSE(host.log().contains("Web Service stopped"));
+    }
+}
+
+TEST(WebServiceHost, RefusesOversizedRequestsAndLogsItsStop)
+{
+    Host host(1);
+    {
+        TKWMainThread ws(host.options());
+        ASSERT_TRUE(ws.listening());
+        EXPECT_EQ(ws.port(), host.port);
+
+        QTcpSocket small;
+        small.connectToHost(QHostAddress::LocalHost, host.port);
+        ASSERT_TRUE(small.waitForConnected(10000));
+        const QByteArray reply = Exchange(small, EchoRequest("hello"));
+        EXPECT_TRUE(reply.startsWith("HTTP/1.1 200")) << reply.toStdString();
+        EXPECT_TRUE(reply.contains(">hello</return>")) << reply.toStdString();
+
+        // A body announced beyond the limit is cut off with 413 as soon as the limit is passed,
+        // long before the announced end (which never comes).
+        QTcpSocket big;
+        big.connectToHost(QHostAddress::LocalHost, host.port);
+        ASSERT_TRUE(big.waitForConnected(10000));
+        big.write("POST /soap/IQVInterface HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: "
+                  + QByteArray::number(8 * kMaxSoapRequestBytes) + "\r\n\r\n");
+        QByteArray answer;
+        for (qint64 sent = 0; sent < 2 * kMaxSoapRequestBytes && big.state() == QAbstractSocket::ConnectedState;
+             sent += 65536) {
+            big.write(QByteArray(65536, 'a'));
+            big.waitForBytesWritten(1000);
+            if (big.waitForReadyRead(1))
+                answer += big.readAll();
+        }
+        while (big.state() == QAbstractSocket::ConnectedState && big.waitForReadyRead(5000))
+            answer += big.readAll();
+        answer += big.readAll();
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 413")) << answer.left(200).toStdString();
+    }
+    EXPECT_TRUE(host.log().contains(": Web Service activated, Port Number: " + QString::number(host.port)));
+    EXPECT_TRUE(host.log().contains(": Web Service stopped, Port Number: " + QString::number(host.port)));
+}
+
+TEST(WebServiceHost, SpeaksHttpsWithTheConfiguredCertificate)
+{
+    Host host(1);
+    const QString cert = host.dir.file("cert.pem"), key = host.dir.file("key.pem");
+    QProcess openssl;
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=localhost",
+                              "-addext", "subjectAltName=DNS:localhost", "-keyout", key, "-out", cert});
+    ASSERT_TRUE(openssl.waitForFinished(60000));
+    ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+
+    TWebServiceOptions options = host.options();
+    options.sCertificateFile = cert;
+    options.sKeyFile = key;
+    TKWMainThread ws(options);
+    ASSERT_TRUE(ws.listening());
+
+    QSslSocket socket;
+    QSslConfiguration config = socket.sslConfiguration();
+    config.setCaCertificates(QSslCertificate::fromPath(cert));
+    socket.setSslConfiguration(config);
+    socket.connectToHostEncrypted("127.0.0.1", host.port, "localhost");
+    ASSERT_TRUE(socket.waitForEncrypted(10000)) << socket.errorString().toStdString();
+    const QByteArray reply = Exchange(socket, EchoRequest("over TLS"));
+    EXPECT_TRUE(reply.contains(">over TLS</return>")) << reply.toStdString();
+
+    // The WSDL names the HTTPS address the client came by.
+    QSslSocket wsdl;
+    wsdl.setSslConfiguration(config);
+    wsdl.connectToHostEncrypted("127.0.0.1", host.port, "localhost");
+    ASSERT_TRUE(wsdl.waitForEncrypted(10000));
+    const QByteArray page = Exchange(wsdl, "GET /wsdl/IQVInterface HTTP/1.1\r\nHost: localhost:"
+                                               + QByteArray::number(host.port) + "\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(page.contains("location=\"https://localhost:" + QByteArray::number(host.port) + "/soap/IQVInterface\""))
+        << page.toStdString();
+}
