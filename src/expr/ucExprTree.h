@@ -1,0 +1,134 @@
+#pragma once
+// The compiled form of a rule: the tree the parser builds from one normalised text, with
+// everything that does not depend on the record bound once (function entries, literal numbers,
+// operand kinds, constant lists, assignment bodies). A compiled rule never changes; an engine keeps
+// the rules it has compiled, by text, and evaluates the same tree for every record.
+#include "expr/ucExprFunctions.h"
+#include "expr/ucExprNumbers.h"
+
+#include <QHash>
+#include <QString>
+#include <deque>
+#include <list>
+#include <string_view>
+#include <unordered_map>
+#include <memory>
+
+namespace vx {
+
+struct TCompiledExpr;
+
+// Assignment bodies and eval( texts run nested; deeper nesting than this is a runaway recursion
+// (a text that evaluates itself) and ends in an error instead of exhausting the thread's stack.
+inline constexpr int kMaxExprNesting = 32;
+
+// How an operand node (code 31) finds its value.
+enum class TOperandKind : uint8_t {
+    Bracket,    // a bracket text: the text itself, blanks trimmed
+    System,     // a computed system variable (_LF, _NOW, ...)
+    Named,      // a stored variable
+    Assignment, // "name := body"
+    Invalid,    // a text no variable can have: error 1020
+};
+
+enum class TSystemVar : uint8_t {
+    None, LF, CR, CRLF, TAB, PI, NOW, DATE, TIME, SYSDATE, TRUE_, FALSE_, JOBID, JOB_RUN_SEQ,
+    PHRASE_LENGTH,
+};
+
+struct TExprNode {
+    int32_t opId = 0;
+    QString value;                  // literal text, operand name, or function name with "("
+    const TExprNode *left = nullptr;
+    const TExprNode *right = nullptr;
+    TExprCategory category = rcNone;
+    // A node the parser built from tokens out of place (two operands in a row, an operator
+    // without its operands); evaluating it is an error.
+    bool malformed = false;
+
+    // Literals: the number the text reads as, when it is one.
+    bool numberValid = false;
+    TExprNumber number = 0;
+
+    // Operands.
+    TOperandKind operandKind = TOperandKind::Invalid;
+    TSystemVar systemVar = TSystemVar::None;
+    QString upperName;              // the store's form of the name
+    int unknownCode = 1022;         // the error an unresolved name raises
+    std::shared_ptr<const TCompiledExpr> body;  // assignments
+    // The variable's slot, remembered with the store's generation (one engine, one thread).
+    mutable uint64_t slotGeneration = ~uint64_t(0);
+    mutable int slot = 0;
+
+    // Functions.
+    const TFunctionDef *function = nullptr;
+    QString codeText;               // the code in decimal, as the argument stack holds it
+
+    // in: the list of a constant right operand, prepared once; listError is 1032 or 1033 for a
+    // malformed one, 0 otherwise.
+    bool constList = false;
+    int listError = 0;
+    QString preparedList;
+};
+
+struct TCompiledExpr {
+    QString expression;   // the normalised text (the engine's Expression)
+    bool empty = false;   // the empty text: the result is empty, nothing is parsed
+    bool ok = false;      // the parentheses balance and the text parsed
+    int errorCode = 0;    // a parse error, raised whenever the text is run
+    QString errorMessage;
+    const TExprNode *root = nullptr;
+    std::deque<TExprNode> nodes;
+};
+
+// Compiles rule texts and keeps the most recently used ones. One per engine; not thread-safe.
+class TExprCompiler {
+public:
+    TExprCompiler(std::shared_ptr<const TFunctionTable> functions, QChar quote);
+
+    // The compiled form of a text as ExecExpression receives it (before normalisation).
+    std::shared_ptr<const TCompiledExpr> Compile(const QString &text);
+    QChar Quote() const { return quote_; }
+    void SetQuote(QChar quote);
+    const TFunctionTable &Functions() const { return *functions_; }
+    void ClearCache();
+    int CachedCount() const { return int(cache_.size()); }
+
+    // Prepares the list operand of in: "[a, b]" -> ",a,b,"; 0, 1032 or 1033.
+    static int PrepareInList(const QString &list, QChar quote, QString &prepared);
+
+    // Compiles without the cache: an assignment body, which belongs to the tree of the text it
+    // stands in, at its nesting depth.
+    std::shared_ptr<const TCompiledExpr> CompileNested(const QString &text, int depth);
+
+private:
+
+    struct TextHash {
+        size_t operator()(const QString &s) const noexcept
+        {
+            return std::hash<std::u16string_view>()(
+                std::u16string_view(reinterpret_cast<const char16_t *>(s.constData()), size_t(s.size())));
+        }
+    };
+    // Callers pass the same rule text object for every record: a text that shares its buffer
+    // with a key here is that key (a shared buffer never changes), found without hashing.
+    struct Recent {
+        QString key;
+        std::shared_ptr<const TCompiledExpr> compiled;
+    };
+    static constexpr size_t kRecent = 64;
+    static size_t recentSlot(const QString &s)
+    {
+        return (reinterpret_cast<uintptr_t>(s.constData()) >> 4) % kRecent;
+    }
+
+    std::shared_ptr<const TFunctionTable> functions_;
+    QChar quote_;
+    // Least recently used first.
+    using Lru = std::list<std::pair<QString, std::shared_ptr<const TCompiledExpr>>>;
+    Lru lru_;
+    std::unordered_map<QString, Lru::iterator, TextHash> cache_;
+    Recent recent_[kRecent];
+};
+
+} // namespace vx
