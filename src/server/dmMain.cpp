@@ -1,0 +1,745 @@
+#include "dmMain.h"
+
+#include "common/ucAppConstants.h"
+#include "common/ucDateRoutines.h"
+#include "common/ucSysConfig.h"
+#include "common/ucTextRoutines.h"
+#include "platform/vxError.h"
+#include "platform/vxPaths.h"
+#include "server/ucServerConnections.h"
+
+#include <QFile>
+#include <QTextStream>
+#include <cmath>
+
+namespace vx::server {
+
+namespace {
+
+qint64 code(double v) { return qint64(std::llround(v)); }
+
+QString numberText(double v)
+{
+    if (v == std::floor(v) && std::fabs(v) < 1e15)
+        return QString::number(qint64(v));
+    return QString::number(v, 'g', 15);
+}
+
+QVariant nowValue() { return QVariant(DateTimeToQDateTime(NowDateTime())); }
+
+} // namespace
+
+void RunGuarded(DbConnection &conn, const std::function<void()> &fn)
+{
+    const QString sp = conn.inTransaction() ? conn.dialect().savepointSql("vx_write") : QString();
+    if (sp.isEmpty()) {
+        fn();
+        return;
+    }
+    conn.exec(sp);
+    try {
+        fn();
+    } catch (...) {
+        try {
+            conn.exec(conn.dialect().rollbackToSavepointSql("vx_write"));
+        } catch (...) {
+        }
+        throw;
+    }
+    conn.exec(conn.dialect().releaseSavepointSql("vx_write"));
+}
+
+Tdm_Main::Tdm_Main(bool connect)
+{
+    sProcSvr_ = GetComputerNameUpper().trimmed();
+    const QString pointer = GetInitialConfigFileName();
+    QFile f(pointer);
+    if (f.exists() && f.open(QIODevice::ReadOnly)) {
+        QTextStream in(&f);
+        while (!in.atEnd())
+            lstInitailConfigFile << in.readLine();
+    }
+    try {
+        TSysConfig cfg(false, lstInitailConfigFile.isEmpty() ? QString() : lstInitailConfigFile.first());
+        iDBType = cfg.iDBType;
+        sNativeSQL = cfg.sNativeSQL;
+        sADOString = cfg.sConnectString;
+    } catch (const std::exception &) {
+        // No configuration: the module exists unconnected, as after a failed connection.
+    }
+    if (connect) {
+        try {
+            ConnectToDB();
+        } catch (const std::exception &) {
+        }
+    }
+}
+
+Tdm_Main::Tdm_Main(int dbType, const QString &connectString, bool connect, ConnectionHook onOpen)
+    : iDBType(dbType), sADOString(connectString), onOpen_(std::move(onOpen))
+{
+    sProcSvr_ = GetComputerNameUpper().trimmed();
+    if (connect) {
+        try {
+            ConnectToDB();
+        } catch (const std::exception &) {
+        }
+    }
+}
+
+Tdm_Main::~Tdm_Main()
+{
+    // Statements go before their connections.
+    general_.reset();
+    general2_.reset();
+    generalDetail_.reset();
+    mainHdrFtr_.reset();
+    jobLog_.reset();
+    destBulk_.reset();
+}
+
+std::unique_ptr<DbConnection> Tdm_Main::openRepositoryConnection()
+{
+    auto c = std::make_unique<DbConnection>(iDBType, sADOString);
+    if (onOpen_)
+        onOpen_(*c);
+    return c;
+}
+
+void Tdm_Main::ConnectToDB()
+{
+    bConnected = false;
+    general_.reset();
+    general2_.reset();
+    generalDetail_.reset();
+    mainHdrFtr_.reset();
+    jobLog_.reset();
+    dbMain_.reset();
+    dbMain_Admin_.reset();
+    dbMain_ = openRepositoryConnection();
+    dbMain_Admin_ = openRepositoryConnection();
+    bConnected = true;
+}
+
+namespace {
+DbConnection &need(const std::unique_ptr<DbConnection> &conn, const char *what)
+{
+    if (!conn)
+        throw EVxError(QString("The %1 database is not connected").arg(QLatin1String(what)));
+    return *conn;
+}
+} // namespace
+
+DbConnection &Tdm_Main::Main() { return need(dbMain_, "repository"); }
+DbConnection &Tdm_Main::Admin() { return need(dbMain_Admin_, "repository"); }
+DbConnection &Tdm_Main::DestinationBulk() { return need(dbDestination_Bulk_, "bulk loader"); }
+DbConnection &Tdm_Main::Pathmere() { return need(dbPathmere_, "Pathmere"); }
+
+DbConnection &Tdm_Main::Destination()
+{
+    return destIsRepository_ ? Main() : need(dbDestination_, "destination");
+}
+
+DbConnection &Tdm_Main::Source()
+{
+    if (textSource_)
+        return textSource_->connection();
+    if (bDBExpressOra && dbSourceExpress_)
+        return *dbSourceExpress_;
+    return need(dbSource_, "source");
+}
+
+SqlStatement &Tdm_Main::general(std::unique_ptr<SqlStatement> &slot)
+{
+    if (!slot)
+        slot = std::make_unique<SqlStatement>(Main());
+    slot->close();
+    return *slot;
+}
+
+SqlStatement &Tdm_Main::qry_General() { return general(general_); }
+SqlStatement &Tdm_Main::qry_General2() { return general(general2_); }
+SqlStatement &Tdm_Main::qry_General_Detail() { return general(generalDetail_); }
+SqlStatement &Tdm_Main::qry_Main_Hdr_Ftr() { return general(mainHdrFtr_); }
+SqlStatement &Tdm_Main::qry_Job_Log() { return general(jobLog_); }
+
+SqlStatement &Tdm_Main::qry_Destination_BULK()
+{
+    if (!destBulk_)
+        destBulk_ = std::make_unique<SqlStatement>(DestinationBulk());
+    return *destBulk_;
+}
+
+void Tdm_Main::openTemplateRows(TRowSet &rows, const QString &sql, const QList<QPair<QString, QVariant>> &params)
+{
+    SqlStatement q(Main());
+    q.setSql(sql);
+    for (const auto &p : params)
+        q.setValue(p.first, p.second);
+    rows.Open(q);
+}
+
+void Tdm_Main::Open_tables(double pi_MainCode, double pi_version)
+{
+    const QList<QPair<QString, QVariant>> keys{{"IMAINCODE", code(pi_MainCode)}, {"IVERNUM", code(pi_version)}};
+    openTemplateRows(qry_IMP_MAIN, "select * from IMP_MAIN where IMAINCODE=:IMAINCODE and IVERNUM=:IVERNUM", keys);
+    openTemplateRows(qry_IMP_SRC, "select * from IMP_SRC where IMAINCODE=:IMAINCODE and IVERNUM=:IVERNUM", keys);
+    openTemplateRows(qry_IMP_DEST, "select * from IMP_DEST where IMAINCODE=:IMAINCODE and IVERNUM=:IVERNUM", keys);
+    openTemplateRows(qry_Imp_Cfg,
+                     "select * from IMP_CFG where IMAINCODE=:IMAINCODE and IVERNUM=:IVERNUM order by iCfgSeq", keys);
+    openTemplateRows(qry_xml_List, "select * from Xml_List where IMAINCODE=:IMAINCODE and IVERNUM=:IVERNUM", keys);
+    RefershCFGTables();
+}
+
+void Tdm_Main::RefershCFGTables()
+{
+    const QList<QPair<QString, QVariant>> keys{{"ICFGCODE", qry_Imp_Cfg.Integer("iCfgCode")},
+                                               {"IMAINCODE", qry_IMP_MAIN.Integer("iMainCode")},
+                                               {"IVERNUM", qry_IMP_MAIN.Integer("iVerNum")}};
+    openTemplateRows(qry_Imp_Src_Fld,
+                     "select * from IMP_SRC_FLD where ICFGCODE=:ICFGCODE and IMAINCODE=:IMAINCODE and "
+                     "IVERNUM=:IVERNUM order by iVertual, iFldPosInFile",
+                     keys);
+    openTemplateRows(qry_Imp_Dest_Tbl,
+                     "select * from IMP_DEST_TBL where ICFGCODE=:ICFGCODE and IMAINCODE=:IMAINCODE and "
+                     "IVERNUM=:IVERNUM order by iTblSeq",
+                     keys);
+    RefreshDestFlds();
+}
+
+void Tdm_Main::RefreshDestFlds()
+{
+    openTemplateRows(qry_Imp_Dest_Fld,
+                     "select * from IMP_DEST_FLD where ITBLCODE=:ITBLCODE and ICFGCODE=:ICFGCODE and "
+                     "IMAINCODE=:IMAINCODE and IVERNUM=:IVERNUM order by iFldPosInFile",
+                     {{"ITBLCODE", qry_Imp_Dest_Tbl.Integer("iTblCode")},
+                      {"ICFGCODE", qry_Imp_Cfg.Integer("iCfgCode")},
+                      {"IMAINCODE", qry_IMP_MAIN.Integer("iMainCode")},
+                      {"IVERNUM", qry_IMP_MAIN.Integer("iVerNum")}});
+}
+
+void Tdm_Main::Refresh_Tables()
+{
+    openTemplateRows(qry_IMP_MAIN, "select * from IMP_MAIN where IMAINCODE=:IMAINCODE and IVERNUM=:IVERNUM",
+                     {{"IMAINCODE", qry_IMP_MAIN.Active() ? qry_IMP_MAIN.Integer("iMainCode") : 0},
+                      {"IVERNUM", qry_IMP_MAIN.Active() ? qry_IMP_MAIN.Integer("iVerNum") : 0}});
+    openTemplateRows(tb_Sys_ErrorsSet, "select * from Sys_ErrorsSet", {});
+    openTemplateRows(tb_Sys_Errors, "select * from Sys_Errors order by iErrorSetCode", {});
+    openTemplateRows(tb_Sys_Grp_Hdr, "select * from Sys_Grp_Hdr", {});
+    openTemplateRows(tb_Sys_Grp_Det, "select * from Sys_Grp_Det order by iGrpHdrCode", {});
+    openTemplateRows(tb_Sys_Dic_Hdr, "select * from Sys_Dic_Hdr", {});
+    openTemplateRows(tb_Sys_Dic_Det, "select * from Sys_Dic_Det order by iDicCode", {});
+}
+
+void Tdm_Main::OpenJobsQueue(const QString &procSvr, const QString &s1, const QString &s2, const QString &s3)
+{
+    openTemplateRows(qry_Sys_Jobs_Que,
+                     "select * from Sys_Jobs_Que where sProcSvr=:sProcSvr and iLocked=0 and sStatus not in "
+                     "(:sStatus1,:sStatus2,:sStatus3) order by iPriority desc",
+                     {{"sProcSvr", procSvr}, {"sStatus1", s1}, {"sStatus2", s2}, {"sStatus3", s3}});
+}
+
+void Tdm_Main::OpenProcJob(const QString &procSvr, const QString &s1, const QString &s2, double jobCode)
+{
+    openTemplateRows(qry_Proc_Job,
+                     "select * from Sys_Jobs_Que where sProcSvr=:sProcSvr and iLocked=0 and iJobCode=:iJobCode and "
+                     "sStatus not in (:sStatus1,:sStatus2) order by iPriority, dtSubmited",
+                     {{"sProcSvr", procSvr}, {"iJobCode", code(jobCode)}, {"sStatus1", s1}, {"sStatus2", s2}});
+}
+
+void Tdm_Main::OpenSuspendRequests(double jobCode)
+{
+    openTemplateRows(qry_Susp_Job, "select * from Sys_Suspend_Job where iJobCode=:iJobCode and iExecuted=0",
+                     {{"iJobCode", code(jobCode)}});
+}
+
+void Tdm_Main::OpenJobCounts(double jobCode, double cfgCode, double runSeq)
+{
+    const QList<QPair<QString, QVariant>> keys{
+        {"iJobCode", code(jobCode)}, {"iCfgCode", code(cfgCode)}, {"iJobRunSeq", code(runSeq)}};
+    openTemplateRows(qry_Sys_Jobs_SrcCnt,
+                     "select * from Sys_Jobs_SrcCnt where iJobCode=:iJobCode and iCfgCode=:iCfgCode and "
+                     "iJobRunSeq=:iJobRunSeq",
+                     keys);
+    openTemplateRows(qry_Sys_Jobs_DstCnt,
+                     "select * from Sys_Jobs_DstCnt where iJobCode=:iJobCode and iCfgCode=:iCfgCode and "
+                     "iJobRunSeq=:iJobRunSeq",
+                     keys);
+}
+
+TRowSet Tdm_Main::OpenRules(double cfgCode, double fldCode, double verNum)
+{
+    TRowSet rows;
+    openTemplateRows(rows,
+                     "select * from Imp_Rules where iCfgCode=:iCfgCode and iFldCode=:iFldCode and iVerNum=:iVerNum ",
+                     {{"iCfgCode", code(cfgCode)}, {"iFldCode", code(fldCode)}, {"iVerNum", code(verNum)}});
+    return rows;
+}
+
+void Tdm_Main::LogEvent(const QString &pi_sMsg, const QString &pi_sModule, const QString &pi_sEventType,
+                        const QString &pi_sUser)
+{
+    SqlStatement &q = qry_General();
+    q.setSql("insert into Sys_Events_Log (sEventType,sMsg,sModule,sUser,sProcSvr) \n"
+             "Values(:sEventType,:sMsg,:sModule,:sUser,:sProcSvr) ");
+    q.setValue(u"sEventType", pi_sEventType);
+    q.setValue(u"sMsg", pi_sMsg);
+    q.setValue(u"sModule", pi_sModule);
+    q.setValue(u"sUser", pi_sUser);
+    q.setValue(u"sProcSvr", sProcSvr_);
+    Main().inOwnTransaction([&] { q.exec(); });
+}
+
+QString ReadDirPath(SqlStatement &q, const QVariant &dirCode)
+{
+    q.setSql("select * from Sys_Dir where iDirCode = :iDirCode");
+    q.setValue(u"iDirCode", dirCode);
+    q.exec();
+    QString path;
+    if (q.next())
+        path = TRowSet::VariantText(q.value(QStringLiteral("sPath")));
+    q.close();
+    return platform::toLocalPath(path);
+}
+
+QString Tdm_Main::dirPath(const QVariant &dirCode)
+{
+    return AddTrailingBackslash(ReadDirPath(qry_General(), dirCode));
+}
+
+QString Tdm_Main::GetServerDir(int pi_iDirCode) { return dirPath(pi_iDirCode); }
+
+bool Tdm_Main::TableExist(const QString &pi_sTableName)
+{
+    // The name goes into the statement text: only identifiers are tried, anything else is
+    // reported missing.
+    if (!IsSqlIdentifier(pi_sTableName))
+        return false;
+    DbConnection &conn = Main();
+    bool ok = false;
+    try {
+        RunGuarded(conn, [&] {
+            SqlStatement q(conn);
+            q.setSql("select * from " + pi_sTableName + " where 1=2");
+            q.exec();
+            q.close();
+        });
+        ok = true;
+    } catch (const std::exception &) {
+        ok = false;
+    }
+    return ok;
+}
+
+void Tdm_Main::LogDBError(const QString &prefix, const std::exception &e, double jobCode)
+{
+    const auto *vxe = dynamic_cast<const EVxError *>(&e);
+    const QString message = vxe ? vxe->message() : QString::fromUtf8(e.what());
+    DbConnection &conn = Main();
+    conn.inOwnTransaction([&] {
+        SqlStatement &q = qry_General();
+        q.setSql("insert into Sys_Log (iJobCode,iJobRunSeq,sUser,sProcSvr,sMsgType,sMsg,sModule) \n"
+                 "Values(:iJobCode,:iJobRunSeq,:sUser,:sProcSvr,:sMsgType,:sMsg,:sModule) ");
+        q.setValue(u"iJobCode", code(jobCode));
+        q.setValue(u"iJobRunSeq", code(iJobRunSeq));
+        q.setValue(u"sUser", QStringLiteral("Service"));
+        q.setValue(u"sProcSvr", sProcSvr_);
+        q.setValue(u"sMsgType", QStringLiteral("Error"));
+        q.setValue(u"sMsg", (prefix + message).left(1024));
+        q.setValue(u"sModule", QStringLiteral("Service"));
+        q.exec();
+        SqlStatement &u = qry_General2();
+        u.setSql("update Sys_Jobs_Que set sStatus=:sStatus,dtProcCompleted=:dtProcCompleted\nwhere iJobCode=:iJobCode");
+        u.setValue(u"sStatus", QStringLiteral("Error"));
+        u.setValue(u"dtProcCompleted", nowValue());
+        u.setValue(u"iJobCode", code(jobCode));
+        u.exec();
+    });
+}
+
+void Tdm_Main::LogJobError(const QString &message, double jobCode)
+{
+    DbConnection &conn = Main();
+    conn.inOwnTransaction([&] {
+        SqlStatement &q = qry_General();
+        q.setSql("insert into Sys_Log (iJobCode,sUser,sProcSvr,sMsgType,sMsg,sModule) \n"
+                 "Values(:iJobCode,:sUser,:sProcSvr,:sMsgType,:sMsg,:sModule) ");
+        q.setValue(u"iJobCode", code(jobCode));
+        q.setValue(u"sUser", QStringLiteral("Service"));
+        q.setValue(u"sProcSvr", sProcSvr_);
+        q.setValue(u"sMsgType", QStringLiteral("Error"));
+        q.setValue(u"sMsg", message.left(1024));
+        q.setValue(u"sModule", QStringLiteral("Service"));
+        q.exec();
+        SqlStatement &u = qry_General2();
+        u.setSql("update Sys_Jobs_Que set sStatus=:sStatus,dtProcCompleted=:dtProcCompleted\nwhere iJobCode=:iJobCode");
+        u.setValue(u"sStatus", QStringLiteral("Error"));
+        u.setValue(u"dtProcCompleted", nowValue());
+        u.setValue(u"iJobCode", code(jobCode));
+        u.exec();
+    });
+}
+
+// ---- Source and destination connections ----
+
+bool Tdm_Main::Set_Src_DB(double iJobCode, double pi_iJobRunSeq, const QString &)
+{
+    try {
+        textSource_.reset();
+        dbSource_.reset();
+        bDBExpressOra = false;
+        iJobRunSeq = pi_iJobRunSeq;
+        const TRowSet &r = qry_IMP_SRC;
+        sSrcUser = r.Text("SDBUSERNAME");
+        sSrcSchm = r.Text("SDBSCHEMA");
+        sSrcDBServer = r.Text("sDBServer");
+        sSrcPwd = ReadStoredPassword(r.Value("sDBPassword"));
+        if (!r.Text("iBkUpDirCode").trimmed().isEmpty())
+            sSrcBkUpDirPath = dirPath(r.Value("iBkUpDirCode"));
+        if (!r.Text("iSrcDirCode").trimmed().isEmpty())
+            sSrcDirPath = dirPath(r.Value("iSrcDirCode"));
+        const QString t = r.Text("SDBTYPE");
+        sSrcDBType = t;
+        if (t == "Oracle") {
+            sSrcProvider = "OraOLEDB.Oracle.1";
+            sSrcConn_Str = ConnStrOracleSource(sSrcPwd, sSrcUser, sSrcSchm);
+            if (r.Text("sCursorLocation").compare("Server", Qt::CaseInsensitive) == 0
+                && r.Text("sCursorType").compare("OpenForwardOnly", Qt::CaseInsensitive) != 0) {
+                if (!Set_Src_DB_Express(iJobCode))
+                    dbSourceExpress_.reset();
+                bDBExpressOra = true;
+            }
+        } else {
+            const QString built = ConnStrForType(t, sSrcPwd, sSrcUser, sSrcSchm, sSrcDBServer, true, &sSrcProvider);
+            if (!built.isEmpty())
+                sSrcConn_Str = built;
+        }
+        if (t == "Microsoft Access") {
+            sSrcSchm = sSrcDirPath + sSrcSchm;
+            sSrcConn_Str = ConnStrJet(sSrcSchm);
+        }
+        if (t == "OLE DB")
+            sSrcConn_Str = r.Text("sDBConnStr");
+        if (t == "Delimited") {
+            sSrcFieldHdr = r.Text("sSrcFieldHdr");
+            sSrcFieldSep = r.Text("sSrcFieldSep");
+            if (sSrcFieldSep.toUpper() == "TAB")
+                sSrcConn_Str = ConnStrText(sSrcDirPath, sSrcFieldHdr, nullptr);
+            else
+                sSrcConn_Str = ConnStrText(sSrcDirPath, sSrcFieldHdr, &sSrcFieldSep);
+        }
+        if (t == "Fixed-Length") {
+            sSrcFieldHdr = r.Text("sSrcFieldHdr");
+            sSrcConn_Str = ConnStrText(sSrcDirPath, sSrcFieldHdr, nullptr);
+        }
+        if (t == "XML-ADO-RS" || t == "XML-RS") {
+            sSrcFieldHdr = r.Text("sSrcFieldHdr");
+            sSrcConn_Str = sADOString;
+        }
+        if (t == "Binary" || t == "Text" || t == "Plug-in")
+            sSrcConn_Str = sADOString;
+
+        if (!sSrcConn_Str.isEmpty()) {
+            const TConnTarget target = ResolveConnTarget(t, sSrcConn_Str, iDBType, sADOString);
+            if (target.textFolder) {
+                textSource_ = TextFolderSource::fromConnectString(sSrcConn_Str);
+            } else if (target.dbType == iDBType && SameDatabase(iDBType, sSrcConn_Str, iDBType, sADOString)) {
+                dbSource_ = openRepositoryConnection();
+            } else {
+                dbSource_ = OpenTargetConnection(target, sSrcConn_Str);
+            }
+        }
+        return true;
+    } catch (const std::exception &e) {
+        LogDBError("Source DB: ", e, iJobCode);
+        return false;
+    }
+}
+
+bool Tdm_Main::Set_Src_DB_Express(double iJobCode)
+{
+    try {
+        dbSourceExpress_.reset();
+        // The direct Oracle reader takes server, user, password and row-set size; here it is a
+        // second Oracle connection of its own.
+        if (qry_IMP_SRC.Text("SDBTYPE") != "Oracle")
+            throw EVxError("No direct driver for the database type " + qry_IMP_SRC.Text("SDBTYPE"));
+        dbSourceExpress_ = std::make_unique<DbConnection>(0, ConnStrOracle(sSrcPwd, sSrcUser, sSrcSchm));
+        return true;
+    } catch (const std::exception &e) {
+        LogDBError("Source DB Express: ", e, iJobCode);
+        return false;
+    }
+}
+
+bool Tdm_Main::Set_Dest_DB(double iJobCode, double pi_iJobRunSeq)
+{
+    try {
+        dbDestination_.reset();
+        destIsRepository_ = false;
+        iJobRunSeq = pi_iJobRunSeq;
+        const TRowSet &r = qry_IMP_DEST;
+        sDestUser = r.Text("SDBUSERNAME");
+        sDestSchm = r.Text("SDBSCHEMA");
+        sDestDBServer = r.Text("sDBServer");
+        sDestPwd = ReadStoredPassword(r.Value("sDBPassword"));
+        bUseSQLParams = true;
+        sDestDBType = r.Text("SDBTYPE");
+        bTransactionControl = r.Text("sTransControl") != "No";
+        bStopOnDBError = r.Text("sStopDBErr") != "No";
+        if (!r.Text("iDestDirCode").trimmed().isEmpty())
+            sDestDirPath = dirPath(r.Value("iDestDirCode"));
+        const QString t = sDestDBType;
+        const QString built = ConnStrForType(t, sDestPwd, sDestUser, sDestSchm, sDestDBServer, true, &sDestProvider);
+        if (!built.isEmpty())
+            sDestConn_Str = built;
+        if (t == "Microsoft Access") {
+            sDestSchm = sDestDirPath + sDestSchm;
+            sDestConn_Str = ConnStrJet(sDestSchm);
+        }
+        if (t == "OLE DB") {
+            sDestConn_Str = r.Text("sDBConnStr");
+            if (sDestConn_Str.contains("IBMDA400"))
+                bUseSQLParams = false;
+        }
+        if (t == "File")
+            sDestConn_Str = sADOString;
+        if (!sDestConn_Str.isEmpty()) {
+            const TConnTarget target = ResolveConnTarget(t, sDestConn_Str, iDBType, sADOString);
+            if (target.dbType >= 0 && SameDatabase(target.dbType, sDestConn_Str, iDBType, sADOString))
+                destIsRepository_ = true;
+            else
+                dbDestination_ = OpenTargetConnection(target, sDestConn_Str);
+        }
+        return true;
+    } catch (const std::exception &e) {
+        LogDBError("Destination DB: ", e, iJobCode);
+        return false;
+    }
+}
+
+bool Tdm_Main::Set_DestBulkLoader_DB(double iJobCode, double pi_iBulkLoaderCode)
+{
+    bool result = true;
+    try {
+        destBulk_.reset();
+        dbDestination_Bulk_.reset();
+        openTemplateRows(qry_IMP_DEST_BULK, "select * from Imp_BulkDB where iBulkDBCode=:iBulkDBCode",
+                         {{"iBulkDBCode", code(pi_iBulkLoaderCode)}});
+        if (qry_IMP_DEST_BULK.IsEmpty()) {
+            LogJobError("Bulk Loader DB not found", iJobCode);
+            // Without its own row there is nothing to connect to: loading into the job's
+            // destination instead would put the rows where nobody asked for them.
+            return false;
+        }
+        const TRowSet &r = qry_IMP_DEST_BULK;
+        sDestUser = r.Text("SDBUSERNAME");
+        sDestSchm = r.Text("SDBSCHEMA");
+        sDestDBServer = r.Text("sDBServer");
+        sDestPwd = ReadStoredPassword(r.Value("sDBPassword"));
+        bUseSQLParams = true;
+        sDestDBType = r.Text("SDBTYPE");
+        const QString t = sDestDBType;
+        QString provider;
+        QString conn = ConnStrForType(t, sDestPwd, sDestUser, sDestSchm, sDestDBServer, false, &provider);
+        if (t == "OLE DB") {
+            conn = r.Text("sDBConnStr");
+            if (conn.contains("IBMDA400"))
+                bUseSQLParams = false;
+        }
+        // A type with no connection string of its own must not fall back on the destination's
+        // string: the bulk load would silently land in the job's destination.
+        if (conn.isEmpty())
+            throw EVxError("No connection string for the bulk loader database type " + t);
+        sDestConn_Str = conn;
+        dbDestination_Bulk_ = OpenTargetConnection(ResolveConnTarget(t, conn, iDBType, sADOString), conn);
+        qry_Destination_BULK().setSql(r.Text("sBulkSqlQry"));
+        return result;
+    } catch (const std::exception &e) {
+        LogDBError("Bulk Loader DB: ", e, iJobCode);
+        return false;
+    }
+}
+
+bool Tdm_Main::OpenPathmereConnection(double pi_iJobCode)
+{
+    try {
+        dbPathmere_.reset();
+        SqlStatement &q = qry_General();
+        q.setSql("select * from Imp_Security where SREGTYPE =:SREGTYPE");
+        q.setValue(u"SREGTYPE", QStringLiteral("PTH"));
+        TRowSet r;
+        r.Open(q);
+        if (r.IsEmpty())
+            return false;
+        dbPathmere_iDBType = int(r.Integer("iDBType"));
+        const QString pwd = ReadStoredPassword(r.Value("sDBPassword"));
+        const QString user = r.Text("sDBUserName"), server = r.Text("sDBServer"), schema = r.Text("sDBSchema");
+        QString conn;
+        switch (dbPathmere_iDBType) {
+        case 0: conn = ConnStrOracle(pwd, user, schema); break;
+        case 1: conn = ConnStrSqlServer("SQLOLEDB", pwd, user, server, schema); break;
+        case 2: conn = ConnStrSqlServer("SQLNCLI11", pwd, user, server, schema); break;
+        case 3: conn = ConnStrSqlServerWA("SQLOLEDB", server, schema); break;
+        case 4: conn = ConnStrSqlServerWA("SQLNCLI11", server, schema); break;
+        // The two repository kinds added here register the same way: server and database.
+        case 5:
+            conn = QString("Provider=QPSQL;Password=%1;User ID=%2;Data Source=%3;Initial Catalog=%4")
+                       .arg(pwd, user, server, schema);
+            break;
+        case 6: conn = "Provider=QSQLITE;Data Source=" + schema; break;
+        default: break;
+        }
+        if (conn.isEmpty())
+            throw EVxError(QString("No connection for the database type code %1").arg(dbPathmere_iDBType));
+        dbPathmere_ = std::make_unique<DbConnection>(dbPathmere_iDBType, conn);
+        return true;
+    } catch (const std::exception &e) {
+        LogDBError("Pathmere DB: ", e, pi_iJobCode);
+        return false;
+    }
+}
+
+double Tdm_Main::dbPathmere_get_sequence(const QString &pi_sSeq_name)
+{
+    // One statement draws the number, so two engines never read the same value.
+    DbConnection &conn = Pathmere();
+    const QString sql = conn.dialect().updateReturningSql("Pth_sequences", "sequence_id = sequence_id + 1",
+                                                          "SEQUENCE_NAME = :SEQUENCE_NAME", "sequence_id");
+    return conn.inOwnTransaction([&]() -> double {
+        SqlStatement q(conn);
+        if (!sql.isEmpty()) {
+            q.setSql(sql);
+            q.setValue(u"SEQUENCE_NAME", pi_sSeq_name);
+            q.exec();
+            return q.next() ? q.numberValue(0) : 0;
+        }
+        q.setSql(conn.dialect().selectForUpdateSql(
+            "select sequence_id from Pth_sequences where SEQUENCE_NAME = :SEQUENCE_NAME"));
+        q.setValue(u"SEQUENCE_NAME", pi_sSeq_name);
+        q.exec();
+        if (!q.next())
+            return 0;
+        const double next = q.numberValue(0) + 1;
+        q.close();
+        SqlStatement u(conn);
+        u.setSql("Update Pth_sequences set sequence_id = :NEXTVAL where SEQUENCE_NAME = :SEQUENCE_NAME");
+        u.setValue(u"NEXTVAL", qint64(next));
+        u.setValue(u"SEQUENCE_NAME", pi_sSeq_name);
+        u.exec();
+        return next;
+    });
+}
+
+double Tdm_Main::dbPathmere_Get_Current_Sequence(const QString &pi_sSeq_name)
+{
+    SqlStatement q(Pathmere());
+    q.setSql("select sequence_id as currval from Pth_sequences where SEQUENCE_NAME = :SEQUENCE_NAME");
+    q.setValue(u"SEQUENCE_NAME", pi_sSeq_name);
+    q.exec();
+    return q.next() ? q.numberValue(0) : 0;
+}
+
+// ---- Per-template run log ----
+
+QString Tdm_Main::GetJobLogTableName(double pi_MainCode, double pi_version)
+{
+    return "QV_T" + numberText(pi_MainCode) + "_V" + numberText(pi_version);
+}
+
+bool Tdm_Main::CreateJobLog(const QString &name)
+{
+    CheckSqlIdentifier(name, "run log table");
+    DbConnection &conn = Main();
+    // The wide text type of the repository's kind: nvarchar on SQL Server, nvarchar2 on Oracle.
+    const QString text = conn.dialect().columnType(ftWideString, "100").trimmed();
+    QStringList lines;
+    lines << "create table " + name << "(" << "iJobCode Numeric(19,0) not null," << "iJobRunSeq Numeric(19,0) not null,"
+          << "iCfgCode Numeric(19,0) not null," << "iTblCode Numeric(19,0) not null,"
+          << "sSrcKey1Value " + text + " null," << "sSrcKey2Value " + text + " null,"
+          << "sSrcKey3Value " + text + " null," << "sDestKey1Value " + text + " null,"
+          << "sDestKey2Value " + text + " null," << "sDestKey3Value " + text + " null,"
+          << "iCount Numeric(19,0) null" << ")";
+    const QString create = lines.join('\n');
+    conn.inOwnTransaction([&] {
+        conn.exec(create);
+        conn.exec("CREATE INDEX Idx1_" + name + " ON " + name + " (iJobCode,iJobRunSeq)");
+        conn.exec("CREATE INDEX Idx2_" + name + " ON " + name + " (iCfgCode)");
+    });
+    return true;
+}
+
+bool Tdm_Main::PrepareJobLog(const QString &name)
+{
+    CheckSqlIdentifier(name, "run log table");
+    SqlStatement &q = qry_Job_Log();
+    q.setSql("insert into " + name + "\n"
+             "(iJobCode,iJobRunSeq,iCfgCode,iTblCode,sSrcKey1Value,sSrcKey2Value,sSrcKey3Value,\n"
+             "sDestKey1Value,sDestKey2Value,sDestKey3Value,iCount)\n"
+             "values(:iJobCode,:iJobRunSeq,:iCfgCode,:iTblCode,:sSrcKey1Value,:sSrcKey2Value,:sSrcKey3Value,\n"
+             ":sDestKey1Value,:sDestKey2Value,:sDestKey3Value,:iCount)");
+    return true;
+}
+
+// ---- Repository writes of a batch ----
+
+void Tdm_Main::RepositoryWrite(const std::function<void(DbConnection &)> &write)
+{
+    if (batch_) {
+        pending_.push_back(write);
+        return;
+    }
+    DbConnection &conn = Main();
+    conn.inOwnTransaction([&] { write(conn); });
+}
+
+void Tdm_Main::flushPending(DbConnection &conn)
+{
+    auto writes = std::move(pending_);
+    pending_.clear();
+    for (auto &w : writes)
+        w(conn);
+}
+
+void Tdm_Main::BeginBatch()
+{
+    batch_ = true;
+    if (bTransactionControl && HasDestination() && !Destination().inTransaction())
+        Destination().beginTransaction();
+}
+
+void Tdm_Main::CommitBatch()
+{
+    // Sources and destination first, the repository (resume point, counts) last: a crash in
+    // between can only make a resumed run repeat the last batch, never skip one.
+    if (dbSource_ && dbSource_->inTransaction())
+        dbSource_->commit();
+    if (dbDestination_ && dbDestination_->inTransaction())
+        dbDestination_->commit();
+    DbConnection &main = Main();
+    if (main.inTransaction()) {
+        // The destination is the repository: one transaction holds both.
+        flushPending(main);
+        main.commit();
+    } else {
+        main.inOwnTransaction([&] { flushPending(main); });
+    }
+}
+
+void Tdm_Main::EndBatch()
+{
+    batch_ = false;
+    DbConnection &main = Main();
+    main.inOwnTransaction([&] { flushPending(main); });
+}
+
+void Tdm_Main::RollbackBatch()
+{
+    pending_.clear();
+    if (dbSource_ && dbSource_->inTransaction())
+        dbSource_->rollback();
+    if (HasDestination() && Destination().inTransaction())
+        Destination().rollback();
+}
+
+} // namespace vx::server

@@ -1,0 +1,170 @@
+#pragma once
+// Tdm_Main: the processing server's data module. One instance serves the service's poll loop;
+// the dispatcher makes one more per job and hands it to the job's engine thread, which alone
+// uses it from then on. It owns the repository connections, the job's source, destination,
+// bulk-load and exploration connections, the template row sets of one template version, the
+// general repository statements, and a few repository helpers (job error log, event log row,
+// server folders, table-exists probe, the per-template run log table).
+//
+// A QSqlDatabase belongs to the thread that opened it: a per-job instance is created without
+// connecting (connect = false) and the engine thread calls ConnectToDB, Set_Src_DB and
+// Set_Dest_DB itself.
+//
+// Repository writes of a batch: between BeginBatch and CommitBatch the writes the application
+// layer makes per record (rejections, database errors, run-log rows, statistics, resume point)
+// are queued and written in one short transaction at the commit point, after the destination
+// and source commits, so that an SQLite repository is held by this job only for a moment and
+// the resume point never runs ahead of committed destination rows. When the destination is the
+// repository database itself, one connection and one transaction hold both.
+#include "common/vxDbConnection.h"
+#include "common/vxSqlStatement.h"
+#include "common/vxTextDriver.h"
+#include "server/ucRowSet.h"
+
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vx::server {
+
+class Tdm_Main {
+public:
+    using ConnectionHook = std::function<void(DbConnection &)>;
+
+    // Reads the server configuration (pointer file, initial configuration file) for the
+    // repository's type and connection string, then connects when asked; a failed connection
+    // is swallowed (bConnected stays false).
+    explicit Tdm_Main(bool connect = true);
+    // The repository given directly; onOpen runs on each repository connection after it opened
+    // (a schema search path, for instance).
+    Tdm_Main(int dbType, const QString &connectString, bool connect = true, ConnectionHook onOpen = {});
+    ~Tdm_Main();
+    Tdm_Main(const Tdm_Main &) = delete;
+    Tdm_Main &operator=(const Tdm_Main &) = delete;
+
+    // Repository.
+    void ConnectToDB();
+    void Open_tables(double pi_MainCode, double pi_version);
+    void RefershCFGTables();
+    void RefreshDestFlds();
+    void Refresh_Tables();
+    // The dispatcher's queue: unlocked rows for this server not in the three statuses.
+    void OpenJobsQueue(const QString &procSvr, const QString &status1, const QString &status2,
+                       const QString &status3);
+    void OpenProcJob(const QString &procSvr, const QString &status1, const QString &status2, double jobCode);
+    void OpenSuspendRequests(double jobCode);
+    // The two count queries of one job, configuration and run.
+    void OpenJobCounts(double jobCode, double cfgCode, double runSeq);
+    // Rules of one column: "select * from Imp_Rules where iCfgCode=... and iFldCode=... and iVerNum=...".
+    TRowSet OpenRules(double cfgCode, double fldCode, double verNum);
+
+    void LogEvent(const QString &pi_sMsg, const QString &pi_sModule, const QString &pi_sEventType,
+                  const QString &pi_sUser);
+    QString GetServerDir(int pi_iDirCode);
+    bool TableExist(const QString &pi_sTableName);
+    void LogDBError(const QString &prefix, const std::exception &e, double jobCode);
+    void LogJobError(const QString &message, double jobCode);
+
+    // Source and destination connections.
+    bool Set_Src_DB(double iJobCode, double pi_iJobRunSeq, const QString &pi_sAppPath);
+    bool Set_Src_DB_Express(double iJobCode);
+    bool Set_Dest_DB(double iJobCode, double pi_iJobRunSeq);
+    bool Set_DestBulkLoader_DB(double iJobCode, double pi_iBulkLoaderCode);
+    bool OpenPathmereConnection(double pi_iJobCode);
+    double dbPathmere_get_sequence(const QString &pi_sSeq_name);
+    double dbPathmere_Get_Current_Sequence(const QString &pi_sSeq_name);
+
+    // Per-template run log.
+    static QString GetJobLogTableName(double pi_MainCode, double pi_version);
+    bool CreateJobLog(const QString &pi_sTableName);
+    bool PrepareJobLog(const QString &pi_sTableName);
+
+    // Repository writes of a batch (see above).
+    void RepositoryWrite(const std::function<void(DbConnection &)> &write);
+    void BeginBatch();
+    // Commits sources and destination, then the queued repository writes; a failure raises
+    // and ends the job in "Error".
+    void CommitBatch();
+    // Writes the queued repository writes now (in their own short transaction) and leaves
+    // batch mode.
+    void EndBatch();
+    void RollbackBatch();
+    bool InBatch() const { return batch_; }
+    int PendingRepositoryWrites() const { return int(pending_.size()); }
+
+    // Connections. Destination(): the destination connection (the repository's own when they
+    // are the same database); raises when none is open.
+    DbConnection &Main();
+    DbConnection &Admin();
+    DbConnection &Destination();
+    DbConnection &Source();
+    DbConnection &DestinationBulk();
+    DbConnection &Pathmere();
+    bool HasDestination() const { return destIsRepository_ || dbDestination_ != nullptr; }
+    bool DestinationIsRepository() const { return destIsRepository_; }
+    bool HasSource() const { return dbSource_ || textSource_; }
+
+    // The general repository statements; their text is set per call.
+    SqlStatement &qry_General();
+    SqlStatement &qry_General2();
+    SqlStatement &qry_General_Detail();
+    SqlStatement &qry_Main_Hdr_Ftr();
+    SqlStatement &qry_Job_Log();
+    SqlStatement &qry_Destination_BULK();
+
+    // Template and queue rows.
+    TRowSet qry_IMP_MAIN, qry_IMP_SRC, qry_IMP_DEST, qry_Imp_Cfg, qry_xml_List;
+    TRowSet qry_Imp_Src_Fld, qry_Imp_Dest_Tbl, qry_Imp_Dest_Fld;
+    TRowSet tb_Sys_ErrorsSet, tb_Sys_Errors, tb_Sys_Grp_Hdr, tb_Sys_Grp_Det, tb_Sys_Dic_Hdr, tb_Sys_Dic_Det;
+    TRowSet qry_Sys_Jobs_Que, qry_Proc_Job, qry_Susp_Job, qry_Sys_Jobs_SrcCnt, qry_Sys_Jobs_DstCnt, qry_IMP_DEST_BULK;
+
+    // Fields.
+    QString sSrcConn_Str, sDestConn_Str;
+    QString sSrcUser, sSrcPwd, sSrcSchm, sSrcProvider, sSrcDBServer;
+    QString sDestUser, sDestPwd, sDestSchm, sDestProvider, sDestDBServer;
+    double iJobRunSeq = 0;
+    int iDBType = 0;
+    int dbPathmere_iDBType = 0;
+    bool bConnected = false;
+    QString sNativeSQL;
+    QString sSrcDirPath, sDestDirPath, sSrcBkUpDirPath;
+    QString sSrcFieldHdr, sSrcFieldSep;
+    QString sADOString;
+    QString sDestDBType;
+    QString sSrcDBType;
+    bool bTransactionControl = true;
+    bool bStopOnDBError = true;
+    bool bUseSQLParams = true;
+    bool bDBExpressOra = false;
+    QStringList lstInitailConfigFile;
+
+private:
+    void openRepository();
+    std::unique_ptr<DbConnection> openRepositoryConnection();
+    SqlStatement &general(std::unique_ptr<SqlStatement> &slot);
+    void openTemplateRows(TRowSet &rows, const QString &sql, const QList<QPair<QString, QVariant>> &params);
+    QString dirPath(const QVariant &dirCode);
+    void flushPending(DbConnection &conn);
+
+    QString sProcSvr_;
+    ConnectionHook onOpen_;
+    std::unique_ptr<DbConnection> dbMain_, dbMain_Admin_;
+    std::unique_ptr<DbConnection> dbSource_, dbSourceExpress_, dbDestination_, dbDestination_Bulk_, dbPathmere_;
+    std::unique_ptr<TextFolderSource> textSource_;
+    bool destIsRepository_ = false;
+    std::unique_ptr<SqlStatement> general_, general2_, generalDetail_, mainHdrFtr_, jobLog_, destBulk_;
+    std::vector<std::function<void(DbConnection &)>> pending_;
+    bool batch_ = false;
+};
+
+// The folder of a Sys_Dir row in local form (empty without a row).
+QString ReadDirPath(SqlStatement &query, const QVariant &dirCode);
+
+// Runs fn; while a transaction is open on the connection a savepoint surrounds it, so that on
+// PostgreSQL a failed statement does not spoil the transaction. The error is raised again.
+void RunGuarded(DbConnection &conn, const std::function<void()> &fn);
+
+} // namespace vx::server

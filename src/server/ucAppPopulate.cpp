@@ -1,0 +1,447 @@
+// TucApplication: writing the current source record into one destination table by its
+// population method (insert, copy, update, update-or-insert, delete, text file, binary file,
+// BigQuery, plug-in), with the column rules, what-if counting, the run log, database errors and
+// the identity-insert switch.
+#include "ucApplication.h"
+
+#include "common/ucTextRoutines.h"
+#include "expr/ucUniCodeExpression.h"
+#include "platform/vxError.h"
+#include "server/dmMain.h"
+
+namespace vx::server {
+
+namespace {
+
+QString errorText(const std::exception &e)
+{
+    const auto *vxe = dynamic_cast<const EVxError *>(&e);
+    return vxe ? vxe->message() : QString::fromUtf8(e.what());
+}
+
+// The value of one column in the current record.
+struct FieldValue {
+    TdcImp_Dest_Fld *field;
+    QString value;
+    bool isNull;
+};
+
+} // namespace
+
+void TucApplication::populate_Destination(TbcImp_Dest_Tbl *t, double job, const QString &k1, const QString &k2,
+                                          const QString &k3, int &count, bool &ok, int)
+{
+    iRowsAffected = 0;
+    count = 1;
+    try {
+        switch (t->populateType) {
+        case myPt_Insert:
+        case myPt_XML_ADO_RS:
+        case myPt_XML_RS:
+        case myPt_Oracle_RDF: Insert(t, job, k1, k2, k3, count, ok); break;
+        case myPt_Update: Update(t, job, k1, k2, k3, count, ok); break;
+        case myPt_Copy: Copy(t, job, k1, k2, k3, count, ok); break;
+        case myPt_Update_Insert: Update_Insert(t, job, k1, k2, k3, count, ok); break;
+        case myPt_Delete: Delete(t, job, k1, k2, k3, count, ok); break;
+        case myPt_Binary: CreateBinaryFile(t, job, k1, k2, k3, count, ok); break;
+        case myPt_Text: InsertToFile(t, job, k1, k2, k3, count, ok); break;
+        case myPt_JSON:
+        case myPt_WS: break;
+        case myPt_PI: InsertIntoPlugin(t, job, k1, k2, k3, count, ok); break;
+        case myPt_Dictionary: Dictionary(t, job, k1, k2, k3, count, ok); break;
+        case myPt_Classification: Classification(t, job, k1, k2, k3, count, ok); break;
+        case myPt_Ontology: Ontology(t, job, k1, k2, k3, count, ok); break;
+        case myPt_Q_Grams: Q_Grams(t, job, k1, k2, k3, count, ok); break;
+        case myPt_Word_Source: Word_Source(t, job, k1, k2, k3, count, ok); break;
+        case myPt_Google_BigQuery: CreateGoogleBigQueryTable(t, job, k1, k2, k3, count, ok); break;
+        }
+    } catch (const std::exception &e) {
+        const QString message = errorText(e);
+        const QString key1 = doJobLog ? doJobLog->sDestKey1Value : QString();
+        if (t->populateType >= myPt_Binary)
+            throw EVxError(message + " Table Name: " + t->sTblName + " " + t->sPrmyKey + ": " + key1);
+        if (t->bStopOnDBError)
+            throw EVxError(message);
+        t->iRejcted += 1;
+        if (t->sLog == "Yes")
+            ok = false;
+        Insert_On_DB_Error(t->sTblName, sAction, t->sPrmyKey, t->sKey2, t->sKey3, key1,
+                           doJobLog ? doJobLog->sDestKey2Value : QString(),
+                           doJobLog ? doJobLog->sDestKey3Value : QString(), message);
+    }
+}
+
+bool TucApplication::RunRules(TbcImp_Dest_Tbl *t, TdcImp_Dest_Fld *f, const QString &value, double job,
+                              const QString &k1, const QString &k2, const QString &k3, int &count)
+{
+    bool fired = false;
+    for (const auto &rule : f->doaImpRules) {
+        const QString result = Eval(rule->sRulZiv, bIsNull);
+        if (result != sRulesTrgOn)
+            continue;
+        fired = true;
+        count = 0;
+        doRejected->iJobCode = job;
+        doRejected->iRuleCode = rule->iRuleCode;
+        doRejected->iFrom = 1;
+        doRejected->sParam1 = f->sFldName;
+        doRejected->sParam2 = value;
+        doRejected->sParam3 = t->sTblName;
+        bool n = false;
+        doRejected->sKey1 = IsNotBlank(k1) ? Eval(k1, n) : QString();
+        doRejected->sKey2 = IsNotBlank(k2) ? Eval(k2, n) : QString();
+        doRejected->sKey3 = IsNotBlank(k3) ? Eval(k3, n) : QString();
+        doRejected->MapExc.clear();
+        if (t->sLog == "Yes")
+            Log_Bus_Err(doRejected.get(), true);
+    }
+    return fired;
+}
+
+void TucApplication::RejectRecord(TbcImp_Dest_Tbl *t, bool &ok)
+{
+    t->iRejcted += 1;
+    if (t->sLog == "Yes")
+        ok = false;
+}
+
+bool TucApplication::NotWritten(TbcImp_Dest_Tbl *t, bool fired, bool &ok, int *whatIfCounter)
+{
+    if (fired) {
+        RejectRecord(t, ok);
+        return true;
+    }
+    if (bSimulation) {
+        if (whatIfCounter)
+            *whatIfCounter += 1;
+        return true;
+    }
+    return false;
+}
+
+void TucApplication::TrackKeys(TbcImp_Dest_Tbl *t, TdcImp_Dest_Fld *f, const QString &value)
+{
+    if (!doJobLog)
+        return;
+    if (f->sFldName == t->sPrmyKey)
+        doJobLog->sDestKey1Value = value;
+    if (f->sFldName == t->sKey2)
+        doJobLog->sDestKey2Value = value;
+    if (f->sFldName == t->sKey3)
+        doJobLog->sDestKey3Value = value;
+}
+
+void TucApplication::SetKeyParams(TbcImp_Dest_Tbl *t, TdcImp_Dest_Fld *f, const QString &value, bool remember,
+                                  bool &keyFound)
+{
+    if (IsNotBlank(t->sPrmyKey) && f->sFldName == t->sPrmyKey) {
+        t->Set_DBDestParamValue("_" + t->sPrmyKey, f->ftFldType, value, bIsNull, f);
+        if (remember)
+            fDestPrmyKey_Type = f->ftFldType;
+        keyFound = true;
+    }
+    if (IsNotBlank(t->sKey2) && f->sFldName == t->sKey2) {
+        t->Set_DBDestParamValue("_" + t->sKey2, f->ftFldType, value, bIsNull, f);
+        if (remember)
+            fDestKey2_Type = f->ftFldType;
+    }
+    if (IsNotBlank(t->sKey3) && f->sFldName == t->sKey3) {
+        t->Set_DBDestParamValue("_" + t->sKey3, f->ftFldType, value, bIsNull, f);
+        if (remember)
+            fDestKey3_Type = f->ftFldType;
+    }
+}
+
+void TucApplication::KeyExpressionFallback(TbcImp_Dest_Tbl *t)
+{
+    if (IsBlank(t->sPrmyKey))
+        return;
+    t->Set_DBDestParamValue("_" + t->sPrmyKey, fDestPrmyKey_Type, Eval(t->sPrmyKey, bIsNull), bIsNull, nullptr);
+    if (IsNotBlank(t->sKey2))
+        t->Set_DBDestParamValue("_" + t->sKey2, fDestKey2_Type, Eval(t->sKey2, bIsNull), bIsNull, nullptr);
+    if (IsNotBlank(t->sKey3))
+        t->Set_DBDestParamValue("_" + t->sKey3, fDestKey3_Type, Eval(t->sKey3, bIsNull), bIsNull, nullptr);
+}
+
+void TucApplication::WriteRunLog(TbcImp_Dest_Tbl *t, int rows)
+{
+    iRowsAffected = rows;
+    if (!doJobLog)
+        return;
+    doJobLog->iCfgCode = t->iCfgCode;
+    doJobLog->iTblCode = t->iTblCode;
+    doJobLog->iCount = rows;
+    doJobLog->InsertQVJobLog();
+}
+
+// The shared value-and-rule pass. blobMarker: a blob column's value is "BLOB" (its content
+// travels separately); keys: key values are kept for the run log; copy: values are read as
+// variables and no rules run.
+static std::vector<FieldValue> valuePass(TucApplication &app, TbcImp_Dest_Tbl *t, double job, const QString &k1,
+                                         const QString &k2, const QString &k3, int &count, bool blobMarker,
+                                         bool keys, bool copy, bool &fired,
+                                         const std::function<QString(const QString &, bool &)> &eval,
+                                         const std::function<bool(TdcImp_Dest_Fld *, const QString &)> &rules,
+                                         const std::function<void(TdcImp_Dest_Fld *, const QString &)> &track)
+{
+    std::vector<FieldValue> values;
+    fired = false;
+    for (const auto &fp : t->doaImp_Dest_Fld) {
+        TdcImp_Dest_Fld *f = fp.get();
+        QString value;
+        bool isNull = false;
+        if (blobMarker && f->bBlob) {
+            value = "BLOB";
+        } else if (copy) {
+            value = app.OExpression->GetVariable(f->sFldMap, isNull, app.DestFieldType);
+        } else {
+            value = eval(f->sFldMap, isNull);
+        }
+        app.bsDestValueIsNull = isNull;
+        if (IsBlank(value) && IsNotBlank(f->sFldDefValue))
+            value = f->sFldDefValue;
+        if (!copy && rules(f, value))
+            fired = true;
+        if (keys)
+            track(f, value);
+        values.push_back({f, value, isNull});
+    }
+    (void)job;
+    (void)k1;
+    (void)k2;
+    (void)k3;
+    (void)count;
+    return values;
+}
+
+#define VX_PASS(blob, keys, copy)                                                                                   \
+    valuePass(*this, t, job, k1, k2, k3, count, blob, keys, copy, fired,                                            \
+              [this](const QString &s, bool &n) { return Eval(s, n); },                                            \
+              [&](TdcImp_Dest_Fld *f, const QString &v) { return RunRules(t, f, v, job, k1, k2, k3, count); },      \
+              [&](TdcImp_Dest_Fld *f, const QString &v) { TrackKeys(t, f, v); })
+
+// Insert and Copy differ only in how values are read: Copy takes each mapped variable as it is
+// and runs no rules.
+void TucApplication::InsertRecord(TbcImp_Dest_Tbl *t, double job, const QString &k1, const QString &k2,
+                                  const QString &k3, int &count, bool &ok, bool copy)
+{
+    sAction = copy ? "Copy" : "Insert";
+    if (!t->bUseSQLParams)
+        t->SetDestText(t->FInsert);
+    bool fired = false;
+    const auto values = VX_PASS(true, true, copy);
+    if (NotWritten(t, fired, ok, &t->iInserted))
+        return;
+    for (const FieldValue &v : values)
+        t->Set_DBDestParamValue(v.field->sFldName, v.field->ftFldType, v.value, v.isNull, v.field);
+    const int rows = t->ExecDest();
+    t->iInserted += rows;
+    WriteRunLog(t, rows);
+}
+
+void TucApplication::Insert(TbcImp_Dest_Tbl *t, double job, const QString &k1, const QString &k2, const QString &k3,
+                            int &count, bool &ok)
+{
+    InsertRecord(t, job, k1, k2, k3, count, ok, false);
+}
+
+void TucApplication::Copy(TbcImp_Dest_Tbl *t, double job, const QString &k1, const QString &k2, const QString &k3,
+                          int &count, bool &ok)
+{
+    InsertRecord(t, job, k1, k2, k3, count, ok, true);
+}
+
+void TucApplication::Update(TbcImp_Dest_Tbl *t, double job, const QString &k1, const QString &k2, const QString &k3,
+                            int &count, bool &ok)
+{
+    sAction = "Update";
+    if (!t->bUseSQLParams)
+        t->SetDestText(t->FUpdate);
+    bool fired = false;
+    const auto values = VX_PASS(true, true, false);
+    if (NotWritten(t, fired, ok, &t->iUpdated))
+        return;
+    bool keyFound = false;
+    for (const FieldValue &v : values) {
+        t->Set_DBDestParamValue(v.field->sFldName, v.field->ftFldType, v.value, v.isNull, v.field);
+        SetKeyParams(t, v.field, v.value, true, keyFound);
+    }
+    if (!keyFound)
+        KeyExpressionFallback(t);
+    const int rows = t->ExecDest();
+    t->iUpdated += rows;
+    WriteRunLog(t, rows);
+}
+
+void TucApplication::Update_Insert(TbcImp_Dest_Tbl *t, double job, const QString &k1, const QString &k2,
+                                   const QString &k3, int &count, bool &ok)
+{
+    lstTemp.clear();
+    sAction = "Update/Insert";
+    if (!t->bUseSQLParams)
+        t->SetDestText(t->FUpdate);
+    bool fired = false;
+    const auto values = VX_PASS(true, true, false);
+    for (const FieldValue &v : values)
+        lstTemp << v.field->sFldName + "=" + v.value;
+    if (fired)
+        return RejectRecord(t, ok);
+    if (bSimulation) {
+        t->iUpdated += 1;
+        t->iInserted += 1;
+        return;
+    }
+    const auto tempValue = [this](const QString &name) {
+        for (const QString &line : std::as_const(lstTemp)) {
+            const qsizetype eq = line.indexOf('=');
+            if (line.left(eq).compare(name, Qt::CaseInsensitive) == 0)
+                return line.mid(eq + 1);
+        }
+        return QString();
+    };
+    bool keyFound = false;
+    for (const FieldValue &v : values) {
+        const QString value = tempValue(v.field->sFldName);
+        t->Set_DBDestParamValue(v.field->sFldName, v.field->ftFldType, value, bIsNull, v.field);
+        SetKeyParams(t, v.field, value, true, keyFound);
+    }
+    if (!keyFound)
+        KeyExpressionFallback(t);
+    int rows = t->ExecDest();
+    t->iUpdated += rows;
+    WriteRunLog(t, rows);
+    if (rows > 0)
+        return;
+    t->Set_Insert();
+    for (const FieldValue &v : values)
+        t->Set_DBDestParamValue(v.field->sFldName, v.field->ftFldType, tempValue(v.field->sFldName), bIsNull, v.field);
+    rows = t->ExecDest();
+    t->Set_Update();
+    t->iInserted += rows;
+    WriteRunLog(t, rows);
+}
+
+void TucApplication::Delete(TbcImp_Dest_Tbl *t, double job, const QString &k1, const QString &k2, const QString &k3,
+                            int &count, bool &ok)
+{
+    sAction = "Delete";
+    if (!t->bUseSQLParams)
+        t->SetDestText(t->FDelete);
+    bool fired = false;
+    const auto values = VX_PASS(true, true, false);
+    if (NotWritten(t, fired, ok, nullptr))
+        return;
+    bool keyFound = false;
+    for (const FieldValue &v : values)
+        SetKeyParams(t, v.field, v.value, false, keyFound);
+    const int rows = t->ExecDest();
+    t->iDeleted += rows;
+    WriteRunLog(t, rows);
+}
+
+void TucApplication::InsertToFile(TbcImp_Dest_Tbl *t, double job, const QString &k1, const QString &k2,
+                                  const QString &k3, int &count, bool &ok)
+{
+    bool fired = false;
+    const auto values = VX_PASS(false, false, false);
+    for (const FieldValue &v : values)
+        v.field->sValue = v.value;
+    if (NotWritten(t, fired, ok, &t->iInserted))
+        return;
+    iFlushFileEveryCounter += 1;
+    iRefreshFileEveryCounter += 1;
+    t->iInserted += t->InsertRec();
+    if (iFlushFileEveryCounter >= iFlushFileEvery) {
+        t->FlushBoadyFile();
+        iFlushFileEveryCounter = 0;
+        if (iRefreshFileEveryCounter >= iRefreshFileEvery) {
+            t->RefreshBoadyFile();
+            iRefreshFileEveryCounter = 0;
+        }
+    }
+}
+
+void TucApplication::CreateBinaryFile(TbcImp_Dest_Tbl *t, double job, const QString &k1, const QString &k2,
+                                      const QString &k3, int &count, bool &ok)
+{
+    bool fired = false;
+    const auto values = VX_PASS(true, true, false);
+    if (NotWritten(t, fired, ok, &t->iInserted))
+        return;
+    t->sBinaryFile_Name.clear();
+    t->FldBlobvalue = nullptr;
+    for (const FieldValue &v : values)
+        t->Set_BinaryFileValues(v.field->sFldName, v.field->ftFldType, v.value, v.isNull, v.field);
+    t->iInserted += t->CreateBinFile();
+}
+
+void TucApplication::CreateGoogleBigQueryTable(TbcImp_Dest_Tbl *t, double job, const QString &k1, const QString &k2,
+                                               const QString &k3, int &count, bool &ok)
+{
+    t->sBigQueryCreateExtTbl_WithParam = t->sBigQueryCreateExtTbl;
+    t->sBigQueryLoadFromExtTbl_WithParam = t->sBigQueryLoadFromExtTbl;
+    t->sBigQueryDeleteExtTbl_WithParam = t->sBigQueryDeleteExtTbl;
+    bool fired = false;
+    const auto values = VX_PASS(false, true, false);
+    if (NotWritten(t, fired, ok, &t->iInserted))
+        return;
+    for (const FieldValue &v : values)
+        t->Set_GoogleBigQueryParams(v.field->sFldName, v.field->ftFldType, v.value, v.isNull, v.field);
+    t->iInserted += t->CreateGoogleBigQueryTable();
+}
+
+void TucApplication::InsertIntoPlugin(TbcImp_Dest_Tbl *t, double job, const QString &k1, const QString &k2,
+                                      const QString &k3, int &count, bool &ok)
+{
+    bool fired = false;
+    const auto values = VX_PASS(false, false, false);
+    for (const FieldValue &v : values)
+        v.field->sValue = v.value;
+    if (fired)
+        return RejectRecord(t, ok);
+    if (bSimulation) {
+        if (t->sMethod == "Insert" || t->sMethod == "Plug-in")
+            t->iInserted += 1;
+        else if (t->sMethod == "Update" || t->sMethod == "Update/Insert")
+            t->iUpdated += 1;
+        else if (t->sMethod == "Delete")
+            t->iDeleted += 1;
+        return;
+    }
+    if (t->InsertIntoPlugin() != 0)
+        return;
+    bool n = false;
+    doRejected->iJobCode = job;
+    doRejected->iRuleCode = 0;
+    doRejected->iFrom = 1;
+    doRejected->sParam3 = t->sTblName;
+    doRejected->MapExc.clear();
+    if (IsNotBlank(k1)) {
+        doRejected->sKey1 = Eval(k1, n);
+        doRejected->sParam1 = k1;
+        doRejected->sParam2 = doRejected->sKey1;
+    } else {
+        doRejected->sKey1.clear();
+        doRejected->sParam1 = "UNKNOWN";
+        doRejected->sParam2 = "UNKNOWN";
+    }
+    doRejected->sKey2 = IsNotBlank(t->sKey2) && IsNotBlank(k2) ? Eval(k2, n) : QString();
+    doRejected->sKey3 = IsNotBlank(t->sKey3) && IsNotBlank(k3) ? Eval(k3, n) : QString();
+    Log_Bus_Err(doRejected.get(), false);
+}
+
+bool TucApplication::Set_SQLServerIdintity(TbcImp_Dest_Tbl *t, const QString &pis_Idntity)
+{
+    if (t->sFooterSep != "ON")
+        return true;
+    try {
+        SqlStatement &q = t->qry_DestGeneral();
+        q.setSql(t->IdentityInsertText(pis_Idntity));
+        q.exec();
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+} // namespace vx::server

@@ -1,0 +1,287 @@
+// TucApplication: run statistics (Sys_Jobs_SrcCnt, Sys_Jobs_DstCnt) and resume information
+// (Sys_Resume_Jobs, SysResumeJobsSeq). During a batch these writes are queued by the data
+// module and written after the destination commit, in one short repository transaction.
+#include "ucApplication.h"
+
+#include "platform/vxError.h"
+#include "server/dmMain.h"
+
+#include <cmath>
+
+namespace vx::server {
+
+namespace {
+qint64 code(double v) { return qint64(std::llround(v)); }
+}
+
+bool TucApplication::isResume()
+{
+    SqlStatement &q = ldm_Main->qry_General();
+    q.setSql("select * from  Sys_Resume_Jobs \nwhere iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq");
+    q.setValue(u"iJobCode", code(doJobResumeInfo->iJobCode));
+    q.setValue(u"iJobRunSeq", doJobResumeInfo->iJobRunSeq);
+    TRowSet row;
+    row.Open(q);
+    bool result = false;
+    if (!row.IsEmpty()) {
+        doJobResumeInfo->iCfgSeq = int(row.Integer("iCfgSeq"));
+        doJobResumeInfo->iSrcRejCnt = int(row.Integer("iSrcRejCnt"));
+        doJobResumeInfo->iSrcAccCnt = int(row.Integer("iSrcAccCnt"));
+        doJobResumeInfo->iDestRejCnt = int(row.Integer("iDestRejCnt"));
+        doJobResumeInfo->iDestAccCnt = int(row.Integer("iDestAccCnt"));
+        doJobResumeInfo->iResumeSrcCnt = int(row.Integer("iResumeSrcCnt"));
+        doJobResumeInfo->sTblName = row.Text("sTblName");
+        doJobResumeInfo->sKey1 = row.Text("sKey1");
+        doJobResumeInfo->sKey2 = row.Text("sKey2");
+        doJobResumeInfo->sKey3 = row.Text("sKey3");
+        result = true;
+    } else {
+        doJobResumeInfo->iCfgSeq = 0;
+        ResetResumeInfo();
+    }
+    ResetResumeSequence();
+    return result;
+}
+
+void TucApplication::ResetResumeInfo()
+{
+    doJobResumeInfo->iResumeSrcCnt = 1;
+    doJobResumeInfo->iSrcRejCnt = 0;
+    doJobResumeInfo->iSrcAccCnt = 0;
+    doJobResumeInfo->iDestRejCnt = 0;
+    doJobResumeInfo->iDestAccCnt = 0;
+    doJobResumeInfo->sTblName.clear();
+    doJobResumeInfo->sKey1.clear();
+    doJobResumeInfo->sKey2.clear();
+    doJobResumeInfo->sKey3.clear();
+}
+
+void TucApplication::ResetResumeSequence()
+{
+    SqlStatement &q = ldm_Main->qry_General();
+    q.setSql("select * from  SysResumeJobsSeq \nwhere iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq");
+    q.setValue(u"iJobCode", code(doJobResumeInfo->iJobCode));
+    q.setValue(u"iJobRunSeq", doJobResumeInfo->iJobRunSeq);
+    TRowSet rows;
+    rows.Open(q);
+    if (!fSequence)
+        return;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        const QString name = rows.Text("sSequenceName");
+        fSequence->Add(name, std::make_unique<TSequence>(name, doJobResumeInfo->iJobCode, rows.Number("iSequence"),
+                                                         ldm_Main->Admin(), false));
+    }
+}
+
+void TucApplication::Insert_Resume_Job(double iJobCode, double iCfgSeq, double)
+{
+    const qint64 job = code(iJobCode);
+    const int run = doJobResumeInfo->iJobRunSeq;
+    const qint64 seq = code(iCfgSeq);
+    ldm_Main->RepositoryWrite([=](DbConnection &conn) {
+        SqlStatement q(conn);
+        q.setSql("Insert into Sys_Resume_Jobs (iJobCode,iJobRunSeq,iCfgSeq) \nValues(:iJobCode,:iJobRunSeq,:iCfgSeq) ");
+        q.setValue(u"iJobCode", job);
+        q.setValue(u"iJobRunSeq", run);
+        q.setValue(u"iCfgSeq", seq);
+        q.exec();
+    });
+}
+
+void TucApplication::Update_Resume_Job()
+{
+    const TdcJobResume &r = *doJobResumeInfo;
+    struct Values {
+        qint64 job;
+        int run, cfgSeq, srcRej, srcAcc, destRej, destAcc, resume;
+        QString tbl, k1, k2, k3;
+    } v{code(r.iJobCode), r.iJobRunSeq, r.iCfgSeq, r.iSrcRejCnt, r.iSrcAccCnt, r.iDestRejCnt, r.iDestAccCnt,
+        r.iResumeSrcCnt, r.sTblName.left(100), r.sKey1.left(50), r.sKey2.left(50), r.sKey3.left(50)};
+    ldm_Main->RepositoryWrite([v](DbConnection &conn) {
+        SqlStatement q(conn);
+        q.setSql("update Sys_Resume_Jobs set iCfgSeq=:iCfgSeq,\niSrcRejCnt=:iSrcRejCnt,\niSrcAccCnt=:iSrcAccCnt,\n"
+                 "iDestRejCnt=:iDestRejCnt,\niDestAccCnt=:iDestAccCnt, \niResumeSrcCnt=:iResumeSrcCnt, \n"
+                 "sTblName=:sTblName, \nsKey1=:sKey1, \nsKey2=:sKey2, \nsKey3=:sKey3 \n"
+                 "where iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq");
+        q.setValue(u"iCfgSeq", v.cfgSeq);
+        q.setValue(u"iSrcRejCnt", v.srcRej);
+        q.setValue(u"iSrcAccCnt", v.srcAcc);
+        q.setValue(u"iDestRejCnt", v.destRej);
+        q.setValue(u"iDestAccCnt", v.destAcc);
+        q.setValue(u"iResumeSrcCnt", v.resume);
+        q.setValue(u"sTblName", v.tbl);
+        q.setValue(u"sKey1", v.k1);
+        q.setValue(u"sKey2", v.k2);
+        q.setValue(u"sKey3", v.k3);
+        q.setValue(u"iJobCode", v.job);
+        q.setValue(u"iJobRunSeq", v.run);
+        q.exec();
+    });
+}
+
+void TucApplication::Update_Insert_Resume_Job_Seq()
+{
+    if (!fSequence)
+        return;
+    const qint64 job = code(doJobResumeInfo->iJobCode);
+    const int run = doJobResumeInfo->iJobRunSeq;
+    for (int i = 0; i < fSequence->Count(); ++i) {
+        const QString name = fSequence->Name(i);
+        const double value = fSequence->At(i).GetCurrentSeq().toDouble();
+        ldm_Main->RepositoryWrite([=](DbConnection &conn) {
+            SqlStatement u(conn);
+            u.setSql("update SysResumeJobsSeq set iSequence=:iSequence\n"
+                     "where iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq and sSequenceName=:sSequenceName");
+            u.setValue(u"iSequence", value);
+            u.setValue(u"iJobCode", job);
+            u.setValue(u"iJobRunSeq", run);
+            u.setValue(u"sSequenceName", name);
+            u.exec();
+            if (u.rowsAffected() > 0)
+                return;
+            SqlStatement q(conn);
+            q.setSql("Insert into SysResumeJobsSeq (iJobCode,iJobRunSeq,iSequence,sSequenceName) \n"
+                     "Values(:iJobCode,:iJobRunSeq,:iSequence,:sSequenceName) ");
+            q.setValue(u"iJobCode", job);
+            q.setValue(u"iJobRunSeq", run);
+            q.setValue(u"iSequence", value);
+            q.setValue(u"sSequenceName", name);
+            q.exec();
+        });
+    }
+}
+
+void TucApplication::Delete_Resume_Job_info(double iJobCode)
+{
+    const qint64 job = code(iJobCode);
+    const int run = doJobResumeInfo->iJobRunSeq;
+    ldm_Main->RepositoryWrite([=](DbConnection &conn) {
+        SqlStatement q(conn);
+        q.setSql("delete from  Sys_Resume_Jobs \nwhere iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq");
+        q.setValue(u"iJobCode", job);
+        q.setValue(u"iJobRunSeq", run);
+        q.exec();
+    });
+}
+
+void TucApplication::Delete_Resume_Job_Seq(double iJobCode)
+{
+    const qint64 job = code(iJobCode);
+    const int run = doJobResumeInfo->iJobRunSeq;
+    ldm_Main->RepositoryWrite([=](DbConnection &conn) {
+        SqlStatement q(conn);
+        q.setSql("delete from  SysResumeJobsSeq \nwhere iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq");
+        q.setValue(u"iJobCode", job);
+        q.setValue(u"iJobRunSeq", run);
+        q.exec();
+    });
+}
+
+void TucApplication::Insert_Jobs_Stats(double iJobCode, double iCfgCode, double iSourceCnt, double iSrcRejctedCnt,
+                                       const TDestTableList &lstDestFld)
+{
+    struct TableCounts {
+        QString name;
+        int ins, upd, del, rej;
+    };
+    std::vector<TableCounts> tables;
+    for (TbcImp_Dest_Tbl *t : lstDestFld)
+        tables.push_back({t->sTblName, t->iInserted, t->iUpdated, t->iDeleted, t->iRejcted});
+    const qint64 job = code(iJobCode), cfg = code(iCfgCode);
+    const qint64 accepted = code(iSourceCnt), refused = code(iSrcRejctedCnt);
+    const int run = doJobResumeInfo->iJobRunSeq;
+    // Each count row is one update, with an insert when it is still missing; the rows are keyed
+    // by job, run, configuration (and table), so no other writer touches them.
+    ldm_Main->RepositoryWrite([=](DbConnection &conn) {
+        SqlStatement u(conn);
+        u.setSql("update Sys_Jobs_SrcCnt set iSourceCnt=:iSourceCnt, iRejcted=:iRejcted\n"
+                 "where iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq and iCfgCode=:iCfgCode");
+        u.setValue(u"iSourceCnt", accepted);
+        u.setValue(u"iRejcted", refused);
+        u.setValue(u"iJobCode", job);
+        u.setValue(u"iJobRunSeq", run);
+        u.setValue(u"iCfgCode", cfg);
+        u.exec();
+        if (u.rowsAffected() <= 0) {
+            SqlStatement i(conn);
+            i.setSql("insert into Sys_Jobs_SrcCnt (iJobCode,iJobRunSeq,iCfgCode,iSourceCnt,iRejcted)\n"
+                     "values (:iJobCode,:iJobRunSeq,:iCfgCode,:iSourceCnt,:iRejcted)");
+            i.setValue(u"iJobCode", job);
+            i.setValue(u"iJobRunSeq", run);
+            i.setValue(u"iCfgCode", cfg);
+            i.setValue(u"iSourceCnt", accepted);
+            i.setValue(u"iRejcted", refused);
+            i.exec();
+        }
+        for (const TableCounts &t : tables) {
+            SqlStatement d(conn);
+            d.setSql("update Sys_Jobs_DstCnt set iInserted=:iInserted, iUpdated=:iUpdated, iDeleted=:iDeleted, "
+                     "iRejcted=:iRejcted\nwhere iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq and iCfgCode=:iCfgCode "
+                     "and sTblName=:sTblName");
+            d.setValue(u"iInserted", t.ins);
+            d.setValue(u"iUpdated", t.upd);
+            d.setValue(u"iDeleted", t.del);
+            d.setValue(u"iRejcted", t.rej);
+            d.setValue(u"iJobCode", job);
+            d.setValue(u"iJobRunSeq", run);
+            d.setValue(u"iCfgCode", cfg);
+            d.setValue(u"sTblName", t.name);
+            d.exec();
+            if (d.rowsAffected() > 0)
+                continue;
+            SqlStatement i(conn);
+            i.setSql("insert into Sys_Jobs_DstCnt (iJobCode,iJobRunSeq,iCfgCode,sTblName,iInserted,iUpdated,iDeleted,"
+                     "iRejcted)\nvalues (:iJobCode,:iJobRunSeq,:iCfgCode,:sTblName,:iInserted,:iUpdated,:iDeleted,"
+                     ":iRejcted)");
+            i.setValue(u"iJobCode", job);
+            i.setValue(u"iJobRunSeq", run);
+            i.setValue(u"iCfgCode", cfg);
+            i.setValue(u"sTblName", t.name);
+            i.setValue(u"iInserted", t.ins);
+            i.setValue(u"iUpdated", t.upd);
+            i.setValue(u"iDeleted", t.del);
+            i.setValue(u"iRejcted", t.rej);
+            i.exec();
+        }
+    });
+}
+
+void TucApplication::Load_Jobs_Stats(double, const TDestTableList &tables)
+{
+    TRowSet &src = ldm_Main->qry_Sys_Jobs_SrcCnt;
+    if (src.RecordCount() == 1) {
+        src.First();
+        doJobResumeInfo->iSrcAccCnt = int(src.Integer("iSourceCnt"));
+        doJobResumeInfo->iSrcRejCnt = int(src.Integer("iRejcted"));
+    }
+    TRowSet &dst = ldm_Main->qry_Sys_Jobs_DstCnt;
+    for (dst.First(); !dst.Eof(); dst.Next()) {
+        for (TbcImp_Dest_Tbl *t : tables) {
+            if (t->sTblName != dst.Text("sTblName"))
+                continue;
+            t->iInserted = int(dst.Integer("iInserted"));
+            t->iUpdated = int(dst.Integer("iUpdated"));
+            t->iDeleted = int(dst.Integer("iDeleted"));
+            t->iRejcted = int(dst.Integer("iRejcted"));
+            t->bFound = true;
+        }
+    }
+}
+
+void TucApplication::PopulateResumeInfo(const TRowSet &src, const QString &k1, const QString &k2, const QString &k3,
+                                        bool pi_bHdrFtr, bool pi_bFromQuery)
+{
+    try {
+        if (pi_bHdrFtr || !pi_bFromQuery) {
+            doJobResumeInfo->sKey1 = src.Text(k1).left(50);
+            return;
+        }
+        doJobResumeInfo->sKey1 = k1.trimmed().isEmpty() ? QString() : src.Text(k1).left(50);
+        doJobResumeInfo->sKey2 = k2.trimmed().isEmpty() ? QString() : src.Text(k2).left(50);
+        doJobResumeInfo->sKey3 = k3.trimmed().isEmpty() ? QString() : src.Text(k3).left(50);
+    } catch (const std::exception &) {
+        // A key field the source does not have leaves the remaining keys as they were.
+    }
+}
+
+} // namespace vx::server

@@ -1,0 +1,573 @@
+// TbcImp_Dest_Tbl: destination files (text files with header, body and footer, one binary file
+// per record, XML file names) and the export journal.
+#include "DataClasses.h"
+
+#include "common/ucDBRoutines.h"
+#include "common/ucDailyLog.h"
+#include "common/ucDateRoutines.h"
+#include "common/ucTextRoutines.h"
+#include "platform/vxError.h"
+#include "platform/vxPaths.h"
+#include "server/dmMain.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+
+namespace vx::server {
+
+namespace {
+
+QString errorText(const std::exception &e)
+{
+    const auto *vxe = dynamic_cast<const EVxError *>(&e);
+    return vxe ? vxe->message() : QString::fromUtf8(e.what());
+}
+
+QString quoted(const QString &value)
+{
+    QString v = value;
+    v.replace("'", "''");
+    return "'" + v + "'";
+}
+
+QString numberText(double v)
+{
+    if (v == std::floor(v) && std::fabs(v) < 1e15)
+        return QString::number(qint64(v));
+    return QString::number(v, 'g', 15);
+}
+
+// The lines of a file as bytes, without line breaks and without a leading byte-order mark.
+QList<QByteArray> readLines(const QString &name)
+{
+    QFile f(name);
+    if (!f.exists())
+        return {};
+    if (!f.open(QIODevice::ReadOnly))
+        throw EInOutError("Cannot open file " + name);
+    QByteArray all = f.readAll();
+    if (all.startsWith("\xEF\xBB\xBF"))
+        all.remove(0, 3);
+    QList<QByteArray> lines = all.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QByteArray &l : lines)
+        if (l.endsWith('\r'))
+            l.chop(1);
+    return lines;
+}
+
+void renameOrRaise(const QString &from, const QString &to)
+{
+    if (!QFile::rename(from, to))
+        throw EInOutError("Cannot rename " + QFileInfo(from).fileName() + " to " + QFileInfo(to).fileName()
+                          + ": the file exists or cannot be written");
+}
+
+} // namespace
+
+QString TbcImp_Dest_Tbl::insideFolder(const QString &name) const
+{
+    QString rel = name;
+    rel.replace('\\', '/');
+    const QString folder = sFilePath.isEmpty() ? QString() : QDir::cleanPath(sFilePath);
+    const QString full = QDir::cleanPath(sFilePath + rel);
+    bool ok;
+    if (folder.isEmpty())
+        ok = !QDir::isAbsolutePath(full) && full != ".." && !full.startsWith("../");
+    else
+        ok = full.startsWith(folder == "/" ? folder : folder + "/") && full.size() > folder.size() + 1;
+    if (!ok)
+        throw EVxError("The file name " + name + " leads outside the destination folder");
+    return sFilePath + rel;
+}
+
+void TbcImp_Dest_Tbl::writeLine(QFile &file, const QString &line)
+{
+    QByteArray bytes = ToLogEncoding(line, TLogEncoding{bUTF_8, bUTF_8_BOM});
+    bytes += "\r\n";
+    if (file.write(bytes) != bytes.size())
+        throw EInOutError("Cannot write to file " + file.fileName());
+}
+
+void TbcImp_Dest_Tbl::openBodyForAppend()
+{
+    fh_Body = std::make_unique<QFile>(sFileName + "_B");
+    if (!fh_Body->open(QIODevice::WriteOnly | QIODevice::Append))
+        throw EInOutError("Cannot open file " + fh_Body->fileName());
+    bBodyFileOpened = true;
+}
+
+QString TbcImp_Dest_Tbl::runFileNameQuery(SqlStatement &query, const QString &sql)
+{
+    // The statement comes from the template: it runs alone (no second statement after a ";")
+    // and read-only (its effects are rolled back).
+    QString text = sql.trimmed();
+    if (text.endsWith(';'))
+        text.chop(1);
+    bool inQuote = false;
+    for (QChar c : text) {
+        if (c == '\'')
+            inQuote = !inQuote;
+        else if (c == ';' && !inQuote)
+            throw EVxError("The file name statement must be one select statement");
+    }
+    query.setSql(text);
+    ReplaceSystemParams(query);
+    DbConnection &conn = query.connection();
+    const QString sp = conn.dialect().savepointSql("vx_fname");
+    QString result;
+    const auto run = [&] {
+        query.exec();
+        if (query.next())
+            result = TRowSet::VariantText(query.value(0));
+        query.close();
+    };
+    if (sp.isEmpty()) {
+        run();
+    } else if (conn.inTransaction()) {
+        conn.exec(sp);
+        try {
+            run();
+        } catch (...) {
+            conn.exec(conn.dialect().rollbackToSavepointSql("vx_fname"));
+            throw;
+        }
+        conn.exec(conn.dialect().rollbackToSavepointSql("vx_fname"));
+    } else {
+        conn.beginTransaction();
+        try {
+            run();
+        } catch (...) {
+            conn.rollback();
+            throw;
+        }
+        conn.rollback();
+    }
+    return result;
+}
+
+static QString folderOf(SqlStatement &q, int dirCode)
+{
+    const QString path = ReadDirPath(q, dirCode);
+    return IsBlank(path) ? QString() : AddTrailingBackslash(path);
+}
+
+void TbcImp_Dest_Tbl::SetTableObject(SqlStatement &pi_QryMainTemp, const QStringList *pi_lstParam_Name_Value,
+                                     const QStringList *pi_lstParam_Types)
+{
+    lstParam_Name_Value = pi_lstParam_Name_Value;
+    lstParam_Types = pi_lstParam_Types;
+    const QString folder = folderOf(pi_QryMainTemp, iDestDirCode);
+    if (!folder.isEmpty())
+        sFilePath = folder;
+    QString name;
+    if (UTrimLeft(sSqlFileName).toUpper().startsWith("SELECT "))
+        name = runFileNameQuery(pi_QryMainTemp, sSqlFileName);
+    else
+        name = sSqlFileName;
+    if (IsBlank(name)) {
+        sFileName = sFilePath;
+        bBodyFileOpened = false;
+        return;
+    }
+    sFileName = insideFolder(name);
+    const QString fileName = QFileInfo(sFileName).fileName();
+    if (QFile::exists(sFileName)) {
+        if (sPurge == "Yes") {
+            const QString held = QFileInfo(sFileName).path() + "/###_" + fileName;
+            if (!QFile::exists(held))
+                renameOrRaise(sFileName, held);
+        } else {
+            const QString stamp = FormatDateTimeText("yyyy_mm_dd_hh_nn_ss", NowDateTime());
+            renameOrRaise(sFileName, QFileInfo(sFileName).path() + "/" + stamp + "_" + fileName);
+        }
+    }
+    fh_Header = std::make_unique<QFile>(sFileName + "_H");
+    if (!fh_Header->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EInOutError("Cannot create file " + fh_Header->fileName());
+    openBodyForAppend();
+}
+
+void TbcImp_Dest_Tbl::SetBinaryFileObjects(SqlStatement &pi_QryMainTemp, const QStringList *pi_lstParam_Name_Value,
+                                           const QStringList *pi_lstParam_Types)
+{
+    lstParam_Name_Value = pi_lstParam_Name_Value;
+    lstParam_Types = pi_lstParam_Types;
+    const QString folder = folderOf(pi_QryMainTemp, iDestDirCode);
+    if (!folder.isEmpty())
+        sFilePath = folder;
+}
+
+bool TbcImp_Dest_Tbl::Set_Filename(SqlStatement &pi_QryMainTemp, const QStringList &pi_fGlobalVars)
+{
+    const QString folder = folderOf(pi_QryMainTemp, iDestDirCode);
+    if (!folder.isEmpty())
+        sFilePath = folder;
+    QString name;
+    if (UTrimLeft(sSqlFileName).toUpper().startsWith("SELECT ")) {
+        for (const QString &line : pi_fGlobalVars) {
+            const qsizetype eq = line.indexOf('=');
+            if (eq <= 0)
+                continue;
+            // Global values go into the statement as quoted literals.
+            sSqlFileName.replace(line.left(eq), quoted(line.mid(eq + 1)), Qt::CaseInsensitive);
+        }
+        name = runFileNameQuery(pi_QryMainTemp, sSqlFileName);
+    } else {
+        name = sSqlFileName;
+    }
+    sFileName = IsBlank(name) ? sFilePath : insideFolder(name);
+    if (!IsBlank(name) && QFile::exists(sFileName)) {
+        const QString stamp = FormatDateTimeText("yyyy_mm_dd_hh_nn_ss", NowDateTime());
+        renameOrRaise(sFileName, QFileInfo(sFileName).path() + "/" + stamp + "_" + QFileInfo(sFileName).fileName());
+    }
+    return true;
+}
+
+QString TbcImp_Dest_Tbl::QuoteFileValue(const QString &value, const QString &quote, bool bytes, bool blob)
+{
+    if (blob)
+        return quote + value + quote;
+    if (bytes) {
+        QByteArray raw(reinterpret_cast<const char *>(value.utf16()), value.size() * 2);
+        return quote + QString::fromLatin1(raw.toHex().toUpper()) + quote;
+    }
+    if (quote.isEmpty())
+        return value;
+    if (!value.contains(quote))
+        return quote + value + quote;
+    QString v = value;
+    v.replace(quote, quote + quote);
+    return quote + v + quote;
+}
+
+int TbcImp_Dest_Tbl::InsertRec()
+{
+    try {
+        QStringList values;
+        for (const auto &f : doaImp_Dest_Fld)
+            values << QuoteFileValue(f->sValue, sBodyQt, f->bBytes, f->bBlob);
+        if (!fh_Body || !fh_Body->isOpen())
+            throw EInOutError("The body file is not open");
+        writeLine(*fh_Body, values.join(sBodySep));
+        iBodyRecCount += 1;
+        return 1;
+    } catch (const std::exception &e) {
+        if (bBodyFileOpened) {
+            try {
+                CloseFiles();
+            } catch (...) {
+            }
+        }
+        bBodyFileOpened = false;
+        RaiseError("Configuration ID: [" + QString::number(iCfgCode) + "] Table : [" + sTblName
+                   + "] DB-FILE-Body: " + errorText(e));
+    }
+}
+
+int TbcImp_Dest_Tbl::CreateBinFile()
+{
+    try {
+        if (IsBlank(sBinaryFile_Name))
+            throw EInOutError("No file name for the binary file");
+        QFile f(sBinaryFile_Name);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw EInOutError("Cannot create file " + sBinaryFile_Name);
+        const QByteArray data = FldBlobvalue ? *FldBlobvalue : QByteArray();
+        if (f.write(data) != data.size())
+            throw EInOutError("Cannot write to file " + sBinaryFile_Name);
+        return 1;
+    } catch (const std::exception &e) {
+        RaiseError("Configuration ID: [" + QString::number(iCfgCode) + "] Table : [" + sTblName + "] : "
+                   + errorText(e));
+    }
+}
+
+QString TbcImp_Dest_Tbl::formatQueryField(const QVariant &v, const QString &quote) const
+{
+    QString text;
+    if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate)
+        text = FormatDateTimeText(sDestDateFmt + " " + sDestTimeFmt, QDateTimeToDateTime(v.toDateTime()));
+    else
+        text = TRowSet::VariantText(v);
+    if (quote.size() == 1)
+        text.replace(quote, quote + quote);
+    return quote + text + quote;
+}
+
+int TbcImp_Dest_Tbl::writeQueryRows(TRowSet &rows, const QString &sep, bool header, const QString &quote)
+{
+    QFile *file = header ? fh_Header.get() : fh_Body.get();
+    if (!file || !file->isOpen())
+        throw EInOutError("The destination file is not open");
+    const int columns = int(rows.FieldNames().size());
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        QStringList fields;
+        for (int i = 0; i < columns; ++i)
+            fields << formatQueryField(rows.Value(i), quote);
+        writeLine(*file, fields.join(sep));
+        if (header)
+            iHeaderRecCount += 1;
+        else
+            iFooterRecCount += 1;
+    }
+    return 1;
+}
+
+bool TbcImp_Dest_Tbl::Export_DB_FILE_Hdr(SqlStatement &query, bool pi_Test, int &pio_RecCount)
+{
+    pio_RecCount = 0;
+    const QString header = ldm_Main->qry_Imp_Cfg.Text("sSqlHeader");
+    try {
+        if (IsBlank(header))
+            return false;
+        if (!header.toUpper().contains("SELECT ")) {
+            pio_RecCount = 1;
+            if (pi_Test)
+                return false;
+            writeLine(*fh_Header, header);
+            iHeaderRecCount = 1;
+            fh_Header->flush();
+            iInserted += 1;
+            return true;
+        }
+        query.setSql(header);
+        ReplaceSystemParams(query);
+        SetUserParams(query, "H_");
+        TRowSet rows;
+        rows.Open(query);
+        pio_RecCount = rows.RecordCount();
+        if (pi_Test)
+            return false;
+        writeQueryRows(rows, sHeaderSep, true, sHeaderQt);
+        fh_Header->flush();
+        iInserted += pio_RecCount;
+        return true;
+    } catch (const std::exception &e) {
+        query.close();
+        try {
+            CloseFiles();
+        } catch (...) {
+        }
+        RaiseError("Configuration ID: [" + QString::number(iCfgCode) + "] Table : [" + sTblName
+                   + "] DB-FILE-Header: " + errorText(e));
+    }
+}
+
+bool TbcImp_Dest_Tbl::Export_DB_FILE_Ftr(SqlStatement &pi_QrySource, SqlStatement &pi_QryMainTemp, bool pi_Test,
+                                         double pi_iJobRunSeq, int &pio_RecCount, QString &pio_sWhich)
+{
+    pio_sWhich.clear();
+    bool header = false;
+    try {
+        header = Export_DB_FILE_Hdr(pi_QrySource, pi_Test, pio_RecCount);
+    } catch (...) {
+        pio_sWhich = "_File_Header_";
+        throw;
+    }
+    bool footer = false;
+    const QString footerSql = ldm_Main->qry_Imp_Cfg.Text("sSqlFooter");
+    if (IsNotBlank(footerSql)) {
+        try {
+            pi_QrySource.setSql(footerSql);
+            ReplaceSystemParams(pi_QrySource);
+            SetUserParams(pi_QrySource, "F_");
+            TRowSet rows;
+            rows.Open(pi_QrySource);
+            pio_RecCount += rows.RecordCount();
+            if (pi_Test)
+                return false;
+            writeQueryRows(rows, sFooterSep, false, sFooterQt);
+            iInserted += rows.RecordCount();
+            footer = true;
+        } catch (const std::exception &e) {
+            pio_sWhich = "_File_Footer_";
+            if (bBodyFileOpened) {
+                try {
+                    CloseFiles();
+                } catch (...) {
+                }
+            }
+            RaiseError("Configuration ID: [" + QString::number(iCfgCode) + "] Table : [" + sTblName
+                       + "] DB-FILE-Footer: " + errorText(e));
+        }
+    }
+    if (pi_Test)
+        return false;
+    CloseFiles();
+    MergeFiles(sFileName + "_H", sFileName + "_B");
+    QFile::remove(sFileName + "_H");
+    // A body that cannot take the final name would leave the output missing or stale.
+    renameOrRaise(sFileName + "_B", sFileName);
+    const QString held = QFileInfo(sFileName).path() + "/###_" + QFileInfo(sFileName).fileName();
+    if (sPurge == "Yes" && QFile::exists(held)) {
+        if (iInserted == 0) {
+            // The new empty file keeps its name; the held file stays beside it.
+            QFile::rename(held, sFileName);
+        } else {
+            MergeFiles(held, sFileName);
+            QFile::remove(held);
+        }
+    }
+    InsertExportJrnl(pi_QryMainTemp, pi_iJobRunSeq);
+    return header && footer;
+}
+
+bool TbcImp_Dest_Tbl::InsertExportJrnl(SqlStatement &, double pi_iJobRunSeq)
+{
+    const qint64 job = qint64(std::llround(iJobCode));
+    const int run = int(std::llround(pi_iJobRunSeq));
+    const int cfg = iCfgCode, tbl = iTblCode, h = iHeaderRecCount, b = iBodyRecCount, f = iFooterRecCount;
+    const QString file = sFileName;
+    ldm_Main->RepositoryWrite([=](DbConnection &conn) {
+        SqlStatement q(conn);
+        q.setSql("Insert into Sys_DestTbl_Jnl (iJobCode,iJobRunSeq,iCfgCode,iTblCode,iHeaderRecCount,iBodyRecCount,"
+                 "iFooterRecCount,sFileName)\n Values (:iJobCode,:iJobRunSeq,:iCfgCode,:iTblCode,:iHeaderRecCount,"
+                 ":iBodyRecCount,:iFooterRecCount,:sFileName)");
+        q.setValue(u"iJobCode", job);
+        q.setValue(u"iJobRunSeq", run);
+        q.setValue(u"iCfgCode", cfg);
+        q.setValue(u"iTblCode", tbl);
+        q.setValue(u"iHeaderRecCount", h);
+        q.setValue(u"iBodyRecCount", b);
+        q.setValue(u"iFooterRecCount", f);
+        q.setValue(u"sFileName", file);
+        q.exec();
+    });
+    return true;
+}
+
+void TbcImp_Dest_Tbl::MergeFiles(const QString &first, const QString &second)
+{
+    const QString temp = second + ".tmp";
+    QFile out(temp);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EInOutError("Cannot create file " + temp);
+    try {
+        if (bUTF_8_BOM)
+            out.write("\xEF\xBB\xBF");
+        for (const QString &name : {first, second})
+            for (const QByteArray &line : readLines(name))
+                if (out.write(line + "\r\n") != line.size() + 2)
+                    throw EInOutError("Cannot write to file " + temp);
+        out.close();
+    } catch (...) {
+        out.close();
+        QFile::remove(temp);
+        throw;
+    }
+    QFile::remove(second);
+    renameOrRaise(temp, second);
+}
+
+static void closeFile(const std::unique_ptr<QFile> &file)
+{
+    if (file && file->isOpen()) {
+        file->flush();
+        file->close();
+    }
+}
+
+void TbcImp_Dest_Tbl::CloseFiles()
+{
+    closeFile(fh_Header);
+    closeFile(fh_Body);
+}
+
+void TbcImp_Dest_Tbl::CloseFilesWhenExep()
+{
+    closeFile(fh_Body);
+    closeFile(fh_Header);
+}
+
+void TbcImp_Dest_Tbl::FlushBoadyFile()
+{
+    if (fh_Body && fh_Body->isOpen())
+        fh_Body->flush();
+}
+
+void TbcImp_Dest_Tbl::RefreshBoadyFile()
+{
+    if (fh_Body && fh_Body->exists()) {
+        fh_Body->flush();
+        fh_Body->close();
+        openBodyForAppend();
+    }
+}
+
+void TbcImp_Dest_Tbl::ReplaceSystemParams(SqlStatement &query)
+{
+    QString sql = query.sql();
+    const TRowSet &cfg = ldm_Main->qry_Imp_Cfg;
+    const TDateTime now = NowDateTime();
+    const QList<QPair<QString, std::function<QString()>>> params{
+        {"@_RUN_COUNTER", [&] { return cfg.Text("iCurrentCounter"); }},
+        {"@_SYSDATETIME", [&] { return FormatDateTimeText(sSrcDateFmt + " " + sSrcTimeFmt, now); }},
+        {"@_SYSDATE", [&] { return FormatDateTimeText(sSrcDateFmt, now); }},
+        {"@_SYSTIME", [&] { return FormatDateTimeText(sSrcTimeFmt, now); }},
+        {"@_REC_COUNT", [&] { return QString::number(iBodyRecCount); }},
+        {"@_JOBID", [&] { return numberText(iJobCode); }},
+        {"@_JOB_RUN_SEQ", [&] { return numberText(iJobRunSeq); }},
+        {"@_DESCRIPTION", [&] { return cfg.Text("sDescription"); }},
+        {"@_INC_FLD_VAL", [&] { return cfg.Text("sIncFieldLastValue"); }},
+        {"@_FILE_NAME", [&] { return QFileInfo(sFileName).fileName(); }},
+        {"@_FILE_DIR", [&] { return sFilePath; }},
+    };
+    for (const auto &p : params)
+        if (sql.contains(p.first, Qt::CaseInsensitive))
+            sql.replace(p.first, quoted(p.second()), Qt::CaseInsensitive);
+    if (sql != query.sql())
+        query.setSql(sql);
+    if (sql.contains(":_INC_FLD_VAL", Qt::CaseInsensitive) && do_Cfg_Jnl && IsNotBlank(do_Cfg_Jnl->sMinIncFieldValue))
+        SetQueryParamValue(query, "_INC_FLD_VAL", cfg.Text("sIncFieldType"), do_Cfg_Jnl->sMinIncFieldValue, sSrcDBType,
+                           sSrcDateFmt, sSrcTimeFmt);
+}
+
+void TbcImp_Dest_Tbl::SetUserParams(SqlStatement &query, const QString &prefix)
+{
+    if (!lstParam_Name_Value)
+        return;
+    for (int i = 0; i < lstParam_Name_Value->size(); ++i) {
+        const QString line = lstParam_Name_Value->at(i);
+        const qsizetype eq = line.indexOf('=');
+        const QString name = eq < 0 ? line : line.left(eq);
+        if (name.left(2) != prefix)
+            continue;
+        const QString param = name.mid(2).trimmed();
+        if (!query.hasParam(param))
+            continue;
+        const QString value = eq < 0 ? QString() : line.mid(eq + 1);
+        const QString type = lstParam_Types && i < lstParam_Types->size() ? lstParam_Types->at(i) : QString();
+        try {
+            if (type == "INTEGER") {
+                bool ok = false;
+                const qint64 v = value.trimmed().toLongLong(&ok);
+                if (!ok)
+                    throw EConvertError("not an integer");
+                query.setValue(param, v);
+            } else if (type == "NUMBER" || type == "FLOAT" || type == "CURRENCY") {
+                bool ok = false;
+                const double v = value.trimmed().toDouble(&ok);
+                if (!ok)
+                    throw EConvertError("not a number");
+                query.setValue(param, v);
+            } else if (type == "DATE_TIME" || type == "DATE" || type == "TIME") {
+                const QString pattern = type == "DATE_TIME" ? sSrcDateTimeFormat : type == "DATE" ? sSrcDateFmt : sSrcTimeFmt;
+                const TDateTime dt = StrToDateTimeByFormat(value, pattern, FormatSettings);
+                if (dt == 0)
+                    throw EConvertError("not a date");
+                const QDateTime q = DateTimeToQDateTime(dt);
+                query.setWallClock(param, WallClock{q.date(), q.time()});
+            } else {
+                query.setValue(param, value);
+            }
+        } catch (const EConvertError &) {
+            query.setValue(param, value);
+            return;
+        }
+    }
+}
+
+} // namespace vx::server

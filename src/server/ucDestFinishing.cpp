@@ -1,0 +1,179 @@
+// File destination finishing: the per-job tables that collect the rows of XML destination
+// files and the files written from them, and bulk loading of text destination files.
+#include "server/ucEngineInternal.h"
+
+#include "common/ucDBRoutines.h"
+#include "common/ucFieldTypes.h"
+#include "common/ucTextRoutines.h"
+#include "common/vxSqlDialect.h"
+#include "common/xml_lib.h"
+#include "platform/vxError.h"
+#include "server/dmMain.h"
+#include "server/ucApplication.h"
+
+#include <QFile>
+#include <QTextStream>
+
+namespace vx::server {
+
+namespace {
+
+bool isXml(const TbcImp_Dest_Tbl *t)
+{
+    return t->MyDestFileType == File_Type_XML_ADO_RS || t->MyDestFileType == File_Type_XML_RS;
+}
+
+QString xmlTableName(TEngineJobContext &ctx, const TbcImp_Dest_Tbl *t)
+{
+    const TRowSet &main = ctx.ldm_Main->qry_IMP_MAIN;
+    return QString("xml%1_%2_%3_%4")
+        .arg(t->iTblCode)
+        .arg(main.Integer("iMainCode"))
+        .arg(main.Integer("iVerNum"))
+        .arg(qint64(ctx.iJobCode));
+}
+
+int columnFieldType(TQVFieldType t)
+{
+    switch (t) {
+    case ftQVString: return ftString;
+    case ftQVNumber:
+    case ftQVFloat: return ftFloat;
+    case ftQVDateTime:
+    case ftQVDate:
+    case ftQVTime: return ftDateTime;
+    case ftQVInt: return ftInteger;
+    case ftQVCurrency: return ftCurrency;
+    case ftQVBytes: return ftBytes;
+    // Any other kind holds text of any length.
+    default: return ftMemo;
+    }
+}
+
+void dropTable(DbConnection &conn, const QString &name)
+{
+    conn.tryGuarded([&] { conn.exec("DROP TABLE " + name); });
+}
+
+void openXmlTable(TbcImp_Dest_Tbl *t, const QString &name)
+{
+    t->sXMLTblName = name;
+    t->Set_Insert(name);
+    t->SetFieldsType();
+}
+
+} // namespace
+
+void CreateXmlExportTables(TEngineJobContext &ctx, bool pi_bFirstAftResume)
+{
+    Tdm_Main &dm = *ctx.ldm_Main;
+    for (TbcImp_Dest_Tbl *t : *ctx.lstDestTbl) {
+        if (!isXml(t))
+            continue;
+        DbConnection &conn = dm.Destination();
+        const QString name = xmlTableName(ctx, t);
+        if (pi_bFirstAftResume) {
+            openXmlTable(t, name);
+            SqlStatement q(conn);
+            t->bXMLTblCr = TableExists(q, name, conn.dbType());
+        }
+        if (t->bXMLTblCr)
+            continue;
+        openXmlTable(t, name);
+        dropTable(conn, name);
+        QStringList lines{"create table " + name + "("};
+        bool first = true;
+        for (const auto &f : t->doaImp_Dest_Fld) {
+            CheckSqlIdentifier(f->sFldName, "column");
+            lines << QString(first ? "" : ",") + f->sFldName + " "
+                         + GetColumnDDLType(columnFieldType(f->ftFldType), conn.dbType(),
+                                            QString::number(f->iFldLen > 0 ? f->iFldLen : 255)).trimmed();
+            first = false;
+        }
+        lines << ")";
+        if (!t->doaImp_Dest_Fld.empty())
+            conn.exec(lines.join('\n'));
+    }
+}
+
+void DropXmlExportTables(TEngineJobContext &ctx)
+{
+    for (TbcImp_Dest_Tbl *t : *ctx.lstDestTbl)
+        if (isXml(t) && !t->sXMLTblName.isEmpty())
+            dropTable(ctx.ldm_Main->Destination(), t->sXMLTblName);
+}
+
+void WriteXmlExportFiles(TEngineJobContext &ctx)
+{
+    Tdm_Main &dm = *ctx.ldm_Main;
+    for (TbcImp_Dest_Tbl *t : *ctx.lstDestTbl) {
+        if (!isXml(t) || t->sXMLTblName.isEmpty())
+            continue;
+        t->Set_Filename(dm.qry_General(), ctx.fGlobalVars);
+        DbConnection &conn = dm.Destination();
+        SqlStatement count(conn);
+        count.setSql("select count(*) from " + t->sXMLTblName);
+        count.exec();
+        t->iBodyRecCount = count.next() ? count.value(0).toInt() : 0;
+        count.close();
+        SqlStatement q(conn);
+        q.setSql("select * from " + t->sXMLTblName);
+        q.setForwardOnly(true);
+        q.exec();
+        QFile file(t->sFileName);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw EInOutError("Cannot create file " + t->sFileName);
+        QTextStream out(&file);
+        out.setEncoding(QStringConverter::Utf8);
+        TXmlLib lib;
+        if (t->populateType == myPt_XML_ADO_RS) {
+            auto rs = TAdoRecordset::fromQuery(q);
+            lib.ADORecordsetToXML(rs.get(), &out);
+        } else {
+            out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+            lib.GenMSXmlFromQuery(q, "XML_DOC", t->sTblName, t->sDestDateFmt, t->sDestTimeFmt, &out);
+        }
+        out.flush();
+        if (file.error() != QFile::NoError)
+            throw EInOutError("Cannot write file " + t->sFileName);
+        file.close();
+    }
+}
+
+int BulkLoadFile(TEngineJobContext &ctx, const QString &pi_sFileName, const QString &pi_sTableName,
+                 int pi_iBulkLoaderCode)
+{
+    if (pi_iBulkLoaderCode == 0)
+        return 0;
+    Tdm_Main &dm = *ctx.ldm_Main;
+    if (!dm.Set_DestBulkLoader_DB(ctx.iJobCode, pi_iBulkLoaderCode))
+        return 0;
+    const TRowSet &bulk = dm.qry_IMP_DEST_BULK;
+    QString file = pi_sFileName;
+    if (!bulk.Text("sReplaceFrom1").isEmpty())
+        file.replace(bulk.Text("sReplaceFrom1"), bulk.Text("sReplaceWith1"), Qt::CaseInsensitive);
+    if (!bulk.Text("sReplaceFrom2").isEmpty())
+        file.replace(bulk.Text("sReplaceFrom2"), bulk.Text("sReplaceWith2"), Qt::CaseInsensitive);
+    try {
+        // The table name goes into the statement as a name; the file name as a literal.
+        CheckSqlIdentifier(pi_sTableName, "table");
+        QString sql = bulk.Text("sBulkSqlQry");
+        sql.replace("_FILE_NAME", file, Qt::CaseInsensitive);
+        sql.replace("_TABLE_NAME", pi_sTableName, Qt::CaseInsensitive);
+        SqlStatement q(dm.DestinationBulk());
+        q.setSql(sql);
+        q.exec();
+        const int rows = std::max(0, q.rowsAffected());
+        ctx.uoApplication->Log_Msg(ctx.iJobCode, ("Bulk loading into table [" + pi_sTableName + "] passed: ( "
+                                                  + QString::number(rows) + " row(s) affected )")
+                                                     .left(1000));
+        return rows;
+    } catch (const std::exception &e) {
+        ctx.uoApplication->Log_Msg(ctx.iJobCode, ("Bulk loading into table [" + pi_sTableName
+                                                  + "] failed with error: " + ErrorText(e))
+                                                     .left(1000));
+        return 0;
+    }
+}
+
+} // namespace vx::server

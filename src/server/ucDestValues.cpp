@@ -1,0 +1,296 @@
+// TbcImp_Dest_Tbl: destination values (typed parameters, values written into statement text,
+// blobs, binary-file values, BigQuery placeholders) and the outbound data plug-in.
+#include "DataClasses.h"
+
+#include "common/ucDateRoutines.h"
+#include "common/ucTextRoutines.h"
+#include "platform/vxAnsiCodec.h"
+#include "platform/vxDynamicLibrary.h"
+#include "platform/vxError.h"
+#include "server/dmMain.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace vx::server {
+
+namespace {
+
+TDateTime parseDate(const QString &value, const QString &pattern, const TFormatSettings &settings, const char *what)
+{
+    const TDateTime dt = StrToDateTimeByFormat(value, pattern, settings);
+    if (dt == 0 && IsNotBlank(value))
+        throw EConvertError(QString("'%1' is not a valid %2").arg(value, QLatin1String(what)));
+    return dt;
+}
+
+WallClock wallClock(TDateTime dt)
+{
+    const QDateTime q = DateTimeToQDateTime(dt);
+    return {q.date(), q.time()};
+}
+
+qint64 integerValue(const QString &value)
+{
+    bool ok = false;
+    const qint64 v = value.trimmed().toLongLong(&ok);
+    if (!ok)
+        throw EConvertError(QString("'%1' is not a valid integer value").arg(value));
+    return v;
+}
+
+double currencyValue(const QString &value)
+{
+    bool ok = false;
+    const double v = value.trimmed().toDouble(&ok);
+    if (!ok)
+        throw EConvertError(QString("'%1' is not a valid floating point value").arg(value));
+    return std::round(v * 10000.0) / 10000.0;
+}
+
+// The first ":name " outside quoted literals (letter case ignored), or -1.
+qsizetype findPlaceholder(const QString &text, const QString &placeholder)
+{
+    bool inQuote = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == '\'') {
+            inQuote = !inQuote;
+            continue;
+        }
+        if (!inQuote && c == ':' && text.mid(i, placeholder.size()).compare(placeholder, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+void TbcImp_Dest_Tbl::Set_DBDestParamValue(const QString &pi_sFldName, TQVFieldType pi_sFldType,
+                                           const QString &pi_sValue, bool pi_bIsNull,
+                                           TdcImp_Dest_Fld *pi_doImp_Dest_Fld)
+{
+    if (!bUseSQLParams) {
+        Set_DBDestTextValue(pi_sFldName, pi_sFldType, pi_bIsNull, pi_sValue);
+        return;
+    }
+    SqlStatement &q = qry_Dest();
+    // A blob comes from the mapped source column's stream; an empty stream binds NULL.
+    const auto bindBlob = [&] {
+        FldBlobvalue = &GetSrcBlobValue(pi_doImp_Dest_Fld);
+        if (FldBlobvalue->size() > 0)
+            q.setValue(pi_sFldName, *FldBlobvalue);
+        else
+            q.setNull(pi_sFldName);
+    };
+    if (pi_sValue.isEmpty()) {
+        switch (pi_sFldType) {
+        case ftQVString:
+        case ftQVMemo:
+        case ftQVClob:
+        case ftQVnClob:
+            if (pi_bIsNull)
+                q.setNull(pi_sFldName);
+            else
+                q.setValue(pi_sFldName, QString(""));
+            break;
+        case ftQVBlob: bindBlob(); break;
+        default: q.setNull(pi_sFldName); break;
+        }
+        return;
+    }
+    switch (pi_sFldType) {
+    case ftQVString:
+    case ftQVNumber:
+    case ftQVFloat:
+    case ftQVMemo:
+    case ftQVClob:
+    case ftQVnClob: q.setValue(pi_sFldName, pi_sValue); break;
+    case ftQVDateTime: {
+        sFormatedDateValue = NormalizeDateText(pi_sValue, sSrcDateTimeFormat, FormatSettings);
+        const TDateTime dt = parseDate(pi_sValue, sSrcDateTimeFormat, FormatSettings, "date and time");
+        if (ParamType(pi_sFldName) == ptString)
+            q.setValue(pi_sFldName, FormatDateTimeText("yyyy-mm-dd hh:nn:ss.zzz", dt));
+        else
+            q.setWallClock(pi_sFldName, wallClock(dt));
+        break;
+    }
+    case ftQVDate: {
+        sFormatedDateValue = NormalizeDateText(pi_sValue, sSrcDateFmt, FormatSettings);
+        const TDateTime dt =
+            parseDate(pi_sValue, bSrcIsTextFile ? sSrcDateFmt : FormatSettings.ShortDateFormat, FormatSettings, "date");
+        q.setValue(pi_sFldName, wallClock(std::floor(dt)).date);
+        break;
+    }
+    case ftQVTime: {
+        sFormatedDateValue = NormalizeDateText(pi_sValue, sSrcTimeFmt, FormatSettings);
+        const TDateTime dt =
+            parseDate(pi_sValue, bSrcIsTextFile ? sSrcTimeFmt : FormatSettings.ShortTimeFormat, FormatSettings, "time");
+        q.setValue(pi_sFldName, wallClock(dt - std::floor(dt)).time);
+        break;
+    }
+    case ftQVInt: q.setValue(pi_sFldName, integerValue(pi_sValue)); break;
+    case ftQVCurrency: q.setValue(pi_sFldName, currencyValue(pi_sValue)); break;
+    case ftQVBlob: bindBlob(); break;
+    case ftQVBytes: q.setValue(pi_sFldName, QString::fromLatin1(platform::toAnsi(pi_sValue).toHex().toUpper())); break;
+    default: q.setValue(pi_sFldName, pi_sValue); break;
+    }
+}
+
+void TbcImp_Dest_Tbl::Set_DBDestTextValue(const QString &pi_sFldName, TQVFieldType pi_sFldType, bool,
+                                          const QString &pi_sValue)
+{
+    QString value = pi_sValue;
+    if (!value.isEmpty()) {
+        if (pi_sFldType == ftQVDateTime) {
+            sFormatedDateValue = NormalizeDateText(value, sSrcDateTimeFormat, FormatSettings);
+            value = sFormatedDateValue;
+        } else if (pi_sFldType == ftQVDate) {
+            value = NormalizeDateText(value, sSrcDateFmt, FormatSettings);
+        } else if (pi_sFldType == ftQVTime) {
+            value = NormalizeDateText(value, sSrcTimeFmt, FormatSettings);
+        }
+    }
+    // Placeholders are searched outside quoted literals only, so a value written in before
+    // can never be mistaken for a placeholder.
+    const QString placeholder = ":" + pi_sFldName + " ";
+    const qsizetype at = findPlaceholder(destText_, placeholder);
+    if (at < 0)
+        return;
+    value.replace("'", "''");
+    const QString text = destText_.left(at) + "'" + value + "'" + destText_.mid(at + placeholder.size() - 1);
+    destText_ = text;
+}
+
+const QByteArray &TbcImp_Dest_Tbl::GetSrcBlobValue(TdcImp_Dest_Fld *f)
+{
+    const QString map = f->sFldMap.trimmed();
+    if (lstSrcFld) {
+        for (TdcImp_Src_Fld *s : *lstSrcFld)
+            if (s->sFldName.compare(map, Qt::CaseInsensitive) == 0)
+                return s->BlobValue;
+    }
+    throw EVxError(f->sFldName + ":" + f->sFldMap + ": Invalid field mapping");
+}
+
+void TbcImp_Dest_Tbl::Set_BinaryFileValues(const QString &pi_sFldName, TQVFieldType pi_sFldType,
+                                           const QString &pi_sValue, bool, TdcImp_Dest_Fld *f)
+{
+    if (pi_sValue.isEmpty())
+        return;
+    if (pi_sFldType == ftQVString) {
+        f->sValue = pi_sValue;
+        if (pi_sFldName.compare(sBinaryFileNameCol, Qt::CaseInsensitive) == 0)
+            sBinaryFile_Name = insideFolder(pi_sValue);
+    } else if (pi_sFldType == ftQVBlob) {
+        if (pi_sFldName.compare(sBinaryDataCol, Qt::CaseInsensitive) == 0)
+            FldBlobvalue = &GetSrcBlobValue(f);
+    } else {
+        f->sValue = pi_sValue;
+    }
+}
+
+void TbcImp_Dest_Tbl::Set_GoogleBigQueryParams(const QString &pi_sFldName, TQVFieldType, const QString &pi_sValue,
+                                               bool, TdcImp_Dest_Fld *)
+{
+    // The values are written into statement text that cannot take parameters: the data set and
+    // table must be names, and no value may close a literal or start another statement.
+    const bool name = pi_sFldName.compare("DataSet", Qt::CaseInsensitive) == 0
+        || pi_sFldName.compare("TableName", Qt::CaseInsensitive) == 0;
+    if (name)
+        CheckSqlIdentifier(pi_sValue, "BigQuery " + pi_sFldName);
+    static const QRegularExpression unsafe(R"(['"`\\;\r\n])");
+    if (pi_sValue.contains(unsafe))
+        throw EVxError("Invalid value for the BigQuery parameter @" + pi_sFldName);
+    const QString placeholder = "@" + pi_sFldName;
+    sBigQueryCreateExtTbl_WithParam.replace(placeholder, pi_sValue, Qt::CaseInsensitive);
+    sBigQueryLoadFromExtTbl_WithParam.replace(placeholder, pi_sValue, Qt::CaseInsensitive);
+    sBigQueryDeleteExtTbl_WithParam.replace(placeholder, pi_sValue, Qt::CaseInsensitive);
+    if (pi_sFldName.compare("DataSet", Qt::CaseInsensitive) == 0)
+        sGBigQueryDataSet = pi_sValue;
+    if (pi_sFldName.compare("TableName", Qt::CaseInsensitive) == 0)
+        sGBigQueryTableName = pi_sValue;
+}
+
+int TbcImp_Dest_Tbl::CreateGoogleBigQueryTable()
+{
+    for (const QString &text :
+         {sBigQueryCreateExtTbl_WithParam, sBigQueryLoadFromExtTbl_WithParam, sBigQueryDeleteExtTbl_WithParam}) {
+        SetDestText({text});
+        ExecDest();
+    }
+    CheckSqlIdentifier(sGBigQueryDataSet + "." + sGBigQueryTableName, "BigQuery table");
+    SetDestText({"SELECT COUNT(*) AS Record_Count FROM " + sGBigQueryDataSet + "." + sGBigQueryTableName});
+    SqlStatement &q = qry_Dest();
+    q.exec();
+    const int count = q.next() ? int(q.numberValue(0)) : 0;
+    q.close();
+    return count;
+}
+
+void TbcImp_Dest_Tbl::SetDLLInterface(const QString &pi_sPath, int pi_iResume, const QString &pi_sQuery)
+{
+    ClearDLLInterface();
+    // The plug-in's name comes from a template row: it must be a bare name inside the folder.
+    const QString library = platform::ResolveLibraryInFolder(pi_sPath, sTblName);
+    ODestDLLInterface = std::make_unique<TDLLInterface>(library, false, 5);
+    ODestDLLInterface->Open(pi_sQuery, pi_iResume);
+}
+
+void TbcImp_Dest_Tbl::ClearDLLInterface()
+{
+    if (!ODestDLLInterface)
+        return;
+    auto adapter = std::move(ODestDLLInterface);
+    adapter->Close();
+}
+
+int TbcImp_Dest_Tbl::InsertIntoPlugin()
+{
+    try {
+        if (!ODestDLLInterface)
+            throw EVxError("The plug-in is not open");
+        for (const auto &f : doaImp_Dest_Fld)
+            ODestDLLInterface->SetFieldByName(f->sFldName, f->sValue);
+        int r = 0;
+        int *counter = nullptr;
+        if (sMethod == "Insert" || sMethod == "Plug-in") {
+            r = ODestDLLInterface->Insert();
+            counter = &iInserted;
+        } else if (sMethod == "Update") {
+            r = ODestDLLInterface->Update();
+            counter = &iUpdated;
+        } else if (sMethod == "Update/Insert") {
+            r = ODestDLLInterface->Update_Insert();
+            counter = &iUpdated;
+        } else if (sMethod == "Delete") {
+            r = ODestDLLInterface->Delete();
+            counter = &iDeleted;
+        } else {
+            return 0;
+        }
+        if (r > 0)
+            *counter += r;
+        else if (r == 0)
+            iRejcted += 1;
+        return r;
+    } catch (const std::exception &e) {
+        const auto *vxe = dynamic_cast<const EVxError *>(&e);
+        const QString message = vxe ? vxe->message() : QString::fromUtf8(e.what());
+        try {
+            ClearDLLInterface();
+        } catch (...) {
+        }
+        RaiseError("Configuration ID: [" + QString::number(iCfgCode) + "] Plugin : [" + sTblName + "] : " + message);
+    }
+}
+
+QString TbcImp_Dest_Tbl::GetFieldByName(const QString &pi_sFldName) const
+{
+    for (const auto &f : doaImp_Dest_Fld)
+        if (f->sFldName.compare(pi_sFldName, Qt::CaseInsensitive) == 0)
+            return f->sValue;
+    return {};
+}
+
+} // namespace vx::server

@@ -1,0 +1,370 @@
+#include "server/ucReaderRun.h"
+
+#include "common/ucTextRoutines.h"
+#include "expr/ucUniCodeExpression.h"
+#include "platform/vxError.h"
+#include "server/dmMain.h"
+#include "server/ucApplication.h"
+#include "server/ucSourceCursor.h"
+
+#include <QFile>
+#include <QTextStream>
+
+namespace vx::server {
+
+namespace {
+
+bool isSqlServerKind(const QString &type) { return type == "SQL Server" || type == "SQL Server Native"; }
+
+QString checkPointFile(const TbcImp_Dest_Tbl *t) { return t->sFileName + "_B.ckpt"; }
+
+bool isTextFile(const TbcImp_Dest_Tbl *t) { return t->populateType == myPt_Text; }
+
+} // namespace
+
+TReaderRun::TReaderRun(TEngineJobContext &ctx, int cfgCode) : ctx_(ctx), cfgCode_(cfgCode) {}
+
+TReaderRun::~TReaderRun()
+{
+    sourceSideQuery_.reset();
+    sourceSide_.reset();
+}
+
+void TReaderRun::identity(const QString &onOff)
+{
+    if (!isSqlServerKind(ctx_.ldm_Main->sDestDBType))
+        return;
+    for (TbcImp_Dest_Tbl *t : *ctx_.lstDestTbl) {
+        try {
+            ctx_.uoApplication->Set_SQLServerIdintity(t, onOff);
+        } catch (const std::exception &) {
+        }
+    }
+}
+
+void TReaderRun::beginBatch()
+{
+    Tdm_Main &dm = *ctx_.ldm_Main;
+    ctx_.iDebugPosition = 1;
+    try {
+        dm.BeginBatch();
+    } catch (const std::exception &) {
+        // As the stage goes on without a destination transaction, a failure here only takes
+        // away the roll-back of this batch.
+    }
+    batchOpen_ = true;
+    ctx_.iDebugPosition = 2;
+    if (dm.HasDestination())
+        identity("ON");
+    ctx_.iDebugPosition = 3;
+    if (sourceTransaction_ && ctx_.qry_Source_Succ && dm.bTransactionControl) {
+        try {
+            ctx_.qry_Source_Succ->Begin();
+        } catch (const std::exception &) {
+        }
+    }
+}
+
+void TReaderRun::Begin(bool sourceTransaction)
+{
+    ctx_.iCommitRecCnt = 0;
+    ctx_.bHdrFtrexception = false;
+    sourceTransaction_ = sourceTransaction;
+    beginBatch();
+}
+
+bool TReaderRun::AllCopy() const
+{
+    if (ctx_.lstDestTbl->isEmpty())
+        return false;
+    for (TbcImp_Dest_Tbl *t : *ctx_.lstDestTbl)
+        if (t->populateType != myPt_Copy)
+            return false;
+    return true;
+}
+
+bool TReaderRun::ResumeFromHdrFtr() const
+{
+    const QString &k = ctx_.doJobResumeInfo->sKey1;
+    return k == "_File_Header_" || k == "_File_Footer_";
+}
+
+void TReaderRun::SetBodyRecCount(int count)
+{
+    for (TbcImp_Dest_Tbl *t : *ctx_.lstDestTbl)
+        t->iBodyRecCount = count;
+}
+
+SqlStatement &TReaderRun::SourceSideQuery()
+{
+    if (!sourceSideQuery_) {
+        Tdm_Main &dm = *ctx_.ldm_Main;
+        if (ctx_.qry_Source && !ctx_.qry_Source->TextSource()) {
+            sourceSide_ = std::make_unique<TAcceptedInsert>(dm, ctx_.qry_Source.get());
+            sourceSideQuery_ = std::make_unique<SqlStatement>(sourceSide_->Connection());
+        } else {
+            sourceSideQuery_ = std::make_unique<SqlStatement>(dm.HasSource() ? dm.Source() : dm.Main());
+        }
+    }
+    return *sourceSideQuery_;
+}
+
+void TReaderRun::PrepareDestinations()
+{
+    Tdm_Main &dm = *ctx_.ldm_Main;
+    CreateXmlExportTables(ctx_, ctx_.bFirstAftResume);
+    for (TbcImp_Dest_Tbl *t : *ctx_.lstDestTbl) {
+        if (isTextFile(t)) {
+            t->SetTableObject(dm.qry_General(), &ctx_.lstParam_Name_Value, &ctx_.lstParameterTypes);
+            t->Export_DB_FILE_Ftr(SourceSideQuery(), dm.qry_Main_Hdr_Ftr(), true, ctx_.iJobRunSeq,
+                                  ctx_.iHdrFtrRecCount, ctx_.sHdrFtrWhich);
+        } else if (t->populateType == myPt_Binary) {
+            t->SetBinaryFileObjects(dm.qry_General(), &ctx_.lstParam_Name_Value, &ctx_.lstParameterTypes);
+        } else if (t->myDestDBType == Dest_Type_PLUG_IN) {
+            const QString path = dm.GetServerDir(int(dm.qry_IMP_DEST.Integer("iDestDirCode")));
+            t->SetDLLInterface(path, ctx_.doJobResumeInfo->iResumeSrcCnt, dm.sSrcConn_Str);
+        }
+    }
+    ctx_.iDebugPosition = 4;
+    if (ctx_.bFirstAftResume && !ResumeFromHdrFtr())
+        restoreBodyLengths();
+    else if (!ctx_.bFirstAftResume)
+        recordBodyLengths();
+}
+
+// Text-file bodies are appended to across runs: each check-point keeps the body's length at that
+// resume position (the last two are kept, so the one the repository holds is always there), and
+// a resumed run cuts the body back to it, so that records of a batch that was rolled back are
+// not written twice.
+void TReaderRun::recordBodyLengths()
+{
+    for (TbcImp_Dest_Tbl *t : *ctx_.lstDestTbl) {
+        if (!isTextFile(t) || !t->fh_Body || !t->fh_Body->isOpen())
+            continue;
+        t->fh_Body->flush();
+        const QString entry = QString("%1 %2 %3 %4 %5")
+                                  .arg(qint64(ctx_.iJobCode))
+                                  .arg(qint64(ctx_.iJobRunSeq))
+                                  .arg(ctx_.doJobResumeInfo->iCfgSeq)
+                                  .arg(ctx_.doJobResumeInfo->iResumeSrcCnt)
+                                  .arg(t->fh_Body->size());
+        QStringList lines;
+        QFile f(checkPointFile(t));
+        if (f.open(QIODevice::ReadOnly))
+            lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+        f.close();
+        lines << entry;
+        while (lines.size() > 2)
+            lines.removeFirst();
+        const QString temp = checkPointFile(t) + ".tmp";
+        QFile out(temp);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || out.write((lines.join('\n') + '\n').toUtf8()) < 0 || !out.flush())
+            throw EInOutError("Cannot write file " + temp);
+        out.close();
+        QFile::remove(checkPointFile(t));
+        if (!QFile::rename(temp, checkPointFile(t)))
+            throw EInOutError("Cannot write file " + checkPointFile(t));
+    }
+}
+
+void TReaderRun::restoreBodyLengths()
+{
+    const TdcJobResume &r = *ctx_.doJobResumeInfo;
+    for (TbcImp_Dest_Tbl *t : *ctx_.lstDestTbl) {
+        if (!isTextFile(t) || !t->fh_Body || !t->fh_Body->isOpen())
+            continue;
+        QFile f(checkPointFile(t));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+        for (const QString &line : lines) {
+            const QStringList p = line.split(' ');
+            if (p.size() != 5 || p[0].toLongLong() != qint64(ctx_.iJobCode)
+                || p[1].toLongLong() != qint64(ctx_.iJobRunSeq) || p[2].toInt() != r.iCfgSeq
+                || p[3].toInt() != r.iResumeSrcCnt)
+                continue;
+            const qint64 length = p[4].toLongLong();
+            t->fh_Body->flush();
+            if (t->fh_Body->size() > length && !t->fh_Body->resize(length))
+                throw EInOutError("Cannot cut file " + t->fh_Body->fileName());
+        }
+    }
+}
+
+void TReaderRun::WriteDestinations(const QString &srcKey1, const QString &srcKey2, const QString &srcKey3)
+{
+    ctx_.iDebugPosition = 12;
+    TdcJobResume &r = *ctx_.doJobResumeInfo;
+    for (TbcImp_Dest_Tbl *t : *ctx_.lstDestTbl) {
+        ctx_.iDebugPosition = 13;
+        ctx_.OExpression->SetDestDateTimeFormat(t->sDestDateFmt, t->sDestTimeFmt);
+        if (IsNotBlank(t->sActionTrg)) {
+            ctx_.iDebugPosition = 14;
+            bool isNull = false;
+            if (ctx_.OExpression->ExecExpression(t->sActionTrg, isNull) == "0")
+                continue;
+        }
+        ctx_.iDebugPosition = 15;
+        r.sTblName = t->sTblName;
+        if (ctx_.doJobLog) {
+            ctx_.doJobLog->iTblCode = t->iTblCode;
+            ctx_.doJobLog->iCfgCode = cfgCode_;
+            ctx_.doJobLog->sDestKey1Value.clear();
+            ctx_.doJobLog->sDestKey2Value.clear();
+            ctx_.doJobLog->sDestKey3Value.clear();
+            ctx_.doJobLog->sSrcKey1Value = srcKey1;
+            ctx_.doJobLog->sSrcKey2Value = srcKey2;
+            ctx_.doJobLog->sSrcKey3Value = srcKey3;
+        }
+        ctx_.iDebugPosition = 151;
+        ctx_.uoApplication->populate_Destination(t, ctx_.iJobCode, ctx_.sSrcKey1, ctx_.sSrcKey2, ctx_.sSrcKey3,
+                                                 ctx_.iIURecCnt, ctx_.bSuccessful, ctx_.iDebugPosition);
+        ctx_.iDebugPosition = 16;
+        if (ctx_.iIURecCnt != 0)
+            r.iDestAccCnt += ctx_.iIURecCnt;
+        else
+            r.iDestRejCnt += 1;
+    }
+}
+
+void TReaderRun::TakeRecord(bool passed, const QString &srcKey1, const QString &srcKey2, const QString &srcKey3)
+{
+    if (!passed) {
+        ctx_.doJobResumeInfo->iSrcRejCnt += 1;
+        return;
+    }
+    WriteDestinations(srcKey1, srcKey2, srcKey3);
+    ctx_.doJobResumeInfo->iSrcAccCnt += 1;
+}
+
+void TReaderRun::writeCheckPoint()
+{
+    TucApplication &app = *ctx_.uoApplication;
+    const TdcJobResume &r = *ctx_.doJobResumeInfo;
+    app.Insert_Jobs_Stats(ctx_.iJobCode, cfgCode_, r.iSrcAccCnt, r.iSrcRejCnt, *ctx_.lstDestTbl);
+    app.Update_Resume_Job();
+    app.Update_Insert_Resume_Job_Seq();
+    UpdateCfgJnlIncBounds(ctx_);
+    recordBodyLengths();
+}
+
+void TReaderRun::commitPoint()
+{
+    writeCheckPoint();
+    // Sources and destinations first, the repository last.
+    if (ctx_.qry_Source_Succ)
+        ctx_.qry_Source_Succ->Commit();
+    ctx_.ldm_Main->CommitBatch();
+    batchOpen_ = false;
+}
+
+void TReaderRun::RecordDone()
+{
+    ctx_.iCommitRecCnt += 1;
+    if (ctx_.iCommitRecCnt < ctx_.iCommitEvery)
+        return;
+    ctx_.iDebugPosition = 25;
+    commitPoint();
+    // A suspend request takes effect here, after the batch is committed.
+    if (ctx_.ProcessThreadMessages)
+        ctx_.ProcessThreadMessages();
+    else if (ctx_.pTerminated && ctx_.pTerminated->load())
+        throw EVxError("Suspended");
+    beginBatch();
+    ctx_.iCommitRecCnt = 0;
+}
+
+void TReaderRun::FinishFileDestinations(bool bulkLoad)
+{
+    Tdm_Main &dm = *ctx_.ldm_Main;
+    WriteXmlExportFiles(ctx_);
+    DropXmlExportTables(ctx_);
+    for (TbcImp_Dest_Tbl *t : *ctx_.lstDestTbl) {
+        if (isTextFile(t)) {
+            try {
+                if (t->Export_DB_FILE_Ftr(SourceSideQuery(), dm.qry_Main_Hdr_Ftr(), false, ctx_.iJobRunSeq,
+                                          ctx_.iHdrFtrRecCount, ctx_.sHdrFtrWhich))
+                    ctx_.doJobResumeInfo->iResumeSrcCnt += ctx_.iHdrFtrRecCount;
+                if (bulkLoad)
+                    BulkLoadFile(ctx_, t->sFileName, t->sTblName, t->iDestFileRecLen);
+            } catch (...) {
+                ctx_.bHdrFtrexception = true;
+                throw;
+            }
+            QFile::remove(checkPointFile(t));
+        } else if (t->MyDestFileType == File_Type_XML_ADO_RS || t->MyDestFileType == File_Type_XML_RS) {
+            t->InsertExportJrnl(dm.qry_General(), ctx_.iJobRunSeq);
+        }
+    }
+}
+
+void TReaderRun::End()
+{
+    commitPoint();
+    ctx_.ldm_Main->EndBatch();
+    if (ctx_.ldm_Main->HasDestination())
+        identity("OFF");
+}
+
+bool TReaderRun::canRollBack() const
+{
+    const Tdm_Main &dm = *ctx_.ldm_Main;
+    for (TbcImp_Dest_Tbl *t : *ctx_.lstDestTbl) {
+        if (isTextFile(t))
+            continue;
+        if (t->populateType == myPt_Binary || t->populateType == myPt_PI || t->myDestDBType == Dest_Type_PLUG_IN
+            || t->populateType == myPt_Google_BigQuery)
+            return false;
+        if (!dm.bTransactionControl || !dm.HasDestination())
+            return false;
+    }
+    return true;
+}
+
+void TReaderRun::Fail(const std::exception &e, const QString &key1, const QString &key2, const QString &key3,
+                      bool fromQuery)
+{
+    const QString message = ErrorText(e);
+    Tdm_Main &dm = *ctx_.ldm_Main;
+    try {
+        if (batchOpen_ && !ctx_.bHdrFtrexception && canRollBack()) {
+            // The batch goes back whole; the resume point stays the last committed one.
+            if (ctx_.qry_Source_Succ)
+                ctx_.qry_Source_Succ->Rollback();
+            dm.RollbackBatch();
+            dm.EndBatch();
+        } else if (batchOpen_) {
+            TdcJobResume &r = *ctx_.doJobResumeInfo;
+            if (ctx_.bHdrFtrexception) {
+                r.sKey1 = ctx_.sHdrFtrWhich.left(50);
+            } else if (fromQuery) {
+                r.sKey1 = key1.left(50);
+                r.sKey2 = key2.left(50);
+                r.sKey3 = key3.left(50);
+            }
+            try {
+                commitPoint();
+            } catch (const std::exception &) {
+                dm.RollbackBatch();
+            }
+            dm.EndBatch();
+        } else {
+            dm.EndBatch();
+        }
+    } catch (const std::exception &) {
+        // The original error is the one to report.
+    }
+    batchOpen_ = false;
+    for (TbcImp_Dest_Tbl *t : *ctx_.lstDestTbl) {
+        if (!isTextFile(t))
+            continue;
+        try {
+            t->CloseFilesWhenExep();
+        } catch (...) {
+        }
+    }
+    throw EVxError(message);
+}
+
+} // namespace vx::server

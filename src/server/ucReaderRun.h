@@ -1,0 +1,74 @@
+#pragma once
+// TReaderRun: what the three record readers (query, file, plug-in) share for one configuration:
+// the batch of transactions with its commit points, the destination writes of one record, the
+// preparation and finishing of file and plug-in destinations, and the failure handling.
+//
+// Commit point: statistics, resume point and journal bounds are queued as repository writes;
+// the source-side writes and the destination commit first, the repository last (Tdm_Main's
+// batch). On a failure inside a batch the reader rolls the batch back when every destination
+// can roll back (database tables under transaction control, text files whose body is cut back
+// to its length at the last check-point when the job resumes) and keeps the last committed
+// resume point; otherwise (outbound plug-ins, binary files, no transaction control, or a failed
+// file header or footer, where every record is already written) it commits what was written
+// and stores the failing record as the resume point.
+#include "server/ucEngineInternal.h"
+
+#include <memory>
+
+namespace vx::server {
+
+class TAcceptedInsert;
+
+class TReaderRun {
+public:
+    TReaderRun(TEngineJobContext &ctx, int cfgCode);
+    ~TReaderRun();
+
+    // Start: repository batch, destination transaction and identity switch, the source-side
+    // transaction (query reader) .
+    void Begin(bool sourceTransaction);
+    // File and plug-in destinations: XML tables, text files (cut back to the check-point on a
+    // resume), binary files, outbound plug-ins.
+    void PrepareDestinations();
+    // Writes the current record into every destination table.
+    void WriteDestinations(const QString &srcKey1, const QString &srcKey2, const QString &srcKey3);
+    // Counts a loaded record and, when it passed the rules, writes it into every destination
+    // table.
+    void TakeRecord(bool passed, const QString &srcKey1 = QString(), const QString &srcKey2 = QString(),
+                    const QString &srcKey3 = QString());
+    // One more record done; a commit point when iCommitEvery records have been done.
+    void RecordDone();
+    // Headers, footers, XML files and bulk loads of file destinations.
+    void FinishFileDestinations(bool bulkLoad);
+    // Statistics, resume point, commit and identity switch off.
+    void End();
+    // Handles a failure as described above and raises it again with the same message.
+    [[noreturn]] void Fail(const std::exception &e, const QString &key1, const QString &key2, const QString &key3,
+                           bool fromQuery);
+
+    // Every destination table sets its iBodyRecCount.
+    void SetBodyRecCount(int count);
+    bool AllCopy() const;
+    bool ResumeFromHdrFtr() const;
+    // The connection for source-side statements beside a streamed source (header and footer
+    // queries).
+    SqlStatement &SourceSideQuery();
+
+private:
+    void commitPoint();
+    void writeCheckPoint();
+    void beginBatch();
+    void identity(const QString &onOff);
+    bool canRollBack() const;
+    void recordBodyLengths();
+    void restoreBodyLengths();
+
+    TEngineJobContext &ctx_;
+    int cfgCode_;
+    bool batchOpen_ = false;
+    bool sourceTransaction_ = false;
+    std::unique_ptr<TAcceptedInsert> sourceSide_;
+    std::unique_ptr<SqlStatement> sourceSideQuery_;
+};
+
+} // namespace vx::server

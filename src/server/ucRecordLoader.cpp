@@ -1,0 +1,173 @@
+// Record loading: the current source record becomes named variables of the job's rule engine
+// (real columns from the source row, virtual columns from their expressions, plug-in columns
+// from the plug-in), the after-load script runs, and every validation rule of every column is
+// evaluated; each rule that fires is one business-rule rejection.
+#include "server/ucEngineInternal.h"
+
+#include "common/DLLInterface.h"
+#include "common/ucDateRoutines.h"
+#include "common/ucTextRoutines.h"
+#include "expr/ucUniCodeExpression.h"
+#include "platform/vxError.h"
+#include "server/ucApplication.h"
+#include "server/ucSourceCursor.h"
+
+namespace vx::server {
+
+QString ErrorText(const std::exception &e)
+{
+    const auto *vxe = dynamic_cast<const EVxError *>(&e);
+    return vxe ? vxe->message() : QString::fromUtf8(e.what());
+}
+
+TRecordView CursorView(TEngineJobContext &ctx)
+{
+    TSourceCursor *c = ctx.qry_Source.get();
+    TRecordView view;
+    view.hasField = [c](const QString &name) { return c && c->Active() && c->HasField(name); };
+    view.value = [c](const QString &name) { return c ? c->Value(name) : QVariant(); };
+    return view;
+}
+
+bool VariantToDateTime(const QVariant &v, const QString &pattern, double &out)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: out = QDateTimeToDateTime(v.toDateTime()); return true;
+    case QMetaType::QDate: out = QDateTimeToDateTime(v.toDate().startOfDay()); return true;
+    case QMetaType::QTime: out = double(v.toTime().msecsSinceStartOfDay()) / 86400000.0; return true;
+    default: break;
+    }
+    const QString text = v.toString().trimmed();
+    if (const QDateTime iso = QDateTime::fromString(text, Qt::ISODateWithMs); iso.isValid())
+        out = QDateTimeToDateTime(iso);
+    else if (const QDate date = QDate::fromString(text, Qt::ISODate); date.isValid())
+        out = QDateTimeToDateTime(date.startOfDay());
+    else
+        out = StrToDateTimeByFormat(text, pattern);
+    return out != 0;
+}
+
+QString GetSourceDateTimeText(TEngineJobContext &ctx, const TRecordView &record, const QString &column)
+{
+    try {
+        double d = 0;
+        if (!VariantToDateTime(record.value(column), ctx.sSourceDateTimeFormat, d))
+            return {};
+        return FormatDateTimeText(ctx.sSourceDateTimeFormat, d);
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+namespace {
+
+// Loads the columns of the record; the text each column received is kept in its sValue.
+void loadColumns(TEngineJobContext &ctx, const TRecordView &record)
+{
+    TExpression &expr = *ctx.OExpression;
+    for (TdcImp_Src_Fld *f : *ctx.lstSrcFld) {
+        if (!f->bNotVertual) {
+            bool isNull = false;
+            f->sValue = expr.ExecExpression(f->sFldMap, isNull);
+            expr.SetVariable(f->sFldName, f->sValue, f->FldDBType, false);
+            continue;
+        }
+        // A real column the record does not have (a file record) counts as null.
+        bool isNull = true;
+        QVariant v;
+        try {
+            if (record.hasField && record.hasField(f->sFldName)) {
+                v = record.value(f->sFldName);
+                isNull = v.isNull();
+            }
+        } catch (const std::exception &) {
+            isNull = true;
+        }
+        if (f->bBlob && !f->bWideMemo) {
+            f->BlobValue = isNull ? QByteArray() : v.toByteArray();
+            f->sValue.clear();
+            continue;
+        }
+        if (f->bDatetime && !f->bWideMemo)
+            f->sValue = isNull ? QString() : GetSourceDateTimeText(ctx, record, f->sFldName);
+        else
+            f->sValue = TRowSet::VariantText(v);
+        expr.SetVariable(f->sFldName, f->sValue, f->FldDBType, isNull);
+    }
+    if (ctx.bCFGHasScripts && ctx.RunAfterLoadScript)
+        ctx.RunAfterLoadScript();
+}
+
+bool checkRules(TEngineJobContext &ctx)
+{
+    TExpression &expr = *ctx.OExpression;
+    bool passed = true;
+    for (TdcImp_Src_Fld *f : *ctx.lstSrcFld) {
+        for (const auto &rule : f->doaImpRules) {
+            bool isNull = false;
+            if (expr.ExecExpression(rule->sRulZiv, isNull) != ctx.sRulesTrgOn)
+                continue;
+            TdcRejected &r = *ctx.doRejected;
+            r.iJobCode = ctx.iJobCode;
+            r.iRuleCode = rule->iRuleCode;
+            r.iFrom = 0;
+            r.sParam1 = f->sFldName;
+            r.sParam2 = f->sValue;
+            r.sParam3.clear();
+            bool n = false;
+            r.sKey1 = ctx.bSrcKey1 ? expr.ExecExpression(ctx.sSrcKey1, n) : QString();
+            r.sKey2 = ctx.bSrcKey2 ? expr.ExecExpression(ctx.sSrcKey2, n) : QString();
+            r.sKey3 = ctx.bSrcKey3 ? expr.ExecExpression(ctx.sSrcKey3, n) : QString();
+            ctx.uoApplication->Log_Bus_Err(&r, true);
+            passed = false;
+        }
+    }
+    return passed;
+}
+
+} // namespace
+
+bool LoadSourceRecordWithRules(TEngineJobContext &ctx, const TRecordView &record)
+{
+    try {
+        loadColumns(ctx, record);
+        return checkRules(ctx);
+    } catch (const std::exception &e) {
+        throw EVxError("[On load source record]: " + ErrorText(e));
+    }
+}
+
+bool LoadSourceRecordForCopy(TEngineJobContext &ctx, const TRecordView &record)
+{
+    try {
+        loadColumns(ctx, record);
+        return true;
+    } catch (const std::exception &e) {
+        throw EVxError("[On load source record]: " + ErrorText(e));
+    }
+}
+
+bool LoadRecordFrom(TEngineJobContext &ctx, const TRecordView &record)
+{
+    return ctx.bCopy ? LoadSourceRecordForCopy(ctx, record) : LoadSourceRecordWithRules(ctx, record);
+}
+
+bool LoadSourceRecord(TEngineJobContext &ctx) { return LoadRecordFrom(ctx, CursorView(ctx)); }
+
+bool LoadPlugInRecord(TEngineJobContext &ctx, TDLLInterface &plugIn)
+{
+    try {
+        TExpression &expr = *ctx.OExpression;
+        for (TdcImp_Src_Fld *f : *ctx.lstSrcFld) {
+            f->sValue = plugIn.GetFieldByName(f->sFldName);
+            expr.SetVariable(f->sFldName, f->sValue, f->FldDBType, false);
+        }
+        if (ctx.bCFGHasScripts && ctx.RunAfterLoadScript)
+            ctx.RunAfterLoadScript();
+        return checkRules(ctx);
+    } catch (const std::exception &e) {
+        throw EVxError("[On load source plug-in record]: " + ErrorText(e));
+    }
+}
+
+} // namespace vx::server

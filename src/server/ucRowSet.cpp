@@ -1,0 +1,122 @@
+#include "ucRowSet.h"
+
+#include "platform/vxError.h"
+
+#include <QSqlRecord>
+#include <cmath>
+
+namespace vx::server {
+
+void TRowSet::Open(SqlStatement &query)
+{
+    Close();
+    query.exec();
+    const QSqlRecord rec = query.record();
+    QStringList names;
+    for (int i = 0; i < rec.count(); ++i)
+        names << rec.fieldName(i);
+    SetColumns(names);
+    while (query.next()) {
+        QVariantList row;
+        row.reserve(rec.count());
+        for (int i = 0; i < rec.count(); ++i)
+            row << query.value(i);
+        rows_.push_back(std::move(row));
+    }
+    query.close();
+    active_ = true;
+}
+
+void TRowSet::SetColumns(const QStringList &names)
+{
+    names_ = names;
+    index_.clear();
+    for (int i = 0; i < names.size(); ++i)
+        if (!index_.contains(names[i].toUpper()))
+            index_.insert(names[i].toUpper(), i);
+    rows_.clear();
+    pos_ = 0;
+    active_ = true;
+}
+
+void TRowSet::AppendRow(const QVariantList &values)
+{
+    QVariantList row = values;
+    while (row.size() < names_.size())
+        row << QVariant();
+    rows_.push_back(row);
+}
+
+void TRowSet::Close()
+{
+    rows_.clear();
+    pos_ = 0;
+    active_ = false;
+}
+
+int TRowSet::column(const QString &name) const
+{
+    const auto it = index_.constFind(name.toUpper());
+    if (it == index_.constEnd())
+        throw EVxError(QString("Field '%1' not found").arg(name));
+    return *it;
+}
+
+QVariant TRowSet::Value(const QString &name) const
+{
+    const int c = column(name);
+    if (Eof())
+        return {};
+    return rows_[size_t(pos_)].value(c);
+}
+
+QVariant TRowSet::Value(int c) const
+{
+    if (Eof() || c < 0 || c >= names_.size())
+        return {};
+    return rows_[size_t(pos_)].value(c);
+}
+
+QString TRowSet::VariantText(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', 15);
+    }
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(v.toByteArray());
+    default:
+        return v.toString();
+    }
+}
+
+double TRowSet::Number(const QString &name) const
+{
+    const QVariant v = Value(name);
+    if (v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::QString) {
+        const QString t = v.toString().trimmed();
+        if (t.isEmpty())
+            return 0;
+        bool ok = false;
+        const double d = t.toDouble(&ok);
+        if (!ok)
+            throw EConvertError(QString("'%1' is not a valid floating point value").arg(t));
+        return d;
+    }
+    return v.toDouble();
+}
+
+qint64 TRowSet::Integer(const QString &name) const
+{
+    return qint64(std::llround(Number(name)));
+}
+
+} // namespace vx::server

@@ -1,0 +1,195 @@
+#include "ucServerConnections.h"
+
+#include "common/ucScrambler.h"
+#include "common/ucTextRoutines.h"
+#include "platform/vxAnsiCodec.h"
+#include "platform/vxError.h"
+#include "platform/vxSecretBox.h"
+
+#include <QFileInfo>
+
+namespace vx::server {
+
+namespace {
+const QString kEmptyQuotes = QStringLiteral("\"\"");
+}
+
+QString ConnStrOdbc(const QString &password, const QString &user, const QString &dsn)
+{
+    return QString("Provider=%1;PWD=%2;UID=%3;DSN=%4").arg("MSDASQL", password, user, dsn);
+}
+
+QString ConnStrDb2(const QString &password, const QString &user, const QString &schema, const QString &server)
+{
+    return QString("Provider=%1;Password=%2;Persist Security Info=True;User ID=%3;Data Source=%4;Location=%5;"
+                   "Extended Properties=")
+               .arg("IBMDADB2.1", password, user, schema, server)
+        + kEmptyQuotes + ";Mode=ReadWrite";
+}
+
+QString ConnStrOracleSource(const QString &password, const QString &user, const QString &service)
+{
+    return QString("Provider=%1;Password=%2;Persist Security Info=True;User ID=%3;Data Source=%4;"
+                   "ChunkSize=1024;FetchSize=200;CacheType=File")
+        .arg("OraOLEDB.Oracle.1", password, user, service);
+}
+
+QString ConnStrOracle(const QString &password, const QString &user, const QString &service)
+{
+    return QString("Provider=%1;Password=%2;Persist Security Info=True;User ID=%3;Data Source=%4")
+        .arg("OraOLEDB.Oracle.1", password, user, service);
+}
+
+QString ConnStrSqlServer(const QString &provider, const QString &password, const QString &user,
+                         const QString &server, const QString &database)
+{
+    return QString("Provider=%1;DataTypeCompatibility=80;Password=%2;Persist Security Info=True;User ID=%3;"
+                   "Data Source=%4;Initial Catalog=%5")
+        .arg(provider, password, user, server, database);
+}
+
+QString ConnStrSqlServerWA(const QString &provider, const QString &server, const QString &database)
+{
+    return QString("Provider=%1;DataTypeCompatibility=80;Integrated Security=SSPI;Persist Security Info=True;"
+                   "Data Source=%2;Initial Catalog=%3;Encrypt=True;TrustServerCertificate=True")
+        .arg(provider, server, database);
+}
+
+QString ConnStrAzure(const QString &user, const QString &server, const QString &database, const QString &password)
+{
+    return QString("Provider=%1;Persist Security Info=True;User ID=%2;Initial Catalog=%3;Data Source=%4;"
+                   "Initial File Name=")
+               .arg("SQLOLEDB", user + "@" + server, database, server)
+        + kEmptyQuotes + ";Server SPN=" + kEmptyQuotes + ";password=" + password + ";Encrypt=True";
+}
+
+QString ConnStrJet(const QString &fileName)
+{
+    return QString("Provider=%1;Data Source=%2;Persist Security Info=False").arg("Microsoft.Jet.OLEDB.4.0", fileName);
+}
+
+QString ConnStrText(const QString &folder, const QString &header, const QString *separator)
+{
+    QStringList items;
+    items << "Provider=Microsoft.Jet.OLEDB.4.0" << "Password=" + kEmptyQuotes << "User ID=Admin"
+          << "Data Source=" + folder << "Mode=Read";
+    if (separator)
+        items << "Extended Properties=\"text;HDR=" + header + ";FMT=Delimited(" + *separator + ")\"";
+    else
+        items << "Extended Properties=\"text;HDR=" + header + "\"";
+    items << "Jet OLEDB:System database=" + kEmptyQuotes << "Jet OLEDB:Registry Path=" + kEmptyQuotes
+          << "Jet OLEDB:Database Password=" + kEmptyQuotes << "Jet OLEDB:Engine Type=96"
+          << "Jet OLEDB:Database Locking Mode=0" << "Jet OLEDB:Global Partial Bulk Ops=2"
+          << "Jet OLEDB:Global Bulk Transactions=1" << "Jet OLEDB:New Database Password=" + kEmptyQuotes
+          << "Jet OLEDB:Create System Database=False" << "Jet OLEDB:Encrypt Database=False"
+          << "Jet OLEDB:Don't Copy Locale on Compact=False" << "Jet OLEDB:Compact Without Replica Repair=False"
+          << "Jet OLEDB:SFP=False";
+    if (separator)
+        items << "MaxScanRows=0";
+    return items.join(';');
+}
+
+QString ConnStrForType(const QString &t, const QString &password, const QString &user, const QString &schema,
+                       const QString &server, bool withWA, QString *provider)
+{
+    if (t == "ODBC" || t == "BigQuery")
+        return ConnStrOdbc(password, user, schema);
+    if (t == "DB2")
+        return ConnStrDb2(password, user, schema, server);
+    if (t == "Oracle")
+        return ConnStrOracle(password, user, schema);
+    if (t == "SQL Azure")
+        return ConnStrAzure(user, server, schema, password);
+    const bool native = t.startsWith("SQL Server Native");
+    const QString name = native ? QStringLiteral("SQLNCLI11") : QStringLiteral("SQLOLEDB");
+    if (t == "SQL Server" || t == "SQL Server Native") {
+        *provider = name;
+        return ConnStrSqlServer(name, password, user, server, schema);
+    }
+    if (withWA && (t == "SQL Server WA" || t == "SQL Server Native WA")) {
+        *provider = name;
+        return ConnStrSqlServerWA(name, server, schema);
+    }
+    return {};
+}
+
+QString ReadStoredPassword(const QVariant &stored)
+{
+    if (stored.isNull())
+        return {};
+    QByteArray bytes;
+    if (stored.typeId() == QMetaType::QByteArray)
+        bytes = stored.toByteArray();
+    else
+        bytes = platform::toAnsi(stored.toString());
+    const QString asText = QString::fromLatin1(bytes);
+    if (platform::SecretBox::isSealed(asText)) {
+        platform::SecretBox box(platform::SecretBox::defaultKeyFile());
+        return box.open(asText);
+    }
+    return platform::fromAnsi(DecryptStr(bytes, GetScrambleKeys().passwordKey));
+}
+
+TConnTarget ResolveConnTarget(const QString &t, const QString &connStr, int repositoryType,
+                              const QString &repositoryConnStr)
+{
+    TConnTarget target;
+    target.kind = t;
+    if (t == "Delimited" || t == "Fixed-Length") {
+        target.textFolder = true;
+        return target;
+    }
+    if (connStr == repositoryConnStr && !connStr.isEmpty()) {
+        target.dbType = repositoryType;
+        return target;
+    }
+    if (t == "Oracle")
+        target.dbType = 0;
+    else if (t == "SQL Server" || t == "SQL Azure")
+        target.dbType = 1;
+    else if (t == "SQL Server Native")
+        target.dbType = 2;
+    else if (t == "SQL Server WA")
+        target.dbType = 3;
+    else if (t == "SQL Server Native WA")
+        target.dbType = 4;
+    else if (t == "OLE DB") {
+        const QString provider = ParseDbConnectString(connStr).provider.toUpper();
+        if (provider.startsWith("QPSQL") || provider.startsWith("POSTGRES"))
+            target.dbType = 5;
+        else if (provider.startsWith("QSQLITE") || provider.startsWith("SQLITE"))
+            target.dbType = 6;
+        else if (provider.startsWith("SQLOLEDB") || provider.startsWith("MSOLEDBSQL"))
+            target.dbType = 1;
+        else if (provider.startsWith("SQLNCLI"))
+            target.dbType = 2;
+        else if (provider.startsWith("ORAOLEDB"))
+            target.dbType = 0;
+    }
+    return target;
+}
+
+std::unique_ptr<DbConnection> OpenTargetConnection(const TConnTarget &target, const QString &connStr)
+{
+    if (target.dbType < 0)
+        throw EVxError(QString("No database driver for the database type %1 on this machine").arg(target.kind));
+    return std::make_unique<DbConnection>(target.dbType, connStr);
+}
+
+bool SameDatabase(int typeA, const QString &connA, int typeB, const QString &connB)
+{
+    if (typeA < 0 || typeA != typeB)
+        return false;
+    const DbConnectInfo a = ParseDbConnectString(connA);
+    const DbConnectInfo b = ParseDbConnectString(connB);
+    if (typeA == 6) {
+        const QString fa = a.hasInitialCatalog ? a.initialCatalog : a.dataSource;
+        const QString fb = b.hasInitialCatalog ? b.initialCatalog : b.dataSource;
+        return !fa.isEmpty() && QFileInfo(fa).absoluteFilePath() == QFileInfo(fb).absoluteFilePath();
+    }
+    return a.dataSource.compare(b.dataSource, Qt::CaseInsensitive) == 0
+        && a.initialCatalog.compare(b.initialCatalog, Qt::CaseInsensitive) == 0
+        && a.userId.compare(b.userId, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace vx::server

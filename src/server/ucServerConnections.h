@@ -1,0 +1,59 @@
+#pragma once
+// The connection strings of template sources, destinations, bulk-load databases and the
+// exploration database, built from their stored type texts, and the connector that opens one:
+// the type texts stay as stored, and the connector maps them to the QtSql drivers this machine
+// has ("OLE DB" strings naming QPSQL or QSQLITE reach PostgreSQL and SQLite; the SQL Server
+// kinds and Oracle go through QODBC). A kind this machine cannot reach fails with an error that
+// names the kind, never the connection string.
+#include "common/vxDbConnection.h"
+#include "common/vxTextDriver.h"
+
+#include <QString>
+#include <memory>
+
+namespace vx::server {
+
+// The connection string templates of the stored database types.
+QString ConnStrOdbc(const QString &password, const QString &user, const QString &dsn);
+QString ConnStrDb2(const QString &password, const QString &user, const QString &schema, const QString &server);
+QString ConnStrOracleSource(const QString &password, const QString &user, const QString &service);
+QString ConnStrOracle(const QString &password, const QString &user, const QString &service);
+QString ConnStrSqlServer(const QString &provider, const QString &password, const QString &user,
+                         const QString &server, const QString &database);
+QString ConnStrSqlServerWA(const QString &provider, const QString &server, const QString &database);
+QString ConnStrAzure(const QString &user, const QString &server, const QString &database, const QString &password);
+QString ConnStrJet(const QString &fileName);
+// The text driver's string: the plain form, or with a separator the FMT=Delimited(x) form.
+QString ConnStrText(const QString &folder, const QString &header, const QString *separator);
+
+// The string for the database types that sources, destinations and bulk-load databases share
+// (ODBC, BigQuery, DB2, Oracle, the SQL Server kinds, SQL Azure), with the provider it names;
+// empty for any other type. withWA: the two Windows-authentication kinds count too.
+QString ConnStrForType(const QString &type, const QString &password, const QString &user, const QString &schema,
+                       const QString &server, bool withWA, QString *provider);
+
+// A stored database password: a sealed value is opened with the installation's key, any other
+// value is the legacy form (plain after "~~^", else scrambled under the stored-password key).
+QString ReadStoredPassword(const QVariant &stored);
+
+// What a built connection string reaches.
+struct TConnTarget {
+    int dbType = -1;        // repository type code 0 to 6; -1: no driver here
+    bool textFolder = false;  // "Delimited" / "Fixed-Length": the text-folder bridge
+    QString kind;           // the stored type text, for messages
+};
+
+// The target of a connection string built for a stored type text ("OLE DB" strings by their
+// provider). repositoryType is the repository's code, used for the kinds that take the
+// repository's own string.
+TConnTarget ResolveConnTarget(const QString &dbTypeText, const QString &connStr, int repositoryType,
+                              const QString &repositoryConnStr);
+
+// Opens a database connection for the target; raises EVxError naming the kind.
+std::unique_ptr<DbConnection> OpenTargetConnection(const TConnTarget &target, const QString &connStr);
+
+// Whether two connection strings reach the same database (same driver, server and database;
+// for SQLite the same file), so that one connection and one transaction can serve both.
+bool SameDatabase(int typeA, const QString &connA, int typeB, const QString &connB);
+
+} // namespace vx::server

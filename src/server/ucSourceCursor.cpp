@@ -1,0 +1,167 @@
+#include "server/ucSourceCursor.h"
+
+#include "platform/vxError.h"
+#include "server/dmMain.h"
+#include "server/ucRowSet.h"
+#include "server/ucServerConnections.h"
+
+#include <QSqlDriver>
+#include <QSqlRecord>
+
+namespace vx::server {
+
+TSourceCursor::TSourceCursor(DbConnection &conn) : conn_(&conn), stmt_(std::make_unique<SqlStatement>(conn)) {}
+
+TSourceCursor::TSourceCursor(std::unique_ptr<TextFolderSource> text)
+    : text_(std::move(text)), conn_(&text_->connection()), stmt_(std::make_unique<SqlStatement>(*conn_))
+{
+}
+
+TSourceCursor::~TSourceCursor()
+{
+    Close();
+    stmt_.reset();
+}
+
+void TSourceCursor::Open()
+{
+    Close();
+    if (searchPath_.isEmpty() && conn_->database().driverName() == QLatin1String("QPSQL")) {
+        SqlStatement q(*conn_);
+        q.setSql("show search_path");
+        q.exec();
+        if (q.next())
+            searchPath_ = q.value(0).toString();
+    }
+    stmt_->setForwardOnly(true);
+    stmt_->exec();
+    const QSqlRecord rec = stmt_->record();
+    names_.clear();
+    index_.clear();
+    for (int i = 0; i < rec.count(); ++i) {
+        names_ << rec.fieldName(i);
+        index_.insert(rec.fieldName(i).toUpper(), i);
+    }
+    active_ = true;
+    eof_ = false;
+    Next();
+}
+
+void TSourceCursor::Close()
+{
+    if (active_)
+        stmt_->close();
+    active_ = false;
+    eof_ = true;
+}
+
+bool TSourceCursor::Next()
+{
+    if (!active_ || eof_)
+        return false;
+    if (stmt_->next())
+        return true;
+    eof_ = true;
+    return false;
+}
+
+bool TSourceCursor::HasField(const QString &name) const { return index_.contains(name.trimmed().toUpper()); }
+
+int TSourceCursor::column(const QString &name) const
+{
+    const auto it = index_.constFind(name.trimmed().toUpper());
+    if (it == index_.constEnd())
+        throw EVxError(QString("Field '%1' not found").arg(name));
+    return *it;
+}
+
+QVariant TSourceCursor::Value(const QString &name) const
+{
+    const int c = column(name);
+    if (!active_ || eof_)
+        return {};
+    return stmt_->value(c);
+}
+
+QString TSourceCursor::Text(const QString &name) const { return TRowSet::VariantText(Value(name)); }
+
+// ---- TAcceptedInsert ----
+
+namespace {
+
+TConnTarget sourceTarget(Tdm_Main &dm)
+{
+    return ResolveConnTarget(dm.sSrcDBType, dm.sSrcConn_Str, dm.iDBType, dm.sADOString);
+}
+
+bool sourceIsDestination(Tdm_Main &dm)
+{
+    if (!dm.HasDestination() || dm.sSrcConn_Str.isEmpty() || dm.sDestConn_Str.isEmpty())
+        return false;
+    const TConnTarget src = sourceTarget(dm);
+    const TConnTarget dest =
+        ResolveConnTarget(dm.qry_IMP_DEST.Text("sDBType"), dm.sDestConn_Str, dm.iDBType, dm.sADOString);
+    return src.dbType >= 0 && !src.textFolder && src.dbType == dest.dbType
+           && SameDatabase(src.dbType, dm.sSrcConn_Str, dest.dbType, dm.sDestConn_Str);
+}
+
+std::unique_ptr<DbConnection> openTwin(Tdm_Main &dm, const QString &searchPath)
+{
+    const TConnTarget target = sourceTarget(dm);
+    std::unique_ptr<DbConnection> twin;
+    if (target.dbType == dm.iDBType && SameDatabase(dm.iDBType, dm.sSrcConn_Str, dm.iDBType, dm.sADOString))
+        twin = std::make_unique<DbConnection>(dm.iDBType, dm.sADOString);
+    else
+        twin = OpenTargetConnection(target, dm.sSrcConn_Str);
+    if (!searchPath.isEmpty())
+        twin->exec("set search_path to " + searchPath);
+    return twin;
+}
+
+} // namespace
+
+TAcceptedInsert::TAcceptedInsert(Tdm_Main &dm, TSourceCursor *reading)
+{
+    DbConnection &conn = reading ? reading->Connection() : dm.Source();
+    if (sourceIsDestination(dm)) {
+        conn_ = &dm.Destination();
+        borrowed_ = true;
+    } else if (!reading || !reading->Active()) {
+        conn_ = &conn;
+    } else {
+        twin_ = openTwin(dm, reading->SearchPath());
+        conn_ = twin_.get();
+    }
+    stmt_ = std::make_unique<SqlStatement>(*conn_);
+}
+
+TAcceptedInsert::~TAcceptedInsert()
+{
+    stmt_.reset();
+    if (twin_ && twin_->inTransaction()) {
+        try {
+            twin_->rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void TAcceptedInsert::Begin()
+{
+    if (!borrowed_ && !conn_->inTransaction())
+        conn_->beginTransaction();
+}
+
+void TAcceptedInsert::Commit()
+{
+    if (!borrowed_ && conn_->inTransaction())
+        conn_->commit();
+}
+
+void TAcceptedInsert::Rollback()
+{
+    if (!borrowed_ && conn_->inTransaction())
+        conn_->rollback();
+}
+
+} // namespace vx::server

@@ -1,0 +1,78 @@
+#pragma once
+// TSourceCursor: the open source of a query configuration, read forward only so that a large
+// source never sits in memory whole. "Delimited" and "Fixed-Length" sources are read through a
+// text-folder bridge of their own (a temporary SQLite file the cursor keeps).
+// TAcceptedInsert: the insert that records the keys of accepted source records. A streamed
+// result holds its connection, so statements a job runs against the source database while it
+// reads go through a second connection to the same database and schema.
+#include "common/vxSqlStatement.h"
+#include "common/vxTextDriver.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+namespace vx::server {
+
+class Tdm_Main;
+
+class TSourceCursor {
+public:
+    // Reads through the connection given, or through the text bridge given (kept).
+    explicit TSourceCursor(DbConnection &conn);
+    explicit TSourceCursor(std::unique_ptr<TextFolderSource> text);
+    ~TSourceCursor();
+    SqlStatement &Statement() { return *stmt_; }
+    DbConnection &Connection() { return *conn_; }
+    TextFolderSource *TextSource() { return text_.get(); }
+    // Runs the statement and stands on its first row.
+    void Open();
+    void Close();
+    bool Active() const { return active_; }
+    bool Eof() const { return eof_; }
+    // Moves to the next row; false (and Eof) at the end.
+    bool Next();
+    bool HasField(const QString &name) const;
+    QVariant Value(const QString &name) const;
+    // The value as text: null gives an empty text, an integral number no decimals.
+    QString Text(const QString &name) const;
+    QStringList FieldNames() const { return names_; }
+    // PostgreSQL: the schema search path of the reading connection, taken before the result
+    // started to stream (a statement run beside it would end the stream).
+    const QString &SearchPath() const { return searchPath_; }
+
+private:
+    int column(const QString &name) const;
+    std::unique_ptr<TextFolderSource> text_;
+    DbConnection *conn_;
+    std::unique_ptr<SqlStatement> stmt_;
+    QHash<QString, int> index_;
+    QStringList names_;
+    QString searchPath_;
+    bool active_ = false, eof_ = true;
+};
+
+class TAcceptedInsert {
+public:
+    // The connection the inserts run on: the destination connection when the source is the
+    // destination's database (then the destination's transaction holds them), else a second
+    // connection in the reading connection's schema (on SQLite the reading connection's open
+    // snapshot could not turn into a writer once another connection has committed).
+    TAcceptedInsert(Tdm_Main &dm, TSourceCursor *reading);
+    ~TAcceptedInsert();
+    DbConnection &Connection() { return *conn_; }
+    SqlStatement &Statement() { return *stmt_; }
+    void Begin();
+    void Commit();
+    void Rollback();
+
+private:
+    std::unique_ptr<DbConnection> twin_;
+    DbConnection *conn_;
+    bool borrowed_ = false;  // the destination's connection: its batch commits and rolls back
+    std::unique_ptr<SqlStatement> stmt_;
+};
+
+} // namespace vx::server

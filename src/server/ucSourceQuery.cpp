@@ -1,0 +1,220 @@
+// Source query preparation: the run's parameter lists, the configuration's statement with its
+// job-specific XML staging names, the resumed form that leaves out already accepted records,
+// bound "B_" parameters and "@_" placeholders, the accepted-key insert, and the statements of a
+// configuration's SQL header.
+#include "server/ucEngineInternal.h"
+
+#include "common/ucDBRoutines.h"
+#include "common/ucDailyLog.h"
+#include "common/ucDateRoutines.h"
+#include "common/ucTextRoutines.h"
+#include "common/vxSqlDialect.h"
+#include "platform/vxError.h"
+#include "server/dmMain.h"
+#include "server/ucSourceCursor.h"
+
+namespace vx::server {
+
+namespace {
+
+QString stamp() { return FormatDateTimeText("yyyy-mm-dd hh:nn:ss", NowDateTime()); }
+
+void setSourceQueryParams(TEngineJobContext &ctx, SqlStatement &q)
+{
+    const TRowSet &cfg = ctx.ldm_Main->qry_Imp_Cfg;
+    ctx.lstParam_Name.clear();
+    for (int i = 0; i < ctx.lstParam_Name_Value.size(); ++i) {
+        const QString &line = ctx.lstParam_Name_Value[i];
+        if (!line.startsWith("B_"))
+            continue;
+        const qsizetype eq = line.indexOf('=');
+        const QString name = line.left(eq < 0 ? line.size() : eq).mid(2).trimmed();
+        const QString value = eq < 0 ? QString() : line.mid(eq + 1);
+        // Fewer types than names fails the pairing, as fewer values than names does.
+        if (i >= ctx.lstParameterTypes.size())
+            throw EVxError(QString("List index out of bounds (%1)").arg(i));
+        const QString type = ctx.lstParameterTypes[i];
+        ctx.lstParam_Name << name;
+        ctx.lstLog << stamp() + ":> Parameter Name:" + name;
+        ctx.lstLog << stamp() + ":> Parameter Value:" + value;
+        SetQueryParamValue(q, name, type, value, ctx.sSrcDBType, ctx.sSrcDateFmt, ctx.sSrcTimeFmt);
+    }
+    // Placeholders become quoted literals (quotes inside a value are doubled by the dialect);
+    // @_SYSDATETIME goes before @_SYSDATE so that neither disturbs the other.
+    const double now = NowDateTime();
+    const QList<QPair<QString, QString>> placeholders{
+        {"@_RUN_COUNTER", QString::number(cfg.Integer("iCurrentCounter"))},
+        {"@_SYSDATETIME", FormatDateTimeText(ctx.sSrcDateFmt + ' ' + ctx.sSrcTimeFmt, now)},
+        {"@_SYSDATE", FormatDateTimeText(ctx.sSrcDateFmt, now)},
+        {"@_SYSTIME", FormatDateTimeText(ctx.sSrcTimeFmt, now)},
+        {"@_JOBID", QString::number(qint64(ctx.iJobCode))},
+        {"@_JOB_RUN_SEQ", QString::number(qint64(ctx.iJobRunSeq))},
+        {"@_DESCRIPTION", cfg.Text("sDescription")},
+        {"@_INC_FLD_VAL", cfg.Text("sIncFieldLastValue")},
+    };
+    for (const auto &p : placeholders)
+        if (q.sql().toUpper().contains(p.first))
+            ReplaceQueryParamText(q, p.first, p.second);
+    if (q.sql().contains(":_INC_FLD_VAL", Qt::CaseInsensitive) && ctx.do_Cfg_Jnl
+        && IsNotBlank(ctx.do_Cfg_Jnl->sMinIncFieldValue))
+        SetQueryParamValue(q, "_INC_FLD_VAL", cfg.Text("sIncFieldType"), ctx.do_Cfg_Jnl->sMinIncFieldValue,
+                           ctx.sSrcDBType, ctx.sSrcDateFmt, ctx.sSrcTimeFmt);
+    QStringList keep = ctx.lstParam_Name;
+    keep << "_INC_FLD_VAL" << "JOBID_ACC_TBL";
+    RemoveUnlistedParams(q, keep);
+}
+
+void openSource(TEngineJobContext &ctx, bool express)
+{
+    Tdm_Main &dm = *ctx.ldm_Main;
+    ctx.CloseSourceQueries();
+    const TRowSet &cfg = dm.qry_Imp_Cfg;
+    QString sql = cfg.Text("sSrcSqlQry");
+    TRowSet &xml = dm.qry_xml_List;
+    for (xml.First(); !xml.Eof(); xml.Next()) {
+        const QString table = xml.Text("sTableName");
+        if (!table.isEmpty())
+            sql.replace(table, table + "_" + QString::number(qint64(ctx.iJobCode)), Qt::CaseInsensitive);
+    }
+    xml.First();
+    const QString accepted = cfg.Text("sSrcAcceptedTbl");
+    const bool wrap = ctx.bFirstAftResume && IsNotBlank(accepted);
+    if (wrap) {
+        CheckSqlIdentifier(accepted.trimmed(), "table");
+        QStringList lines{"Select * from (", sql, ") result100",
+                          "where not exists(select * from " + accepted.trimmed() + " DetTbl100",
+                          "where DetTbl100.JOBID =:JOBID_ACC_TBL"};
+        const QString keys[3] = {ctx.sSrcKey1, ctx.sSrcKey2, ctx.sSrcKey3};
+        const bool set[3] = {true, ctx.bSrcKey2, ctx.bSrcKey3};
+        for (int i = 0; i < 3; ++i) {
+            if (!set[i])
+                continue;
+            CheckSqlIdentifier(keys[i].trimmed(), "column");
+            lines << "and result100." + keys[i].trimmed() + "= DetTbl100." + keys[i].trimmed();
+        }
+        lines << ")";
+        sql = lines.join('\n');
+        ctx.bFirstAftResume = false;
+    }
+    const int st = ctx.iSourceType;
+    if (st == 101 || st == 102) {
+        auto text = TextFolderSource::fromConnectString(dm.sSrcConn_Str);
+        ctx.qry_Source = std::make_unique<TSourceCursor>(std::move(text));
+        sql = ctx.qry_Source->TextSource()->prepare(sql);
+    } else {
+        ctx.qry_Source = std::make_unique<TSourceCursor>(dm.Source());
+    }
+    SqlStatement &q = ctx.qry_Source->Statement();
+    q.setSql(sql);
+    if (wrap)
+        SetQueryParamValue(q, "JOBID_ACC_TBL", "INTEGER", QString::number(qint64(ctx.iJobCode)), ctx.sSrcDBType,
+                           ctx.sSrcDateFmt, ctx.sSrcTimeFmt);
+    setSourceQueryParams(ctx, q);
+    if (express)
+        ctx.lstLog << stamp() + ":> " + q.sql();
+    ctx.qry_Source->Open();
+    FlushThreadLog(ctx);
+    ctx.iDebugPosition = 35;
+}
+
+void prepareAccepted(TEngineJobContext &ctx)
+{
+    Tdm_Main &dm = *ctx.ldm_Main;
+    const QString table = dm.qry_Imp_Cfg.Text("sSrcAcceptedTbl").trimmed();
+    ctx.qry_Source_Succ.reset();
+    if (table.isEmpty()) {
+        ctx.bSuccessful_Table = false;
+        ctx.iDebugPosition = 36;
+        return;
+    }
+    CheckSqlIdentifier(table, "table");
+    QStringList keys;
+    QStringList types;
+    const QString names[3] = {ctx.sSrcKey1, ctx.sSrcKey2, ctx.sSrcKey3};
+    const bool set[3] = {ctx.bSrcKey1, ctx.bSrcKey2, ctx.bSrcKey3};
+    const QString typeNames[3] = {ctx.sSrcKey1Type, ctx.sSrcKey2Type, ctx.sSrcKey3Type};
+    for (int i = 0; i < 3; ++i) {
+        if (!set[i])
+            continue;
+        CheckSqlIdentifier(names[i].trimmed(), "column");
+        keys << names[i].trimmed();
+        types << typeNames[i];
+    }
+    QStringList lines{"Insert into " + table, "(", "  JobID"};
+    for (const QString &k : keys)
+        lines << "  ," + k;
+    lines << ")" << "values" << "(" << "  :JobID";
+    for (const QString &k : keys)
+        lines << "  ,:" + k;
+    lines << ")";
+    ctx.qry_Source_Succ = std::make_unique<TAcceptedInsert>(dm, ctx.qry_Source.get());
+    SqlStatement &q = ctx.qry_Source_Succ->Statement();
+    q.setSql(lines.join('\n'));
+    SetQueryParamType(q, "JobID", "INTEGER", ctx.sSrcDBType, ctx.sSrcDateFmt, ctx.sSrcTimeFmt);
+    for (int i = 0; i < keys.size(); ++i)
+        if (IsNotBlank(types[i]))
+            SetQueryParamType(q, keys[i], types[i], ctx.sSrcDBType, ctx.sSrcDateFmt, ctx.sSrcTimeFmt);
+    ctx.bSuccessful_Table = true;
+    ctx.iDebugPosition = 36;
+}
+
+} // namespace
+
+void FlushThreadLog(TEngineJobContext &ctx)
+{
+    if (ctx.lstLog.isEmpty())
+        return;
+    WriteLogFile("JobID_" + QString::number(qint64(ctx.iJobCode)), ctx.sMachineName, ctx.sLogPath, ctx.sAppID,
+                 ctx.lstLog);
+    ctx.lstLog.clear();
+}
+
+void SetParameterLists(TEngineJobContext &ctx)
+{
+    ctx.lstParameterNames.clear();
+    ctx.lstParameterTypes.clear();
+    ctx.lstParameterValues.clear();
+    ctx.lstParam_Name_Value.clear();
+    ctx.lstParam_Name.clear();
+    const TRowSet &cfg = ctx.ldm_Main->qry_Imp_Cfg;
+    SplitText(cfg.Text("sParamListName"), ',', ctx.lstParameterNames);
+    SplitText(cfg.Text("sParamListType"), ',', ctx.lstParameterTypes);
+    if (ctx.do_Cfg_Jnl)
+        SplitText(ctx.do_Cfg_Jnl->sParamListValue, '|', ctx.lstParameterValues);
+    for (int i = 0; i < ctx.lstParameterNames.size(); ++i) {
+        if (i >= ctx.lstParameterValues.size())
+            throw EVxError(QString("List index out of bounds (%1)").arg(i));
+        ctx.lstParam_Name_Value << ctx.lstParameterNames[i] + "=" + ctx.lstParameterValues[i];
+    }
+}
+
+void OpenSourceQuery(TEngineJobContext &ctx) { openSource(ctx, false); }
+void OpenSourceQueryExpress(TEngineJobContext &ctx) { openSource(ctx, true); }
+void PrepareAcceptedInsert(TEngineJobContext &ctx) { prepareAccepted(ctx); }
+void PrepareAcceptedInsertExpress(TEngineJobContext &ctx) { prepareAccepted(ctx); }
+
+QStringList SplitSqlHeader(const QString &pi_sText)
+{
+    QStringList out;
+    QString rest = pi_sText;
+    while (!rest.trimmed().isEmpty()) {
+        const QString trimmed = rest.trimmed();
+        if (trimmed.startsWith("--")) {
+            // A comment line ends at its line break (CR LF, or LF alone).
+            const qsizetype lb = trimmed.indexOf('\n');
+            rest = lb < 0 ? QString() : trimmed.mid(lb + 1);
+            continue;
+        }
+        const qsizetype semi = rest.indexOf(';');
+        if (semi >= 0) {
+            out << rest.left(semi).trimmed();
+            rest = rest.mid(semi + 1);
+        } else {
+            out << rest.trimmed();
+            rest.clear();
+        }
+    }
+    return out;
+}
+
+} // namespace vx::server

@@ -1,0 +1,767 @@
+// The record work of a job's configurations, driven as the engine thread drives it: query,
+// file and plug-in sources, validation rules, commit points with suspension and failures,
+// resumption, incremental extraction over several runs, and XML staging and XML files.
+#include "ServerTestRepo.h"
+
+#include "common/ucDBRoutines.h"
+#include "server/ucEngineContext.h"
+#include "server/ucEngineInternal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace vx;
+using namespace vx::server;
+using namespace vxtest;
+
+namespace {
+
+// One run of job `job` (what one engine thread does for stage 3), on its own data module.
+class EngineRun {
+public:
+    EngineRun(ServerRepo &repo, double job, int runSeq)
+        : dm(repo.backend.dbType(), repo.backend.connectString(), true,
+             [path = repo.schema](DbConnection &conn) {
+                 if (!path.isEmpty())
+                     conn.exec("set search_path to " + path);
+             }),
+          log(&dm, 1, 1, false), app(&expr, &resume, &dm, &srcFields, &sequences, &log, 50000, 50)
+    {
+        ctx.ldm_Main = &dm;
+        ctx.uoApplication = &app;
+        ctx.OExpression = &expr;
+        ctx.doJobResumeInfo = &resume;
+        ctx.doJobStats = &stats;
+        ctx.doRejected = &rejected;
+        ctx.doJobLog = &log;
+        ctx.lstSrcFld = &srcFields;
+        ctx.lstDestTbl = &destTables;
+        ctx.iJobCode = job;
+        ctx.iMainCode = 1;
+        ctx.iVerNum = 1;
+        ctx.iJobRunSeq = runSeq;
+        ctx.sRulesTrgOn = "1";
+        ctx.sLogPath = QDir::tempPath();
+        ctx.ProcessThreadMessages = [this] {
+            if (++commits == suspendAtCommit)
+                throw EVxError("Suspended");
+        };
+        resume.iJobCode = job;
+        resume.iJobRunSeq = runSeq;
+        app.iJobRunSeq = runSeq;
+        app.sRulesTrgOn = "1";
+        log.iJobCode = job;
+        log.SetJobRunSeq(runSeq);
+    }
+    ~EngineRun()
+    {
+        ClearSourceFields(ctx);
+        ClearDestTables(ctx);
+        ctx.CloseSourceQueries();
+    }
+
+    // Runs every configuration; the error text, or empty.
+    QString Run()
+    {
+        try {
+            dm.Open_tables(1, 1);
+            if (!dm.Set_Src_DB(ctx.iJobCode, ctx.iJobRunSeq, QString()) || !dm.Set_Dest_DB(ctx.iJobCode, ctx.iJobRunSeq))
+                return "no connection";
+            ctx.iCommitEvery = int(dm.qry_IMP_DEST.Integer("iCommitEvery"));
+            ctx.sSrcDBType = dm.qry_IMP_SRC.Text("sDBType");
+            SetSourceType(ctx);
+            if (app.isResume()) {
+                ctx.bFirstAftResume = ctx.bResumed = true;
+            } else {
+                app.Insert_Resume_Job(ctx.iJobCode, 0, 0);
+            }
+            CreateXmlSourceTables(ctx);
+            TRowSet &cfg = dm.qry_Imp_Cfg;
+            for (cfg.First(); !cfg.Eof(); cfg.Next()) {
+                PrepareConfigurationState(ctx);
+                const int seq = int(cfg.Integer("iCfgSeq"));
+                const int code = int(cfg.Integer("iCfgCode"));
+                if (seq < resume.iCfgSeq)
+                    continue;
+                resume.iCfgSeq = seq;
+                resume.iCfgCode = ctx.bFirstAftResume ? code : 0;
+                app.Update_Resume_Job();
+                ctx.bCFGHasScripts = bool(ctx.RunAfterLoadScript);
+                dm.RefershCFGTables();
+                ClearSourceFields(ctx);
+                ClearDestTables(ctx);
+                LoadSourceFields(ctx);
+                journal = LoadCfgJournal(ctx, code, ctx.bFirstAftResume);
+                ctx.do_Cfg_Jnl = journal.get();
+                LoadDestTables(ctx, journal.get());
+                OpenJobCountQueries(ctx, code);
+                if (ctx.bFirstAftResume)
+                    app.Load_Jobs_Stats(ctx.iJobCode, destTables);
+                else
+                    app.ResetResumeInfo();
+                switch (ctx.TemplateType) {
+                case myTtDB_DB:
+                case myTtDB_File:
+                case myTtDB_PI:
+                    SetParameterLists(ctx);
+                    OpenSourceQuery(ctx);
+                    PrepareAcceptedInsert(ctx);
+                    PopulateFromDB(ctx, code);
+                    break;
+                case myTtFile_DB:
+                case myTtFile_File:
+                case myTtFile_PI: PopulateFromFile(ctx, code); break;
+                default: PopulateFromPlugIn(ctx, code); break;
+                }
+                UpdateCfgSequence(ctx);
+                app.ResetResumeInfo();
+            }
+            DropXmlSourceTables(ctx);
+            return {};
+        } catch (const std::exception &e) {
+            DropXmlSourceTables(ctx);
+            return ErrorText(e);
+        }
+    }
+
+    Tdm_Main dm;
+    TExpression expr;
+    TdcJobResume resume;
+    TdcJobStats stats;
+    TdcRejected rejected;
+    TSequenceList sequences;
+    TdcJobLog log;
+    TSrcFieldList srcFields;
+    TDestTableList destTables;
+    TucApplication app;
+    TEngineJobContext ctx;
+    std::unique_ptr<Tdc_Cfg_Jnl> journal;
+    int commits = 0;
+    int suspendAtCommit = -1;
+};
+
+// One run of job 100, suspended at the given commit point (none: -1); setup adjusts the run.
+QString runJob(ServerRepo &repo, int suspendAtCommit = -1, const std::function<void(EngineRun &)> &setup = {})
+{
+    EngineRun run(repo, 100, 1);
+    run.suspendAtCommit = suspendAtCommit;
+    if (setup)
+        setup(run);
+    return run.Run();
+}
+
+struct TemplateSpec {
+    QVariantMap src, dest, cfg;
+};
+
+void addTemplate(ServerRepo &repo, const TemplateSpec &t)
+{
+    repo.insert("IMP_MAIN", {{"iMainCode", 1}, {"iVerNum", 1}, {"sName", "Reader test"}, {"sCreatedBy", "TEST"},
+                             {"iErrorSetCode", 0}, {"sWhatIf", "No"}, {"sRulesTrgOn", "1"}});
+    QVariantMap src{{"iMainCode", 1}, {"iVerNum", 1}};
+    src.insert(t.src);
+    repo.insert("IMP_SRC", src);
+    QVariantMap dest{{"iMainCode", 1}, {"iVerNum", 1}, {"sStopDBErr", "Yes"}, {"sTransControl", "Yes"},
+                     {"iCommitEvery", 100}, {"sDBType", "OLE DB"}, {"sDBConnStr", repo.backend.connectString()}};
+    dest.insert(t.dest);
+    repo.insert("IMP_DEST", dest);
+    QVariantMap cfg{{"iCfgCode", 1}, {"iMainCode", 1}, {"iVerNum", 1}, {"iCfgSeq", 1}};
+    cfg.insert(t.cfg);
+    repo.insert("IMP_CFG", cfg);
+}
+
+void addSourceField(ServerRepo &repo, int code, const QString &name, const QString &type, int virt = 0,
+                    const QString &map = QString())
+{
+    repo.insert("IMP_SRC_FLD", {{"iFldCode", code}, {"iCfgCode", 1}, {"iMainCode", 1}, {"iVerNum", 1},
+                                {"sFldName", name}, {"sFldType", type}, {"iFldPosInFile", code}, {"iVertual", virt},
+                                {"sFldMap", map}});
+}
+
+void addDir(ServerRepo &repo, int code, const QString &path)
+{
+    repo.insert("Sys_Dir", {{"iDirCode", code}, {"sDirName", "D" + QString::number(code)}, {"sPath", path},
+                            {"sClientPath", path}, {"sProcSvr", "TEST"}});
+}
+
+// A destination table T(ID, NAME) written by insert, its columns mapped from ID and NAME.
+void addIdNameDest(ServerRepo &repo, const QString &table, const QString &idMap = "ID",
+                   const QString &nameMap = "NAME")
+{
+    repo.exec("create table " + table + " (ID integer primary key, NAME varchar(40))");
+    repo.addDestTable(1, table, "Insert", "ID");
+    repo.addDestField(1, 1, "ID", "INTEGER", idMap);
+    repo.addDestField(1, 2, "NAME", "STRING", nameMap);
+}
+
+class ReaderTest : public ::testing::TestWithParam<Backend> {};
+
+// 250 source rows, a rule that rejects every 25th, a commit every 100 records.
+void addQueryTemplate(ServerRepo &repo)
+{
+    repo.exec("create table SRC (ID integer, NAME varchar(40))");
+    DbConnection &c = repo.dm->Main();
+    c.inOwnTransaction([&] {
+        for (int i = 1; i <= 250; ++i)
+            repo.insert("SRC", {{"ID", i}, {"NAME", "N" + QString::number(i)}});
+    });
+    addTemplate(repo, {{{"sDBType", "OLE DB"}, {"sDBConnStr", repo.backend.connectString()}},
+                       {},
+                       {{"sSrcSqlQry", "select ID, NAME from SRC order by ID"}, {"sSrcKey1", "ID"}}});
+    addSourceField(repo, 101, "ID", "INTEGER");
+    addSourceField(repo, 102, "NAME", "STRING");
+    repo.addRule(101, 7, "ID mod 25 = 0");
+    addIdNameDest(repo, "DST");
+}
+
+TEST_P(ReaderTest, QuerySourceRejectsByRuleAndCounts)
+{
+    ServerRepo repo(GetParam());
+    addQueryTemplate(repo);
+    EngineRun run(repo, 100, 1);
+    EXPECT_EQ(run.Run(), QString());
+    EXPECT_EQ(repo.count("DST"), 240);
+    EXPECT_EQ(repo.count("Sys_Rejected", "iJobCode = 100 and iFrom = 0 and sParam1 = 'ID'"), 10);
+    EXPECT_EQ(repo.rows("select sParam2, skey1 from Sys_Rejected where sParam2 = '50'"), QStringList{"50|50"});
+    EXPECT_EQ(repo.rows("select iSourceCnt, iRejcted from Sys_Jobs_SrcCnt"), QStringList{"240|10"});
+    EXPECT_EQ(repo.rows("select iInserted from Sys_Jobs_DstCnt"), QStringList{"240"});
+}
+
+TEST_P(ReaderTest, QuerySourceSuspendedAndResumedWritesEveryRowOnce)
+{
+    ServerRepo repo(GetParam());
+    addQueryTemplate(repo);
+    // The table is purged when the configuration starts, but not when it resumes.
+    repo.exec("update Imp_Dest_Tbl set sPurge = 'Yes'");
+    repo.insert("DST", {{"ID", 999}, {"NAME", "stale"}});
+    EXPECT_EQ(runJob(repo, 2), "Suspended");  // requested while records 101 to 200 ran
+    EXPECT_EQ(repo.count("DST"), 192);
+    EXPECT_EQ(repo.rows("select iResumeSrcCnt, iSrcAccCnt, iSrcRejCnt from Sys_Resume_Jobs"),
+              QStringList{"201|192|8"});
+    EXPECT_EQ(runJob(repo), QString());
+    EXPECT_EQ(repo.count("DST"), 240);
+    EXPECT_EQ(repo.scalar("select min(ID) from DST where ID > 200").toInt(), 201);
+    EXPECT_EQ(repo.count("Sys_Rejected"), 10);
+    EXPECT_EQ(repo.rows("select iSourceCnt, iRejcted from Sys_Jobs_SrcCnt"), QStringList{"240|10"});
+}
+
+TEST_P(ReaderTest, DatabaseErrorMidBatchRollsTheBatchBackAndResumeWritesEveryRowOnce)
+{
+    ServerRepo repo(GetParam());
+    addQueryTemplate(repo);
+    // Record 149 meets a row holding its name: the insert fails in the second batch.
+    repo.exec("create unique index IDX_DST_NAME on DST (NAME)");
+    repo.insert("DST", {{"ID", 1000}, {"NAME", "N149"}});
+    EXPECT_NE(runJob(repo), QString());
+    // Records 101 to 148 went back with the batch; the resume point stays at the last commit.
+    EXPECT_EQ(repo.count("DST", "ID < 1000"), 96);
+    EXPECT_EQ(repo.count("Sys_Rejected"), 4);
+    EXPECT_EQ(repo.rows("select iResumeSrcCnt from Sys_Resume_Jobs"), QStringList{"101"});
+    repo.exec("delete from DST where ID = 1000");
+    EXPECT_EQ(runJob(repo), QString());
+    EXPECT_EQ(repo.count("DST"), 240);
+    EXPECT_EQ(repo.count("Sys_Rejected"), 10);
+}
+
+TEST_P(ReaderTest, PlaceholderValuesAreQuotedAndParametersBound)
+{
+    ServerRepo repo(GetParam());
+    repo.exec("create table SRC (ID integer, NAME varchar(40))");
+    repo.insert("SRC", {{"ID", 1}, {"NAME", "O'Brien"}});
+    repo.insert("SRC", {{"ID", 2}, {"NAME", "Smith"}});
+    addTemplate(repo, {{{"sDBType", "OLE DB"}, {"sDBConnStr", repo.backend.connectString()}},
+                       {},
+                       {{"sSrcSqlQry", "select ID, NAME from SRC where NAME = @_description or ID = :MINID"},
+                        {"sDescription", "O'Brien"},
+                        {"sParamListName", "B_MINID"},
+                        {"sParamListType", "INTEGER"}}});
+    repo.insert("Sys_Cfg_Jnl", {{"iJobCode", 100}, {"iCfgCode", 1}, {"iCurrentCounter", 0}, {"sParamListValue", "2"}});
+    addSourceField(repo, 101, "ID", "INTEGER");
+    addSourceField(repo, 102, "NAME", "STRING");
+    addIdNameDest(repo, "DST");
+    EngineRun run(repo, 100, 1);
+    EXPECT_EQ(run.Run(), QString());
+    EXPECT_EQ(repo.rows("select ID, NAME from DST order by ID"), (QStringList{"1|O'Brien", "2|Smith"}));
+}
+
+// Incremental extraction: three separately submitted jobs, and one repeating job run three
+// times on the journal row of its submission.
+TEST_P(ReaderTest, IncrementalRunsReadOnlyNewRows)
+{
+    for (const bool repeating : {false, true}) {
+        SCOPED_TRACE(repeating ? "repeating job" : "three submissions");
+        ServerRepo repo(GetParam());
+        repo.exec("create table SRC (ID integer, NAME varchar(40))");
+        addTemplate(repo, {{{"sDBType", "OLE DB"}, {"sDBConnStr", repo.backend.connectString()}},
+                           {},
+                           {{"sSrcSqlQry", "select ID, NAME from SRC where ID > :_INC_FLD_VAL order by ID"},
+                            {"sIncFieldName", "id"},
+                            {"sIncFieldType", "INTEGER"},
+                            {"sIncFieldLastValue", "0"},
+                            {"iMinCounter", 1},
+                            {"iMaxCounter", 2},
+                            {"iCurrentCounter", 1}}});
+        addSourceField(repo, 101, "ID", "INTEGER");
+        addSourceField(repo, 102, "NAME", "STRING");
+        repo.exec("create table DST (ID integer, NAME varchar(40))");
+        repo.addDestTable(1, "DST", "Insert");
+        repo.addDestField(1, 1, "ID", "INTEGER", "ID");
+        repo.addDestField(1, 2, "NAME", "STRING", "NAME");
+        int next = 1;
+        for (int runNo = 1; runNo <= 3; ++runNo) {
+            for (int i = 0; i < 5; ++i, ++next)
+                repo.insert("SRC", {{"ID", next}, {"NAME", "N" + QString::number(next)}});
+            const double job = repeating ? 100 : 100 + runNo;
+            if (!repeating || runNo == 1)
+                repo.insert("Sys_Cfg_Jnl", {{"iJobCode", job}, {"iCfgCode", 1}, {"iCurrentCounter", 0},
+                                            {"sIncFieldLastValue", repo.scalar("select sIncFieldLastValue from "
+                                                                               "Imp_Cfg").toString()}});
+            EngineRun run(repo, job, runNo);
+            EXPECT_EQ(run.Run(), QString());
+            EXPECT_EQ(repo.count("DST"), 5 * runNo) << "run " << runNo;
+            EXPECT_EQ(repo.scalar("select sIncFieldLastValue from Imp_Cfg").toString(), QString::number(5 * runNo));
+        }
+        // No row twice; the counter ran 1 -> 2 -> 1 (back to the minimum) -> 2.
+        EXPECT_EQ(repo.count("DST"), repo.scalar("select count(distinct ID) from DST").toInt());
+        EXPECT_EQ(repo.scalar("select iCurrentCounter from Imp_Cfg").toInt(), 2);
+    }
+}
+
+TEST_P(ReaderTest, IncrementalLastValueNeverMovesBack)
+{
+    ServerRepo repo(GetParam());
+    repo.exec("create table SRC (ID integer, NAME varchar(40))");
+    for (int id : {3, 9, 4})
+        repo.insert("SRC", {{"ID", id}, {"NAME", "x"}});
+    addTemplate(repo, {{{"sDBType", "OLE DB"}, {"sDBConnStr", repo.backend.connectString()}},
+                       {},
+                       {{"sSrcSqlQry", "select ID, NAME from SRC"},
+                        {"sIncFieldName", "ID"},
+                        {"sIncFieldType", "INTEGER"},
+                        {"sIncFieldLastValue", "20"}}});
+    addSourceField(repo, 101, "ID", "INTEGER");
+    repo.exec("create table DST (ID integer, NAME varchar(40))");
+    repo.addDestTable(1, "DST", "Insert");
+    repo.addDestField(1, 1, "ID", "INTEGER", "ID");
+    EngineRun run(repo, 100, 1);
+    EXPECT_EQ(run.Run(), QString());
+    EXPECT_EQ(repo.count("DST"), 3);
+    EXPECT_EQ(repo.scalar("select sIncFieldLastValue from Imp_Cfg").toString(), "20");
+}
+
+// A text and a binary file source read through " Record_ " (an after-load script stands in for
+// the columns that cut values out of the record).
+struct FileCase {
+    const char *what;
+    const char *type;
+    QByteArray content;
+    int recLen;
+    int skip;
+    QStringList expected;
+};
+
+TEST_P(ReaderTest, FileSourcesReadRecordByRecord)
+{
+    const FileCase cases[] = {
+        {"text: the first line is passed over", "Text", "header\r\nalpha\nbeta\r\ngamma", 0, 0,
+         {"1|alpha", "2|beta", "3|gamma"}},
+        {"text: one more skipped line", "Text", "h1\nh2\nalpha\n", 0, 1, {"1|alpha"}},
+        {"text: nothing skipped below 0", "Text", "alpha\nbeta\n", 0, -1, {"1|alpha", "2|beta"}},
+        {"text: only the header", "Text", "header\n", 0, 0, {}},
+        {"binary: fixed length, short last record", "Binary", "AAAABBBBCCCCDD", 4, -1,
+         {"1|AAAA", "2|BBBB", "3|CCCC", "4|DD"}},
+        {"binary: the first record is skipped", "Binary", "AAAABBBB", 4, 0, {"1|BBBB"}},
+    };
+    for (const FileCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        ServerRepo repo(GetParam());
+        const QString folder = repo.backend.tempFile("in");
+        QDir().mkpath(folder);
+        QFile f(folder + "/data.txt");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.content);
+        f.close();
+        addDir(repo, 5, folder);
+        addTemplate(repo, {{{"sDBType", c.type}, {"iSrcDirCode", 5}},
+                           {},
+                           {{"sSrcFileName", "data.txt"}, {"iSrcFileRecLen", c.recLen}, {"iFileSkipRecs", c.skip}}});
+        addIdNameDest(repo, "DST", "N", "REC");
+        EngineRun run(repo, 100, 1);
+        int n = 0;
+        run.ctx.RunAfterLoadScript = [&] {
+            bool isNull = false;
+            TFieldType t = ftUnknown;
+            run.expr.SetVariable("REC", run.expr.GetVariable(" Record_ ", isNull, t), ftWideString, false);
+            run.expr.SetVariable("N", QString::number(++n), ftInteger, false);
+        };
+        EXPECT_EQ(run.Run(), QString());
+        EXPECT_EQ(repo.rows("select ID, NAME from DST order by ID"), c.expected);
+    }
+}
+
+TEST_P(ReaderTest, TextFileSourceResumesAfterTheLastCommit)
+{
+    ServerRepo repo(GetParam());
+    const QString folder = repo.backend.tempFile("in");
+    QDir().mkpath(folder);
+    QFile f(folder + "/data.txt");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("header\n");
+    for (int i = 1; i <= 250; ++i)
+        f.write(QByteArray::number(i) + "\n");
+    f.close();
+    addDir(repo, 5, folder);
+    addTemplate(repo, {{{"sDBType", "Text"}, {"iSrcDirCode", 5}}, {}, {{"sSrcFileName", "data.txt"}}});
+    addIdNameDest(repo, "DST", "REC", "REC");
+    const auto script = [](EngineRun &run) {
+        run.ctx.RunAfterLoadScript = [&run] {
+            bool isNull = false;
+            TFieldType t = ftUnknown;
+            run.expr.SetVariable("REC", run.expr.GetVariable(" Record_ ", isNull, t), ftWideString, false);
+        };
+    };
+    EXPECT_EQ(runJob(repo, 2, script), "Suspended");
+    EXPECT_EQ(repo.count("DST"), 200);
+    EXPECT_EQ(runJob(repo, -1, script), QString());
+    EXPECT_EQ(repo.count("DST"), 250);
+    EXPECT_EQ(repo.scalar("select max(ID) from DST").toInt(), 250);
+}
+
+TEST_P(ReaderTest, PlugInSourceSuspendedAt200ResumesAt201)
+{
+    ServerRepo repo(GetParam());
+    const QFileInfo plugIn(VX_INBOUND_PLUGIN);
+    addDir(repo, 5, plugIn.absolutePath());
+    addTemplate(repo, {{{"sDBType", "Plug-in"}, {"iSrcDirCode", 5}},
+                       {},
+                       {{"sSrcFileName", plugIn.fileName()}, {"sSrcSqlQry", "all"}}});
+    addSourceField(repo, 101, "ID", "INTEGER");
+    addSourceField(repo, 102, "NAME", "STRING");
+    addIdNameDest(repo, "DST");
+    EXPECT_EQ(runJob(repo, 2), "Suspended");
+    EXPECT_EQ(repo.count("DST"), 200);
+    EXPECT_EQ(repo.rows("select iResumeSrcCnt from Sys_Resume_Jobs"), QStringList{"201"});
+    EXPECT_EQ(runJob(repo), QString());
+    EXPECT_EQ(repo.count("DST"), 500);
+    EXPECT_EQ(repo.scalar("select min(ID) from DST where ID > 200").toInt(), 201);
+    EXPECT_EQ(repo.scalar("select NAME from DST where ID = 201").toString(), QString::fromUtf8("Caf\u00e9 201"));
+}
+
+TEST_P(ReaderTest, XmlRsSourceIsStagedPerJob)
+{
+    ServerRepo repo(GetParam());
+    const QString folder = repo.backend.tempFile("xml");
+    QDir().mkpath(folder);
+    QFile f(folder + "/orders.xml");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<Orders><Order><ID>1</ID><NAME>one</NAME></Order><Order><ID>2</ID><NAME>two</NAME></Order></Orders>");
+    f.close();
+    addDir(repo, 5, folder);
+    addTemplate(repo, {{{"sDBType", "XML-RS"}, {"iSrcDirCode", 5}},
+                       {},
+                       {{"sSrcSqlQry", "select ID, NAME from orders order by ID"}}});
+    repo.insert("Xml_List", {{"iMainCode", 1}, {"iVerNum", 1}, {"sXmlElement", "Order"}, {"sXmlFile", "orders.xml"},
+                             {"sTableName", "ORDERS"}});
+    addSourceField(repo, 101, "ID", "INTEGER");
+    addSourceField(repo, 102, "NAME", "STRING");
+    addIdNameDest(repo, "DST");
+    EngineRun run(repo, 100, 1);
+    EXPECT_EQ(run.Run(), QString());
+    EXPECT_EQ(repo.rows("select ID, NAME from DST order by ID"), (QStringList{"1|one", "2|two"}));
+    // Dropped after the stages.
+    SqlStatement q(repo.dm->Main());
+    EXPECT_FALSE(TableExists(q, "ORDERS_100", repo.backend.dbType()));
+}
+
+TEST_P(ReaderTest, XmlFileDestinationIsWellFormed)
+{
+    ServerRepo repo(GetParam());
+    addQueryTemplate(repo);
+    const QString out = repo.backend.tempFile("out");
+    QDir().mkpath(out);
+    addDir(repo, 6, out);
+    repo.exec("update IMP_DEST set sDBType = 'File', iDestDirCode = 6");
+    repo.exec("update Imp_Dest_Tbl set sMethod = 'File', sDestFileType = 'XML-RS', sSqlFileName = 'dst.xml', "
+              "iDestDirCode = 6");
+    EngineRun run(repo, 100, 1);
+    EXPECT_EQ(run.Run(), QString());
+    const QString file = out + "/dst.xml";
+    ASSERT_TRUE(QFile::exists(file));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray xml = f.readAll();
+    EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<XML_DOC>"));
+    EXPECT_EQ(xml.count("<DST>"), 240);
+    QProcess lint;
+    lint.start("xmllint", {"--noout", file});
+    if (lint.waitForStarted()) {
+        lint.waitForFinished();
+        EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+    }
+    SqlStatement q(repo.dm->Main());
+    EXPECT_FALSE(TableExists(q, "xml1_1_1_100", repo.backend.dbType()));
+}
+
+TEST_P(ReaderTest, ResumeLeavesOutRowsTheAcceptedTableHolds)
+{
+    ServerRepo repo(GetParam());
+    addQueryTemplate(repo);
+    repo.exec("create table ACC (JobID integer, ID integer)");
+    repo.exec("update Imp_Cfg set sSrcAcceptedTbl = 'ACC', sSrcKey1Type = 'INTEGER'");
+    EXPECT_EQ(runJob(repo, 2), "Suspended");
+    EXPECT_EQ(repo.count("ACC", "JobID = 100"), 192);
+    EXPECT_EQ(runJob(repo), QString());
+    EXPECT_EQ(repo.count("DST"), 240);
+    EXPECT_EQ(repo.count("ACC"), 240);
+    EXPECT_EQ(repo.scalar("select count(distinct ID) from ACC").toInt(), 240);
+}
+
+// The source is read from its own database while the destination is another one: the keys of
+// accepted records go to the source database beside the streamed source query.
+TEST_P(ReaderTest, AcceptedKeysGoToASourceApartFromTheDestination)
+{
+    ServerRepo repo(GetParam());
+    addQueryTemplate(repo);
+    repo.exec("create table ACC (JobID integer, ID integer)");
+    repo.exec("update Imp_Cfg set sSrcAcceptedTbl = 'ACC', sSrcKey1Type = 'INTEGER'");
+    const QString destFile = repo.backend.tempFile("dest.db");
+    {
+        auto d = DbConnection::openSqliteFile(destFile);
+        d->exec("create table DST2 (ID integer primary key, NAME varchar(40))");
+    }
+    repo.exec("update IMP_DEST set sDBConnStr = 'Provider=QSQLITE;Data Source=" + destFile + "'");
+    repo.exec("update Imp_Dest_Tbl set sTblName = 'DST2'");
+    EXPECT_EQ(runJob(repo, 2), "Suspended");
+    EXPECT_EQ(repo.count("ACC", "JobID = 100"), 192);
+    EXPECT_EQ(runJob(repo), QString());
+    auto d = DbConnection::openSqliteFile(destFile);
+    SqlStatement q(*d);
+    q.setSql("select count(*), count(distinct ID) from DST2");
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 240);
+    EXPECT_EQ(q.value(1).toInt(), 240);
+    EXPECT_EQ(repo.count("ACC"), 240);
+}
+
+// Real columns of the source row, a date-time column in the source format, a null column and a
+// virtual column computed from the real ones.
+TEST_P(ReaderTest, RecordColumnsBecomeVariables)
+{
+    ServerRepo repo(GetParam());
+    repo.exec("create table SRC (ID integer, D timestamp, N varchar(10))");
+    repo.insert("SRC", {{"ID", 4}, {"D", QDateTime(QDate(2026, 12, 13), QTime(10, 20, 30))}, {"N", QVariant()}});
+    addTemplate(repo, {{{"sDBType", "OLE DB"}, {"sDBConnStr", repo.backend.connectString()},
+                        {"sSrcDateFmt", "yyyy/mm/dd"}},
+                       {},
+                       {{"sSrcSqlQry", "select ID, D, N from SRC"}}});
+    addSourceField(repo, 101, "ID", "INTEGER");
+    addSourceField(repo, 102, "D", "DATE_TIME");
+    addSourceField(repo, 103, "N", "STRING");
+    addSourceField(repo, 104, "V", "STRING", 1, "ID * 2");
+    repo.exec("create table DST (ID integer, A varchar(40), B varchar(40), C varchar(40))");
+    repo.addDestTable(1, "DST", "Insert");
+    repo.addDestField(1, 1, "ID", "INTEGER", "ID");
+    repo.addDestField(1, 2, "A", "STRING", "D");
+    repo.addDestField(1, 3, "B", "STRING", "N");
+    repo.addDestField(1, 4, "C", "STRING", "V");
+    EngineRun run(repo, 100, 1);
+    run.ctx.sSrcDateFmt = "yyyy/mm/dd";
+    run.ctx.sSourceDateTimeFormat = "yyyy/mm/dd hh:nn:ss";
+    EXPECT_EQ(run.Run(), QString());
+    EXPECT_EQ(repo.rows("select ID, A, B, C from DST"), QStringList{"4|2026/12/13 10:20:30||8"});
+    bool isNull = false;
+    TFieldType type = ftUnknown;
+    EXPECT_EQ(run.expr.GetVariable("N", isNull, type), QString());
+    EXPECT_TRUE(isNull);
+    EXPECT_EQ(run.expr.GetVariable(" JOBID_ ", isNull, type), "100");
+}
+
+// A resumed incremental run reads from the lower bound its first part read from, so that the
+// resume position finds the same records.
+TEST_P(ReaderTest, ResumedIncrementalRunKeepsItsLowerBound)
+{
+    ServerRepo repo(GetParam());
+    repo.exec("create table SRC (ID integer, NAME varchar(40))");
+    repo.dm->Main().inOwnTransaction([&] {
+        for (int i = 1; i <= 255; ++i)
+            repo.insert("SRC", {{"ID", i}, {"NAME", "N" + QString::number(i)}});
+    });
+    addTemplate(repo, {{{"sDBType", "OLE DB"}, {"sDBConnStr", repo.backend.connectString()}},
+                       {},
+                       {{"sSrcSqlQry", "select ID, NAME from SRC where ID > :_INC_FLD_VAL order by ID"},
+                        {"sIncFieldName", "ID"},
+                        {"sIncFieldType", "INTEGER"},
+                        {"sIncFieldLastValue", "5"}}});
+    repo.insert("Sys_Cfg_Jnl", {{"iJobCode", 100}, {"iCfgCode", 1}, {"iCurrentCounter", 0},
+                                {"sIncFieldLastValue", "5"}});
+    addSourceField(repo, 101, "ID", "INTEGER");
+    addSourceField(repo, 102, "NAME", "STRING");
+    addIdNameDest(repo, "DST");
+    EXPECT_EQ(runJob(repo, 2), "Suspended");
+    EXPECT_EQ(repo.rows("select sMinIncFieldValue, sMaxIncFieldValue from Sys_Cfg_Jnl"), QStringList{"5|205"});
+    EXPECT_EQ(runJob(repo), QString());
+    EXPECT_EQ(repo.count("DST"), 250);
+    EXPECT_EQ(repo.scalar("select min(ID) from DST").toInt(), 6);
+    EXPECT_EQ(repo.scalar("select sIncFieldLastValue from Imp_Cfg").toString(), "255");
+}
+
+// A text destination file: a failure in the second batch, then a resume; the body holds every
+// record once.
+TEST_P(ReaderTest, TextFileBodyIsCutBackToTheLastCheckPointOnResume)
+{
+    ServerRepo repo(GetParam());
+    addQueryTemplate(repo);
+    const QString out = repo.backend.tempFile("out");
+    QDir().mkpath(out);
+    addDir(repo, 6, out);
+    repo.exec("update IMP_DEST set sDBType = 'File', iDestDirCode = 6");
+    repo.exec("update Imp_Cfg set sSqlHeader = 'ID,NAME'");
+    repo.exec("update Imp_Dest_Tbl set sMethod = 'File', sDestFileType = 'Text', sSqlFileName = 'dst.txt', "
+              "iDestDirCode = 6, sBodySep = ','");
+    const auto failAt149 = [](EngineRun &run) {
+        run.ctx.RunAfterLoadScript = [&run] {
+            bool isNull = false;
+            TFieldType t = ftUnknown;
+            if (run.expr.GetVariable("ID", isNull, t) == "149")
+                throw EVxError("record 149 cannot be read");
+        };
+    };
+    EXPECT_EQ(runJob(repo, -1, failAt149), "[On load source record]: record 149 cannot be read");
+    EXPECT_EQ(repo.rows("select iResumeSrcCnt from Sys_Resume_Jobs"), QStringList{"101"});
+    EXPECT_EQ(runJob(repo), QString());
+    QFile f(out + "/dst.txt");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    f.close();
+    QStringList body;
+    for (const QByteArray &l : lines)
+        if (!l.trimmed().isEmpty())
+            body << QString::fromLatin1(l.trimmed());
+    ASSERT_EQ(body.size(), 241);
+    EXPECT_EQ(body.first(), "ID,NAME");
+    EXPECT_EQ(body.mid(1).removeDuplicates(), 0);
+    EXPECT_EQ(body[1], "1,N1");
+    EXPECT_EQ(body.last(), "249,N249");
+    EXPECT_FALSE(QFile::exists(out + "/dst.txt_B.ckpt"));
+}
+
+TEST_P(ReaderTest, DelimitedSourceGoesThroughTheTextBridge)
+{
+    ServerRepo repo(GetParam());
+    const QString folder = repo.backend.tempFile("csv");
+    QDir().mkpath(folder);
+    QFile f(folder + "/people.csv");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("ID,NAME\n1,Ann\n2,Bob\n3,Caf\xE9\n");
+    f.close();
+    addDir(repo, 5, folder);
+    addTemplate(repo, {{{"sDBType", "Delimited"}, {"iSrcDirCode", 5}, {"sSrcFieldHdr", "Yes"}, {"sSrcFieldSep", ","}},
+                       {},
+                       {{"sSrcSqlQry", "select ID, NAME from [people.csv] where ID > 1 order by ID"}}});
+    addSourceField(repo, 101, "ID", "INTEGER");
+    addSourceField(repo, 102, "NAME", "STRING");
+    addIdNameDest(repo, "DST");
+    EngineRun run(repo, 100, 1);
+    EXPECT_EQ(run.Run(), QString());
+    EXPECT_EQ(repo.rows("select ID, NAME from DST order by ID"), (QStringList{"2|Bob", QString::fromUtf8("3|Caf\u00e9")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ReaderTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
+
+// ---- Pieces without a repository ----
+
+TEST(SourceKind, TypeCodesAndTemplateTypes)
+{
+    const struct {
+        const char *src, *dest;
+        int code;
+        TMyTemplateType type;
+    } cases[] = {
+        {"BigQuery", "Oracle", 5, myTtDB_DB},    {"ODBC", "File", 5, myTtDB_File},
+        {"Text", "Plug-in", 112, myTtFile_PI},   {"Binary", "SQL Server", 111, myTtFile_DB},
+        {"Plug-in", "File", 115, myTtPI_File},   {"XML-RS", "Plug-in", 114, myTtDB_PI},
+        {"Something else", "DB2", 0, myTtDB_DB}, {"SQL Server Native WA", "File", 9, myTtDB_File},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(SourceTypeCode(c.src), c.code) << c.src;
+        EXPECT_EQ(TemplateTypeOf(c.src, c.dest), c.type) << c.src << " " << c.dest;
+    }
+}
+
+TEST(SqlHeader, SplitsStatementsAndDropsCommentLines)
+{
+    const struct {
+        const char *text;
+        QStringList statements;
+    } cases[] = {
+        {"insert into A values (1);\r\n-- a comment; not a statement\r\nupdate A set x = 2",
+         {"insert into A values (1)", "update A set x = 2"}},
+        {"   ", {}},
+        {"a;;b;", {"a", "", "b"}},
+        {"-- only a comment", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SplitSqlHeader(c.text), c.statements) << c.text;
+}
+
+} // namespace
+
+TEST(PathmereCopy, ListedJobsAreCopiedAsNewSubmittedJobs)
+{
+    ServerRepo repo(Backend::Sqlite);
+    const QString pth = repo.backend.tempFile("pathmere.db");
+    {
+        auto c = DbConnection::openSqliteFile(pth);
+        c->exec("create table Pth_sequences (SEQUENCE_NAME varchar(50), sequence_id integer)");
+        c->exec("insert into Pth_sequences values ('PTH_PthJobCode', 500), ('Pth_BaseLineNo', 7)");
+        c->exec("create table PTH_JOBS_QUE (iPthJobCode integer, iSourceDBCode integer, sStatus varchar(20), "
+                "sSubmitedBy varchar(20), sProcSvr varchar(20), iBaselineNo integer, SDESCRIPTION varchar(50), "
+                "SRUNTYPE varchar(30))");
+        c->exec("create table PTH_JOBSTABLES (IPTHJOBCODE integer, ITABLESCODE integer, ISOURCEDBCODE integer, "
+                "SNAME varchar(30))");
+        c->exec("insert into PTH_JOBS_QUE values (11, 3, 'Completed', 'me', 'SRV1', 1, 'profile', 'Once')");
+        c->exec("insert into PTH_JOBSTABLES values (11, 1, 3, 'ORDERS'), (11, 2, 3, 'LINES')");
+        c->exec("insert into PTH_JOBS_QUE values (12, 4, 'Completed', 'me', 'SRV2', 1, 'empty', 'Once')");
+    }
+    repo.insert("Imp_Security", {{"iDBType", 6}, {"sDBSchema", pth}, {"sRegType", "PTH"}});
+    const QString program = repo.backend.tempFile("prog");
+    QDir().mkpath(program + "/Template_Plug_Ins");
+    QFile ini(program + "/Template_Plug_Ins/jobs.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[MAIN]\nJOB_COUNT=5\n[JOB_1]\nJob_Number=11\n[JOB_2]\nJob_Number=99\n[JOB_3]\n"
+              "[JOB_4]\nJob_Number=12\n[JOB_5]\nJob_Number=11\n");
+    ini.close();
+    addTemplate(repo, {{{"sDBType", "Plug-in"}}, {}, {}});
+    repo.exec("update IMP_MAIN set sBeforeExe = 'CLONE_PATHMERE_JOB.DLL', SBEFOREEXECONFIG = ' jobs.ini '");
+    EngineRun run(repo, 100, 1);
+    run.dm.Open_tables(1, 1);
+    run.ctx.wsPath = program + "/";
+    ASSERT_TRUE(run.dm.OpenPathmereConnection(100));
+    CopyPathmereJobs(run.ctx);
+    auto c = DbConnection::openSqliteFile(pth);
+    SqlStatement q(*c);
+    q.setSql("select iPthJobCode, iSourceDBCode, sStatus, sSubmitedBy, sProcSvr, iBaselineNo, SDESCRIPTION, SRUNTYPE "
+             "from PTH_JOBS_QUE where iPthJobCode > 100 order by iPthJobCode");
+    q.exec();
+    QStringList jobs;
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < 8; ++i)
+            cells << q.value(i).toString();
+        jobs << cells.join('|');
+    }
+    EXPECT_EQ(jobs, (QStringList{"501|3|Submitted|Service|SRV1|7|profile|Scheduled:11",
+                                 "502|4|Submitted|Service|SRV2|7|empty|Scheduled:12",
+                                 "503|3|Submitted|Service|SRV1|7|profile|Scheduled:11"}));
+    q.setSql("select IPTHJOBCODE, ITABLESCODE, SNAME from PTH_JOBSTABLES where IPTHJOBCODE > 100 order by 1, 2");
+    q.exec();
+    QStringList tables;
+    while (q.next())
+        tables << q.value(0).toString() + "|" + q.value(1).toString() + "|" + q.value(2).toString();
+    EXPECT_EQ(tables, (QStringList{"501|1|ORDERS", "501|2|LINES", "503|1|ORDERS", "503|2|LINES"}));
+}
