@@ -1,0 +1,36 @@
+// Install: the installer. This build offers its unattended command line; the window that
+// offers the same choices comes with the client's dialogs.
+#include "platform/vxError.h"
+#include "setup/ucUnattendedInstall.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    vx::setup::TConsoleReporter reporter;
+    try {
+        QString help;
+        vx::setup::TInstallOptions options = vx::setup::ParseInstallOptions(app.arguments(), &help);
+        if (!help.isEmpty()) {
+            std::fputs(help.toUtf8().constData(), stdout);
+            return 0;
+        }
+        if (!options.secretsFile.isEmpty()) {
+            QFile secrets;
+            const bool open = options.secretsFile == QLatin1String("-")
+                ? secrets.open(stdin, QIODevice::ReadOnly)
+                : (secrets.setFileName(options.secretsFile), secrets.open(QIODevice::ReadOnly));
+            if (!open)
+                throw vx::EInOutError(QStringLiteral("Cannot read the secrets from %1").arg(options.secretsFile));
+            vx::setup::ApplySecrets(options, secrets.readAll());
+        }
+        return vx::setup::RunUnattended(options, reporter);
+    } catch (const vx::EVxError &e) {
+        reporter.error(e.message());
+        return 2;
+    }
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The client and server installation and upgrade steps: the folders under the application
+// folder, the program files from the setup medium, the start-menu entries, and on a server
+// machine the registration, the sample data tree and its Sys_Dir rows, and the two services.
+#include "ucRepositorySetup.h"
+#include "ucServiceInstaller.h"
+
+#include <QStringList>
+
+namespace vx::setup {
+
+// The ten sample data folders of a processing-server machine.
+struct TSampleFolder {
+    const char *namePrefix;
+    const char *subPath; // below the application folder, "/"-separated
+    const char *description;
+};
+extern const TSampleFolder kSampleFolders[10];
+
+// The application folder's sibling "Utils": the path without its last part, then "Utils".
+QString UtilitiesFolder(const QString &appPath);
+
+// The server names a server installation registers: this machine's, then each further
+// instance's (upper case). Raises for an instance name a unit cannot carry.
+QStringList ServerNames(const QStringList &instances);
+
+class TInstallSteps {
+public:
+    // setup: a wizard object whose component (LoadComponent) and fields are set.
+    TInstallSteps(TRepositorySetup &setup, TServiceInstaller &services);
+
+    // The languages of the plug-in samples (folders below "Plug_In_Samples").
+    static const QStringList kPluginSampleLanguages;
+
+    // Further processing-server instances of this machine: each is registered under its own
+    // name and its VerantixServer@ unit enabled.
+    QStringList instances;
+
+    bool installClient() { return clientSteps(false); }
+    bool UpdateClient() { return clientSteps(true); }
+    bool installServer() { return serverSteps(false); }
+    bool UpdateServer() { return serverSteps(true); }
+
+    // The OK steps of the client and server modes: install (then write the configuration and
+    // the set-up flags) or upgrade.
+    bool RunClientMode();
+    bool RunServerMode();
+
+    // Lays out the sample tree of the medium's folder source into target (always true).
+    bool CopySampleTree(const QString &source, const QString &target);
+    // Records this machine's ten sample data folders in one transaction; raises the database's
+    // message (nothing written) when one exists already.
+    void WriteSampleFolders(const QString &appFolder);
+
+    // Copies the files of sourceFolder that match mask (a name, or a wildcard; sub-folders are
+    // not entered) into targetFolder. A missing source folder is reported and skipped, a
+    // missing single file skipped; with keepExisting a file the target has already stays.
+    void CopyFiles(const QString &sourceFolder, const QString &mask, const QString &targetFolder,
+                   bool keepExisting = false);
+
+    // The start-menu folder: the desktop entries' folder + "Quorvale Verantix".
+    QString startMenuFolder() const;
+
+private:
+    bool commonStart();
+    bool clientSteps(bool upgrade);
+    bool serverSteps(bool upgrade);
+    bool runMode(bool server);
+    void label(const QString &text);
+    void makeFolder(const QString &folder);
+    void labelledFolder(const QString &folder);
+    void createShortcut(const QString &name, const QString &program);
+    void installServices(bool upgrade, const QString &app);
+
+    TRepositorySetup &setup_;
+    TServiceInstaller &services_;
+    TSetupReporter &rep_;
+};
+
+} // namespace vx::setup

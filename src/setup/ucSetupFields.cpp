@@ -1,0 +1,71 @@
+#include "ucSetupFields.h"
+
+#include "common/ucDBInfoFile.h"
+#include "platform/vxError.h"
+
+namespace vx::setup {
+
+namespace {
+
+// Kinds whose log-on takes a user and a password (Windows authentication and SQLite do not).
+bool logsOnWithPassword(int type)
+{
+    return type == 0 || type == 1 || type == 2 || type == 5;
+}
+
+// Kinds reached through a server: Oracle names a net service in the database field instead,
+// and SQLite is a file.
+bool hasServer(int type)
+{
+    return type >= 1 && type <= 5;
+}
+
+} // namespace
+
+std::optional<TFieldError> CheckDatabaseFields(const TDatabaseFields &f)
+{
+    if (f.iDBType < 0 || f.iDBType > 6)
+        return TFieldError{TDbField::Type, QStringLiteral("Invalid Database type")};
+    if (f.sDatabase.trimmed().isEmpty())
+        return TFieldError{TDbField::Database, QStringLiteral("DB Name must be entered !")};
+    if (logsOnWithPassword(f.iDBType) && f.sUserName.trimmed().isEmpty())
+        return TFieldError{TDbField::User, QStringLiteral("DB User must be entered !")};
+    if (logsOnWithPassword(f.iDBType) && f.sPassword.trimmed().isEmpty())
+        return TFieldError{TDbField::Password, QStringLiteral("DB Password must be entered !")};
+    if (hasServer(f.iDBType) && f.sDBServer.trimmed().isEmpty())
+        return TFieldError{TDbField::Server, QStringLiteral("DB Server must be entered !")};
+    return std::nullopt;
+}
+
+std::optional<QString> CheckSeparateDatabases(const TSetupFields &fields)
+{
+    if (fields.system.sDatabase != fields.security.sDatabase)
+        return std::nullopt;
+    return QStringLiteral(" \"Security DB Name\" and \"System DB Name\" must be different!\n"
+                          "  Security Database and System Database must be in separate databases or schemas.");
+}
+
+QString ProviderForType(int dbType)
+{
+    switch (dbType) {
+    case 0: return QStringLiteral("OraOLEDB.Oracle.1");
+    case 1:
+    case 3: return QStringLiteral("SQLOLEDB");
+    case 2:
+    case 4: return QStringLiteral("SQLNCLI11");
+    case 5: return QStringLiteral("QPSQL");
+    case 6: return QStringLiteral("QSQLITE");
+    default: return QString();
+    }
+}
+
+QString ConnectStringFor(const TDatabaseFields &f)
+{
+    const auto cs = BuildConnectString(
+        TDBInfo{f.sPassword, f.sDatabase, f.sDBServer, ProviderForType(f.iDBType), f.sUserName, f.iDBType});
+    if (!cs)
+        throw EVxError(QStringLiteral("Invalid Database type"));
+    return *cs;
+}
+
+} // namespace vx::setup

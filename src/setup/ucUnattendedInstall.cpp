@@ -1,0 +1,186 @@
+#include "ucUnattendedInstall.h"
+
+#include "common/ucSysConfig.h"
+#include "platform/vxError.h"
+#include "platform/vxPaths.h"
+#include "ucInstallSteps.h"
+#include "ucRegistration.h"
+
+#include <QFileInfo>
+
+namespace vx::setup {
+
+namespace {
+
+void print(FILE *to, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
+    std::fflush(to);
+}
+
+QString configurationFolder(const TInstallOptions &o)
+{
+    return o.configPath.isEmpty() ? TSysConfig::GetFolderPath(35) + QStringLiteral("Verantix/Cfg") : o.configPath;
+}
+
+QString mediumFolder(const TInstallOptions &o)
+{
+    return o.medium.isEmpty() ? platform::executableFolder() : o.medium;
+}
+
+// The rights library: the medium's client library folder, or the one beside this program.
+QString libraryFolder(const QString &medium)
+{
+    const QString onMedium = medium + QStringLiteral("/Client/Lib/");
+    if (QFileInfo::exists(onMedium + QStringLiteral("permgate.so")))
+        return onMedium;
+    return platform::executableFolder() + QStringLiteral("/Lib/");
+}
+
+std::unique_ptr<TRepositorySetup> newSetup(TSetupMode mode, const TInstallOptions &o, TSetupReporter &reporter)
+{
+    // The configuration mode keeps the installation's configuration folder unless one is given.
+    const QString configPath = mode == TSetupMode::Configuration ? o.configPath : configurationFolder(o);
+    auto setup = std::make_unique<TRepositorySetup>(mode, reporter, mediumFolder(o), configPath,
+                                                    ReadInitialConfigFileName());
+    setup->sLibraryFolder = libraryFolder(mediumFolder(o));
+    return setup;
+}
+
+// What the options give replaces what the component's settings loaded.
+void applyOptions(TRepositorySetup &s, const TInstallOptions &o)
+{
+    o.system.applyTo(s.fields.system);
+    o.security.applyTo(s.fields.security);
+    if (o.loginWithPassword)
+        s.fields.bLoginWithPassword = *o.loginWithPassword;
+    if (o.appPath) {
+        s.fields.sAppPath = *o.appPath;
+        s.fields.sLogPath = *o.appPath + QStringLiteral("/Log");
+    }
+    if (o.pollEvery)
+        s.fields.sPollEvery = *o.pollEvery;
+    if (o.maxThreads)
+        s.fields.sMaxThreads = *o.maxThreads;
+    if (o.dbLog)
+        s.fields.bDBLog = *o.dbLog;
+    if (o.networkPath)
+        s.fields.sNetworkPath = *o.networkPath;
+    s.fields.bCreateSampleFolders = !o.noSampleFolders;
+}
+
+bool systemFieldsFilled(TRepositorySetup &s, TSetupReporter &reporter)
+{
+    if (const auto err = CheckDatabaseFields(s.fields.system)) {
+        reporter.error(err->message);
+        return false;
+    }
+    return true;
+}
+
+bool createRepository(const TInstallOptions &o, TSetupReporter &reporter)
+{
+    auto s = newSetup(TSetupMode::RepositoryCreation, o, reporter);
+    applyOptions(*s, o);
+    s->sAdminPassword = o.adminPassword;
+    s->bGenerateAdminPassword = o.generateAdminPassword;
+    if (!systemFieldsFilled(*s, reporter))
+        return false;
+    return s->CreateRepository();
+}
+
+bool clientOrServer(TSetupMode mode, const TInstallOptions &o, TSetupReporter &reporter)
+{
+    const bool server = mode == TSetupMode::ServerInstall || mode == TSetupMode::ServerUpgrade;
+    auto s = newSetup(mode, o, reporter);
+    s->LoadComponent(server ? 1 : 0);
+    applyOptions(*s, o);
+    if (!systemFieldsFilled(*s, reporter))
+        return false;
+    TServiceInstaller services(platform::verantixRoot());
+    TInstallSteps steps(*s, services);
+    steps.instances = o.instances;
+    const bool ok = server ? steps.RunServerMode() : steps.RunClientMode();
+    if (!ok && !s->connection())
+        reporter.error(s->errorMessage().isEmpty() ? QStringLiteral("Could not connect to the repository")
+                                                   : s->errorMessage());
+    return ok;
+}
+
+bool registerMachine(const TInstallOptions &o, TSetupReporter &reporter)
+{
+    auto s = newSetup(TSetupMode::ServerInstall, o, reporter);
+    s->LoadComponent(1);
+    applyOptions(*s, o);
+    if (!systemFieldsFilled(*s, reporter))
+        return false;
+    if (!s->TestSystemConnection()) {
+        reporter.error(s->errorMessage());
+        return false;
+    }
+    try {
+        for (const QString &name : ServerNames(o.instances)) {
+            const bool added = TRegistration(*s->connection(), name).RegisterProcessingServer(true);
+            reporter.information(added ? name + QStringLiteral(" registered") : name + QStringLiteral(" is registered already"));
+        }
+        return true;
+    } catch (const EVxError &e) {
+        reporter.error(e.message());
+        return false;
+    }
+}
+
+bool configure(const TInstallOptions &o, TSetupReporter &reporter)
+{
+    auto s = newSetup(TSetupMode::Configuration, o, reporter);
+    if (!s->LoadComponent(*o.configureComponent))
+        return false;
+    applyOptions(*s, o);
+    if (!systemFieldsFilled(*s, reporter))
+        return false;
+    return s->Configure();
+}
+
+} // namespace
+
+void TConsoleReporter::error(const QString &text)
+{
+    print(stderr, QStringLiteral("Error: ") + text);
+}
+
+void TConsoleReporter::information(const QString &text)
+{
+    print(stdout, text);
+}
+
+void TConsoleReporter::message(const QString &text, const QString &caption)
+{
+    print(stderr, caption + QStringLiteral(": ") + text);
+}
+
+int RunUnattended(const TInstallOptions &o, TSetupReporter &reporter)
+{
+    try {
+        if (o.createRepository && !createRepository(o, reporter))
+            return 1;
+        if (o.installClient && !clientOrServer(TSetupMode::ClientInstall, o, reporter))
+            return 1;
+        if (o.upgradeClient && !clientOrServer(TSetupMode::ClientUpgrade, o, reporter))
+            return 1;
+        if (o.installServer && !clientOrServer(TSetupMode::ServerInstall, o, reporter))
+            return 1;
+        if (o.upgradeServer && !clientOrServer(TSetupMode::ServerUpgrade, o, reporter))
+            return 1;
+        if (o.registerMachine && !registerMachine(o, reporter))
+            return 1;
+        if (o.configureComponent && !configure(o, reporter))
+            return 1;
+        return 0;
+    } catch (const EVxError &e) {
+        reporter.error(e.message());
+        return 1;
+    }
+}
+
+} // namespace vx::setup

@@ -1,0 +1,239 @@
+// The client and server installation steps under a test root: folders, files from a setup
+// medium, the sample tree and its Sys_Dir rows, registration, services, the set-up flags, and
+// the failures that must not read as success.
+#include "RecordingReporter.h"
+#include "SetupTestDatabases.h"
+#include "common/vxSqlStatement.h"
+#include "setup/ucInstallSteps.h"
+#include "setup/ucRepositoryCreator.h"
+
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+using namespace vx;
+using namespace vx::setup;
+using vxtest::Backend;
+
+namespace {
+
+void writeFile(const QString &name, const QByteArray &bytes, bool executable = false)
+{
+    QDir().mkpath(QFileInfo(name).absolutePath());
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    if (executable)
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+}
+
+QByteArray readFile(const QString &name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QVariant scalar(DbConnection &db, const QString &sql)
+{
+    SqlStatement q(db);
+    q.setSql(sql);
+    q.exec();
+    return q.next() ? q.value(0) : QVariant();
+}
+
+class ScopedMachine {
+public:
+    explicit ScopedMachine(const QByteArray &name) : old_(qgetenv("VERANTIX_MACHINE_NAME"))
+    {
+        qputenv("VERANTIX_MACHINE_NAME", name);
+    }
+    ~ScopedMachine() { qputenv("VERANTIX_MACHINE_NAME", old_); }
+
+private:
+    QByteArray old_;
+};
+
+class InstallStepsTest : public testing::TestWithParam<Backend> {
+protected:
+    InstallStepsTest() : repo_(GetParam(), "repo"), medium_(root_.path() + "/medium")
+    {
+        auto db = repo_.open();
+        TRepositoryCreator(*db).create();
+        for (const char *p : {"VerantixSvc", "VerantixMgr", "VerantixCfg"})
+            writeFile(medium_ + "/Server/" + p, "#!/bin/sh\nexit 0\n", true);
+        writeFile(medium_ + "/Server/Samples/Source/Comma_Delimited/customers.csv", "id,name\n");
+        writeFile(medium_ + "/Server/Lib/permgate.so", "lib");
+        writeFile(medium_ + "/Client/Verantix", "#!/bin/sh\n", true);
+        writeFile(medium_ + "/Client/VerantixCfg", "#!/bin/sh\n", true);
+        writeFile(medium_ + "/Client/VerantixRepositories.dbx", "delivered");
+        writeFile(medium_ + "/Client/Guide.pdf", "pdf");
+    }
+
+    std::unique_ptr<TRepositorySetup> setup(TSetupMode mode, int component)
+    {
+        auto s = std::make_unique<TRepositorySetup>(mode, reporter_, medium_, root_.path() + "/etc/Verantix/Cfg", QString());
+        s->LoadComponent(component);
+        s->fields.system = repo_.fields();
+        return s;
+    }
+
+    vxtest::ScopedRoot root_;
+    vxtest::SetupDatabase repo_;
+    QString medium_;
+    vxtest::RecordingReporter reporter_;
+};
+
+} // namespace
+
+TEST_P(InstallStepsTest, ServerInstallationRegistersLaysOutAndCreatesServices)
+{
+    if (QStandardPaths::findExecutable("systemctl").isEmpty())
+        GTEST_SKIP() << "systemctl is not installed";
+    ScopedMachine machine("alpha_longname1"); // 15 characters
+    auto s = setup(TSetupMode::ServerInstall, 1);
+    const QString app = s->fields.sAppPath;
+    EXPECT_EQ(app, root_.path() + "/opt/Quorvale/Verantix/Server");
+    s->fields.sNetworkPath = "//fileserver/verantix/";
+    TServiceInstaller services(root_.path());
+    TInstallSteps steps(*s, services);
+    ASSERT_TRUE(steps.RunServerMode()) << reporter_.errors.join('\n').toStdString();
+    EXPECT_EQ(reporter_.infos, QStringList{"Verantix Application Processing Server was installed successfully"});
+
+    auto db = repo_.open();
+    EXPECT_EQ(scalar(*db, "select sBrokerType from Sys_Proc_Broker where sProcSvr = 'ALPHA_LONGNAME1'").toString(), "Master");
+    EXPECT_EQ(scalar(*db, "select count(*) from Sys_Dir").toInt(), 10);
+    EXPECT_EQ(scalar(*db, "select min(iDirCode) from Sys_Dir").toInt(), 1001);
+    EXPECT_EQ(scalar(*db, "select max(iDirCode) from Sys_Dir").toInt(), 1010);
+    EXPECT_EQ(scalar(*db, "select sDirName from Sys_Dir where iDirCode = 1001").toString(), "Src Comma Delimited ALPHA_LONG");
+    EXPECT_EQ(scalar(*db, "select sPath from Sys_Dir where iDirCode = 1001").toString(),
+              app + "/Samples/Source/Comma_Delimited");
+    EXPECT_EQ(scalar(*db, "select sClientPath from Sys_Dir where iDirCode = 1007").toString(),
+              "//fileserver/verantix/Samples/Source/Outbound_Plug_in");
+
+    EXPECT_EQ(readFile(app + "/Samples/Source/Comma_Delimited/customers.csv"), "id,name\n");
+    EXPECT_EQ(readFile(app + "/Design/Samples/Source/Comma_Delimited/customers.csv"), "id,name\n");
+    EXPECT_TRUE(QFileInfo(app + "/VerantixSvc").isExecutable());
+    EXPECT_EQ(readFile(app + "/Lib/permgate.so"), "lib");
+    EXPECT_TRUE(QFileInfo(root_.path() + "/opt/Quorvale/Verantix/Utils/VerantixCfg").isFile());
+    for (const char *unit : {"VerantixServer.service", "VerantixManager.service", "VerantixServer@.service"})
+        EXPECT_TRUE(QFileInfo(services.unitFolder() + "/" + unit).isFile()) << unit;
+    EXPECT_EQ(s->mainConfig().GetServerSetup(), 1);
+    EXPECT_EQ(s->mainConfig().GetDBSetup(), 1);
+    EXPECT_EQ(TSysConfig(false, QString()).sDatabase, repo_.fields().sDatabase);
+
+    // Installing again: the machine stays registered once, the sample folders exist already and
+    // the step fails with the database's message, writing none of them twice.
+    reporter_.infos.clear();
+    auto again = setup(TSetupMode::ServerInstall, 1);
+    TInstallSteps steps2(*again, services);
+    EXPECT_FALSE(steps2.RunServerMode());
+    EXPECT_EQ(reporter_.errors.size(), 1);
+    EXPECT_TRUE(reporter_.infos.isEmpty());
+    EXPECT_EQ(scalar(*db, "select count(*) from Sys_Dir").toInt(), 10);
+    EXPECT_EQ(scalar(*db, "select count(*) from Sys_Proc_Svr").toInt(), 1);
+    EXPECT_EQ(scalar(*db, "select sequence_id from Sequences where SEQUENCE_NAME = 'SEQ_DirCode'").toInt(), 1010);
+
+    // Without the sample folders an upgrade goes through.
+    reporter_.errors.clear();
+    auto third = setup(TSetupMode::ServerUpgrade, 1);
+    third->fields.bCreateSampleFolders = false;
+    TInstallSteps steps3(*third, services);
+    EXPECT_TRUE(steps3.RunServerMode()) << reporter_.errors.join('\n').toStdString();
+    EXPECT_EQ(reporter_.infos, QStringList{"Verantix Application Processing Server was Upgraded successfully"});
+}
+
+TEST_P(InstallStepsTest, FailedServiceCreationFailsTheInstallation)
+{
+    ScopedMachine machine("ALPHA");
+    auto s = setup(TSetupMode::ServerInstall, 1);
+    TServiceInstaller services(root_.path());
+    services.setSystemctl("/bin/false");
+    TInstallSteps steps(*s, services);
+    EXPECT_FALSE(steps.RunServerMode());
+    ASSERT_EQ(reporter_.errors.size(), 1);
+    EXPECT_TRUE(reporter_.errors[0].startsWith("Could not create the service VerantixManager: systemctl enable"))
+        << reporter_.errors[0].toStdString();
+    EXPECT_TRUE(reporter_.infos.isEmpty());
+    EXPECT_NE(s->mainConfig().GetServerSetup(), 1);
+}
+
+TEST_P(InstallStepsTest, ClientInstallationAndUpgradeKeepTheUsersRegistrations)
+{
+    auto s = setup(TSetupMode::ClientInstall, 0);
+    TServiceInstaller services(root_.path());
+    TInstallSteps steps(*s, services);
+    ASSERT_TRUE(steps.RunClientMode()) << reporter_.errors.join('\n').toStdString();
+    EXPECT_EQ(reporter_.infos, QStringList{"Verantix was installed successfully"});
+    const QString app = root_.path() + "/opt/Quorvale/Verantix/Client";
+    for (const char *sub : {"/Log", "/Reports", "/Lib", "/Doc", "/Temp", "/Utils", "/Template_Plug_Ins",
+                            "/Plug_In_Samples/C/Inbound", "/Plug_In_Samples/CPP/Outbound"})
+        EXPECT_TRUE(QFileInfo(app + sub).isDir()) << sub;
+    EXPECT_EQ(readFile(app + "/Guide.pdf"), "pdf");
+    EXPECT_TRUE(QFileInfo(root_.path() + "/opt/Quorvale/Verantix/Utils/VerantixCfg").isFile());
+    EXPECT_TRUE(QFileInfo(steps.startMenuFolder() + "/System Configuration.desktop").isFile());
+    EXPECT_EQ(s->config()->GetClientSetup(), 1);
+
+    // The user's list of repositories survives an upgrade; a missing one is supplied.
+    writeFile(app + "/VerantixRepositories.dbx", "mine");
+    reporter_.infos.clear();
+    auto up = setup(TSetupMode::ClientUpgrade, 0);
+    EXPECT_EQ(up->fields.sAppPath, app);
+    TInstallSteps upgrade(*up, services);
+    ASSERT_TRUE(upgrade.RunClientMode()) << reporter_.errors.join('\n').toStdString();
+    EXPECT_EQ(reporter_.infos, QStringList{"Verantix was Upgraded successfully"});
+    EXPECT_EQ(readFile(app + "/VerantixRepositories.dbx"), "mine");
+    QFile::remove(app + "/VerantixRepositories.dbx");
+    ASSERT_TRUE(upgrade.RunClientMode());
+    EXPECT_EQ(readFile(app + "/VerantixRepositories.dbx"), "delivered");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, InstallStepsTest, testing::Values(Backend::Sqlite, Backend::Postgres),
+                         vxtest::BackendName);
+
+TEST(InstallSteps, ClientNeedsTheSystemTables)
+{
+    vxtest::ScopedRoot root;
+    vxtest::SetupDatabase empty(Backend::Sqlite, "empty");
+    vxtest::RecordingReporter reporter;
+    TRepositorySetup s(TSetupMode::ClientInstall, reporter, root.path(), root.path() + "/cfg", QString());
+    s.LoadComponent(0);
+    s.fields.system = empty.fields();
+    TServiceInstaller services(root.path());
+    EXPECT_FALSE(TInstallSteps(s, services).RunClientMode());
+    ASSERT_EQ(reporter.errors.size(), 1);
+    EXPECT_TRUE(reporter.errors[0].endsWith(", System tables must be created !"));
+}
+
+TEST(InstallSteps, UtilitiesFolderAndFileCopies)
+{
+    const std::pair<const char *, const char *> folders[] = {
+        {"/opt/Quorvale/Verantix/Client", "/opt/Quorvale/Verantix/Utils"},
+        {"/opt/Quorvale/Verantix/Client/", "/opt/Quorvale/Verantix/Utils"},
+        {"Client", "Utils"},
+        {"/Client", "/Utils"},
+    };
+    for (const auto &[app, utils] : folders)
+        EXPECT_EQ(UtilitiesFolder(app), utils) << app;
+
+    vxtest::TempDir dir;
+    writeFile(dir.file("src/a.txt"), "a");
+    writeFile(dir.file("src/README"), "r");
+    writeFile(dir.file("src/sub/deep.txt"), "d");
+    writeFile(dir.file("dst/a.txt"), "old");
+    QDir().mkpath(dir.file("dst"));
+    vxtest::RecordingReporter reporter;
+    TRepositorySetup s(TSetupMode::ClientInstall, reporter, dir.path(), QString(), QString());
+    TServiceInstaller services(dir.path());
+    TInstallSteps steps(s, services);
+
+    steps.CopyFiles(dir.file("src"), "*.txt", dir.file("dst"), true);
+    EXPECT_EQ(readFile(dir.file("dst/a.txt")), "old");
+    steps.CopyFiles(dir.file("src"), "*.*", dir.file("dst"));
+    EXPECT_EQ(readFile(dir.file("dst/a.txt")), "a");
+    EXPECT_EQ(readFile(dir.file("dst/README")), "r");
+    EXPECT_FALSE(QFileInfo::exists(dir.file("dst/deep.txt")));
+    steps.CopyFiles(dir.file("src"), "missing.bin", dir.file("dst"));
+    EXPECT_TRUE(reporter.messages.isEmpty());
+    steps.CopyFiles(dir.file("nowhere"), "*.*", dir.file("dst"));
+    EXPECT_EQ(reporter.messages, QStringList{"Get File Name: Directory not found"});
+}
