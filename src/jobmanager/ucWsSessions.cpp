@@ -104,37 +104,6 @@ QString PathmereConnectString(int type, const QString &server, const QString &da
 
 // ---- counters ----
 
-qint64 DrawCounter(DbConnection &db, const QString &table, const QString &name)
-{
-    const QString atomic = db.dialect().updateReturningSql(table, "sequence_id = sequence_id + 1",
-                                                           "SEQUENCE_NAME = :SEQUENCE_NAME", "sequence_id");
-    return db.inOwnTransaction([&]() -> qint64 {
-        SqlStatement q(db);
-        if (!atomic.isEmpty()) {
-            q.setSql(atomic);
-            q.setValue(u"SEQUENCE_NAME", name);
-            q.exec();
-            if (!q.next())
-                throw EVxError("Counter " + name + " not found in " + table);
-            return qint64(q.numberValue(0));
-        }
-        q.setSql(db.dialect().selectForUpdateSql("select sequence_id from " + table
-                                                 + " where SEQUENCE_NAME = :SEQUENCE_NAME"));
-        q.setValue(u"SEQUENCE_NAME", name);
-        q.exec();
-        if (!q.next())
-            throw EVxError("Counter " + name + " not found in " + table);
-        const qint64 next = qint64(q.numberValue(0)) + 1;
-        q.close();
-        SqlStatement u(db);
-        u.setSql("update " + table + " set sequence_id = :NEXTVAL where SEQUENCE_NAME = :SEQUENCE_NAME");
-        u.setValue(u"NEXTVAL", next);
-        u.setValue(u"SEQUENCE_NAME", name);
-        u.exec();
-        return next;
-    });
-}
-
 qint64 CurrentCounter(DbConnection &db, const QString &table, const QString &name)
 {
     SqlStatement q(db);
@@ -144,20 +113,6 @@ qint64 CurrentCounter(DbConnection &db, const QString &table, const QString &nam
     if (!q.next())
         throw EVxError("Counter " + name + " not found in " + table);
     return qint64(q.numberValue(0));
-}
-
-QString ReadRegisteredPassword(const QVariant &stored, bool configurationKey)
-{
-    if (stored.isNull())
-        return {};
-    const QByteArray bytes =
-        stored.typeId() == QMetaType::QByteArray ? stored.toByteArray() : platform::toAnsi(stored.toString());
-    const QString asText = QString::fromLatin1(bytes);
-    if (platform::SecretBox::isSealed(asText))
-        return platform::SecretBox(platform::SecretBox::defaultKeyFile()).open(asText);
-    if (configurationKey)
-        return platform::fromAnsi(TSysConfig::CDecrypt(bytes));
-    return platform::fromAnsi(DecryptStr(bytes, GetScrambleKeys().passwordKey));
 }
 
 // ---- sessions ----
@@ -449,7 +404,7 @@ void Tdm_WebService::LoadSecurityDBSettings()
     if (rows.isEmpty())
         return;
     const TRegistration &r = rows.first();
-    securityDb_ = {r.type, r.schema, r.server, r.user, ReadRegisteredPassword(r.storedPassword, true)};
+    securityDb_ = {r.type, r.schema, r.server, r.user, ReadStoredPassword(r.storedPassword, TStoredPasswordKey::Configuration)};
     if (!rights_) {
         QString folder = settings_.sPath;
         while (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/')))
@@ -467,7 +422,7 @@ void Tdm_WebService::ConnectToPathmereDB()
     try {
         db_PTH_Main = std::make_unique<DbConnection>(
             r.type, PathmereConnectString(r.type, r.server, r.schema, r.user,
-                                          ReadRegisteredPassword(r.storedPassword, false)));
+                                          ReadStoredPassword(r.storedPassword, TStoredPasswordKey::Password)));
     } catch (const std::exception &) {
         // Pathmere stays unregistered; copying its jobs then answers the connection's absence.
         db_PTH_Main.reset();
@@ -589,12 +544,12 @@ void Tdm_WebService::TimeoutLogout()
 
 qint64 Tdm_WebService::Get_KW_Sequence(const QString &sSeq_name)
 {
-    return DrawCounter(repository(), QStringLiteral("Sequences"), sSeq_name);
+    return DrawCounterValue(repository(), QStringLiteral("Sequences"), sSeq_name);
 }
 
 qint64 Tdm_WebService::Get_PTH_Sequence(const QString &sSeq_name)
 {
-    return DrawCounter(pathmere(), QStringLiteral("Pth_sequences"), sSeq_name);
+    return DrawCounterValue(pathmere(), QStringLiteral("Pth_sequences"), sSeq_name);
 }
 
 qint64 Tdm_WebService::Get_Current_PTH_Sequence(const QString &sSeq_name)

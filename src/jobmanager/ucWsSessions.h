@@ -8,6 +8,7 @@
 //
 // Everything here runs on the one web-service thread: calls are served one after another and
 // the time-out sweep runs between them, so no session is destroyed under a running call.
+#include "common/ucStoredValues.h"
 #include "common/ucDateRoutines.h"
 #include "common/vxDbConnection.h"
 #include "jobmanager/ucWsRights.h"
@@ -129,14 +130,7 @@ private:
     QStringList lstLog;
 };
 
-// The next value of a counter row (SEQUENCE_NAME, sequence_id) of the table, drawn by one atomic
-// statement or, where the database has none, a short transaction around a locking read, so that
-// two job managers never draw the same value. Raises when the counter does not exist.
-qint64 DrawCounter(DbConnection &db, const QString &table, const QString &name);
 qint64 CurrentCounter(DbConnection &db, const QString &table, const QString &name);
 
-// A stored password of a database registration: sealed, or the legacy scrambled form under the
-// given key.
-QString ReadRegisteredPassword(const QVariant &stored, bool configurationKey);
 
 } // namespace vx::jobmanager

@@ -1,5 +1,6 @@
 #include "ucRegistration.h"
 
+#include "common/ucStoredValues.h"
 #include "common/ucSysConfig.h"
 #include "common/vxSqlStatement.h"
 #include "platform/vxAnsiCodec.h"
@@ -33,30 +34,7 @@ qint64 scalar(DbConnection &db, const QString &sql, const QString &param = {}, c
 
 qint64 GetNextSequenceValue(DbConnection &db, const QString &name)
 {
-    const QString atomic = db.dialect().updateReturningSql(QStringLiteral("Sequences"), QStringLiteral("sequence_id = sequence_id + 1"),
-                                                           QStringLiteral("SEQUENCE_NAME = :SEQUENCE_NAME"),
-                                                           QStringLiteral("sequence_id"));
-    return db.inOwnTransaction([&]() -> qint64 {
-        SqlStatement q(db);
-        q.setSql(atomic.isEmpty()
-                     ? db.dialect().selectForUpdateSql(
-                           QStringLiteral("select sequence_id from Sequences where SEQUENCE_NAME = :SEQUENCE_NAME"))
-                     : atomic);
-        q.setValue(u"SEQUENCE_NAME", name);
-        q.exec();
-        if (!q.next())
-            throw EVxError(QStringLiteral("Counter %1 not found").arg(name));
-        const qint64 value = qint64(q.numberValue(0));
-        q.close();
-        if (!atomic.isEmpty())
-            return value;
-        SqlStatement u(db);
-        u.setSql(QStringLiteral("update Sequences set sequence_id = :NEXTVAL where SEQUENCE_NAME = :SEQUENCE_NAME"));
-        u.setValue(u"NEXTVAL", value + 1);
-        u.setValue(u"SEQUENCE_NAME", name);
-        u.exec();
-        return value + 1;
-    });
+    return DrawCounterValue(db, QStringLiteral("Sequences"), name);
 }
 
 QByteArray StoredPassword(const SqlDialect &dialect, const QString &plain)
@@ -66,18 +44,6 @@ QByteArray StoredPassword(const SqlDialect &dialect, const QString &plain)
     platform::SecretBox box(platform::SecretBox::defaultKeyFile());
     box.ensureKeyFile();
     return box.seal(plain).toLatin1();
-}
-
-QString ReadStoredPassword(const QVariant &stored)
-{
-    if (stored.isNull())
-        return {};
-    const QByteArray bytes =
-        stored.typeId() == QMetaType::QByteArray ? stored.toByteArray() : platform::toAnsi(stored.toString());
-    const QString asText = QString::fromLatin1(bytes);
-    if (platform::SecretBox::isSealed(asText))
-        return platform::SecretBox(platform::SecretBox::defaultKeyFile()).open(asText);
-    return platform::fromAnsi(TSysConfig::CDecrypt(bytes));
 }
 
 TRegistration::TRegistration(DbConnection &db, QString machineName) : db_(db), machineName_(std::move(machineName)) {}
@@ -189,7 +155,7 @@ bool TRegistration::ReadSecurityRegistration(TDatabaseFields &security, bool &lo
     TDatabaseFields f;
     f.iDBType = int(q.numberValue(QStringLiteral("iDBType")));
     f.sUserName = q.value(QStringLiteral("sDBUserName")).toString();
-    f.sPassword = ReadStoredPassword(q.value(QStringLiteral("sDBPassword")));
+    f.sPassword = vx::ReadStoredPassword(q.value(QStringLiteral("sDBPassword")), TStoredPasswordKey::Configuration);
     f.sDatabase = q.value(QStringLiteral("sDBSchema")).toString();
     f.sDBServer = q.value(QStringLiteral("sDBServer")).toString();
     const bool login = q.numberValue(QStringLiteral("iPSWDLogin")) == 1;

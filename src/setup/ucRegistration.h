@@ -20,8 +20,6 @@ qint64 GetNextSequenceValue(DbConnection &db, const QString &name);
 // where the schema widened the column (PostgreSQL, SQLite), else the legacy scrambled form that
 // fits the delivered widths. Binary either way.
 QByteArray StoredPassword(const SqlDialect &dialect, const QString &plain);
-// A stored password read back: sealed or legacy scrambled with the configuration key.
-QString ReadStoredPassword(const QVariant &stored);
 
 class TRegistration {
 public:

@@ -1,0 +1,28 @@
+#pragma once
+// Values that several programs read from and draw in the repository the same way: the named
+// counters of the "Sequences" tables, and the passwords stored with registrations, sources and
+// destinations.
+#include "vxDbConnection.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace vx {
+
+// The next value of a counter row (columns SEQUENCE_NAME, sequence_id) of `table`, drawn by one
+// atomic statement, or a locking read and update in one short transaction where the database has
+// no UPDATE ... RETURNING, so two programs never draw the same value. `table` is one of the
+// suite's counter tables, never outside text. Raises when the counter row is missing.
+qint64 DrawCounterValue(DbConnection &db, const QString &table, const QString &name);
+
+// Which fixed key scrambled a legacy stored password.
+enum class TStoredPasswordKey {
+    Configuration, // registrations written by the setup programs
+    Password,      // passwords of sources, destinations and database registrations
+};
+
+// A stored password in clear: sealed values are opened with the installation's key file; any
+// other value is the legacy scrambled form (8-bit text or bytes). Null gives an empty text.
+QString ReadStoredPassword(const QVariant &stored, TStoredPasswordKey key);
+
+} // namespace vx
