@@ -1,7 +1,10 @@
 // Rule evaluations per second of the rule engine against the same rules written in Lua 5.4,
-// both measured in this run. Eight rules of operators only (arithmetic printed with 12 decimals,
-// concatenation, comparisons, and/or, in, like, div/mod) over four fields of sixteen records,
-// each rule compiled once. Run by hand: bench_expr [evaluations] (default 10 000 000 each).
+// both measured in this run, for two sets of eight rules over four fields of sixteen records,
+// each rule compiled once: operators only (arithmetic printed with 12 decimals, concatenation,
+// comparisons, and/or, in, like, div/mod), and typical mapping rules with built-in functions
+// (upper/trim, substr, if on a number, arithmetic, concatenation, replace, and/logic, zero
+// padding with prefix( over four fields). Run by hand: bench_expr [evaluations] (default
+// 10 000 000 per set and side).
 // The engine should reach at least twice Lua's rate; the resident size is printed before and
 // after the run to show that it does not grow.
 #include "expr/ucUniCodeExpression.h"
@@ -23,20 +26,10 @@ extern "C" {
 
 namespace {
 
-const char *const kRules[8] = {
-    "a * 1.5 + b / 3",
-    "(a - b) * (a + b) / 7",
-    "c | \" \" | d",
-    "(a > b) | (a <= 100) | (c = \"Smith\")",
-    "(a > 10) and logic(b < 50) or   (c = \"Jones\")",
-    "b in [1, 2, 3, 5, 8, 13, 21, 34]",
-    "c like \"Sm%\"",
-    "a div 7 + b mod 5",
-};
-
-// The same rules in idiomatic Lua, with the engine's text-in, text-out conventions: numbers read
-// from the field texts and printed with 12 decimals without trailing zeros, booleans "1" and "0".
-const char *const kLuaRules = R"lua(
+// The engine's text-in, text-out conventions in Lua: numbers read from the field texts and
+// printed with 12 decimals without trailing zeros, booleans "1" and "0"; and the loop that runs a
+// set's rules over the records. Each set's script is this prelude, its rules, and the runner.
+const char *const kLuaPrelude = R"lua(
 local fmt, floor = string.format, math.floor
 local function num(s)
   local v = tonumber(s)
@@ -54,6 +47,36 @@ local function out(x)
 end
 local function int(s) local v = num(s); if v >= 0 then return floor(v + 1e-7) else return -floor(-v + 1e-7) end end
 local function b(x) return x and "1" or "0" end
+)lua";
+
+const char *const kLuaRunner = R"lua(
+function run(records, passes)
+  local total = 0
+  for p = 1, passes do
+    for i = 1, #records do
+      local r = records[i]
+      local a, b_, c, d = r[1], r[2], r[3], r[4]
+      for k = 1, 8 do total = total + #rules[k](a, b_, c, d) end
+    end
+  end
+  return total
+end
+function one(k, a, b_, c, d) return rules[k](a, b_, c, d) end
+)lua";
+
+const char *const kRules[8] = {
+    "a * 1.5 + b / 3",
+    "(a - b) * (a + b) / 7",
+    "c | \" \" | d",
+    "(a > b) | (a <= 100) | (c = \"Smith\")",
+    "(a > 10) and logic(b < 50) or   (c = \"Jones\")",
+    "b in [1, 2, 3, 5, 8, 13, 21, 34]",
+    "c like \"Sm%\"",
+    "a div 7 + b mod 5",
+};
+
+// The same rules in idiomatic Lua (run after kLuaPrelude).
+const char *const kLuaRules = R"lua(
 local set6 = {}
 for _, v in ipairs({"1", "2", "3", "5", "8", "13", "21", "34"}) do set6[v] = true end
 rules = {
@@ -70,31 +93,53 @@ rules = {
   function(a, b_, c, d) return b(c:lower():find("^sm") ~= nil) end,
   function(a, b_, c, d) return out(int(a) // 7 + int(b_) % 5) end,
 }
-function run(records, passes)
-  local total = 0
-  for p = 1, passes do
-    for i = 1, #records do
-      local r = records[i]
-      local a, b_, c, d = r[1], r[2], r[3], r[4]
-      for k = 1, 8 do total = total + #rules[k](a, b_, c, d) end
-    end
-  end
-  return total
-end
-function one(k, a, b_, c, d) return rules[k](a, b_, c, d) end
 )lua";
+
+const char *const kFunctionRules[8] = {
+    "upper(trim(c))",
+    "substr(d, 2, 3)",
+    "if(a > 50, \"high\", \"low\")",
+    "a * 1.5 + b / 3",
+    "c | \" \" | d",
+    "replace(c, \"th\", \"TH\")",
+    "(a > 10) and logic(b < 50)",
+    "prefix(a, \"0\", 10) | prefix(b, \"0\", 5) | prefix(c, \"0\", 8) | prefix(d, \"0\", 6)",
+};
+
+const char *const kLuaFunctionRules = R"lua(
+local rep = string.rep
+local function prefix(s, ch, n) n = n % 256; if #s >= n then return s end; return rep(ch, n - #s) .. s end
+rules = {
+  function(a, b_, c, d) return (c:match("^ *(.-) *$")):upper() end,
+  function(a, b_, c, d) return d:sub(2, 4) end,
+  function(a, b_, c, d) if num(a) > 50 then return "high" else return "low" end end,
+  function(a, b_, c, d) return out(num(a) * 1.5 + num(b_) / 3) end,
+  function(a, b_, c, d) return c .. " " .. d end,
+  function(a, b_, c, d) return (c:gsub("[tT][hH]", "TH")) end,
+  function(a, b_, c, d) return b(num(a) > 10 and int(b(num(b_) < 50)) >= 1) end,
+  function(a, b_, c, d) return prefix(a, "0", 10) .. prefix(b_, "0", 5) .. prefix(c, "0", 8) .. prefix(d, "0", 6) end,
+}
+)lua";
+
+struct RuleSet {
+    const char *title;
+    const char *const *rules;
+    const char *lua;
+    bool paddedNames;  // the name field carries blanks for trim( to remove
+};
 
 struct Record {
     QString a, b, c, d;
 };
 
-std::vector<Record> makeRecords()
+std::vector<Record> makeRecords(bool paddedNames)
 {
     const char *names[] = {"Smith", "Jones", "Smythe", "Brown"};
+    const char *padded[] = {" Smith", "Jones  ", " Smythe ", "Brown"};
     std::vector<Record> records;
     for (int i = 0; i < 16; ++i) {
         records.push_back({QString::number(i * 12.75), QString::number(i % 9 * 3),
-                           QString::fromLatin1(names[i % 4]), QStringLiteral("C%1").arg(i * 37)});
+                           QString::fromLatin1(paddedNames ? padded[i % 4] : names[i % 4]), QStringLiteral("C%1").arg(i * 37)});
     }
     return records;
 }
@@ -112,20 +157,18 @@ double seconds(std::chrono::steady_clock::time_point from)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// Runs one set on both sides; false when the results differ or Lua fails.
+bool runSet(const RuleSet &set, long long evaluations)
 {
-    QCoreApplication app(argc, argv);
-    const long long evaluations = argc > 1 ? std::atoll(argv[1]) : 10000000LL;
-    const std::vector<Record> records = makeRecords();
+    const std::vector<Record> records = makeRecords(set.paddedNames);
     const long long passes = evaluations / (8 * long(records.size()));
 
     lua_State *L = luaL_newstate();
     luaL_openlibs(L);
-    if (luaL_dostring(L, kLuaRules) != LUA_OK) {
+    const std::string script = std::string(kLuaPrelude) + set.lua + kLuaRunner;
+    if (luaL_dostring(L, script.c_str()) != LUA_OK) {
         std::fprintf(stderr, "lua: %s\n", lua_tostring(L, -1));
-        return 1;
+        return false;
     }
 
     vx::TExpression engine;
@@ -137,7 +180,7 @@ int main(int argc, char **argv)
         varSlots[k] = engine.VariableSlot(names[k]);
     QString rules[8];
     for (int k = 0; k < 8; ++k)
-        rules[k] = QString::fromLatin1(kRules[k]);
+        rules[k] = QString::fromLatin1(set.rules[k]);
 
     // Both sides must compute the same texts.
     int mismatches = 0;
@@ -212,6 +255,7 @@ int main(int argc, char **argv)
 
     const double engineRate = double(done) / engineSeconds;
     const double luaRate = double(done) / luaSeconds;
+    std::printf("%s\n", set.title);
     std::printf("evaluations        %lld per side (%d result mismatches, %d differing in the last\n"
                 "                   digit: Lua computes in double precision, the engine in extended)\n",
                 done, mismatches, lastDigit);
@@ -219,6 +263,22 @@ int main(int argc, char **argv)
     std::printf("Lua 5.4            %.0f evaluations/s\n", luaRate);
     std::printf("ratio              %.2f (goal: at least 2.00)\n", engineRate / luaRate);
     std::printf("resident size      %ld kB before, %ld kB after the engine's run\n", rssBefore, rssAfter);
-    std::printf("result characters  %lld engine, %lld Lua\n", total, luaTotal);
-    return mismatches == 0 ? 0 : 1;
+    std::printf("result characters  %lld engine, %lld Lua\n\n", total, luaTotal);
+    return mismatches == 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const long long evaluations = argc > 1 ? std::atoll(argv[1]) : 10000000LL;
+    const RuleSet sets[] = {
+        {"operators", kRules, kLuaRules, false},
+        {"built-in functions", kFunctionRules, kLuaFunctionRules, true},
+    };
+    bool ok = true;
+    for (const RuleSet &set : sets)
+        ok = runSet(set, evaluations) && ok;
+    return ok ? 0 : 1;
 }

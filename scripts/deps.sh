@@ -11,7 +11,7 @@ PACKAGES=(
   openssl libssl-dev libcurl4-openssl-dev unixodbc-dev tdsodbc odbc-postgresql
   postgresql libpq-dev libsqlite3-dev libxml2-utils
   libgtest-dev libgmock-dev libbenchmark-dev
-  systemd distro-info-data
+  systemd distro-info-data iso-codes
   python3-aiosmtpd python3-zeep sqlite3 xvfb
   lua5.4 liblua5.4-dev
 )

@@ -184,6 +184,11 @@ public:
     QString savepointSql(const QString &name) const override { return "savepoint " + name; }
     QString releaseSavepointSql(const QString &name) const override { return "release savepoint " + name; }
     QString rollbackToSavepointSql(const QString &name) const override { return "rollback to savepoint " + name; }
+    // Paired with the schema, so that repositories in schemas of one database lock apart.
+    QString tryAdvisoryLockSql() const override
+    {
+        return "select pg_try_advisory_lock(hashtext(current_schema()), :lockKey)";
+    }
 };
 
 class SqliteDialect final : public ModernDialect {

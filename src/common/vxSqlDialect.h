@@ -72,6 +72,9 @@ public:
     virtual QString savepointSql(const QString &name) const { return {}; }
     virtual QString releaseSavepointSql(const QString &name) const { return {}; }
     virtual QString rollbackToSavepointSql(const QString &name) const { return {}; }
+    // A session lock two processes cannot both hold in one repository (a select of one boolean
+    // with the parameter :lockKey, a 32-bit number); empty where the database has none.
+    virtual QString tryAdvisoryLockSql() const { return {}; }
     // Insert of a row only when no row has that key yet (the key columns are bound by name).
     virtual QString insertIfAbsentSql(const QString &table, const QStringList &keys, const QStringList &values) const = 0;
 

@@ -2,6 +2,16 @@
 
 #include "expr/ucExprRun.h"
 #include "expr/ucExprTree.h"
+#include "expr/ucFnDate.h"
+#include "expr/ucFnFile.h"
+#include "expr/ucFnMath.h"
+#include "expr/ucFnService.h"
+#include "expr/ucFnText.h"
+#include "expr/ucAddressFunctions.h"
+#include "expr/ucLookupFunctions.h"
+#include "expr/ucPatternDiscovery.h"
+#include "expr/ucRecordFiles.h"
+#include "expr/ucSequenceFunctions.h"
 
 #include <stdexcept>
 
@@ -36,6 +46,30 @@ QString fnLogic(TExprRun &run, const TExprNode &node, const TFuncArgs &)
 }
 
 } // namespace
+
+const QString &TFuncArgs::emptyText()
+{
+    static const QString empty;
+    return empty;
+}
+
+QString TFuncArgs::join(QChar separator) const
+{
+    // As a list's join: nothing to join gives the null text.
+    qsizetype total = count_ > 0 ? count_ - 1 : 0;
+    for (qsizetype i = 0; i < count_; ++i)
+        total += values_[i]->size();
+    QString out;
+    if (total == 0)
+        return out;
+    out.reserve(total);
+    for (qsizetype i = 0; i < count_; ++i) {
+        if (i > 0)
+            out += separator;
+        out += *values_[i];
+    }
+    return out;
+}
 
 const TExprFamilyInfo *ExprFamilyOfCode(int code)
 {
@@ -98,6 +132,18 @@ std::shared_ptr<const TFunctionTable> TFunctionTable::Standard()
     static const std::shared_ptr<const TFunctionTable> table = [] {
         auto t = std::make_shared<TFunctionTable>();
         RegisterOperatorFunctions(*t);
+        RegisterGroupFunctions(*t);
+        RegisterServiceFunctions(*t);
+        RegisterMathFunctions(*t);
+        RegisterNumberBaseFunctions(*t);
+        RegisterTextFunctions(*t);
+        RegisterDateFunctions(*t);
+        RegisterFileFunctions(*t);
+        RegisterLookupFunctions(*t);
+        RegisterAddressFunctions(*t);
+        RegisterSequenceFunctions(*t);
+        RegisterRecordFileFunctions(*t);
+        RegisterPatternDiscoveryFunctions(*t);
         return std::shared_ptr<const TFunctionTable>(std::move(t));
     }();
     return table;

@@ -50,7 +50,41 @@ struct TExprFamilyInfo {
 // The family of an operation code; null for a code outside every family.
 const TExprFamilyInfo *ExprFamilyOfCode(int code);
 
-using TFuncArgs = QStringList;
+// The values a Stack or Aggregate function receives, first argument first: a view of texts the
+// evaluator holds for the length of the call (computed values, or literal texts of the rule in
+// place), so no list is built per call. An index past the last value reads as the empty text.
+class TFuncArgs {
+public:
+    class const_iterator {
+    public:
+        explicit const_iterator(const QString *const *p) : p_(p) {}
+        const QString &operator*() const { return **p_; }
+        const QString *operator->() const { return *p_; }
+        const_iterator &operator++() { ++p_; return *this; }
+        bool operator==(const const_iterator &o) const { return p_ == o.p_; }
+        bool operator!=(const const_iterator &o) const { return p_ != o.p_; }
+
+    private:
+        const QString *const *p_;
+    };
+
+    TFuncArgs() = default;
+    TFuncArgs(const QString *const *values, qsizetype count) : values_(values), count_(count) {}
+    qsizetype size() const { return count_; }
+    qsizetype count() const { return count_; }
+    bool isEmpty() const { return count_ == 0; }
+    const QString &at(qsizetype i) const { return i >= 0 && i < count_ ? *values_[i] : emptyText(); }
+    const QString &operator[](qsizetype i) const { return at(i); }
+    const_iterator begin() const { return const_iterator(values_); }
+    const_iterator end() const { return const_iterator(values_ + count_); }
+    QString join(QChar separator) const;
+
+private:
+    static const QString &emptyText();
+    const QString *const *values_ = nullptr;
+    qsizetype count_ = 0;
+};
+
 // node is the function's node (its text is the name as written, with "("); args holds the
 // values taken from the stack (empty for Direct functions).
 using TFunctionImpl = QString (*)(TExprRun &run, const TExprNode &node, const TFuncArgs &args);

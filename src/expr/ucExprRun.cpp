@@ -1,6 +1,7 @@
 #include "expr/ucExprRun.h"
 
 #include "common/ucTextRoutines.h"
+#include "expr/ucCryptoUtils.h"
 #include "expr/ucExprErrors.h"
 #include "expr/ucExprMask.h"
 #include "expr/ucExprTokenizer.h"
@@ -9,6 +10,7 @@
 
 #include <climits>
 #include <cmath>
+#include <new>
 
 namespace vx {
 
@@ -18,6 +20,26 @@ const QString kOne = QStringLiteral("1");
 const QString kZero = QStringLiteral("0");
 
 inline const QString &boolText(bool b) { return b ? kOne : kZero; }
+
+// l followed by r in one buffer of the exact size. Appending to l instead would detach a
+// text shared with a variable into a buffer as large as the variable's own capacity.
+QString joinTexts(const QString &l, const QString &r)
+{
+    // The empty and null cases as QString's own append gives them.
+    if (r.isNull())
+        return l;
+    if (l.isNull())
+        return r;
+    if (r.isEmpty())
+        return l;
+    if (l.isEmpty())
+        return r;
+    QString out(l.size() + r.size(), Qt::Uninitialized);
+    QChar *p = out.data();
+    std::copy(l.constBegin(), l.constEnd(), p);
+    std::copy(r.constBegin(), r.constEnd(), p + l.size());
+    return out;
+}
 
 // Integral powers by repeated squaring, the general power function's way for whole exponents.
 TExprNumber intPower(TExprNumber base, long long exponent)
@@ -63,6 +85,19 @@ TExprNumber power(TExprNumber base, TExprNumber exponent)
     if (base == 0)
         fault::Raise(fault::ZeroDivide);
     return std::exp(exponent * std::log(base));
+}
+
+// Qt's string hashing (QHash<QString> lookups, as in compiling a rule or setting a variable by
+// name) can leave the upper halves of the AVX registers in use. Every SSE instruction after that
+// (the text copies of Qt and libc) pays a state transition, which made a two-variable
+// concatenation four times slower than a plain join. One instruction per run clears them.
+inline void clearUpperVectorState()
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool hasAvx = __builtin_cpu_supports("avx");
+    if (hasAvx)
+        __asm__ volatile("vzeroupper");
+#endif
 }
 
 } // namespace
@@ -225,6 +260,7 @@ QString TExprRun::Execute(const TCompiledExpr &expr, bool &pio_isNull)
     bVaraibleisNull = false;
     if (expr.empty)
         return {};
+    clearUpperVectorState();
     expression_ = &expr.expression;
     fFParams.clear();
     fErr = false;
@@ -255,7 +291,7 @@ QString TExprRun::Execute(const TCompiledExpr &expr, bool &pio_isNull)
     if (failure.startsWith(QLatin1String("[ZIV-")))
         throw EExprError(failure.mid(5, 4).toInt(), failure);
     // In the latched state this records nothing and the call ends with the empty text.
-    RaiseExprError(failure + QStringLiteral(": ") + *expression_, 1046);
+    RaiseExprError(failure + QStringLiteral(": ") + MaskPassPhrases(*expression_), 1046);
     return {};
 }
 
@@ -284,7 +320,8 @@ void TExprRun::countEvaluation()
     // ones double the work at every level: a text can ask for more evaluations than any job
     // can wait for. Past the limit every node fails at once, also where a function catches.
     if (++engine_.nodeEvaluations_ > kMaxNodeEvaluations)
-        throw EExprError(1046, FormatExprErrorText(1046, QStringLiteral("Expression too complex: ") + *expression_));
+        throw EExprError(1046, FormatExprErrorText(1046, QStringLiteral("Expression too complex: ") +
+                                                             MaskPassPhrases(*expression_)));
 }
 
 QString TExprRun::Eval(const TExprNode *node)
@@ -356,10 +393,8 @@ QString TExprRun::Eval(const TExprNode *node)
         insertParam(Eval(node->right));
         return Eval(node->left);
     }
-    case tok::Concat: {
-        const QString r = Eval(node->right);
-        return Eval(node->left) + r;
-    }
+    case tok::Concat:
+        return evalConcat(node);
     case tok::IntDiv:
     case tok::Mod:
         return QString::number(int32_t(arithmetic(node)));
@@ -371,6 +406,60 @@ QString TExprRun::Eval(const TExprNode *node)
     if (!ExprFamilyOfCode(node->opId))
         RaiseExprError(QLatin1String(exprmsg::InvalidOpCode) + QString::number(node->opId), 1017);
     return {};  // a code of a family that has no operation for it
+}
+
+QString TExprRun::evalConcat(const TExprNode *node)
+{
+    // A chain a | b | c (left-deep, as the parser builds it) joined in one buffer, with the
+    // evaluations of one join per "|" in their order: right operand first, then the left one.
+    constexpr int kMaxPieces = 8;
+    QString pieces[kMaxPieces];  // the right operands, the outermost first
+    int n = 0;
+    pieces[n++] = Eval(node->right);
+    const TExprNode *cur = node->left;
+    QString left;
+    for (;;) {
+        if (cur->opId != tok::Concat || cur->malformed || n == kMaxPieces) {
+            left = Eval(cur);
+            break;
+        }
+        // Eval of the inner "|".
+        countEvaluation();
+        isFunctionResultBool = false;
+        isFunctionResultDateTime = false;
+        if (fErr)
+            break;  // its value is the empty text
+        pieces[n++] = Eval(cur->right);
+        cur = cur->left;
+    }
+    if (n == 1)
+        return joinTexts(left, pieces[0]);
+    // As the joins one by one give it: the text of every piece, null only when all are null.
+    qsizetype total = left.size();
+    const QString *only = left.isEmpty() ? nullptr : &left;
+    int nonEmpty = only ? 1 : 0;
+    for (int i = 0; i < n; ++i) {
+        total += pieces[i].size();
+        if (!pieces[i].isEmpty()) {
+            only = &pieces[i];
+            ++nonEmpty;
+        }
+    }
+    if (nonEmpty == 1)
+        return *only;
+    if (nonEmpty == 0) {
+        if (!left.isNull())
+            return left;
+        for (int i = n - 1; i >= 0; --i)
+            if (!pieces[i].isNull())
+                return pieces[i];
+        return left;
+    }
+    QString out(total, Qt::Uninitialized);
+    QChar *p = std::copy(left.constBegin(), left.constEnd(), out.data());
+    for (int i = n - 1; i >= 0; --i)
+        p = std::copy(pieces[i].constBegin(), pieces[i].constEnd(), p);
+    return out;
 }
 
 QString TExprRun::evalOrdering(const TExprNode *node)
@@ -600,16 +689,162 @@ QString TExprRun::systemValue(const TExprNode *node)
     return {};
 }
 
+// A call that gathers its values in place. They arrive in the order the stack would receive
+// them, the last argument first. While nothing disturbs the stack (no latched error, nothing left
+// on it by an argument) they stay here and the call never touches the stack; once something does,
+// the frame is written to the stack where the evaluator would have built it, and the call goes on
+// the stack's way, so an error inside an argument leaves the stack exactly as it always did.
+struct TExprRun::TBoundFrame {
+    TBoundFrame(const TExprNode *n, size_t b) : node(n), base(b) {}
+    TBoundFrame(const TBoundFrame &) = delete;
+    TBoundFrame &operator=(const TBoundFrame &) = delete;
+    ~TBoundFrame()
+    {
+        for (int i = 0; owned >> i; ++i)
+            if (owned & (1u << i))
+                slot(i)->~QString();
+    }
+    // Keeps a computed value at index at (each index takes one value at most, but a trimmed
+    // value may replace it).
+    void keep(int at, QString &&value)
+    {
+        if (owned & (1u << at)) {
+            *slot(at) = std::move(value);
+        } else {
+            new (storage[at]) QString(std::move(value));
+            owned |= 1u << at;
+        }
+        args[at] = slot(at);
+    }
+    QString *slot(int i) { return std::launder(reinterpret_cast<QString *>(storage[i])); }
+
+    const TExprNode *node;
+    size_t base;            // the stack's size when the call began
+    int count = 0;          // values gathered in place
+    bool spilled = false;
+    unsigned owned = 0;     // the indexes that hold a computed value
+    // The k-th value to arrive sits at boundArgs - 1 - k: a computed value kept here, or a
+    // literal text of the rule read in place. Left uninitialised: only gathered ones are read.
+    const QString *args[kMaxBoundArgs];
+    alignas(QString) unsigned char storage[kMaxBoundArgs][sizeof(QString)];
+};
+
 QString TExprRun::evalFunction(const TExprNode *node)
 {
     const TFunctionDef &def = *node->function;
     if (def.mode == TArgMode::Direct)
         return def.impl(*this, *node, TFuncArgs());
-
-    const TExprFamilyInfo &family = *ExprFamilyOfCode(node->opId);
+    if (node->boundArgs > 0 && !fErr)
+        return evalBoundCall(node);
     fFParams.push_back(node->codeText);
     fFParams.push_back(FrameMarker());
     insertParam(Eval(node->left));
+    return finishFromStack(node);
+}
+
+void TExprRun::spillFrame(TBoundFrame &frame)
+{
+    const int bound = frame.node->boundArgs;
+    QString spill[kMaxBoundArgs + 2];
+    int n = 0;
+    for (int k = 0; k < frame.count; ++k)
+        spill[n++] = *frame.args[bound - 1 - k];
+    spill[n++] = frame.node->codeText;
+    spill[n++] = FrameMarker();
+    fFParams.insert(fFParams.begin() + qsizetype(frame.base), spill, spill + n);
+    frame.spilled = true;
+}
+
+bool TExprRun::frameDisturbed(TBoundFrame &frame)
+{
+    if (!frame.spilled && (fErr || fFParams.size() != frame.base))
+        spillFrame(frame);
+    return frame.spilled;
+}
+
+void TExprRun::gather(TBoundFrame &frame, QString value)
+{
+    if (frameDisturbed(frame)) {
+        insertParam(value);
+        return;
+    }
+    frame.keep(frame.node->boundArgs - 1 - frame.count++, std::move(value));
+}
+
+void TExprRun::gatherChain(const TExprNode *node, TBoundFrame &frame)
+{
+    if (node->opId == tok::Comma) {
+        // Eval of a well-formed ",": its right operand's value joins the frame, then its left
+        // operand's (in the latched state it yields the empty text, which joins the frame).
+        countEvaluation();
+        isFunctionResultBool = false;
+        isFunctionResultDateTime = false;
+        if (fErr) {
+            gather(frame, QString());
+            return;
+        }
+        gatherChain(node->right, frame);
+        gatherChain(node->left, frame);
+        return;
+    }
+    if ((node->opId == tok::Number || node->opId == tok::Text) && !node->malformed) {
+        // Eval of a literal, read in place.
+        countEvaluation();
+        isFunctionResultBool = false;
+        isFunctionResultDateTime = false;
+        if (fErr) {
+            gather(frame, QString());
+            return;
+        }
+        if (frameDisturbed(frame)) {
+            insertParam(node->value);
+            return;
+        }
+        frame.args[frame.node->boundArgs - 1 - frame.count++] = &node->value;
+        return;
+    }
+    gather(frame, Eval(node));
+}
+
+QString TExprRun::evalBoundCall(const TExprNode *node)
+{
+    TBoundFrame frame(node, fFParams.size());
+    try {
+        gatherChain(node->left, frame);
+    } catch (...) {
+        if (!frame.spilled)
+            spillFrame(frame);
+        throw;
+    }
+    // What the stack's way does with an undisturbed frame, without the stack. A value that reads
+    // as the frame marker stops the stack's way early: that rare call takes it.
+    bool plain = !frame.spilled && node->stackEntry;
+    for (int i = 0; plain && i < frame.count; ++i)
+        plain = frame.args[i]->size() != 2 || *frame.args[i] != FrameMarker();
+    if (!plain) {
+        if (!frame.spilled)
+            spillFrame(frame);
+        return finishFromStack(node);
+    }
+    const TExprFamilyInfo &family = *node->family;
+    if (family.trimArgs) {
+        for (int i = 0; i < frame.count; ++i) {
+            const QString &v = *frame.args[i];
+            if (!v.isEmpty() && (v.front() == u' ' || v.back() == u' '))
+                frame.keep(i, UTrim(v));
+        }
+    }
+    const TFunctionDef &rules = *node->stackEntry;
+    if (rules.enforceMin && frame.count < rules.minArgs)
+        RaiseExprError(QLatin1String(exprmsg::NotEnoughParams) + node->value,
+                       rules.notEnoughCode ? rules.notEnoughCode : family.errNotEnoughParams);
+    return node->function->impl(*this, *node, TFuncArgs(frame.args, frame.count));
+}
+
+QString TExprRun::finishFromStack(const TExprNode *node)
+{
+    const TFunctionDef &def = *node->function;
+    const TExprFamilyInfo &family = *ExprFamilyOfCode(node->opId);
     // The code is read back from the stack: a disturbed stack shows here.
     const TFunctionDef *entry = nullptr;
     bool ok = false;
@@ -620,19 +855,23 @@ QString TExprRun::evalFunction(const TExprNode *node)
         RaiseExprError(QLatin1String(exprmsg::FunctionWithParams) + node->value, family.errFunctionWithParams);
     if (!fErr)
         fFParams.resize(fFParams.size() - 2);
-    TFuncArgs args;
+    std::vector<QString> args;
     const bool all = def.mode == TArgMode::Aggregate;
     while (!fFParams.empty() && (all || args.size() < 5)) {
         if (fFParams.back() == FrameMarker())
             break;
-        args.append(family.trimArgs ? UTrim(fFParams.back()) : fFParams.back());
+        args.push_back(family.trimArgs ? UTrim(fFParams.back()) : fFParams.back());
         fFParams.pop_back();
     }
     const TFunctionDef &rules = entry ? *entry : def;
-    if (rules.enforceMin && args.size() < rules.minArgs)
+    if (rules.enforceMin && qsizetype(args.size()) < rules.minArgs)
         RaiseExprError(QLatin1String(exprmsg::NotEnoughParams) + node->value,
                        rules.notEnoughCode ? rules.notEnoughCode : family.errNotEnoughParams);
-    return def.impl(*this, *node, args);
+    std::vector<const QString *> views;
+    views.reserve(args.size());
+    for (const QString &a : args)
+        views.push_back(&a);
+    return def.impl(*this, *node, TFuncArgs(views.data(), qsizetype(views.size())));
 }
 
 } // namespace vx

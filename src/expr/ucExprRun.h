@@ -58,6 +58,8 @@ public:
     uint8_t resultType = 0;         // category of the root after a successful run
 
     static const QString &FrameMarker();
+    // Calls with up to this many values may gather them in place instead of on the stack.
+    static constexpr int kMaxBoundArgs = 8;
     // Node evaluations one call (with its nested evaluations) may take.
     static constexpr uint64_t kMaxNodeEvaluations = 250000;
 
@@ -68,9 +70,17 @@ private:
     const QString *namedValue(const TExprNode *node);
     QString evalAssignment(const TExprNode *node);
     QString evalFunction(const TExprNode *node);
+    struct TBoundFrame;
+    QString evalBoundCall(const TExprNode *node);
+    void gatherChain(const TExprNode *node, TBoundFrame &frame);
+    bool frameDisturbed(TBoundFrame &frame);
+    void gather(TBoundFrame &frame, QString value);
+    void spillFrame(TBoundFrame &frame);
+    QString finishFromStack(const TExprNode *node);
     QString evalIn(const TExprNode *node);
     QString evalInGroup(const TExprNode *node);
     QString evalOrdering(const TExprNode *node);
+    QString evalConcat(const TExprNode *node);
     QString systemValue(const TExprNode *node);
     QString runNested(const TCompiledExpr &expr, bool &pio_isNull);
     TExprNumber numberOf(const TExprNode *node);

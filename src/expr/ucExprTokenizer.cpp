@@ -1,5 +1,6 @@
 #include "expr/ucExprTokenizer.h"
 
+#include "expr/ucCryptoUtils.h"
 #include "expr/ucExprErrors.h"
 #include "expr/ucExprFunctions.h"
 
@@ -67,7 +68,8 @@ TExprTokenizer::TExprTokenizer(const QString &text, QChar quote, const TFunction
 
 void TExprTokenizer::raise(int errCode, const char *message, const QString &item) const
 {
-    throw EExprError(errCode, FormatExprErrorText(errCode, QString::fromLatin1(message) + item));
+    // Parse errors quote the text: pass phrases never reach the error.
+    throw EExprError(errCode, FormatExprErrorText(errCode, QString::fromLatin1(message) + MaskPassPhrases(item)));
 }
 
 void TExprTokenizer::Next()

@@ -1,7 +1,9 @@
 #include "expr/ucExprTree.h"
 
 #include "common/ucTextRoutines.h"
+#include "expr/ucCryptoUtils.h"
 #include "expr/ucExprErrors.h"
+#include "expr/ucExprRun.h"
 #include "expr/ucExprTokenizer.h"
 
 namespace vx {
@@ -13,6 +15,8 @@ namespace {
 constexpr int kCacheCapacity = 2048;
 // Calls with more values than this would shift the arguments of an enclosing call.
 constexpr int kMaxStackArgs = 5;
+// Calls with up to this many values gather them in place (aggregates may have more).
+constexpr int kMaxBoundArgs = TExprRun::kMaxBoundArgs;
 
 bool isBinaryCode(int code)
 {
@@ -190,6 +194,15 @@ private:
             n.codeText = QString::number(code);
             if (function->mode == TArgMode::Stack && frameValues(left) > kMaxStackArgs)
                 tk_.raise(1046, exprmsg::TooManyParams, text + QStringLiteral("...): ") + tk_.expression());
+            if (function->mode != TArgMode::Direct && !n.malformed) {
+                n.family = ExprFamilyOfCode(code);
+                n.stackEntry = compiler_.Functions().FindStackByCode(n.family->family, code);
+                if (left && boundChain(left)) {
+                    const int values = frameValues(left);
+                    if (values <= kMaxBoundArgs)
+                        n.boundArgs = values;
+                }
+            }
         } else if (code == tok::Negate) {
             n.malformed = !left;
         } else if (isBinaryCode(code)) {
@@ -216,6 +229,14 @@ private:
         if (n->function)
             return n->function->mode == TArgMode::Direct ? commas(n->left) : 0;
         return (n->opId == tok::Comma ? 1 : 0) + commas(n->left) + commas(n->right);
+    }
+
+    // A chain of well-formed "," whose other operands insert nothing into the enclosing frame.
+    static bool boundChain(const TExprNode *n)
+    {
+        if (n->opId == tok::Comma)
+            return !n->function && !n->malformed && boundChain(n->left) && boundChain(n->right);
+        return commas(n) == 0;
     }
 
     TCompiledExpr &out_;
@@ -286,7 +307,7 @@ std::shared_ptr<const TCompiledExpr> TExprCompiler::CompileNested(const QString 
     out->expression = NormaliseExpression(text, quote_);
     if (depth > kMaxExprNesting) {
         out->errorCode = 1046;
-        out->errorMessage = FormatExprErrorText(1046, QStringLiteral("Stack overflow: ") + out->expression);
+        out->errorMessage = FormatExprErrorText(1046, QStringLiteral("Stack overflow: ") + MaskPassPhrases(out->expression));
         return out;
     }
     TExprTokenizer tk(out->expression, quote_, *functions_);
@@ -298,8 +319,8 @@ std::shared_ptr<const TCompiledExpr> TExprCompiler::CompileNested(const QString 
             throw;
         } catch (const std::exception &e) {
             const int code = 1047;
-            throw EExprError(code, FormatExprErrorText(code, QString::fromLocal8Bit(e.what()) +
-                                                                 QStringLiteral(": ") + out->expression));
+            throw EExprError(code, FormatExprErrorText(code, QString::fromLocal8Bit(e.what()) + QStringLiteral(": ") +
+                                                                 MaskPassPhrases(out->expression)));
         }
         out->ok = parser.nodeCount == 0;
     } catch (const EExprError &e) {

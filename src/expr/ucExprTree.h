@@ -63,6 +63,14 @@ struct TExprNode {
     // Functions.
     const TFunctionDef *function = nullptr;
     QString codeText;               // the code in decimal, as the argument stack holds it
+    // Stack and aggregate functions: the family of the code, and the entry the code finds on an
+    // undisturbed stack (null: none, the call raises the family's error).
+    const TExprFamilyInfo *family = nullptr;
+    const TFunctionDef *stackEntry = nullptr;
+    // The number of values of a call whose argument is a chain of "," over operands that insert
+    // nothing into the call's frame themselves: such a call gathers its values in place while
+    // the stack stays undisturbed (0: every value goes through the stack).
+    int boundArgs = 0;
 
     // in: the list of a constant right operand, prepared once; listError is 1032 or 1033 for a
     // malformed one, 0 otherwise.

@@ -26,6 +26,8 @@
 
 namespace vx {
 
+class TEngineTables;
+
 // Resolves a variable name the store does not hold; sets handled when it gave a value.
 using TExternalProc =
     std::function<void(const QString &VariableName, QVariant &VariableValue, bool &Handled, int Index)>;
@@ -88,6 +90,9 @@ public:
     void DeleteGroup(const QString &sGroupName);
     void MergeGroups(const QString &SourceGroup, const QString &DestGroup);
     TBusinessGroups &Groups() { return fGroups; }
+    // Translation and pattern tables, open record files, key counters, the address parser and
+    // the regular-expression cache (created on first use, released with the engine).
+    TEngineTables &Tables();
 
     // Formats and encodings.
     void SetSrcDateTimeFormat(const QString &pi_sDateFormat, const QString &pi_sTimeFormat);
@@ -172,6 +177,7 @@ private:
     std::shared_ptr<const TCompiledExpr> lastCompiled_;
     uint64_t nodeEvaluations_ = 0;  // in the current call, nested evaluations included
     TExprRun run_;
+    std::shared_ptr<TEngineTables> tables_;  // shared_ptr: destroyed without its full type here
 };
 
 } // namespace vx

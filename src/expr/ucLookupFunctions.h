@@ -1,0 +1,6 @@
+#pragma once
+// trans( and the regular-expression functions of the rule language (text family).
+namespace vx {
+class TFunctionTable;
+void RegisterLookupFunctions(TFunctionTable &table);
+} // namespace vx

@@ -1,0 +1,16 @@
+// VerantixSvc [SUFFIX]: the processing service, run in the foreground (systemd starts it) and
+// stopped by SIGTERM or SIGINT; running jobs are suspended at their next commit point.
+#include "platform/vxDaemon.h"
+#include "server/srvMain.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    vx::platform::Daemon daemon(QStringLiteral("VerantixServer"), QStringLiteral("Verantix Server 2.0"),
+                                QStringLiteral("Verantix Server"), app.arguments());
+    daemon.installSignalHandlers();
+    vx::server::TVerantixServer server(daemon);
+    return server.run();
+}

@@ -1,0 +1,366 @@
+#include "server/ucMain.h"
+
+#include "common/ucDailyLog.h"
+#include "common/ucDateRoutines.h"
+#include "common/ucFormatSettings.h"
+#include "common/ucTextRoutines.h"
+#include "platform/vxError.h"
+#include "server/dmMain.h"
+
+#include <QMutexLocker>
+
+namespace vx::server {
+
+namespace {
+
+const QString InProgress = QStringLiteral("In Progress");
+const QString Completed = QStringLiteral("Completed");
+const QString Waiting = QStringLiteral("Waiting");
+// Lines kept for a later write while the log folder cannot be written.
+constexpr int MaxPendingLines = 1000;
+
+QString Stamp()
+{
+    const TFormatSettings fs = FormatSettingsDefaults();
+    return FormatDateTimeText(fs.ShortDateFormat + " " + fs.LongTimeFormat, NowDateTime());
+}
+
+} // namespace
+
+Tuc_Main::Tuc_Main(const QString &pi_sMachineName, const QString &pi_sLogPath, const QString &pi_sAppID)
+    : sMachineName_(pi_sMachineName.trimmed().toUpper()), sLogPath_(pi_sLogPath), sAppID_(pi_sAppID)
+{
+}
+
+Tuc_Main::~Tuc_Main()
+{
+    WaitForAll();
+}
+
+void Tuc_Main::SetConfig(const QString &pi_sLogPath, const QString &pi_sAppID)
+{
+    QMutexLocker guard(&lock_);
+    sLogPath_ = pi_sLogPath;
+    sAppID_ = pi_sAppID;
+}
+
+void Tuc_Main::SetupAffinity(int processorCount)
+{
+    QMutexLocker guard(&lock_);
+    map_.Setup(processorCount);
+    if (!SetProcessAffinity(map_.iServerAffinity()))
+        lstLog_ << Stamp() + ":- Process CPU Affinity:[" + TrimLeadingZeros(map_.aProcessAffinity()) + "] Not Set !!!";
+}
+
+QString Tuc_Main::ProcessAffinityText() const
+{
+    QMutexLocker guard(&lock_);
+    return map_.aProcessAffinity();
+}
+
+void Tuc_Main::AddLog(const QString &line)
+{
+    QMutexLocker guard(&lock_);
+    lstLog_ << Stamp() + line;
+}
+
+void Tuc_Main::WriteLog()
+{
+    QMutexLocker guard(&lock_);
+    if (lstLog_.isEmpty() || sLogPath_.isEmpty())
+        return;
+    try {
+        WriteDailyLogFile(sMachineName_, sLogPath_, sAppID_, lstLog_);
+    } catch (const std::exception &) {
+        while (lstLog_.size() > MaxPendingLines)
+            lstLog_.removeFirst();
+    }
+}
+
+Tuc_Main::Entry *Tuc_Main::find(qint64 jobCode)
+{
+    for (Entry &e : threads_)
+        if (e.jobCode == jobCode)
+            return &e;
+    return nullptr;
+}
+
+int Tuc_Main::ThreadCount() const
+{
+    QMutexLocker guard(&lock_);
+    return int(threads_.size());
+}
+
+QList<qint64> Tuc_Main::RunningJobs() const
+{
+    QMutexLocker guard(&lock_);
+    QList<qint64> jobs;
+    for (const Entry &e : threads_)
+        jobs << e.jobCode;
+    return jobs;
+}
+
+QString Tuc_Main::CurrentJobsAffinityMap() const
+{
+    QMutexLocker guard(&lock_);
+    return map_.aCurrentjobsAffinityMap();
+}
+
+QString Tuc_Main::JobAffinity(qint64 jobCode) const
+{
+    QMutexLocker guard(&lock_);
+    for (const Entry &e : threads_)
+        if (e.jobCode == jobCode)
+            return e.affinity;
+    return {};
+}
+
+// The claim is one conditional statement because two dispatchers (two servers given the same
+// job by a stale assignment, or a restarted process) may poll at the same moment: only the one
+// whose update changed the row runs the job.
+bool Tuc_Main::claim(qint64 jobCode)
+{
+    SqlStatement &q = dm_->qry_General();
+    q.setSql("update Sys_Jobs_Que set iLocked = 1 where iJobCode=:iJobCode and iLocked=0 and sProcSvr=:sProcSvr "
+             "and sStatus not in (:sStatus1,:sStatus2,:sStatus3)");
+    q.setValue(u"iJobCode", jobCode);
+    q.setValue(u"sProcSvr", sMachineName_);
+    q.setValue(u"sStatus1", InProgress);
+    q.setValue(u"sStatus2", Completed);
+    q.setValue(u"sStatus3", Waiting);
+    return dm_->Main().inOwnTransaction([&] {
+        q.exec();
+        return q.rowsAffected() == 1;
+    });
+}
+
+void Tuc_Main::UnLock_Job(qint64 pi_iJobID)
+{
+    SqlStatement &q = dm_->qry_General();
+    q.setSql("Update Sys_Jobs_Que set iLocked = 0 where iJobCode = :iJobCode");
+    q.setValue(u"iJobCode", pi_iJobID);
+    q.exec();
+}
+
+bool Tuc_Main::Preccess_Svc()
+{
+    ReapFinished();
+    dm_->OpenJobsQueue(sMachineName_, InProgress, Completed, Waiting);
+    const QList<qint64> running = RunningJobs();
+    TRowSet &rows = dm_->qry_Sys_Jobs_Que;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        const qint64 jobCode = rows.Integer("iJobCode");
+        // A job that a live thread of this process holds is never started twice.
+        if (running.contains(jobCode))
+            continue;
+        if (!claim(jobCode))
+            continue;
+        try {
+            startThread(rows);
+        } catch (...) {
+            // Nothing runs the job: give the claim back so that a later cycle can.
+            try {
+                UnLock_Job(jobCode);
+            } catch (...) {
+            }
+            throw;
+        }
+        break;
+    }
+    return true;
+}
+
+void Tuc_Main::startThread(const TRowSet &row)
+{
+    TEngineJob job;
+    job.wsPath = wsAppPath;
+    job.iJobCode = row.Number("iJobCode");
+    job.iMainCode = row.Number("iMainCode");
+    job.iVerNum = row.Number("iVerNum");
+    job.iJobType = row.Number("iJobType");
+    job.iCallerJobID = row.Number("ICALLERJOBCODE");
+    job.iJobRunSeq = row.Number("iJobRunSeq");
+    const QString aJobAffinity = row.Text("sJobAffinity");
+    const QString sThreadsPriority = row.Text("sThreadsPriority");
+    job.ThdPrty = ThreadPriorityFromName(sThreadsPriority);
+    job.sUserID = row.Text("SSUBMITEDBY");
+    const qint64 jobCode = qint64(job.iJobCode);
+    const QString key = QString::number(jobCode);
+
+    std::unique_ptr<Tdm_Main> dm = factory_();
+    auto thread = std::make_unique<ZREngineThd>(job, std::move(dm));
+    ZREngineThd *t = thread.get();
+    t->OnTerminate = [this](ZREngineThd *sender) { JobThreadTerminated(sender); };
+    t->SetMachineName(sMachineName_);
+    {
+        QMutexLocker guard(&lock_);
+        t->SetLog(sLogPath_, sAppID_);
+        const QString cores = map_.JobCores(aJobAffinity);
+        threads_.push_back({jobCode, std::move(thread), cores});
+        const int64_t v = CoreTextValue(cores);
+        SetThreadAffinity(t->Handle(), v > map_.iServerAffinity() ? map_.iServerAffinity() : v);
+        if (SetThreadAffinity(t->Handle(), v))
+            lstLog_ << Stamp() + ":- Job#[" + key + "] CPU Affinity:[" + TrimLeadingZeros(cores) + "]";
+        else
+            lstLog_ << Stamp() + ":- Job#[" + key + "]" + " CPU Affinity:[" + TrimLeadingZeros(cores) + "] Not Set !!!";
+        lstLog_ << Stamp() + ":- Job#[" + key + "] CPU Processing Priority:[" + sThreadsPriority + "]";
+        // Raising a thread above normal needs privileges; without them the thread runs at the
+        // normal priority, and that is said once.
+        if (!SetThreadNice(t->ThreadId(), ThreadNiceValue(job.ThdPrty)) && !priorityRefusedLogged_) {
+            priorityRefusedLogged_ = true;
+            lstLog_ << Stamp() + ":- Thread priorities cannot be raised without privileges; jobs run at normal priority";
+        }
+    }
+    if (!bHoldThreads)
+        t->Start();
+    AddLog(":- Job#[" + key + (job.iJobType == 0 ? "] Started as Immediate Job" : "] Started as Scheduled Job"));
+    WriteLog();
+}
+
+bool Tuc_Main::Suspend_Job(qint64 pi_iJobID)
+{
+    {
+        QMutexLocker guard(&lock_);
+        Entry *e = find(pi_iJobID);
+        if (!e || e->thread->Finished())
+            return false;
+        e->thread->PostThreadMessage(WM_SUSPEND_JOB, WM_SUSPEND_JOB, WM_SUSPEND_JOB);
+        e->thread->Terminate();
+    }
+    Log_ErrMsg(pi_iJobID, QStringLiteral("Suspended"));
+    AddLog(":- Job#[" + QString::number(pi_iJobID) + "] Suspended");
+    WriteLog();
+    return true;
+}
+
+bool Tuc_Main::Suspend_AllJobs()
+{
+    // Every thread is told, also when the repository cannot take the log rows of one.
+    for (qint64 job : RunningJobs()) {
+        try {
+            Suspend_Job(job);
+        } catch (const std::exception &) {
+        }
+    }
+    return true;
+}
+
+bool Tuc_Main::Suspend_Requests()
+{
+    bool any = false;
+    for (qint64 job : RunningJobs()) {
+        dm_->OpenSuspendRequests(double(job));
+        if (dm_->qry_Susp_Job.IsEmpty())
+            continue;
+        // Several pending requests for one job are one order: carried out once, all marked.
+        if (Suspend_Job(job)) {
+            any = true;
+            SqlStatement &q = dm_->qry_General();
+            q.setSql("update Sys_Suspend_Job set iExecuted = 1 where iJobCode=:iJobCode and iExecuted = 0");
+            q.setValue(u"iJobCode", job);
+            dm_->Main().inOwnTransaction([&] { q.exec(); });
+        }
+    }
+    return any;
+}
+
+bool Tuc_Main::Log_ErrMsg(qint64 pi_iJobCode, const QString &pi_sJobStatus)
+{
+    DbConnection &conn = dm_->Main();
+    conn.inOwnTransaction([&] {
+        SqlStatement &q = dm_->qry_General();
+        q.setSql("select * from Sys_Jobs_Que where iJobCode=:iJobCode");
+        q.setValue(u"iJobCode", pi_iJobCode);
+        TRowSet row;
+        row.Open(q);
+        const qint64 runSeq = row.IsEmpty() ? 0 : row.Integer("iJobRunSeq");
+        const qint64 mainCode = row.IsEmpty() ? 0 : row.Integer("iMainCode");
+        const qint64 verNum = row.IsEmpty() ? 0 : row.Integer("iVerNum");
+
+        q.setSql("Insert into Sys_Imp_Log (iMainCode,iVerNum,iJobCode,iJobRunSeq,sUser,sProcSvr,sActivity) "
+                 "Values(:iMainCode,:iVerNum,:iJobCode,:iJobRunSeq,:sUser,:sProcSvr,:sActivity) ");
+        q.setValue(u"iMainCode", mainCode);
+        q.setValue(u"iVerNum", verNum);
+        q.setValue(u"iJobCode", pi_iJobCode);
+        q.setValue(u"iJobRunSeq", runSeq);
+        q.setValue(u"sUser", QStringLiteral("Service"));
+        q.setValue(u"sProcSvr", sMachineName_);
+        q.setValue(u"sActivity", QStringLiteral("Suspend"));
+        q.exec();
+
+        q.setSql("insert into Sys_Log (iJobCode,iJobRunSeq,sUser,sProcSvr,sMsgType,sMsg,sModule) "
+                 "Values(:iJobCode,:iJobRunSeq,:sUser,:sProcSvr,:sMsgType,:sMsg,:sModule) ");
+        q.setValue(u"iJobCode", pi_iJobCode);
+        q.setValue(u"iJobRunSeq", runSeq);
+        q.setValue(u"sUser", QStringLiteral("Service"));
+        q.setValue(u"sProcSvr", sMachineName_);
+        q.setValue(u"sMsgType", QStringLiteral("Error"));
+        q.setValue(u"sMsg", QStringLiteral("Job was terminated!"));
+        q.setValue(u"sModule", QStringLiteral("Service"));
+        q.exec();
+
+        q.setSql("update Sys_Jobs_Que set sStatus=:sStatus,dtProcCompleted=:dtProcCompleted,"
+                 "iLocked =:iLocked where iJobCode=:iJobCode");
+        q.setValue(u"sStatus", pi_sJobStatus);
+        q.setWallClock(u"dtProcCompleted", {QDate::currentDate(), QTime::currentTime()});
+        q.setValue(u"iLocked", 1);
+        q.setValue(u"iJobCode", pi_iJobCode);
+        q.exec();
+    });
+    return false;
+}
+
+void Tuc_Main::JobThreadTerminated(ZREngineThd *Sender)
+{
+    QMutexLocker guard(&lock_);
+    for (auto it = threads_.begin(); it != threads_.end(); ++it) {
+        if (it->thread.get() != Sender)
+            continue;
+        const QString key = QString::number(it->jobCode);
+        map_.ReleasejobsAffinityMap(it->affinity);
+        lstLog_ << Stamp() + ":- Job#[" + key + "] Terminated";
+        lstLog_ << Stamp() + ":- Current Jobs CPU Affinity:[" + TrimLeadingZeros(map_.aCurrentjobsAffinityMap()) + "]";
+        // The thread cannot join itself: the service thread does it in its next cycle.
+        finished_.push_back(std::move(it->thread));
+        threads_.erase(it);
+        break;
+    }
+}
+
+void Tuc_Main::ReapFinished()
+{
+    std::vector<std::unique_ptr<ZREngineThd>> done;
+    {
+        QMutexLocker guard(&lock_);
+        done.swap(finished_);
+    }
+    done.clear(); // joins
+    WriteLog();
+}
+
+void Tuc_Main::ReleaseHeldThreads()
+{
+    QMutexLocker guard(&lock_);
+    for (Entry &e : threads_)
+        e.thread->Start();
+}
+
+void Tuc_Main::WaitForAll()
+{
+    ReleaseHeldThreads();
+    for (;;) {
+        ZREngineThd *t = nullptr;
+        {
+            QMutexLocker guard(&lock_);
+            if (!threads_.empty())
+                t = threads_.front().thread.get();
+        }
+        if (!t)
+            break;
+        t->WaitFor();
+        // Its termination handler has moved it to the finished list by now.
+    }
+    ReapFinished();
+}
+
+} // namespace vx::server

@@ -1,0 +1,99 @@
+#pragma once
+// Tuc_Main: the processing server's job dispatcher. The service's poll loop calls it on the
+// service thread: in each cycle it may claim the next queued job assigned to this server, create
+// the job's engine thread with a data module of its own, pin the thread to its cores, set its
+// priority and start it; and it carries out the suspend requests written for this server's
+// running jobs. It keeps the list of running engine threads, which each thread's termination
+// handler updates, and the dispatcher's text log.
+//
+// The dispatcher owns the thread objects only so that it can wait for them: each job's own
+// objects belong to its engine thread. A thread that has ended is dropped from the list by its
+// termination handler and joined by the next call on the service thread.
+#include "server/ZREngineThd.h"
+#include "server/ucAffinityMap.h"
+
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vx::server {
+
+class Tdm_Main;
+
+class Tuc_Main {
+public:
+    Tuc_Main(const QString &pi_sMachineName, const QString &pi_sLogPath, const QString &pi_sAppID);
+    // Waits for the engine threads still running (the service suspended them first).
+    ~Tuc_Main();
+    Tuc_Main(const Tuc_Main &) = delete;
+    Tuc_Main &operator=(const Tuc_Main &) = delete;
+
+    void SetConfig(const QString &pi_sLogPath, const QString &pi_sAppID);
+    // The shared data module of the service thread (queue, suspend requests, logs).
+    void SetDataModule(Tdm_Main *dm) { dm_ = dm; }
+    // Makes the data module of each new job (unconnected: its engine thread connects it).
+    using DataModuleFactory = std::function<std::unique_ptr<Tdm_Main>()>;
+    void SetDataModuleFactory(DataModuleFactory factory) { factory_ = std::move(factory); }
+    // The program's folder with a trailing separator, handed to every engine thread.
+    QString wsAppPath;
+    // Tests: new threads are listed but wait behind their latch until ReleaseHeldThreads.
+    bool bHoldThreads = false;
+    void ReleaseHeldThreads();
+
+    // Affinity set-up for the machine's core count; applies the server mask to the process.
+    void SetupAffinity(int processorCount);
+    QString ProcessAffinityText() const;
+
+    // Claims and starts the next job of this server, if any; always true.
+    bool Preccess_Svc();
+    bool Suspend_Job(qint64 pi_iJobID);
+    bool Suspend_AllJobs();
+    bool Suspend_Requests();
+    bool Log_ErrMsg(qint64 pi_iJobCode, const QString &pi_sJobStatus);
+    void UnLock_Job(qint64 pi_iJobID);
+
+    // The termination handler of every engine thread (runs on that thread).
+    void JobThreadTerminated(ZREngineThd *Sender);
+
+    // Running jobs (entries of the thread list).
+    int ThreadCount() const;
+    QList<qint64> RunningJobs() const;
+    // Joins the threads that have ended.
+    void ReapFinished();
+    // Waits until every engine thread has ended.
+    void WaitForAll();
+    // The affinity map and the job texts, for the status row and tests.
+    QString CurrentJobsAffinityMap() const;
+    QString JobAffinity(qint64 jobCode) const;
+    // Writes the dispatcher's pending log lines.
+    void WriteLog();
+    void AddLog(const QString &line);
+
+private:
+    struct Entry {
+        qint64 jobCode = 0;
+        std::unique_ptr<ZREngineThd> thread;
+        QString affinity;
+    };
+    bool claim(qint64 jobCode);
+    void startThread(const TRowSet &row);
+    Entry *find(qint64 jobCode);
+
+    QString sMachineName_, sLogPath_, sAppID_;
+    Tdm_Main *dm_ = nullptr;
+    DataModuleFactory factory_;
+
+    // Guards the thread list, the affinity map and the finished list: the engine threads'
+    // termination handlers change them from their own threads.
+    mutable QMutex lock_;
+    std::vector<Entry> threads_;
+    std::vector<std::unique_ptr<ZREngineThd>> finished_;
+    TAffinityMap map_;
+    QStringList lstLog_;
+    bool priorityRefusedLogged_ = false;
+};
+
+} // namespace vx::server

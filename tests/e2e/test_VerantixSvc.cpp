@@ -1,0 +1,383 @@
+// The VerantixSvc program from end to end, configured the way an installation configures it
+// (initial configuration file, settings file, connection file) on a private root, against an
+// SQLite repository on which this machine is registered as a processing server. The templates
+// read a table of the repository and write two destination tables of it in two sequences, with
+// the template plug-in before and after.
+//
+// Every wait below waits for the program's work, not for a time: the deadlines only keep a
+// broken run finite.
+#include "TestSupport.h"
+#include "common/ucDailyLog.h"
+#include "common/ucSysConfig.h"
+#include "common/vxSqlStatement.h"
+#include "setup/ucRepositoryCreator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace vx;
+
+namespace {
+
+const QString Machine = QStringLiteral("SVCE2E");
+
+void WriteFile(const QString &name, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(name).absolutePath());
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+class ServerE2E : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QByteArray savedRoot = qgetenv("VERANTIX_ROOT");
+        qputenv("VERANTIX_ROOT", root.path().toLocal8Bit());
+        const QString cfgRoot = root.path() + "/cfg";
+        logDir = root.path() + "/log";
+        outDir = root.path() + "/out";
+        repoFile = root.path() + "/repo.db";
+        QDir().mkpath(logDir);
+        QDir().mkpath(outDir);
+        WriteFile(root.path() + "/etc/Verantix/VerantixiniCfg.cfg", "[Main]\r\nPath=" + cfgRoot.toUtf8() + "\r\n");
+        WriteFile(cfgRoot + "/Verantix/Server/VerantixCfg.cfg", "[Main]\r\nLog_Path=" + logDir.toUtf8() + "\r\n");
+        {
+            TSysConfig installer(false, QString());
+            ASSERT_TRUE(installer.SaveDBInfo("", repoFile, "", "QSQLITE", "", 6));
+        }
+        if (savedRoot.isEmpty())
+            qunsetenv("VERANTIX_ROOT");
+        else
+            qputenv("VERANTIX_ROOT", savedRoot);
+
+        // The program and its plug-in folder, as installed.
+        const QString bin = root.path() + "/opt/Server";
+        QDir().mkpath(bin + "/Template_Plug_Ins");
+        program = bin + "/VerantixSvc";
+        ASSERT_TRUE(QFile::copy(VX_VERANTIXSVC, program));
+        QFile::setPermissions(program, QFile::permissions(VX_VERANTIXSVC));
+        ASSERT_TRUE(QFile::copy(VX_PROCESS_PLUGIN, bin + "/Template_Plug_Ins/vxp_process.so"));
+
+        db = DbConnection::openSqliteFile(repoFile);
+        setup::TRepositoryCreator(*db).create();
+        exec("insert into Sys_Proc_Svr (iServerCode, sProcSvr, iFmPriority, iToPriority, sStatus, iThreads, sLocked, "
+             "iPollEvery) values (1, '" + Machine + "', 1, 10, 'Installed', 2, 'No', 5)");
+        exec("insert into Sys_ErrorsSet (iErrorSetCode, sErrorSet, iMaxErrors) values (1, 'E2E', 1000000)");
+        exec("insert into Sys_Dir (iDirCode, sDirName, sPath, sClientPath, sProcSvr) values (1, 'OUT', '" + outDir +
+             "', '" + outDir + "', '" + Machine + "')");
+    }
+    void TearDown() override
+    {
+        for (auto &p : servers) {
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                p->waitForFinished(60000);
+            }
+        }
+    }
+
+    void exec(const QString &sql) { db->inOwnTransaction([&] { db->exec(sql); }); }
+    QVariant scalar(const QString &sql)
+    {
+        SqlStatement q(*db);
+        q.setSql(sql);
+        q.exec();
+        return q.next() ? q.value(0) : QVariant();
+    }
+    int count(const QString &sql) { return scalar("select count(*) from " + sql).toInt(); }
+    QString status(qint64 job)
+    {
+        return scalar(QString("select sStatus from Sys_Jobs_Que where iJobCode=%1").arg(job)).toString();
+    }
+    bool waitFor(const std::function<bool()> &done, int seconds = 180)
+    {
+        for (int i = 0; i < seconds * 20; ++i) {
+            if (done())
+                return true;
+            QThread::msleep(50);
+        }
+        return done();
+    }
+    bool completed(qint64 job) { return count(QString("Sys_Jobs_Jnl where iJobCode=%1 and sStatus='Completed'").arg(job)) == 1; }
+
+    // Template m: SRC_m with `rows` rows; sequence 10 writes DST_m_1 with a rule rejecting every
+    // 25th ID, sequence 20 writes DST_m_2 with every row (with the scripts, after-load and before
+    // scripts of its own).
+    void addTemplate(int m, int rows, int commitEvery, bool plugin, bool scripts = false)
+    {
+        const QString src = QString("SRC_%1").arg(m);
+        const QString conn = "Provider=QSQLITE;Data Source=" + repoFile;
+        db->inOwnTransaction([&] {
+            db->exec("create table " + src + " (ID integer, NAME varchar(40))");
+            SqlStatement q(*db);
+            q.setSql("insert into " + src + " (ID, NAME) values (:ID, :NAME)");
+            for (int i = 1; i <= rows; ++i) {
+                q.setValue(u"ID", i);
+                q.setValue(u"NAME", "N" + QString::number(i));
+                q.exec();
+            }
+            insert("IMP_MAIN", {{"iMainCode", m}, {"iVerNum", 1}, {"sName", "E2E " + QString::number(m)},
+                                {"sCreatedBy", "TEST"}, {"iErrorSetCode", 1}, {"sWhatIf", "No"}, {"sRulesTrgOn", "1"},
+                                {"sBeforeExe", plugin ? " vxp_process.DLL " : ""}, {"SBEFOREEXECONFIG", "e2e.cfg"}});
+            insert("IMP_SRC", {{"iMainCode", m}, {"iVerNum", 1}, {"sDBType", "OLE DB"}, {"sDBConnStr", conn}});
+            insert("IMP_DEST", {{"iMainCode", m}, {"iVerNum", 1}, {"sDBType", "OLE DB"}, {"sDBConnStr", conn},
+                                {"sStopDBErr", "Yes"}, {"sTransControl", "Yes"}, {"iCommitEvery", commitEvery},
+                                {"iDestDirCode", 1}});
+            for (int k = 1; k <= 2; ++k) {
+                const int cfg = m * 10 + k;
+                const QString dst = QString("DST_%1_%2").arg(m).arg(k);
+                db->exec("create table " + dst + " (ID integer primary key, NAME varchar(40))");
+                insert("IMP_CFG", {{"iCfgCode", cfg}, {"iMainCode", m}, {"iVerNum", 1}, {"iCfgSeq", k * 10},
+                                   {"sSrcSqlQry", "select ID, NAME from " + src + " order by ID"}, {"sSrcKey1", "ID"},
+                                   {"sBfrScpts", scripts && k == 2 ? "suffix := \"-s\" END." : ""},
+                                   {"sAftLdRecScpts", scripts && k == 2 ? "NAME := \"fixed\" END." : ""}});
+                for (int f = 1; f <= 2; ++f) {
+                    insert("IMP_SRC_FLD", {{"iFldCode", cfg * 10 + f}, {"iCfgCode", cfg}, {"iMainCode", m},
+                                           {"iVerNum", 1}, {"sFldName", f == 1 ? "ID" : "NAME"},
+                                           {"sFldType", f == 1 ? "INTEGER" : "STRING"}, {"iFldPosInFile", f},
+                                           {"iVertual", 0}});
+                    insert("IMP_DEST_FLD", {{"iFldCode", cfg * 10 + f}, {"iTblCode", cfg}, {"iCfgCode", cfg},
+                                            {"iMainCode", m}, {"iVerNum", 1}, {"sFldName", f == 1 ? "ID" : "NAME"},
+                                            {"sFldType", f == 1 ? "INTEGER" : "STRING"},
+                                            {"sFldMap", f == 1 ? "ID" : "NAME"}, {"iFldPosInFile", f}});
+                }
+                if (k == 1)
+                    insert("IMP_RULES", {{"iRuleCode", cfg}, {"iCfgCode", cfg}, {"iFldCode", cfg * 10 + 1},
+                                         {"iMainCode", m}, {"iVerNum", 1}, {"iErrorNum", 1},
+                                         {"sRulZiv", "ID mod 25 = 0"}});
+                insert("IMP_DEST_TBL", {{"iTblCode", cfg}, {"iCfgCode", cfg}, {"iMainCode", m}, {"iVerNum", 1},
+                                        {"iTblSeq", 1}, {"sTblName", dst}, {"sMethod", "Insert"}, {"sLog", "Yes"},
+                                        {"sPrmyKey", "ID"}});
+            }
+        });
+    }
+    void submit(qint64 job, int m, int priority = 5)
+    {
+        db->inOwnTransaction([&] {
+            insert("Sys_Jobs_Que", {{"iJobCode", job},        {"iMainCode", m},      {"iVerNum", 1},
+                                    {"sJobType", "Immediate"}, {"sSubmitedBy", "T"}, {"sStatus", "Submitted"},
+                                    {"iLocked", 0},           {"iJobType", 0},      {"iCallerJobCode", 0},
+                                    {"iPriority", priority},  {"sProcSvr", Machine}, {"iStage", 1},
+                                    {"iJobRunSeq", 0}});
+        });
+    }
+    void insert(const QString &table, const QVariantMap &values)
+    {
+        QStringList cols, params;
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            cols << it.key();
+            params << ":" + it.key();
+        }
+        SqlStatement q(*db);
+        q.setSql("insert into " + table + " (" + cols.join(',') + ") values (" + params.join(',') + ")");
+        for (auto it = values.begin(); it != values.end(); ++it)
+            q.setValue(it.key(), it.value());
+        q.exec();
+    }
+    QProcess &startServer()
+    {
+        servers.push_back(std::make_unique<QProcess>());
+        QProcess &p = *servers.back();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VERANTIX_ROOT", root.path());
+        env.insert("VERANTIX_MACHINE_NAME", Machine.toLower());
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(program, {"E2E"});
+        EXPECT_TRUE(p.waitForStarted());
+        return p;
+    }
+    void stop(QProcess &p)
+    {
+        p.terminate(); // SIGTERM
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+    }
+    QString dailyLog()
+    {
+        QFile log(DailyLogFileName(Machine, logDir, "VerantixSvr", QDate::currentDate()));
+        return log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()) : QString();
+    }
+    // Sys_Log rows other than those a suspension writes.
+    QStringList errors()
+    {
+        return rows("select sMsg from Sys_Log where sMsg not in ('Job was terminated!', '[Process]: Suspended')");
+    }
+    QStringList rows(const QString &sql)
+    {
+        SqlStatement q(*db);
+        q.setSql(sql);
+        q.exec();
+        QStringList out;
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < q.record().count(); ++i)
+                cells << q.value(i).toString();
+            out << cells.join('|');
+        }
+        return out;
+    }
+    // Every row written once: the count and the distinct count agree with the expectation.
+    void expectDestinations(int m, int rows)
+    {
+        const int accepted = rows - rows / 25;
+        EXPECT_EQ(count(QString("DST_%1_1").arg(m)), accepted);
+        EXPECT_EQ(count(QString("DST_%1_2").arg(m)), rows);
+        EXPECT_EQ(scalar(QString("select count(distinct ID) from DST_%1_2").arg(m)).toInt(), rows);
+    }
+
+    vxtest::TempDir root;
+    QString logDir, outDir, repoFile, program;
+    std::unique_ptr<DbConnection> db;
+    std::vector<std::unique_ptr<QProcess>> servers;
+};
+
+TEST_F(ServerE2E, RunsAQueuedJobThroughAllStages)
+{
+    addTemplate(1, 250, 100, true, true);
+    QProcess &svc = startServer();
+    ASSERT_TRUE(waitFor([&] { return scalar("select sStatus from Sys_Proc_Svr").toString() == "Idle"; }));
+    EXPECT_EQ(scalar("select SPROCESSAFFINITY from Sys_Proc_Svr").toString().size(), 32);
+    submit(101, 1);
+    ASSERT_TRUE(waitFor([&] { return completed(101); })) << errors().join("\n").toStdString();
+    stop(svc);
+
+    EXPECT_EQ(count("Sys_Jobs_Que where iJobCode=101"), 0);  // an immediate job's row goes
+    expectDestinations(1, 250);
+    EXPECT_EQ(count("Sys_Rejected where iJobCode=101"), 10);
+    EXPECT_EQ(count("DST_1_2 where NAME = 'fixed'"), 250);  // the after-load script ran per record
+    EXPECT_EQ(rows("select sActivity from Sys_Imp_Log where iJobCode=101 order by sActivity"),
+              (QStringList{"Completed", "Start"}));
+    EXPECT_EQ(rows("select iJobRunSeq from Sys_Jobs_Jnl where iJobCode=101"), QStringList{"1"});
+    EXPECT_EQ(rows("select iCfgCode, iSourceCnt, iRejcted from Sys_Jobs_SrcCnt where iJobCode=101 order by iCfgCode"),
+              (QStringList{"11|240|10", "12|250|0"}));
+    EXPECT_EQ(count("Sys_Resume_Jobs where iJobCode=101"), 0);
+    EXPECT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
+
+    // The plug-in ran before and after: the end call wrote last, with the trimmed names.
+    QFile args(outDir + "/args.txt");
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(args.readAll()).split('\n');
+    EXPECT_EQ(lines.value(0), "end");
+    EXPECT_EQ(lines.value(1), "101");
+    EXPECT_TRUE(lines.value(4).endsWith("/Template_Plug_Ins/e2e.cfg")) << lines.value(4).toStdString();
+
+    QFile threadLog(logDir + "/JobID_101.log");
+    ASSERT_TRUE(threadLog.open(QIODevice::ReadOnly));
+    const QString tl = QString::fromUtf8(threadLog.readAll());
+    for (const char *line : {":> <StartTemplatePlugIn>", ":> [Configuration Sequence]: 10",
+                             ":> [Configuration Sequence]: 20", ":> <Finalise Job>"})
+        EXPECT_TRUE(tl.contains(line)) << line;
+
+    const QString log = dailyLog();
+    EXPECT_TRUE(log.contains(":- Service Started, Computer Name: " + Machine));
+    EXPECT_TRUE(log.contains(":- Job#[101] Started as Immediate Job"));
+    EXPECT_TRUE(log.contains(":- Job#[101] Terminated"));
+    EXPECT_TRUE(log.contains(":- Service Stopped"));
+    EXPECT_FALSE(log.contains("Exception")) << log.toStdString();
+}
+
+TEST_F(ServerE2E, TwoJobsAtOnceWhileMoreAreSubmitted)
+{
+    constexpr int Rows = 200000;
+    for (int m = 1; m <= 4; ++m)
+        addTemplate(m, Rows, 50, false);
+    submit(201, 1);
+    submit(202, 2);
+    QProcess &svc = startServer();
+    int most = 0;
+    bool submittedMore = false;
+    ASSERT_TRUE(waitFor([&] {
+        most = std::max(most, scalar("select iActiveThreads from Sys_Proc_Svr").toInt());
+        if (!submittedMore && count("DST_1_1") > 0) {
+            submit(203, 3);
+            submit(204, 4);
+            submittedMore = true;
+        }
+        return completed(201) && completed(202) && submittedMore && completed(203) && completed(204);
+    }, 600)) << errors().join("\n").toStdString();
+    stop(svc);
+    EXPECT_EQ(most, 2);
+    for (int m = 1; m <= 4; ++m)
+        expectDestinations(m, Rows);
+    EXPECT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
+    EXPECT_FALSE(dailyLog().contains("locked")) << dailyLog().toStdString();
+}
+
+TEST_F(ServerE2E, SuspendRequestAndStopResumeToTheExactCount)
+{
+    constexpr int Rows = 300000;
+    addTemplate(1, Rows, 100, false);
+    // A request written while the job waits is carried out as soon as the job runs here. The
+    // test writes only while no job runs: a busy SQLite writer would make the test's own
+    // writes wait, not the server's.
+    exec("insert into Sys_Suspend_Job (iJobCode, sSubmitedBy, iExecuted) values (301, 'T', 0)");
+    exec("insert into Sys_Suspend_Job (iJobCode, sSubmitedBy, iExecuted) values (301, 'T', 0)");
+    submit(301, 1);
+    QProcess &first = startServer();
+    ASSERT_TRUE(waitFor([&] { return dailyLog().contains(":- Job#[301] Terminated"); }))
+        << errors().join("\n").toStdString();
+    EXPECT_EQ(rows("select sStatus, iLocked from Sys_Jobs_Que where iJobCode=301"), QStringList{"Suspended|1"});
+    EXPECT_EQ(count("Sys_Suspend_Job where iExecuted=1"), 2);  // two requests, one suspension
+    EXPECT_EQ(count("Sys_Imp_Log where iJobCode=301 and sActivity='Suspend'"), 1);
+    EXPECT_LT(count("DST_1_1"), Rows - Rows / 25);
+
+    // Unlocked, the job runs (or resumes); stopped mid-run, it is suspended at a commit point.
+    exec("update Sys_Jobs_Que set iLocked=0 where iJobCode=301");
+    ASSERT_TRUE(waitFor([&] { return count("DST_1_1") > 1000 || completed(301); }));
+
+    // Engine threads run on cores of their own, which the thread status files show.
+    {
+        const QString task = QString("/proc/%1/task").arg(first.processId());
+        QStringList lists;
+        for (const QString &tid : QDir(task).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile f(task + "/" + tid + "/status");
+            if (f.open(QIODevice::ReadOnly))
+                for (const QByteArray &line : f.readAll().split('\n'))
+                    if (line.startsWith("Cpus_allowed_list:"))
+                        lists << QString::fromLatin1(line.mid(18)).trimmed();
+        }
+        if (QThread::idealThreadCount() > 1 && !completed(301)) {
+            EXPECT_TRUE(lists.contains(QString::number(QThread::idealThreadCount() - 1))) << lists.join(",").toStdString();
+        }
+    }
+
+    stop(first);
+    ASSERT_FALSE(completed(301)) << "the job ended before the stop: make it longer";
+    EXPECT_EQ(rows("select sStatus, iLocked, iStage from Sys_Jobs_Que where iJobCode=301"), QStringList{"Suspended|1|3"});
+    EXPECT_GE(count("Sys_Imp_Log where iJobCode=301 and sActivity='Suspended'"), 1);
+    EXPECT_EQ(count("Sys_Resume_Jobs where iJobCode=301"), 1);
+
+    // Restarted and unlocked, it completes with every row written once.
+    exec("update Sys_Jobs_Que set iLocked=0 where iJobCode=301");
+    QProcess &second = startServer();
+    ASSERT_TRUE(waitFor([&] { return completed(301); })) << errors().join("\n").toStdString();
+    stop(second);
+    EXPECT_GE(count("Sys_Imp_Log where iJobCode=301 and sActivity='Resume'"), 1);
+    expectDestinations(1, Rows);
+    EXPECT_EQ(count("Sys_Rejected where iJobCode=301"), Rows / 25);
+    EXPECT_EQ(rows("select iCfgCode, iSourceCnt, iRejcted from Sys_Jobs_SrcCnt where iJobCode=301 order by iCfgCode"),
+              (QStringList{QString("11|%1|%2").arg(Rows - Rows / 25).arg(Rows / 25), QString("12|%1|0").arg(Rows)}));
+    EXPECT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
+}
+
+TEST_F(ServerE2E, SecondProcessForTheSameServerRefusesToRun)
+{
+    QProcess &first = startServer();
+    ASSERT_TRUE(waitFor([&] { return scalar("select sStatus from Sys_Proc_Svr").toString() == "Idle"; }));
+    QProcess &second = startServer();
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_NE(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_TRUE(dailyLog().contains("Another process already serves [" + Machine + "]"));
+    stop(first);
+}
+
+} // namespace

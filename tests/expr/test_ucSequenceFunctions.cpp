@@ -1,0 +1,98 @@
+// Key sequences drawn by rules: one counter per name in any case, setsequence( creating and
+// resetting, and many engines on many threads drawing from one counter without a duplicate.
+#include "../common/DbTestBackends.h"
+
+#include "common/ucSequence.h"
+#include "expr/ucEngineTables.h"
+#include "expr/ucExprErrors.h"
+#include "expr/ucUniCodeExpression.h"
+
+#include <QSet>
+#include <thread>
+
+using namespace vx;
+using vxtest::Backend;
+
+namespace {
+
+class SequenceRules : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        backend = std::make_unique<vxtest::DbBackend>(GetParam());
+        conn = backend->open();
+        conn->exec(QStringLiteral(
+            "create table USER_SEQUENCES (SEQUENCE_NAME varchar(50) primary key, SEQUENCE_ID numeric(15))"));
+    }
+    static QString run(TExpression &e, const QString &text)
+    {
+        bool isNull = false;
+        return e.ExecExpression(text, isNull);
+    }
+    std::unique_ptr<vxtest::DbBackend> backend;
+    std::unique_ptr<DbConnection> conn;
+};
+
+TEST_P(SequenceRules, NamesAndSetSequence)
+{
+    TExpression e;
+    e.Tables().SetSequenceConnection(conn.get());
+    EXPECT_EQ(run(e, QStringLiteral("getnextsequence(\"abc\")")), QStringLiteral("1"));
+    EXPECT_EQ(run(e, QStringLiteral("getnextsequence(\"ABC\")")), QStringLiteral("2"));
+    EXPECT_EQ(run(e, QStringLiteral("getcurrentsequence(\"Abc\")")), QStringLiteral("2"));
+
+    EXPECT_EQ(run(e, QStringLiteral("setsequence(\"Doc\", 12.7)")), QStringLiteral("12"));
+    EXPECT_EQ(run(e, QStringLiteral("getnextsequence(\"doc\")")), QStringLiteral("13"));
+    EXPECT_EQ(run(e, QStringLiteral("setsequence(\"DOC\", 100)")), QStringLiteral("100"));
+    EXPECT_EQ(run(e, QStringLiteral("getnextsequence(\"doc\")")), QStringLiteral("101"));
+
+    // A new engine's setsequence( resets the stored row.
+    TExpression other;
+    other.Tables().SetSequenceConnection(conn.get());
+    EXPECT_EQ(run(other, QStringLiteral("setsequence(\"abc\", 500)")), QStringLiteral("500"));
+    EXPECT_EQ(run(other, QStringLiteral("getnextsequence(\"ABC\")")), QStringLiteral("501"));
+
+    TExpression unconnected;
+    try {
+        run(unconnected, QStringLiteral("setsequence(\"x\", 1)"));
+        FAIL();
+    } catch (const EExprError &ex) {
+        EXPECT_EQ(ex.code(), 1060);
+    }
+}
+
+TEST_P(SequenceRules, ThreadsDrawDistinctNumbers)
+{
+    constexpr int kThreads = 8;
+    constexpr int kDraws = 10000;
+    std::vector<QStringList> drawn(kThreads);
+    std::vector<std::string> failures(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            try {
+                auto c = backend->open();
+                TExpression e;
+                e.Tables().SetSequenceConnection(c.get());
+                for (int i = 0; i < kDraws; ++i)
+                    drawn[t].append(run(e, QStringLiteral("getnextsequence(\"keys\")")));
+            } catch (const EVxError &ex) {
+                failures[t] = ex.message().toStdString();
+            }
+        });
+    for (auto &th : threads)
+        th.join();
+    QSet<QString> all;
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(failures[t], std::string());
+        EXPECT_EQ(drawn[t].size(), kDraws);
+        for (const QString &v : drawn[t])
+            all.insert(v);
+    }
+    EXPECT_EQ(all.size(), kThreads * kDraws);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SequenceRules, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         vxtest::BackendName);
+
+} // namespace

@@ -1,0 +1,373 @@
+// The engine thread's stages and services on SQLite and PostgreSQL: the template plug-in
+// stages, the stored-procedure stages with their run markers, the engine settings and reference
+// lists, the thread messages, the SQL header placeholders, and the stage driver's handling of a
+// stored stage it does not know.
+#include "ServerTestRepo.h"
+#include "server/ZREngineThd.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace vxtest;
+
+namespace {
+
+constexpr qint64 Job = 500;
+
+class EngineTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        repo = std::make_unique<ServerRepo>(GetParam());
+        repo->addTemplate("OLE DB", repo->backend.connectString());
+        repo->insert("Sys_Jobs_Que", {{"iJobCode", Job},        {"iMainCode", 1},    {"iVerNum", 1},
+                                      {"sJobType", "Immediate"}, {"sSubmitedBy", "T"}, {"sStatus", "In Progress"},
+                                      {"iLocked", 1},           {"iJobType", 0},     {"iCallerJobCode", 0},
+                                      {"iJobRunSeq", 3},        {"iStage", 1}});
+        QDir().mkpath(pluginDir());
+    }
+    void TearDown() override
+    {
+        if (engine)
+            engine->FreeJobResources();
+        engine.reset();
+    }
+    QString appPath() const { return repo->backend.tempFile("app") + "/"; }
+    QString pluginDir() const { return appPath() + "Template_Plug_Ins"; }
+
+    // An engine whose thread is never started: the test drives its routines on its own thread,
+    // where the job's connections are opened.
+    ZREngineThd &makeEngine()
+    {
+        TEngineJob job;
+        job.wsPath = appPath();
+        job.iJobCode = Job;
+        job.iMainCode = 1;
+        job.iVerNum = 1;
+        job.iJobRunSeq = 3;
+        const QString schema = repo->schema;
+        auto dm = std::make_unique<Tdm_Main>(repo->backend.dbType(), repo->backend.connectString(), false,
+                                             [schema](DbConnection &c) {
+                                                 if (!schema.isEmpty())
+                                                     c.exec("set search_path to " + schema);
+                                             });
+        engine = std::make_unique<ZREngineThd>(job, std::move(dm));
+        engine->SetMachineName("ENGTEST");
+        engine->DataModule()->ConnectToDB();
+        engine->PrepareJob();
+        engine->DataModule()->Open_tables(1, 1);
+        engine->DataModule()->sDestDirPath = repo->backend.tempFile("out");
+        QDir().mkpath(engine->DataModule()->sDestDirPath);
+        return *engine;
+    }
+    QString stage() { return TRowSet::VariantText(repo->scalar(QString("select iStage from Sys_Jobs_Que where iJobCode=%1").arg(Job))); }
+    QString mainField(const char *column) { return repo->scalar(QString("select %1 from IMP_MAIN").arg(column)).toString(); }
+
+    std::unique_ptr<ServerRepo> repo;
+    std::unique_ptr<ZREngineThd> engine;
+};
+
+TEST_P(EngineTest, TemplatePlugInStages)
+{
+    ASSERT_TRUE(QFile::copy(VX_PROCESS_PLUGIN, pluginDir() + "/vxp_process.so"));
+    ASSERT_TRUE(QFile::copy(VX_REFUSE_PLUGIN, pluginDir() + "/vxp_refuse.so"));
+    struct Case {
+        const char *dll;
+        const char *config;
+        bool start;
+        int stage;            // stored afterwards
+        const char *error;    // message start, or empty
+        bool pluginRan;
+    } cases[] = {
+        {"", "", true, 2, "", false},
+        {"", "", false, 6, "", false},
+        {"  vxp_process.DLL  ", "  args.cfg ", true, 2, "", true},
+        {"vxp_process.dll", "args.cfg", false, 6, "", true},
+        {"clone_pathmere_job.dll", "", true, 2, "", false},
+        {"vxp_refuse.DLL", "", true, 1, "[On Template Plug-in start_process]: ", false},
+        {"vxp_refuse.DLL", "", false, 5, "[On Template Plug-in end_process]: ", false},
+        {"missing.DLL", "", true, 1, "[On Template Plug-in start_process]: ", false},
+        {"../vxp_process.DLL", "", true, 1, "[On Template Plug-in start_process]: ", false},
+    };
+    ZREngineThd &e = makeEngine();
+    const QString args = e.DataModule()->sDestDirPath + "/args.txt";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.dll) + " / " + c.config);
+        QFile::remove(args);
+        const int before = c.start ? 1 : 5;
+        repo->exec(QString("update Sys_Jobs_Que set iStage=%1").arg(before));
+        e.DataModule()->qry_IMP_MAIN.Close();
+        repo->exec(QString("update IMP_MAIN set sBeforeExe='%1', SBEFOREEXECONFIG='%2'").arg(c.dll, c.config));
+        e.DataModule()->Open_tables(1, 1);
+        e.iJobStage = before;
+        try {
+            c.start ? e.StartTemplatePlugIn() : e.EndTemplatePlugIn();
+            EXPECT_STREQ(c.error, "");
+        } catch (const EVxError &err) {
+            EXPECT_TRUE(*c.error && err.message().startsWith(c.error)) << err.message().toStdString();
+        }
+        EXPECT_EQ(stage(), QString::number(c.stage));
+        EXPECT_EQ(QFile::exists(args), c.pluginRan);
+        if (c.pluginRan) {
+            QFile f(args);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QStringList lines = QString::fromLatin1(f.readAll()).split('\n');
+            EXPECT_EQ(lines.value(1), QString::number(Job));
+            EXPECT_EQ(lines.value(2), "3");
+            EXPECT_EQ(lines.value(4), pluginDir() + "/args.cfg");  // trimmed
+        }
+    }
+    // A failing plug-in's own text reaches the message.
+    repo->exec("update IMP_MAIN set sBeforeExe='vxp_refuse.DLL', SBEFOREEXECONFIG=''");
+    e.DataModule()->Open_tables(1, 1);
+    try {
+        e.StartTemplatePlugIn();
+        FAIL();
+    } catch (const EVxError &err) {
+        EXPECT_TRUE(err.message().contains(": start_process : start refused by the plug-in")) << err.message().toStdString();
+    }
+}
+
+TEST_P(EngineTest, StoredProcedureMarkers)
+{
+    repo->exec("update IMP_SRC set sDBType='OLE DB', sDBConnStr='" + repo->backend.connectString() + "'");
+    ZREngineThd &e = makeEngine();
+    struct Case {
+        const char *proc;
+        const char *names;
+        const char *types;
+        const char *values;
+        const char *marker;
+        bool journalRow;
+        bool runs;          // the call reaches the database (which has no such procedure)
+        const char *error;  // expected message start when it does not reach it
+    } cases[] = {
+        {"", "", "", "", "No", true, false, ""},
+        {"vx_nope", "", "", "", "3", true, false, ""},            // ran in this run already
+        {"vx_nope", "", "", "", "5", true, false, ""},            // a later marker never reruns
+        {"vx_nope", "", "", "", "Yes", true, true, ""},           // older data: runs
+        {"vx_nope", "", "", "", "2", true, true, ""},             // an earlier run: runs again
+        {"vx_nope", "", "", "", "", false, true, ""},             // no journal row: runs
+        {"vx_nope", "A", "STRING", "", "No", true, false, "Invalid stored procedure parameters Value count "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.proc) + " marker " + c.marker);
+        repo->exec("delete from Sys_Proc_Jnl");
+        if (c.journalRow)
+            repo->insert("Sys_Proc_Jnl", {{"iJobCode", Job}, {"sSrcBeforeRun", c.marker}, {"sSrcBeforeValue", c.values}});
+        repo->exec(QString("update IMP_SRC set sBeforeProc='%1', sBeforeParamName='%2', sBeforeParamType='%3'")
+                       .arg(c.proc, c.names, c.types));
+        repo->exec("update Sys_Jobs_Que set iStage=2");
+        e.DataModule()->Open_tables(1, 1);
+        e.DataModule()->Set_Src_DB(Job, 3, appPath());
+        bool raised = false;
+        QString message;
+        try {
+            e.RunBefore_StoredProc();
+        } catch (const std::exception &err) {
+            raised = true;
+            const auto *vxe = dynamic_cast<const EVxError *>(&err);
+            message = vxe ? vxe->message() : QString::fromUtf8(err.what());
+        }
+        const bool expectRaise = c.runs || *c.error;
+        EXPECT_EQ(raised, expectRaise) << message.toStdString();
+        if (*c.error) {
+            EXPECT_TRUE(message.startsWith(c.error)) << message.toStdString();
+        }
+        // A failed stage records neither the marker nor the next stage.
+        EXPECT_EQ(stage(), expectRaise ? "2" : "3");
+    }
+}
+
+// A procedure that runs leaves its run marker, and the repeated stage of a resumed run (same run
+// sequence) does not run it again.
+TEST_P(EngineTest, StoredProcedureRunsOncePerRun)
+{
+    if (GetParam() != Backend::Postgres)
+        GTEST_SKIP() << "SQLite has no stored procedures";
+    const QString s = repo->schema;
+    repo->exec("create table " + s + ".vx_calls (v varchar(20))");
+    repo->exec("create procedure " + s + ".vx_mark(a varchar) language sql as $$ insert into " + s +
+               ".vx_calls values (a) $$");
+    repo->exec("update IMP_SRC set sDBType='OLE DB', sDBConnStr='" + repo->backend.connectString() + "', sAfterProc='" +
+               s + ".vx_mark', sAfterParamName='a', sAfterParamType='STRING'");
+    repo->insert("Sys_Proc_Jnl", {{"iJobCode", Job}, {"sSrcAfterValue", "hello"}});
+    ZREngineThd &e = makeEngine();
+    e.DataModule()->Set_Src_DB(Job, 3, appPath());
+    for (int pass = 0; pass < 2; ++pass) {
+        repo->exec("update Sys_Jobs_Que set iStage=4");
+        e.RunAfter_StoredProc();
+        EXPECT_EQ(stage(), "5");
+    }
+    EXPECT_EQ(repo->rows("select v from " + s + ".vx_calls"), QStringList{"hello"});
+    EXPECT_EQ(repo->rows("select sSrcAfterRun, sDestAfterRun from Sys_Proc_Jnl"), QStringList{"3|No"});
+}
+
+TEST_P(EngineTest, EngineSettingsAreInsertedOnceAndRead)
+{
+    repo->exec("delete from SYS_ENG_CFG");
+    ZREngineThd &e = makeEngine();
+    EXPECT_EQ(e.iRefreshFileEvery, 50000);
+    EXPECT_EQ(e.iFlushFileEvery, 50);
+    EXPECT_EQ(repo->rows("select sParamName, sParamValue, sParamDesc from SYS_ENG_CFG order by sParamName"),
+              (QStringList{"FILE_FLUSH_EVERY|50|Flush records to disk every X records",
+                           "FILE_REFRESH_EVERY|50000|Refresh destination file every X records"}));
+    repo->exec("update SYS_ENG_CFG set sParamValue='7' where sParamName='FILE_FLUSH_EVERY'");
+    repo->insert("SYS_ENG_CFG", {{"sParamName", "QV_JOB_LOG"}, {"sParamValue", "on"}, {"sParamDesc", "x"}});
+    e.LoadEngineSettings();
+    EXPECT_EQ(e.iFlushFileEvery, 7);
+    EXPECT_TRUE(e.bQVJobLog);
+    EXPECT_TRUE(e.sEngineConfig.split('|').contains("FILE_FLUSH_EVERY=7"));
+    EXPECT_EQ(e.sEngineConfig.split('|').size(), 3);
+    EXPECT_TRUE(e.DataModule()->TableExist(Tdm_Main::GetJobLogTableName(1, 1)));
+
+    repo->exec("update SYS_ENG_CFG set sParamValue='many' where sParamName='FILE_FLUSH_EVERY'");
+    EXPECT_THROW(e.LoadEngineSettings(), EVxError);
+}
+
+TEST_P(EngineTest, BusinessGroupsReachTheRuleEngine)
+{
+    repo->insert("Sys_Grp_Hdr", {{"iGrpHdrCode", 1}, {"sName", "FRUIT"}});
+    repo->insert("Sys_Grp_Hdr", {{"iGrpHdrCode", 2}, {"sName", "EMPTY"}});
+    repo->insert("Sys_Grp_Det", {{"iGrpHdrCode", 1}, {"sValue", "APPLE"}});
+    ZREngineThd &e = makeEngine();
+    EXPECT_TRUE(e.Expression()->Groups().Exists("EMPTY"));
+    EXPECT_TRUE(e.Expression()->Groups().HasItem("FRUIT", "APPLE"));
+}
+
+// Translation and pattern tables reach the rules; pattern items come in iSeqNo order whatever
+// order they were stored in (the first of two equal patterns gives both their replacement).
+TEST_P(EngineTest, LookupTablesReachTheRules)
+{
+    repo->insert("Sys_Dic_Hdr", {{"iDicCode", 1}, {"sName", "States"}});
+    repo->insert("Sys_Dic_Det", {{"iDicCode", 1}, {"sSrcValue", "NSW"}, {"sDestValue", "New South Wales"}});
+    repo->insert("Sys_Pattrn_Grp", {{"iPattrnCode", 4}, {"sName", "Dup"}});
+    repo->insert("Sys_Pattrn_Det", {{"iPattrnCode", 4}, {"iSeqNo", 3}, {"sPattrnValue", "A"}, {"sReplaceValue", "3"}, {"iTerminate", 0}});
+    repo->insert("Sys_Pattrn_Det", {{"iPattrnCode", 4}, {"iSeqNo", 1}, {"sPattrnValue", "a"}, {"sReplaceValue", "1"}, {"iTerminate", 0}});
+    repo->insert("Sys_Pattrn_Det", {{"iPattrnCode", 4}, {"iSeqNo", 2}, {"sPattrnValue", "b"}, {"sReplaceValue", "2"}, {"iTerminate", 0}});
+    ZREngineThd &e = makeEngine();
+    bool isNull = false;
+    EXPECT_EQ(e.Expression()->ExecExpression("trans(\"States\", \"NSW\")", isNull), "New South Wales");
+    EXPECT_EQ(e.Expression()->ExecExpression("regexp_replacetbl(\"Dup\", \"aAb\", 1)", isNull), "112");
+}
+
+TEST_P(EngineTest, ThreadMessages)
+{
+    ZREngineThd &e = makeEngine();
+    e.PostThreadMessage(1024, 1, 1);            // another message: dropped
+    e.PostThreadMessage(WM_SUSPEND_JOB, 7, 7);  // the number with another parameter: dropped
+    e.PostThreadMessage(WM_SUSPEND_JOB, WM_SUSPEND_JOB, WM_SUSPEND_JOB);
+    EXPECT_NO_THROW(e.ProcessThreadMessages());
+    EXPECT_NO_THROW(e.ProcessThreadMessages());
+    try {
+        e.ProcessThreadMessages();
+        FAIL();
+    } catch (const EVxError &err) {
+        EXPECT_EQ(err.message(), "Suspended");
+    }
+    EXPECT_NO_THROW(e.ProcessThreadMessages());
+    e.Terminate();
+    EXPECT_THROW(e.ProcessThreadMessages(), EVxError);
+}
+
+TEST_P(EngineTest, UnknownStoredStageFailsTheJob)
+{
+    repo->exec(QString("update Sys_Jobs_Que set iStage=9 where iJobCode=%1").arg(Job));
+    ZREngineThd &e = makeEngine();
+    EXPECT_FALSE(e.RunJobStages());
+    EXPECT_EQ(repo->rows(QString("select sStatus, iLocked from Sys_Jobs_Que where iJobCode=%1").arg(Job)),
+              QStringList{"Error|1"});
+    EXPECT_EQ(repo->count("Sys_Log", "sMsg like '[Process]: Invalid job stage 9%'"), 1);
+}
+
+// Whole runs on the engine thread.
+class EngineRunTest : public EngineTest {
+protected:
+    void run(double jobType = 0)
+    {
+        TEngineJob job;
+        job.wsPath = appPath();
+        job.iJobCode = Job;
+        job.iMainCode = 1;
+        job.iVerNum = 1;
+        job.iJobType = jobType;
+        job.iJobRunSeq = 3;
+        const QString schema = repo->schema;
+        auto dm = std::make_unique<Tdm_Main>(repo->backend.dbType(), repo->backend.connectString(), false,
+                                             [schema](DbConnection &c) {
+                                                 if (!schema.isEmpty())
+                                                     c.exec("set search_path to " + schema);
+                                             });
+        ZREngineThd t(job, std::move(dm));
+        t.SetMachineName("ENGTEST");
+        t.SetLog(repo->backend.dir().path(), "VerantixSvc");
+        bool terminated = false;
+        t.OnTerminate = [&](ZREngineThd *) { terminated = true; };
+        t.Start();
+        t.WaitFor();
+        EXPECT_TRUE(terminated);
+    }
+    QString threadLog()
+    {
+        QFile f(repo->backend.dir().path() + QString("/JobID_%1.log").arg(Job));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+};
+
+TEST_P(EngineRunTest, StoredStageFourRunsOnlyTheLaterStages)
+{
+    repo->exec(QString("update Sys_Jobs_Que set iStage=4, sStatus='Suspended' where iJobCode=%1").arg(Job));
+    repo->exec("update IMP_SRC set sBeforeProc='vx_nope'");  // stage 2 would fail
+    run();
+    EXPECT_EQ(repo->count("Sys_Jobs_Que", QString("iJobCode=%1").arg(Job)), 0) << repo->rows("select sMsg from Sys_Log").join("\n").toStdString();
+    EXPECT_EQ(repo->rows(QString("select sStatus from Sys_Jobs_Jnl where iJobCode=%1").arg(Job)), QStringList{"Completed"});
+    EXPECT_EQ(repo->rows(QString("select sActivity from Sys_Imp_Log where iJobCode=%1 order by sActivity").arg(Job)),
+              (QStringList{"Completed", "Start"}));
+    const QString log = threadLog();
+    for (const char *line : {":> <StartTemplatePlugIn>", ":> <Process_All_CFG>", ":> <Finalise Job>"})
+        EXPECT_TRUE(log.contains(line)) << line;
+}
+
+TEST_P(EngineRunTest, PostponedScheduledJobIsReleased)
+{
+    repo->exec(QString("update Sys_Jobs_Que set iJobType=1, sProcSvr='ENGTEST', sStatus='Standby' where iJobCode=%1").arg(Job));
+    repo->insert("Sys_Jobs_Que", {{"iJobCode", 501},      {"iMainCode", 1},     {"iVerNum", 1},
+                                  {"sJobType", "Immediate"}, {"sSubmitedBy", "T"}, {"sStatus", "In Progress"},
+                                  {"iLocked", 1},         {"iJobType", 0},      {"iCallerJobCode", -Job}});
+    run(1);
+    EXPECT_EQ(repo->rows(QString("select sStatus, iLocked, sProcSvr from Sys_Jobs_Que where iJobCode=%1").arg(Job)),
+              QStringList{"Standby|0|"});
+}
+
+// A broken engine setting fails that one job, with its reason in Sys_Log.
+TEST_P(EngineRunTest, BadEngineSettingFailsTheJob)
+{
+    repo->insert("SYS_ENG_CFG", {{"sParamName", "FILE_FLUSH_EVERY"}, {"sParamValue", "many"}, {"sParamDesc", "x"}});
+    run();
+    EXPECT_EQ(repo->rows(QString("select sStatus, iLocked from Sys_Jobs_Que where iJobCode=%1").arg(Job)),
+              QStringList{"Error|1"});
+    EXPECT_EQ(repo->count("Sys_Log", "sMsg like '[Engine.Execute]: Engine setting FILE_FLUSH_EVERY%'"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, EngineRunTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
+
+TEST(SqlHeader, PlaceholdersInAnyCase)
+{
+    EXPECT_EQ(FillSqlHeader("delete from T where j=@_jobid and s=@_Job_Run_Seq and v=@_JOBID;", 12, 3, {"MYVAR=5"}),
+              "delete from T where j='12' and s='3' and v='12';");
+    EXPECT_EQ(FillSqlHeader("x = MyVar", 1, 1, {"MYVAR=5"}), "x = 5");
+}
+
+TEST(RunMarkers, OldWordsCountAsNeverRan)
+{
+    EXPECT_EQ(RunMarkerValue("No"), -1);
+    EXPECT_EQ(RunMarkerValue("Yes"), -1);
+    EXPECT_EQ(RunMarkerValue(""), -1);
+    EXPECT_EQ(RunMarkerValue("4"), 4);
+    EXPECT_THROW(RunMarkerValue("x"), EConvertError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, EngineTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
+
+} // namespace

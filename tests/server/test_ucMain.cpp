@@ -1,0 +1,156 @@
+// The dispatcher on SQLite and PostgreSQL: which queue rows it takes and in what order, that two
+// dispatchers racing for the same rows never start a job twice, and how suspend requests are
+// carried out. The jobs here have an empty template, so each started thread runs through its
+// stages at once; its "Start" row in Sys_Imp_Log tells which jobs were started, and how often.
+#include "ServerTestRepo.h"
+#include "server/ucMain.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace vxtest;
+
+namespace {
+
+const QString Machine = QStringLiteral("DISPTEST");
+
+class DispatcherTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        repo = std::make_unique<ServerRepo>(GetParam());
+        main = makeDispatcher(*repo->dm);
+    }
+    void TearDown() override
+    {
+        if (main)
+            main->WaitForAll();
+    }
+    std::unique_ptr<Tuc_Main> makeDispatcher(Tdm_Main &dm)
+    {
+        auto d = std::make_unique<Tuc_Main>(Machine, QString(), QString());
+        d->SetDataModule(&dm);
+        const int type = repo->backend.dbType();
+        const QString conn = repo->backend.connectString();
+        const QString schema = repo->schema;
+        d->SetDataModuleFactory([type, conn, schema] {
+            return std::make_unique<Tdm_Main>(type, conn, false, [schema](DbConnection &c) {
+                if (!schema.isEmpty())
+                    c.exec("set search_path to " + schema);
+            });
+        });
+        return d;
+    }
+    void queue(qint64 code, const QString &status, int locked = 0, int priority = 5)
+    {
+        repo->insert("Sys_Jobs_Que", {{"iJobCode", code},      {"iMainCode", 77},  {"iVerNum", 1},
+                                      {"sJobType", "Immediate"}, {"sSubmitedBy", "T"}, {"sStatus", status},
+                                      {"iLocked", locked},     {"iJobType", 0},     {"iCallerJobCode", 0},
+                                      {"iPriority", priority}, {"sProcSvr", Machine}, {"iJobRunSeq", 1}});
+    }
+    // Job code -> number of starts.
+    QMap<qint64, int> starts()
+    {
+        QMap<qint64, int> m;
+        for (const QString &r : repo->rows("select iJobCode from Sys_Imp_Log where sActivity='Start'"))
+            ++m[r.toLongLong()];
+        return m;
+    }
+    std::unique_ptr<ServerRepo> repo;
+    std::unique_ptr<Tuc_Main> main;
+};
+
+TEST_P(DispatcherTest, TakesUnlockedRowsOfThisServerByPriority)
+{
+    struct Case {
+        qint64 code;
+        const char *status;
+        int locked;
+        int priority;
+        bool taken;
+    } cases[] = {
+        {1, "Submitted", 0, 3, true},   {2, "Standby", 0, 8, true},     {3, "Suspended", 0, 5, true},
+        {4, "Error", 0, 5, true},       {5, "Expired", 0, 5, true},     {6, "Waiting", 0, 9, false},
+        {7, "In Progress", 0, 9, false}, {8, "Completed", 0, 9, false}, {9, "Submitted", 1, 9, false},
+    };
+    for (const Case &c : cases)
+        queue(c.code, c.status, c.locked, c.priority);
+    repo->exec("update Sys_Jobs_Que set sProcSvr='OTHER' where iJobCode=9");
+    queue(10, "Submitted", 0, 10);
+    repo->exec("update Sys_Jobs_Que set sProcSvr='OTHER' where iJobCode=10");
+
+    main->Preccess_Svc();
+    main->WaitForAll();
+    EXPECT_EQ(starts().keys(), QList<qint64>{2});  // the 8 first; one job per call
+
+    for (int i = 0; i < 8; ++i) {
+        main->Preccess_Svc();
+        main->WaitForAll();
+    }
+    QList<qint64> expected;
+    for (const Case &c : cases)
+        if (c.taken)
+            expected << c.code;
+    EXPECT_EQ(starts().keys(), expected);
+    for (int n : starts().values())
+        EXPECT_EQ(n, 1);
+}
+
+TEST_P(DispatcherTest, RacingDispatchersStartEachJobOnce)
+{
+    constexpr int Jobs = 12;
+    for (int i = 1; i <= Jobs; ++i)
+        queue(i, "Submitted");
+    auto race = [this] {
+        auto dm = std::make_unique<Tdm_Main>(repo->backend.dbType(), repo->backend.connectString(), true,
+                                             [s = repo->schema](DbConnection &c) {
+                                                 if (!s.isEmpty())
+                                                     c.exec("set search_path to " + s);
+                                             });
+        auto d = makeDispatcher(*dm);
+        for (int i = 0; i < Jobs; ++i)
+            d->Preccess_Svc();
+        d->WaitForAll();
+    };
+    std::thread a(race), b(race);
+    a.join();
+    b.join();
+    const QMap<qint64, int> s = starts();
+    EXPECT_EQ(s.size(), Jobs);
+    for (auto it = s.begin(); it != s.end(); ++it)
+        EXPECT_EQ(it.value(), 1) << "job " << it.key();
+}
+
+TEST_P(DispatcherTest, SuspendRequestsOfRunningJobs)
+{
+    queue(98, "Submitted", 0, 9);
+    queue(102, "Submitted", 0, 8);
+    queue(103, "Submitted", 0, 7);
+    main->bHoldThreads = true;
+    main->Preccess_Svc();
+    main->Preccess_Svc();
+    main->Preccess_Svc();
+    ASSERT_EQ(main->RunningJobs(), (QList<qint64>{98, 102, 103}));
+    // 102: two pending requests, carried out once and both marked; 98: one; 103: none;
+    // 500: a job not running here keeps its request.
+    for (qint64 job : {102, 102, 98, 500})
+        repo->insert("Sys_Suspend_Job", {{"iJobCode", job}, {"sSubmitedBy", "T"}, {"iExecuted", 0}});
+    EXPECT_TRUE(main->Suspend_Requests());
+    EXPECT_EQ(repo->rows("select iJobCode, iExecuted from Sys_Suspend_Job order by iJobCode, iExecuted"),
+              (QStringList{"98|1", "102|1", "102|1", "500|0"}));
+    EXPECT_EQ(repo->rows("select iJobCode, sStatus, iLocked from Sys_Jobs_Que where iJobCode in (98,102,103) "
+                         "order by iJobCode"),
+              (QStringList{"98|Suspended|1", "102|Suspended|1", "103|Submitted|1"}));
+    EXPECT_EQ(repo->count("Sys_Imp_Log", "sActivity='Suspend'"), 2);
+    EXPECT_EQ(repo->count("Sys_Log", "sMsg='Job was terminated!'"), 2);
+    EXPECT_FALSE(main->Suspend_Job(500));
+    main->WaitForAll();
+    // The suspended threads ended before doing any work; 103 ran.
+    EXPECT_EQ(starts().keys(), QList<qint64>{103});
+    EXPECT_EQ(main->ThreadCount(), 0);
+    EXPECT_EQ(main->CurrentJobsAffinityMap(), QString(32, '0'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DispatcherTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
+
+} // namespace
