@@ -139,6 +139,36 @@ QString fnDelete(TExprRun &run, const TExprNode &, const TFuncArgs &args)
     return text;
 }
 
+bool isAscii(const QString &text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+// indexOf ignoring case for ASCII texts, where case folding only maps A-Z to a-z (a character
+// above ASCII may fold to an ASCII one, so both texts must be plain ASCII). For short needles.
+qsizetype indexOfAsciiIgnoringCase(const QString &text, const QString &needle, qsizetype from)
+{
+    auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c | 0x20) : c; };
+    const char16_t *t = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *p = reinterpret_cast<const char16_t *>(needle.constData());
+    const qsizetype n = text.size();
+    const qsizetype m = needle.size();
+    const char16_t first = fold(p[0]);
+    for (qsizetype i = std::max<qsizetype>(from, 0); i + m <= n; ++i) {
+        if (fold(t[i]) != first)
+            continue;
+        qsizetype k = 1;
+        while (k < m && fold(t[i + k]) == fold(p[k]))
+            ++k;
+        if (k == m)
+            return i;
+    }
+    return -1;
+}
+
 QString fnReplace(TExprRun &run, const TExprNode &, const TFuncArgs &args)
 {
     const bool all = args.size() > 3 ? fn::ToInteger(run, args[3]) == 1 : true;
@@ -148,7 +178,11 @@ QString fnReplace(TExprRun &run, const TExprNode &, const TFuncArgs &args)
     if (oldText.isEmpty())
         return text;
     const Qt::CaseSensitivity cs = ignore ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    qsizetype at = text.indexOf(oldText, 0, cs);
+    const bool ascii = ignore && oldText.size() <= 16 && isAscii(text) && isAscii(oldText);
+    auto find = [&](qsizetype from) {
+        return ascii ? indexOfAsciiIgnoringCase(text, oldText, from) : text.indexOf(oldText, from, cs);
+    };
+    qsizetype at = find(0);
     if (at < 0)
         return text;
     // One pass that copies the pieces between matches into a new text.
@@ -159,7 +193,7 @@ QString fnReplace(TExprRun &run, const TExprNode &, const TFuncArgs &args)
         result.append(QStringView(text).mid(from, at - from));
         result.append(args[2]);
         from = at + oldText.size();
-        at = all ? text.indexOf(oldText, from, cs) : -1;
+        at = all ? find(from) : -1;
     } while (at >= 0);
     result.append(QStringView(text).mid(from));
     return result;
