@@ -18,5 +18,8 @@ build: configure
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
+demo: build
+	BUILD_DIR=$(BUILD_DIR) bash scripts/demo.sh
+
 clean:
 	rm -rf $(BUILD_DIR)

@@ -10,10 +10,11 @@ function(vx_library name)
   target_precompile_headers(${name} REUSE_FROM vx_pch)
 endfunction()
 
-# vx_test(NAME SOURCES ... DEPENDS ... FIXTURES ...): a GoogleTest binary whose cases
-# ctest lists one by one. FIXTURES names test servers (ctest fixtures) the cases need.
+# vx_test(NAME SOURCES ... DEPENDS ... FIXTURES ... [TIMEOUT seconds]): a GoogleTest binary whose
+# cases ctest lists one by one. FIXTURES names test servers (ctest fixtures) the cases need;
+# TIMEOUT raises the limit for cases that run whole programs for minutes.
 function(vx_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;FIXTURES" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPENDS;FIXTURES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} vx_pch vx_testsupport GTest::gtest GTest::gmock)
   target_precompile_headers(${name} REUSE_FROM vx_pch)
@@ -22,6 +23,9 @@ function(vx_test name)
   set(props ENVIRONMENT "VX_TEST_SERVERS=${VX_TEST_SERVERS_DIR}")
   if(ARG_FIXTURES)
     list(APPEND props FIXTURES_REQUIRED "${ARG_FIXTURES}")
+  endif()
+  if(ARG_TIMEOUT)
+    list(APPEND props TIMEOUT ${ARG_TIMEOUT})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()

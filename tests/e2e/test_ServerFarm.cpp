@@ -1,0 +1,350 @@
+// Several processing servers and the job manager on one PostgreSQL repository, as separate
+// processes configured the way an installation configures them: many small jobs spread over
+// four servers, and a server killed (SIGKILL) or stopped (SIGTERM) in the middle of a batch of a
+// large job, restarted and its job unlocked, which must then complete with exactly the source's
+// rows.
+//
+// Every wait below waits for the programs' work, not for a time: the deadlines only keep a
+// broken run finite.
+#include "TestSupport.h"
+#include "TestServers.h"
+#include "common/ucSysConfig.h"
+#include "common/vxSqlStatement.h"
+#include "setup/ucRegistration.h"
+#include "setup/ucRepositoryCreator.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <functional>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+using namespace vx;
+
+namespace {
+
+void WriteFile(const QString &name, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(name).absolutePath());
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Runs fn with VERANTIX_ROOT pointing at root, as the installer would see it.
+template <typename F>
+void UnderRoot(const QString &root, F fn)
+{
+    const QByteArray saved = qgetenv("VERANTIX_ROOT");
+    qputenv("VERANTIX_ROOT", root.toLocal8Bit());
+    fn();
+    if (saved.isEmpty())
+        qunsetenv("VERANTIX_ROOT");
+    else
+        qputenv("VERANTIX_ROOT", saved);
+}
+
+class ServerFarm : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pg = vxtest::pgServer();
+        database = QString("vxfarm_%1").arg(QCoreApplication::applicationPid());
+        server = pg.host + ":" + QString::number(pg.port);
+        {
+            auto a = admin();
+            a->exec("drop database if exists " + database + " with (force)");
+            a->exec("create database " + database);
+        }
+        const QString cfgRoot = root.path() + "/cfg";
+        logDir = root.path() + "/log";
+        QDir().mkpath(logDir);
+        UnderRoot(root.path(), [&] {
+            WriteFile(root.path() + "/etc/Verantix/VerantixiniCfg.cfg", "[Main]\r\nPath=" + cfgRoot.toUtf8() + "\r\n");
+            WriteFile(cfgRoot + "/Verantix/Server/VerantixCfg.cfg",
+                      "[Main]\r\nPollEvery=5\r\nLog_Path=" + logDir.toUtf8() + "\r\n");
+            TSysConfig installer(false, QString());
+            ASSERT_TRUE(installer.SaveDBInfo(pg.password, database, server, "QPSQL", pg.user, 5));
+        });
+        db = std::make_unique<DbConnection>(5, connectString());
+        setup::TRepositoryCreator(*db).create();
+        exec("insert into Sys_ErrorsSet (iErrorSetCode, sErrorSet, iMaxErrors) values (1, 'E2E', 1000000)");
+    }
+    void TearDown() override
+    {
+        for (auto &p : processes) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(60000);
+            }
+        }
+        db.reset();
+        try {
+            admin()->exec("drop database if exists " + database + " with (force)");
+        } catch (...) {
+        }
+    }
+
+    std::unique_ptr<DbConnection> admin() const
+    {
+        return std::make_unique<DbConnection>(5, QString("Data Source=%1;Initial Catalog=%2;User ID=%3;Password=%4")
+                                                     .arg(server, pg.database, pg.user, pg.password));
+    }
+    QString connectString() const
+    {
+        return QString("Data Source=%1;Initial Catalog=%2;User ID=%3;Password=%4")
+            .arg(server, database, pg.user, pg.password);
+    }
+    // The form templates store for their source and destination.
+    QString templateConnection() const
+    {
+        return QString("Provider=QPSQL;Password=%1;Persist Security Info=True;User ID=%2;Data Source=%3;"
+                       "Initial Catalog=%4")
+            .arg(pg.password, pg.user, server, database);
+    }
+
+    // A machine registered as the installer registers it, ready to take jobs quickly.
+    void registerMachine(const QString &name, int threads)
+    {
+        setup::TRegistration(*db, name).RegisterProcessingServer(true);
+        exec(QString("update Sys_Proc_Svr set iThreads = %1, iPollEvery = 5 where sProcSvr = '%2'").arg(threads).arg(name));
+        exec(QString("update Sys_Proc_Broker set iPollEvery = 5 where sProcSvr = '%1'").arg(name));
+    }
+
+    void exec(const QString &sql) { db->inOwnTransaction([&] { db->exec(sql); }); }
+    QVariant scalar(const QString &sql)
+    {
+        SqlStatement q(*db);
+        q.setSql(sql);
+        q.exec();
+        return q.next() ? q.value(0) : QVariant();
+    }
+    int count(const QString &from) { return scalar("select count(*) from " + from).toInt(); }
+    QStringList rows(const QString &sql)
+    {
+        SqlStatement q(*db);
+        q.setSql(sql);
+        q.exec();
+        QStringList out;
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < q.record().count(); ++i)
+                cells << q.value(i).toString();
+            out << cells.join('|');
+        }
+        return out;
+    }
+    QStringList errors() { return rows("select sMsg from Sys_Log"); }
+    bool waitFor(const std::function<bool()> &done, int seconds = 300)
+    {
+        for (int i = 0; i < seconds * 10; ++i) {
+            if (done())
+                return true;
+            QThread::msleep(100);
+        }
+        return done();
+    }
+    bool completed(qint64 job) { return count(QString("Sys_Jobs_Jnl where iJobCode=%1 and sStatus='Completed'").arg(job)) == 1; }
+    QString status(qint64 job)
+    {
+        return scalar(QString("select sStatus from Sys_Jobs_Que where iJobCode=%1").arg(job)).toString();
+    }
+
+    void insert(const QString &table, const QVariantMap &values)
+    {
+        QStringList cols, params;
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            cols << it.key();
+            params << ":" + it.key();
+        }
+        SqlStatement q(*db);
+        q.setSql("insert into " + table + " (" + cols.join(',') + ") values (" + params.join(',') + ")");
+        for (auto it = values.begin(); it != values.end(); ++it)
+            q.setValue(it.key(), it.value());
+        q.exec();
+    }
+
+    // Template m copies the rows of SRC with M = m into table dst by Insert (ID and NAME mapped).
+    void addTemplate(int m, const QString &dst, int commitEvery)
+    {
+        const QString conn = templateConnection();
+        insert("IMP_MAIN", {{"iMainCode", m}, {"iVerNum", 1}, {"sName", "Farm " + QString::number(m)},
+                            {"sCreatedBy", "TEST"}, {"iErrorSetCode", 1}, {"sWhatIf", "No"}, {"sRulesTrgOn", "1"},
+                            {"sStatus", "Ready"}});
+        insert("IMP_SRC", {{"iMainCode", m}, {"iVerNum", 1}, {"sDBType", "OLE DB"}, {"sDBConnStr", conn}});
+        insert("IMP_DEST", {{"iMainCode", m}, {"iVerNum", 1}, {"sDBType", "OLE DB"}, {"sDBConnStr", conn},
+                            {"sStopDBErr", "Yes"}, {"sTransControl", "Yes"}, {"iCommitEvery", commitEvery}});
+        insert("IMP_CFG", {{"iCfgCode", m}, {"iMainCode", m}, {"iVerNum", 1}, {"iCfgSeq", 10},
+                           {"sSrcSqlQry", QString("select ID, NAME from SRC where M = %1 order by ID").arg(m)},
+                           {"sSrcKey1", "ID"}});
+        for (int f = 1; f <= 2; ++f) {
+            const QString name = f == 1 ? "ID" : "NAME", type = f == 1 ? "INTEGER" : "STRING";
+            insert("IMP_SRC_FLD", {{"iFldCode", m * 10 + f}, {"iCfgCode", m}, {"iMainCode", m}, {"iVerNum", 1},
+                                   {"sFldName", name}, {"sFldType", type}, {"iFldPosInFile", f}, {"iVertual", 0}});
+            insert("IMP_DEST_FLD", {{"iFldCode", m * 10 + f}, {"iTblCode", m}, {"iCfgCode", m}, {"iMainCode", m},
+                                    {"iVerNum", 1}, {"sFldName", name}, {"sFldType", type}, {"sFldMap", name},
+                                    {"iFldPosInFile", f}});
+        }
+        insert("IMP_DEST_TBL", {{"iTblCode", m}, {"iCfgCode", m}, {"iMainCode", m}, {"iVerNum", 1}, {"iTblSeq", 1},
+                                {"sTblName", dst}, {"sMethod", "Insert"}, {"sLog", "No"}});
+    }
+    // Source rows of template m: IDs first .. first + rows - 1.
+    void addSourceRows(int m, qint64 first, int rows)
+    {
+        exec(QString("insert into SRC (M, ID, NAME) select %1, g, 'N' || g from generate_series(%2, %3) g")
+                 .arg(m)
+                 .arg(first)
+                 .arg(first + rows - 1));
+    }
+    // A job for template m as the web service queues it: no server yet, the manager assigns it.
+    void submit(qint64 job, int m)
+    {
+        insert("Sys_Jobs_Que", {{"iJobCode", job},        {"iMainCode", m},      {"iVerNum", 1},
+                                {"sJobType", "Immediate"}, {"sSubmitedBy", "T"}, {"sStatus", "Submitted"},
+                                {"iLocked", 0},           {"iJobType", 0},      {"iCallerJobCode", 0},
+                                {"iPriority", 5},         {"sRunType", "Once"}, {"iStage", 1},
+                                {"iJobRunSeq", 0},        {"sJobsList", QString::number(job)},
+                                {"sJobAffinity", QString(32, '0')}, {"sThreadsPriority", "Normal"}});
+    }
+
+    QProcess &start(const char *program, const QString &machine)
+    {
+        processes.push_back(std::make_unique<QProcess>());
+        QProcess &p = *processes.back();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VERANTIX_ROOT", root.path());
+        env.insert("VERANTIX_MACHINE_NAME", machine);
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(program, {"E2E"});
+        EXPECT_TRUE(p.waitForStarted());
+        return p;
+    }
+    void stop(QProcess &p)
+    {
+        p.terminate(); // SIGTERM
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+    }
+
+    vxtest::PgServer pg;
+    QString database, server, logDir;
+    vxtest::TempDir root;
+    std::unique_ptr<DbConnection> db;
+    std::vector<std::unique_ptr<QProcess>> processes;
+};
+
+// A server starts at most one job per poll (5 s at the least), so the 200 jobs take about four
+// minutes on four servers whatever the machine.
+TEST_F(ServerFarm, FourServersAndTheManagerRunEveryJobOnce)
+{
+    constexpr int Jobs = 200, RowsPerJob = 20;
+    const QStringList machines{"FARM1", "FARM2", "FARM3", "FARM4"};
+    for (const QString &m : machines)
+        registerMachine(m, 8);
+    exec("create table SRC (M integer, ID bigint, NAME varchar(40))");
+    exec("create table DST (ID bigint, NAME varchar(40))"); // no key: a row written twice shows
+    db->inOwnTransaction([&] {
+        for (int m = 1; m <= Jobs; ++m)
+            addTemplate(m, "DST", 10);
+    });
+    for (int m = 1; m <= Jobs; ++m)
+        addSourceRows(m, qint64(m) * 1000, RowsPerJob);
+    db->inOwnTransaction([&] {
+        for (int m = 1; m <= Jobs; ++m)
+            submit(1000 + m, m);
+    });
+
+    for (const QString &m : machines)
+        start(VX_VERANTIXSVC, m);
+    QProcess &manager = start(VX_VERANTIXMGR, machines.first());
+    ASSERT_TRUE(waitFor([&] { return count("Sys_Jobs_Jnl where sStatus = 'Completed'") >= Jobs; }, 540))
+        << count("Sys_Jobs_Jnl") << " journaled; queue: "
+        << rows("select sStatus, count(*) from Sys_Jobs_Que group by sStatus").join(", ").toStdString() << "\n"
+        << errors().join("\n").toStdString();
+    stop(manager);
+    for (size_t i = 0; i + 1 < processes.size(); ++i)
+        stop(*processes[i]);
+
+    EXPECT_EQ(count("Sys_Jobs_Jnl"), Jobs);
+    EXPECT_EQ(count("(select iJobCode from Sys_Jobs_Jnl group by iJobCode having count(*) > 1) t"), 0);
+    EXPECT_EQ(count("Sys_Jobs_Que"), 0);
+    EXPECT_EQ(count("DST"), Jobs * RowsPerJob);
+    EXPECT_EQ(scalar("select count(distinct ID) from DST").toInt(), Jobs * RowsPerJob);
+    // The work was shared: more than one server took jobs.
+    EXPECT_GE(scalar("select count(distinct sProcSvr) from Sys_Jobs_Jnl").toInt(), 2)
+        << rows("select sProcSvr, count(*) from Sys_Jobs_Jnl group by sProcSvr").join(", ").toStdString();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
+}
+
+// How a processing server is ended in the middle of a batch.
+struct Interruption {
+    const char *name;
+    int signal;
+};
+
+void PrintTo(const Interruption &i, std::ostream *os)
+{
+    *os << i.name;
+}
+
+class ServerInterrupted : public ServerFarm, public ::testing::WithParamInterface<Interruption> {};
+
+TEST_P(ServerInterrupted, RestartedAndUnlockedTheJobEndsWithExactlyTheSourceRows)
+{
+    const int Rows = qEnvironmentVariableIntValue("VX_E2E_LARGE_ROWS") > 0
+        ? qEnvironmentVariableIntValue("VX_E2E_LARGE_ROWS")
+        : 100000;
+    constexpr int CommitEvery = 1000;
+    const QString machine = "CRASH1";
+    registerMachine(machine, 2);
+    exec("create table SRC (M integer, ID bigint, NAME varchar(40))");
+    exec("create table DST (ID bigint, NAME varchar(40))"); // no key: a row written twice shows
+    addTemplate(1, "DST", CommitEvery);
+    addSourceRows(1, 1, Rows);
+    submit(501, 1);
+    exec("update Sys_Jobs_Que set sProcSvr = '" + machine + "' where iJobCode = 501");
+
+    QProcess &first = start(VX_VERANTIXSVC, machine);
+    // A few batches are in; the next one is open.
+    ASSERT_TRUE(waitFor([&] { return count("DST") >= 3 * CommitEvery; })) << errors().join("\n").toStdString();
+    const int before = count("DST");
+    ASSERT_LT(before, Rows) << "the job ended before the server could be interrupted";
+    ::kill(pid_t(first.processId()), GetParam().signal);
+    ASSERT_TRUE(first.waitForFinished(120000));
+    const int committed = count("DST");
+    EXPECT_EQ(committed % CommitEvery, 0) << "only whole batches stay";
+    if (GetParam().signal == SIGKILL)
+        EXPECT_EQ(first.exitStatus(), QProcess::CrashExit);
+    else
+        EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_FALSE(completed(501));
+
+    // Restarted, the server puts the job it lost aside (killed) or finds it suspended (stopped);
+    // a person then unlocks it and the server resumes it after its last commit.
+    QProcess &second = start(VX_VERANTIXSVC, machine);
+    ASSERT_TRUE(waitFor([&] {
+        return scalar("select iLocked from Sys_Jobs_Que where iJobCode = 501").toInt() == 1
+            && (status(501) == "Error" || status(501) == "Suspended");
+    })) << status(501).toStdString();
+    exec("update Sys_Jobs_Que set iLocked = 0 where iJobCode = 501");
+    ASSERT_TRUE(waitFor([&] { return completed(501); }, 600))
+        << status(501).toStdString() << "\n" << errors().join("\n").toStdString();
+    stop(second);
+
+    EXPECT_EQ(count("DST"), Rows);
+    EXPECT_EQ(scalar("select count(distinct ID) from DST").toInt(), Rows);
+    EXPECT_EQ(scalar("select min(ID) from DST").toInt(), 1);
+    EXPECT_EQ(scalar("select max(ID) from DST").toInt(), Rows);
+    EXPECT_EQ(scalar("select sum(iSourceCnt) from Sys_Jobs_SrcCnt where iJobCode = 501").toLongLong(), Rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ServerInterrupted,
+                         ::testing::Values(Interruption{"Sigkill", SIGKILL}, Interruption{"Sigterm", SIGTERM}),
+                         [](const ::testing::TestParamInfo<Interruption> &i) { return std::string(i.param.name); });
+
+} // namespace
