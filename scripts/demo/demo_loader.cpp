@@ -170,18 +170,26 @@ struct Rule {
     QString column, expression; // the destination column it belongs to; true rejects the row
 };
 
+// A translation table the rules read with trans(: its name and its item-to-value pairs.
+struct Dictionary {
+    QString name;
+    QList<std::pair<QString, QString>> items;
+};
+
 // A template that reads one delimited file (header line, "," separated) of the data folder and
-// writes one table of an SQLite warehouse by Insert.
+// writes one table of an SQLite warehouse by Insert, with the translation tables its rules use.
 struct TemplateSpec {
     QString name, file, table, createTable;
     QList<Column> source, dest;
     QList<Rule> rules;
+    QList<Dictionary> dictionaries;
     int commitEvery = 1000;
 };
 
 // "Demo customers": the customer file into table CUSTOMER, committing every 1000 rows. Mapping
-// rules join the names, prefix the country and scale the credit limit; two validation rules
-// reject rows with an e-mail address without "@" or a negative limit.
+// rules put the names in proper and upper case, name the country through the translation table
+// "COUNTRY_NAMES" and write the compact sign-up date as yyyy-mm-dd; two validation rules reject
+// rows with an e-mail address without "@" or a negative limit.
 TemplateSpec DemoTemplate()
 {
     TemplateSpec t;
@@ -189,15 +197,23 @@ TemplateSpec DemoTemplate()
     t.file = QStringLiteral("customers.csv");
     t.table = QStringLiteral("CUSTOMER");
     t.createTable = QStringLiteral("create table CUSTOMER (CUST_ID integer primary key, FULL_NAME varchar(81), "
-                                   "EMAIL varchar(80), COUNTRY varchar(5), CREDIT_LIMIT numeric(12,2))");
-    t.source = {{"CUST_ID", "INTEGER", {}}, {"FIRST_NAME", "STRING", {}}, {"LAST_NAME", "STRING", {}},
-                {"EMAIL", "STRING", {}},    {"COUNTRY", "STRING", {}},    {"CREDIT_LIMIT", "FLOAT", {}}};
+                                   "EMAIL varchar(80), COUNTRY varchar(2), COUNTRY_NAME varchar(40), "
+                                   "CREDIT_LIMIT numeric(12,2), SIGNUP_DATE varchar(10))");
+    t.source = {{"CUST_ID", "INTEGER", {}},      {"FIRST_NAME", "STRING", {}}, {"LAST_NAME", "STRING", {}},
+                {"EMAIL", "STRING", {}},         {"COUNTRY", "STRING", {}},    {"CREDIT_LIMIT", "FLOAT", {}},
+                {"SIGNUP_DATE", "STRING", {}}};
     t.dest = {{"CUST_ID", "INTEGER", "CUST_ID"},
-              {"FULL_NAME", "STRING", "FIRST_NAME | \" \" | LAST_NAME"},
+              {"FULL_NAME", "STRING", "tittlecase(trim(FIRST_NAME)) | \" \" | upper(trim(LAST_NAME))"},
               {"EMAIL", "STRING", "EMAIL"},
-              {"COUNTRY", "STRING", "\"EU-\" | COUNTRY"},
-              {"CREDIT_LIMIT", "FLOAT", "CREDIT_LIMIT * 1.5"}};
+              {"COUNTRY", "STRING", "COUNTRY"},
+              {"COUNTRY_NAME", "STRING", "trans(\"COUNTRY_NAMES\", COUNTRY, \"1\")"},
+              {"CREDIT_LIMIT", "FLOAT", "CREDIT_LIMIT * 1.5"},
+              {"SIGNUP_DATE", "STRING", "formatdatetime(strtodatetime(SIGNUP_DATE, \"yyyymmdd\"), \"yyyy-mm-dd\")"}};
     t.rules = {{"EMAIL", "not(EMAIL like \"%@%\")"}, {"CREDIT_LIMIT", "CREDIT_LIMIT < 0"}};
+    t.dictionaries = {{"COUNTRY_NAMES",
+                       {{"GB", "United Kingdom"}, {"DE", "Germany"}, {"FR", "France"}, {"IT", "Italy"},
+                        {"ES", "Spain"}, {"NL", "Netherlands"}, {"PL", "Poland"}, {"SE", "Sweden"},
+                        {"PT", "Portugal"}, {"IE", "Ireland"}}}};
     return t;
 }
 
@@ -239,12 +255,23 @@ qint64 LoadTemplate(DbConnection &repo, const TemplateSpec &t, const QString &ma
         destCodes << GetNextSequenceValue(repo, QStringLiteral("SEQ_ImpFldCode"));
     for (int i = 0; i < t.rules.size(); ++i)
         ruleCodes << GetNextSequenceValue(repo, QStringLiteral("SEQ_ImpRulCode"));
+    QList<qint64> dicCodes;
+    for (int i = 0; i < t.dictionaries.size(); ++i)
+        dicCodes << GetNextSequenceValue(repo, QStringLiteral("SEQ_DicCode"));
     const QVariant errorSet = scalar(repo, QStringLiteral("select min(iErrorSetCode) from Sys_ErrorsSet"));
     QStringList names;
     for (const Column &c : t.source)
         names << c.name;
 
     repo.inOwnTransaction([&] {
+        // Translation tables are the repository's, not the template's: every job's engine loads them.
+        for (int i = 0; i < t.dictionaries.size(); ++i) {
+            insert(repo, QStringLiteral("Sys_Dic_Hdr"),
+                   {{"iDicCode", dicCodes[i]}, {"sName", t.dictionaries[i].name}, {"sDesc", "Demo lookup"}});
+            for (const auto &[item, value] : t.dictionaries[i].items)
+                insert(repo, QStringLiteral("Sys_Dic_Det"),
+                       {{"iDicCode", dicCodes[i]}, {"sSrcValue", item}, {"sDestValue", value}});
+        }
         insert(repo, QStringLiteral("Sys_Dir"),
                {{"iDirCode", dir}, {"sDirName", "DATA_" + QString::number(dir)}, {"sPath", dataFolder},
                 {"sClientPath", dataFolder}, {"sProcSvr", machine}});

@@ -1,10 +1,13 @@
 #include "common/ucDailyLog.h"
 
+#include "common/ucDateRoutines.h"
+#include "common/ucFormatSettings.h"
 #include "platform/vxAnsiCodec.h"
 #include "platform/vxError.h"
 #include "platform/vxPaths.h"
 
 #include <QFile>
+#include <QMutexLocker>
 
 namespace vx {
 
@@ -77,6 +80,32 @@ bool WriteLogFile(const QString &name, const QString &machineName, const QString
     if (lines.isEmpty())
         return true;
     return appendLines(LogFileName(name, folder), lines, encoding);
+}
+
+void TServiceTextLog::Configure(const QString &machineName, const QString &folder, const QString &appId)
+{
+    QMutexLocker guard(&lock_);
+    machineName_ = machineName;
+    folder_ = folder;
+    appId_ = appId;
+}
+
+void TServiceTextLog::Add(const QString &line, double now)
+{
+    const TFormatSettings fs = FormatSettingsDefaults();
+    QMutexLocker guard(&lock_);
+    if (folder_.isEmpty()) {
+        pending_.clear();
+        return;
+    }
+    pending_ << FormatDateTimeText(fs.ShortDateFormat + " " + fs.LongTimeFormat, now) + line;
+    try {
+        WriteDailyLogFile(machineName_, folder_, appId_, pending_);
+    } catch (const std::exception &) {
+        // A log folder that cannot be written must not stop the service.
+        while (pending_.size() > MaxPending)
+            pending_.removeFirst();
+    }
 }
 
 } // namespace vx

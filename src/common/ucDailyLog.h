@@ -7,6 +7,7 @@
 // that writes UTF-8 destination files must not change the encoding of another job's files.
 #include <QByteArray>
 #include <QDate>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 
@@ -34,5 +35,23 @@ bool WriteDailyLogFile(const QString &name, const QString &folder, const QString
 // The same for folder/name.log; the machine name and application id take no part in the name.
 bool WriteLogFile(const QString &name, const QString &machineName, const QString &folder, const QString &appId,
                   QStringList &lines, const TLogEncoding &encoding = {});
+
+// The daily text log of a service: each line is stamped with the short date and long time of
+// the default format settings and appended to today's file at once. Lines a failed write could
+// not place wait for the next write, the newest MaxPending of them; without a folder no line is
+// kept. Any thread.
+class TServiceTextLog {
+public:
+    static constexpr int MaxPending = 1000;
+    // The file's parts: machine name, folder and application id (see WriteDailyLogFile).
+    void Configure(const QString &machineName, const QString &folder, const QString &appId);
+    // now: days since 1899-12-30.
+    void Add(const QString &line, double now);
+
+private:
+    QMutex lock_;
+    QString machineName_, folder_, appId_;
+    QStringList pending_;
+};
 
 } // namespace vx

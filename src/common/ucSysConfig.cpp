@@ -139,6 +139,7 @@ void TSysConfig::SetParameter()
         sNativeSQL = OIniFile->ReadString(kMain, QStringLiteral("NativeSQL"), QString());
         sPath = OIniFile->ReadString(kMain, QStringLiteral("Path"), QString());
         sLog_path = OIniFile->ReadString(kMain, QStringLiteral("Log_Path"), QString());
+        sRuleFileRoots = OIniFile->ReadString(kMain, QStringLiteral("RuleFileRoots"), QString());
     }
 }
 

@@ -120,6 +120,9 @@ public:
     QString sConnectString;
     QString sPath;     // Path of the settings file: the application folder
     QString sLog_path; // the folder of the daily text logs
+    // "RuleFileRoots": further folders the rules of a server's jobs may open files in, ";"
+    // between them (the data folders of the repository always count); empty: none.
+    QString sRuleFileRoots;
     QString sAppClientID;
     QString sAppClientName;
     QString sClientExeName;

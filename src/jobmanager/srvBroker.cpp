@@ -1,13 +1,11 @@
 #include "jobmanager/srvBroker.h"
 
 #include "common/ucDailyLog.h"
-#include "common/ucFormatSettings.h"
 #include "common/ucSysConfig.h"
 #include "jobmanager/ucScheduledJobs.h"
 #include "jobmanager/ucSuspendWindows.h"
 #include "platform/vxMachine.h"
 
-#include <QMutexLocker>
 #include <exception>
 
 namespace vx::jobmanager {
@@ -20,8 +18,6 @@ constexpr int EventId = 7;
 constexpr int MaxRetries = 300;
 constexpr int MaxExceptions = 300;
 constexpr int HighestVersion = 940;
-// Lines kept for a later write while the log folder cannot be written.
-constexpr int MaxPendingLines = 1000;
 
 QString Msg(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
@@ -65,6 +61,7 @@ void TVerantixManager::ServiceStart(const TManagerSettings &settings)
 {
     settings_ = settings;
     sMachineName_ = settings_.sMachineName.isEmpty() ? platform::MachineName() : settings_.sMachineName;
+    log_.Configure(sMachineName_, settings_.sLogPath, settings_.sAppID);
     event(EventType::Information, 12, "Service Started, Computer Name: " + sMachineName_);
     iPollEvery_ = std::max(settings_.iPollEvery, 5);
     iTriesCnt_ = 0;
@@ -281,17 +278,7 @@ void TVerantixManager::ServiceStop()
 
 void TVerantixManager::text(const QString &line)
 {
-    const TFormatSettings fs = FormatSettingsDefaults();
-    QMutexLocker lock(&logLock_);
-    lstLog_ << FormatDateTimeText(fs.ShortDateFormat + " " + fs.LongTimeFormat, clock_()) + line;
-    try {
-        WriteDailyLogFile(sMachineName_, settings_.sLogPath, settings_.sAppID, lstLog_);
-    } catch (const std::exception &) {
-        // A log folder that cannot be written must not stop the broker; the lines wait for the
-        // next write, up to a limit.
-        while (lstLog_.size() > MaxPendingLines)
-            lstLog_.removeFirst();
-    }
+    log_.Add(line, clock_());
 }
 
 void TVerantixManager::event(EventType type, int category, const QString &message)

@@ -4,12 +4,12 @@
 // row says unlocked "Master" it assigns queued and due scheduled jobs to processing servers and
 // applies the suspend and resume windows; on every machine it starts the web service and
 // stamps its broker row's last poll.
+#include "common/ucDailyLog.h"
 #include "common/vxDbConnection.h"
 #include "jobmanager/ucBrokerSql.h"
 #include "jobmanager/ucJobAssigner.h"
 #include "platform/vxDaemon.h"
 
-#include <QMutex>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -112,8 +112,7 @@ private:
     WebServiceFactory webServiceFactory_;
     std::unique_ptr<TWebServiceHost> webService_;
 
-    QMutex logLock_;
-    QStringList lstLog_;
+    TServiceTextLog log_;
 };
 
 } // namespace vx::jobmanager

@@ -6,6 +6,7 @@
 #include "expr/ucEngineTables.h"
 #include "expr/ucUniCodeExpression.h"
 #include "platform/vxError.h"
+#include "platform/vxPaths.h"
 #include "server/dmMain.h"
 
 namespace vx::server {
@@ -129,6 +130,20 @@ void ZREngineThd::LoadPatternTables()
             e.Tables().AddPatternItem(name, det.Text("sPattrnValue"), det.Text("sReplaceValue"),
                              int(det.Integer("iTerminate")));
     }
+}
+
+void ZREngineThd::LoadFileRoots()
+{
+    Tdm_Main &dm = *DataModule();
+    QStringList roots;
+    for (TRowSet r = Select(dm, "select sPath from Sys_Dir"); !r.Eof(); r.Next()) {
+        const QString path = platform::toLocalPath(r.Text("sPath").trimmed());
+        if (!path.isEmpty())
+            roots << path;
+    }
+    roots << job_.lstRuleFileRoots;
+    // Folders that do not exist on this machine drop out here; no root refuses every path.
+    Expression()->Tables().SetFileRoots(roots);
 }
 
 void ZREngineThd::LoadAddressLists()

@@ -182,6 +182,7 @@ void ZREngineThd::PrepareJob()
     OExpression_ = std::make_unique<TExpression>(options);
     // The rule language's key counters reserve their blocks in the repository.
     OExpression_->Tables().SetSequenceConnection(&dm.Main());
+    LoadFileRoots();
     OScripter_ = std::make_unique<TScripter>(OExpression_.get());
 
     lstSrcFld_ = std::make_unique<TSrcFieldList>();

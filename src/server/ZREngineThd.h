@@ -69,6 +69,9 @@ struct TEngineJob {
     double iJobCode = 0, iMainCode = 0, iVerNum = 0, iJobType = 0, iJobRunSeq = 0, iCallerJobID = 0;
     TThreadPriority ThdPrty = tpNormal;
     QString sUserID;
+    // Folders of the server's settings the job's rules may open files in, besides the data
+    // folders of Sys_Dir.
+    QStringList lstRuleFileRoots;
 };
 
 class ZREngineThd {
@@ -132,6 +135,9 @@ public:
     void LoadTranslationTables();
     void LoadPatternTables();
     void LoadAddressLists();
+    // The folders the rules may open files in: every Sys_Dir folder (local form) and the
+    // job's configured roots.
+    void LoadFileRoots();
 
     // Transactions and thread messages.
     void BeginDestTransaction();

@@ -2,6 +2,7 @@
 
 #include "common/ucAppConstants.h"
 #include "common/ucDateRoutines.h"
+#include "common/ucStoredValues.h"
 #include "common/ucSysConfig.h"
 #include "common/ucTextRoutines.h"
 #include "platform/vxError.h"
@@ -602,33 +603,19 @@ bool Tdm_Main::OpenPathmereConnection(double pi_iJobCode)
 
 double Tdm_Main::dbPathmere_get_sequence(const QString &pi_sSeq_name)
 {
-    // One statement draws the number, so two engines never read the same value.
     DbConnection &conn = Pathmere();
-    const QString sql = conn.dialect().updateReturningSql("Pth_sequences", "sequence_id = sequence_id + 1",
-                                                          "SEQUENCE_NAME = :SEQUENCE_NAME", "sequence_id");
-    return conn.inOwnTransaction([&]() -> double {
+    try {
+        return double(DrawCounterValue(conn, QStringLiteral("Pth_sequences"), pi_sSeq_name));
+    } catch (const EVxError &) {
+        // A counter that does not exist draws 0; any other failure stays a failure.
         SqlStatement q(conn);
-        if (!sql.isEmpty()) {
-            q.setSql(sql);
-            q.setValue(u"SEQUENCE_NAME", pi_sSeq_name);
-            q.exec();
-            return q.next() ? q.numberValue(0) : 0;
-        }
-        q.setSql(conn.dialect().selectForUpdateSql(
-            "select sequence_id from Pth_sequences where SEQUENCE_NAME = :SEQUENCE_NAME"));
+        q.setSql("select count(*) from Pth_sequences where SEQUENCE_NAME = :SEQUENCE_NAME");
         q.setValue(u"SEQUENCE_NAME", pi_sSeq_name);
         q.exec();
-        if (!q.next())
+        if (q.next() && q.numberValue(0) == 0)
             return 0;
-        const double next = q.numberValue(0) + 1;
-        q.close();
-        SqlStatement u(conn);
-        u.setSql("Update Pth_sequences set sequence_id = :NEXTVAL where SEQUENCE_NAME = :SEQUENCE_NAME");
-        u.setValue(u"NEXTVAL", qint64(next));
-        u.setValue(u"SEQUENCE_NAME", pi_sSeq_name);
-        u.exec();
-        return next;
-    });
+        throw;
+    }
 }
 
 double Tdm_Main::dbPathmere_Get_Current_Sequence(const QString &pi_sSeq_name)

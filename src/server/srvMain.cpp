@@ -2,7 +2,6 @@
 
 #include "common/ucDailyLog.h"
 #include "common/ucDateRoutines.h"
-#include "common/ucFormatSettings.h"
 #include "common/ucSysConfig.h"
 #include "platform/vxError.h"
 #include "platform/vxMachine.h"
@@ -12,7 +11,6 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutexLocker>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -27,7 +25,6 @@ constexpr int EventId = 7;
 constexpr int MaxRetries = 300;
 constexpr int MaxExceptions = 10;
 constexpr int HighestVersion = 940;
-constexpr int MaxPendingLines = 1000;
 
 QString Msg(const std::exception &e)
 {
@@ -107,6 +104,9 @@ bool TVerantixServer::ServiceStart()
         s.sLogPath = config.sLog_path;
         s.sAppID = config.sAppSvrID;
         s.sThreadPrty = config.sClass_Priority;
+        for (const QString &root : config.sRuleFileRoots.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            if (!root.trimmed().isEmpty())
+                s.lstRuleFileRoots << root.trimmed();
     } catch (const std::exception &e) {
         daemon_.logEvent(EventType::Error, 12, EventId, "Service Start: " + Msg(e));
         daemon_.fail();
@@ -122,8 +122,10 @@ void TVerantixServer::ServiceStart(const TServerSettings &settings)
     sMachineName_ = (settings_.sMachineName.isEmpty() ? platform::MachineName() : settings_.sMachineName)
                         .trimmed()
                         .toUpper();
+    log_.Configure(sMachineName_, settings_.sLogPath, settings_.sAppID);
     uc_Main_ = std::make_unique<Tuc_Main>(sMachineName_, settings_.sLogPath, settings_.sAppID);
     uc_Main_->wsAppPath = settings_.wsAppPath.isEmpty() ? platform::executableFolder() + "/" : settings_.wsAppPath;
+    uc_Main_->lstRuleFileRoots = settings_.lstRuleFileRoots;
     const int dbType = settings_.iDBType;
     const QString conn = settings_.sADOString;
     const Tdm_Main::ConnectionHook hook = settings_.onOpen;
@@ -389,19 +391,7 @@ void TVerantixServer::ServiceStop()
 
 void TVerantixServer::text(const QString &line)
 {
-    const TFormatSettings fs = FormatSettingsDefaults();
-    QMutexLocker lock(&logLock_);
-    lstLog_ << FormatDateTimeText(fs.ShortDateFormat + " " + fs.LongTimeFormat, NowDateTime()) + line;
-    if (settings_.sLogPath.isEmpty()) {
-        lstLog_.clear();
-        return;
-    }
-    try {
-        WriteDailyLogFile(sMachineName_, settings_.sLogPath, settings_.sAppID, lstLog_);
-    } catch (const std::exception &) {
-        while (lstLog_.size() > MaxPendingLines)
-            lstLog_.removeFirst();
-    }
+    log_.Add(line, NowDateTime());
 }
 
 void TVerantixServer::event(EventType type, int category, const QString &message)

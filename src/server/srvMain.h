@@ -8,12 +8,12 @@
 //
 // One process serves one server name: a second process started for the same name refuses to
 // run (a session lock on PostgreSQL, a lock file beside an SQLite repository).
+#include "common/ucDailyLog.h"
 #include "common/vxDbConnection.h"
 #include "platform/vxDaemon.h"
 #include "server/dmMain.h"
 #include "server/ucMain.h"
 
-#include <QMutex>
 #include <QStringList>
 #include <memory>
 
@@ -30,6 +30,7 @@ struct TServerSettings {
     QString sThreadPrty;  // the configured class priority
     QString sMachineName; // empty: this computer's name
     QString wsAppPath;    // empty: the program's folder
+    QStringList lstRuleFileRoots; // folders rules may open files in, besides the data folders
     Tdm_Main::ConnectionHook onOpen;
 };
 
@@ -92,8 +93,7 @@ private:
     std::unique_ptr<Tdm_Main> shared_;
     std::unique_ptr<Tuc_Main> uc_Main_;
     std::unique_ptr<TServerInstanceLock> instanceLock_;
-    QMutex logLock_;
-    QStringList lstLog_;
+    TServiceTextLog log_;
 };
 
 } // namespace vx::server

@@ -174,6 +174,7 @@ void Tuc_Main::startThread(const TRowSet &row)
 {
     TEngineJob job;
     job.wsPath = wsAppPath;
+    job.lstRuleFileRoots = lstRuleFileRoots;
     job.iJobCode = row.Number("iJobCode");
     job.iMainCode = row.Number("iMainCode");
     job.iVerNum = row.Number("iVerNum");

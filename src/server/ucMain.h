@@ -39,6 +39,8 @@ public:
     void SetDataModuleFactory(DataModuleFactory factory) { factory_ = std::move(factory); }
     // The program's folder with a trailing separator, handed to every engine thread.
     QString wsAppPath;
+    // Folders of the settings the rules of every job may open files in (see TEngineJob).
+    QStringList lstRuleFileRoots;
     // Tests: new threads are listed but wait behind their latch until ReleaseHeldThreads.
     bool bHoldThreads = false;
     void ReleaseHeldThreads();

@@ -1,10 +1,8 @@
 #include "ucServerConnections.h"
 
-#include "common/ucScrambler.h"
+#include "common/ucStoredValues.h"
 #include "common/ucTextRoutines.h"
-#include "platform/vxAnsiCodec.h"
 #include "platform/vxError.h"
-#include "platform/vxSecretBox.h"
 
 #include <QFileInfo>
 
@@ -115,19 +113,7 @@ QString ConnStrForType(const QString &t, const QString &password, const QString 
 
 QString ReadStoredPassword(const QVariant &stored)
 {
-    if (stored.isNull())
-        return {};
-    QByteArray bytes;
-    if (stored.typeId() == QMetaType::QByteArray)
-        bytes = stored.toByteArray();
-    else
-        bytes = platform::toAnsi(stored.toString());
-    const QString asText = QString::fromLatin1(bytes);
-    if (platform::SecretBox::isSealed(asText)) {
-        platform::SecretBox box(platform::SecretBox::defaultKeyFile());
-        return box.open(asText);
-    }
-    return platform::fromAnsi(DecryptStr(bytes, GetScrambleKeys().passwordKey));
+    return vx::ReadStoredPassword(stored, TStoredPasswordKey::Password);
 }
 
 TConnTarget ResolveConnTarget(const QString &t, const QString &connStr, int repositoryType,

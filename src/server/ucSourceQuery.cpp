@@ -9,6 +9,8 @@
 #include "common/ucDateRoutines.h"
 #include "common/ucTextRoutines.h"
 #include "common/vxSqlDialect.h"
+#include "expr/ucEngineTables.h"
+#include "expr/ucUniCodeExpression.h"
 #include "platform/vxError.h"
 #include "server/dmMain.h"
 #include "server/ucSourceCursor.h"
@@ -113,6 +115,9 @@ void openSource(TEngineJobContext &ctx, bool express)
     if (express)
         ctx.lstLog << stamp() + ":> " + q.sql();
     ctx.qry_Source->Open();
+    // The rule language's column functions read the record the cursor stands on.
+    if (ctx.OExpression)
+        ctx.OExpression->Tables().SetSourceQuery(&q.query());
     FlushThreadLog(ctx);
     ctx.iDebugPosition = 35;
 }

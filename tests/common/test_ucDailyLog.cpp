@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "platform/vxError.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -93,6 +94,27 @@ TEST(DailyLog, FailedWriteKeepsTheLines)
     EXPECT_THROW(WriteDailyLogFile("SRV1", dir.file("no-such-folder"), "X", lines), EInOutError);
     EXPECT_EQ(lines, threeLines());
     EXPECT_FALSE(QFile::exists(dir.file("no-such-folder")));
+}
+
+// A service's log keeps the lines a failed write could not place and writes them, in order,
+// with the next line; without a folder it keeps nothing.
+TEST(ServiceTextLog, PendingLinesWaitForTheFolder)
+{
+    vxtest::TempDir dir;
+    const QString folder = dir.file("later");
+    const QString file = DailyLogFileName("SRV1", folder, "VerantixSvr", QDate::currentDate());
+    TServiceTextLog log;
+    log.Configure("SRV1", QString(), "VerantixSvr");
+    log.Add(": dropped", 0);
+    log.Configure("SRV1", folder, "VerantixSvr");
+    log.Add(": a", 0);
+    log.Add(": b", 1.5);
+    EXPECT_FALSE(QFile::exists(file));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    log.Add(": c", 2);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("30/12/1899 00:00:00: a\r\n31/12/1899 12:00:00: b\r\n01/01/1900 00:00:00: c\r\n"));
 }
 
 } // namespace

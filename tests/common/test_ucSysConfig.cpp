@@ -170,7 +170,7 @@ TEST_F(SysConfigTest, ServerReadsItsBranch)
 {
     writeInitial();
     writeSettings(false, "Connections=12\r\nClass_Priority=High\r\nPollEvery=30\r\nNativeSQL=Yes\r\n"
-                         "Path=/opt/app\r\nLog_Path=/var/log/vx\r\n");
+                         "Path=/opt/app\r\nLog_Path=/var/log/vx\r\nRuleFileRoots=/srv/a;/srv/b\r\n");
     writeConnection(false, TDBInfo{"pw", "repo", "db1:5432", "QPSQL", "vx", 5});
     TSysConfig c(false, QString());
     EXPECT_EQ(c.sConfigKeyPath, branch(false) + '/');
@@ -185,6 +185,7 @@ TEST_F(SysConfigTest, ServerReadsItsBranch)
     EXPECT_EQ(c.sNativeSQL, "Yes");
     EXPECT_EQ(c.sPath, "/opt/app");
     EXPECT_EQ(c.sLog_path, "/var/log/vx");
+    EXPECT_EQ(c.sRuleFileRoots, "/srv/a;/srv/b");
     EXPECT_EQ(c.iDBType, 5);
     EXPECT_EQ(c.sConnectString,
               "Provider=QPSQL;Password=pw;Persist Security Info=True;User ID=vx;Data Source=db1:5432;Initial Catalog=repo");

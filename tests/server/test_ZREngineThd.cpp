@@ -4,6 +4,8 @@
 // stored stage it does not know.
 #include "ServerTestRepo.h"
 #include "server/ZREngineThd.h"
+#include "expr/ucEngineTables.h"
+#include "expr/ucUniCodeExpression.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,6 +48,7 @@ protected:
         job.iMainCode = 1;
         job.iVerNum = 1;
         job.iJobRunSeq = 3;
+        job.lstRuleFileRoots = ruleRoots;
         const QString schema = repo->schema;
         auto dm = std::make_unique<Tdm_Main>(repo->backend.dbType(), repo->backend.connectString(), false,
                                              [schema](DbConnection &c) {
@@ -66,6 +69,7 @@ protected:
 
     std::unique_ptr<ServerRepo> repo;
     std::unique_ptr<ZREngineThd> engine;
+    QStringList ruleRoots;  // the job's configured roots
 };
 
 TEST_P(EngineTest, TemplatePlugInStages)
@@ -250,6 +254,34 @@ TEST_P(EngineTest, LookupTablesReachTheRules)
     bool isNull = false;
     EXPECT_EQ(e.Expression()->ExecExpression("trans(\"States\", \"NSW\")", isNull), "New South Wales");
     EXPECT_EQ(e.Expression()->ExecExpression("regexp_replacetbl(\"Dup\", \"aAb\", 1)", isNull), "112");
+}
+
+// Rules open files inside the data folders of Sys_Dir and the configured roots, and nowhere
+// else; a folder missing on this machine adds nothing.
+TEST_P(EngineTest, RuleFilesStayInsideTheDataFolders)
+{
+    const QString data = repo->backend.tempFile("data"), extra = repo->backend.tempFile("extra"),
+                  outside = repo->backend.tempFile("outside");
+    for (const QString &dir : {data, extra, outside}) {
+        QDir().mkpath(dir);
+        QFile f(dir + "/in.txt");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("first\nsecond\n");
+    }
+    repo->insert("Sys_Dir", {{"iDirCode", 1}, {"sDirName", "IN"}, {"sPath", data}, {"sClientPath", "x"}, {"sProcSvr", "ENGTEST"}});
+    repo->insert("Sys_Dir", {{"iDirCode", 2}, {"sDirName", "GONE"}, {"sPath", data + "/missing"}, {"sClientPath", "x"},
+                             {"sProcSvr", "OTHER"}});
+    ruleRoots = {extra};
+    ZREngineThd &e = makeEngine();
+    EXPECT_EQ(e.Expression()->Tables().FileRoots().size(), 2);
+    bool isNull = false;
+    EXPECT_EQ(e.Expression()->ExecExpression("opentxtfile(\"a\", \"" + data + "/in.txt\")", isNull), "1");
+    EXPECT_EQ(e.Expression()->ExecExpression("nextrec(\"a\", 0)", isNull), "first");
+    EXPECT_EQ(e.Expression()->ExecExpression("opentxtfile(\"b\", \"" + extra + "/in.txt\")", isNull), "1");
+    for (const QString &path : {outside + "/in.txt", data + "/../outside/in.txt"}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_ANY_THROW(e.Expression()->ExecExpression("opentxtfile(\"c\", \"" + path + "\")", isNull));
+    }
 }
 
 TEST_P(EngineTest, ThreadMessages)

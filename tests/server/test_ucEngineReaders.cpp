@@ -581,6 +581,25 @@ TEST_P(ReaderTest, RecordColumnsBecomeVariables)
     EXPECT_EQ(run.expr.GetVariable(" JOBID_ ", isNull, type), "100");
 }
 
+// The rule language's column functions read the record the source cursor stands on.
+TEST_P(ReaderTest, ColumnFunctionsReadTheCurrentSourceRecord)
+{
+    ServerRepo repo(GetParam());
+    repo.exec("create table SRC (ID integer, NAME varchar(40))");
+    repo.insert("SRC", {{"ID", 1}, {"NAME", "A"}});
+    repo.insert("SRC", {{"ID", 2}, {"NAME", "N1"}});
+    addTemplate(repo, {{{"sDBType", "OLE DB"}, {"sDBConnStr", repo.backend.connectString()}},
+                       {},
+                       {{"sSrcSqlQry", "select ID, NAME from SRC order by ID"}}});
+    addSourceField(repo, 101, "ID", "INTEGER");
+    addSourceField(repo, 102, "NAME", "STRING");
+    addSourceField(repo, 103, "V", "STRING", 1, "columntohex(\"NAME\")");
+    addIdNameDest(repo, "DST", "ID", "V");
+    EngineRun run(repo, 100, 1);
+    EXPECT_EQ(run.Run(), QString());
+    EXPECT_EQ(repo.rows("select ID, NAME from DST order by ID"), (QStringList{"1|4100", "2|4E003100"}));
+}
+
 // A resumed incremental run reads from the lower bound its first part read from, so that the
 // resume position finds the same records.
 TEST_P(ReaderTest, ResumedIncrementalRunKeepsItsLowerBound)
