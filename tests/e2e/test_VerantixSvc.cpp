@@ -6,6 +6,7 @@
 //
 // Every wait below waits for the program's work, not for a time: the deadlines only keep a
 // broken run finite.
+#include "common/ucTextRoutines.h"
 #include "TestSupport.h"
 #include "common/ucDailyLog.h"
 #include "common/ucSysConfig.h"
@@ -344,8 +345,10 @@ TEST_F(ServerE2E, SuspendRequestAndStopResumeToTheExactCount)
                     if (line.startsWith("Cpus_allowed_list:"))
                         lists << QString::fromLatin1(line.mid(18)).trimmed();
         }
-        if (QThread::idealThreadCount() > 1 && !completed(301)) {
-            EXPECT_TRUE(lists.contains(QString::number(QThread::idealThreadCount() - 1))) << lists.join(",").toStdString();
+        // The server counts the machine's processors, not the ones this test process may use.
+        const int processors = vx::GetProcessorCount();
+        if (processors > 1 && !completed(301)) {
+            EXPECT_TRUE(lists.contains(QString::number(processors - 1))) << lists.join(",").toStdString();
         }
     }
 
