@@ -35,6 +35,35 @@ qint64 Code(double v)
     return qint64(v);
 }
 
+// Puts the totals of this run into the check-point record, which the completion copies to the
+// job's queue and journal rows. The record itself only ever holds the sequence in progress and
+// is cleared after each one; the statistics rows hold every sequence of the run, including
+// those an earlier, interrupted attempt finished.
+void LoadRunTotals(Tdm_Main &dm, TdcJobResume &r)
+{
+    const auto sums = [&](const char *sql) {
+        SqlStatement &q = dm.qry_General();
+        q.setSql(QString::fromLatin1(sql));
+        q.setValue(u"iJobCode", Code(r.iJobCode));
+        q.setValue(u"iJobRunSeq", r.iJobRunSeq);
+        q.exec();
+        std::pair<int, int> v{0, 0};
+        if (q.next())
+            v = {int(q.numberValue(0)), int(q.numberValue(1))};
+        q.close();
+        return v;
+    };
+    const auto src = sums("select coalesce(sum(iSourceCnt),0), coalesce(sum(iRejcted),0) from Sys_Jobs_SrcCnt\n"
+                          "where iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq");
+    const auto dest = sums("select coalesce(sum(iInserted),0)+coalesce(sum(iUpdated),0)+coalesce(sum(iDeleted),0), "
+                           "coalesce(sum(iRejcted),0) from Sys_Jobs_DstCnt\n"
+                           "where iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq");
+    r.iSrcAccCnt = src.first;
+    r.iSrcRejCnt = src.second;
+    r.iDestAccCnt = dest.first;
+    r.iDestRejCnt = dest.second;
+}
+
 } // namespace
 
 // ---- Message queue ----
@@ -467,7 +496,9 @@ void ZREngineThd::FinaliseJob()
 {
     Tdm_Main &dm = *ldm_Main_;
     TucApplication &app = *uoApplication_;
+    completing_.store(true);
     app.SetJobStage(job_.iJobCode, 1);
+    LoadRunTotals(dm, *doJobResumeInfo_);
     app.Update_Jobs_Que_Complete(job_.iJobType, job_.iJobCode);
     app.Delete_Resume_Job_info(job_.iJobCode);
     app.Delete_Resume_Job_Seq(job_.iJobCode);

@@ -107,6 +107,8 @@ public:
     void Terminate() { terminated_.store(true); }
     bool Terminated() const { return terminated_.load(); }
     bool Finished() const { return finished_.load(); }
+    // The job has reached its completion: it finishes whatever it is told from here on.
+    bool Completing() const { return completing_.load(); }
     // Waits until the thread has ended.
     void WaitFor();
 
@@ -202,6 +204,7 @@ private:
     TThreadMessageQueue messages_;
     std::atomic<bool> terminated_{false};
     std::atomic<bool> finished_{false};
+    std::atomic<bool> completing_{false};
     std::mutex latchLock_;
     std::condition_variable latch_;
     bool started_ = false;

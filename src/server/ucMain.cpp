@@ -223,7 +223,8 @@ bool Tuc_Main::Suspend_Job(qint64 pi_iJobID)
     {
         QMutexLocker guard(&lock_);
         Entry *e = find(pi_iJobID);
-        if (!e || e->thread->Finished())
+        // A job already completing is not suspended (nor logged as terminated).
+        if (!e || e->thread->Finished() || e->thread->Completing())
             return false;
         e->thread->PostThreadMessage(WM_SUSPEND_JOB, WM_SUSPEND_JOB, WM_SUSPEND_JOB);
         e->thread->Terminate();
