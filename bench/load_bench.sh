@@ -17,30 +17,13 @@ WORK=$(realpath -m "${BENCH_DIR:-$BUILD_DIR/bench-load}")
 PYTHON=/usr/bin/python3
 HERE=$(cd "$(dirname "$0")" && pwd)
 MACHINE=BENCH
+# shellcheck source=bench_common.sh
+source "$HERE/bench_common.sh"
 
-die() { echo "bench FAILED: $*" >&2; exit 1; }
 command -v sqlite3 >/dev/null || die "sqlite3 is not installed (scripts/deps.sh installs it)"
-for program in bin/Install bin/vx_demo_loader src/server/VerantixSvc; do
-    [[ -e $BUILD_DIR/$program ]] || die "$BUILD_DIR/$program is missing: build first"
-done
-
-# Only a folder an earlier run made is removed.
-if [[ -e $WORK && ! -e $WORK/.verantix-bench ]]; then
-    die "$WORK exists and is not a benchmark folder: choose another BENCH_DIR"
-fi
-rm -rf "$WORK"
-mkdir -p "$WORK"/{medium/Server,data}
-touch "$WORK/.verantix-bench"
-export VERANTIX_ROOT=$WORK/root
-export VERANTIX_MACHINE_NAME=$MACHINE
-REPO=$WORK/repository.db
-APP=$VERANTIX_ROOT/opt/Quorvale/Verantix/Server
-ln -s "$BUILD_DIR/src/server/VerantixSvc" "$WORK/medium/Server/VerantixSvc"
-ln -s "$BUILD_DIR/src/jobmanager/VerantixMgr" "$WORK/medium/Server/VerantixMgr"
-(umask 077 && printf 'admin-password=%s\n' "$("$PYTHON" -c 'import secrets; print(secrets.token_urlsafe(18))')" >"$WORK/secrets")
-"$BUILD_DIR/bin/Install" --medium "$WORK/medium" --secrets "$WORK/secrets" --db-type 6 --db-name "$REPO" \
-    --sec-db-type 6 --sec-db-name "$WORK/security.db" --app-path "$APP" \
-    --create-repository --install-server --register >"$WORK/install.log" 2>&1 || die "Install: $(cat "$WORK/install.log")"
+bench_check_build
+bench_fresh_folder
+bench_install
 
 echo "Generating $ROWS rows ..."
 EXPECT=$("$PYTHON" "$HERE/make_rows.py" --rows "$ROWS" --out "$WORK/data/rows.csv")
@@ -52,13 +35,7 @@ JOB=$("$BUILD_DIR/bin/vx_demo_loader" bench --repository "$REPO" --machine "$MAC
 PID=
 cleanup() { [[ -n $PID ]] && kill -TERM "$PID" 2>/dev/null && wait "$PID" 2>/dev/null || true; }
 trap cleanup EXIT
-(cd "$APP" && exec ./VerantixSvc BENCH) >"$WORK/VerantixSvc.out" 2>&1 &
-PID=$!
-"$BUILD_DIR/bin/vx_demo_loader" wait --repository "$REPO" --job "$JOB" --timeout 1800 \
-    || die "the job did not complete: $(tail -n 5 "$APP"/Log/*.log)"
-PEAK_KB=$(awk '/^VmHWM:/ {print $2}' "/proc/$PID/status")
-cleanup
-PID=
+bench_run_job "$JOB" 1800
 
 JOURNAL=$("$BUILD_DIR/bin/vx_demo_loader" journal --repository "$REPO" --warehouse "$WORK/warehouse.db" --job "$JOB" \
     --expect "$EXPECT") || die "the journal does not match: $JOURNAL"

@@ -7,12 +7,14 @@
 //     stores the "Demo customers" template (the customer file in folder D into W) as Ready;
 //     with --smtp, the jobs' notification mail goes to demo@localhost through that local sink.
 //     Prints the template code.
-//   vx_demo_loader bench --repository R --machine M --data D --warehouse W
-//     stores the load benchmark's template (rows.csv of folder D into table BENCH of W) and
+//   vx_demo_loader bench --repository R --machine M --data D (--warehouse W | --dest-pg F)
+//     stores the load benchmark's template (rows.csv of folder D into table BENCH of W, or of
+//     the PostgreSQL database whose "Provider=QPSQL;..." connection string file F holds) and
 //     queues a job for it on machine M; prints the job code.
 //   vx_demo_loader wait --repository R --job J --timeout SECONDS
 //     waits until the job's journal says "Completed"; an error when it fails or time runs out.
-//   vx_demo_loader journal --repository R --warehouse W --job J [--expect READ,WRITTEN,REJECTED]
+//   vx_demo_loader journal --repository R (--warehouse W | --dest-pg F) --job J
+//                          [--expect READ,WRITTEN,REJECTED]
 //     prints the job's journal and the destination's row count; with --expect, a difference
 //     from the expected counts is an error.
 //
@@ -37,6 +39,7 @@
 #include <QVariantMap>
 
 #include <cstdio>
+#include <memory>
 
 using namespace vx;
 
@@ -178,6 +181,23 @@ struct Dictionary {
 
 // A template that reads one delimited file (header line, "," separated) of the data folder and
 // writes one table of an SQLite warehouse by Insert, with the translation tables its rules use.
+// The destination database: an SQLite file, or a PostgreSQL database by its connection string
+// (read from a file, so that the password stays off the command line).
+struct Warehouse {
+    QString sqliteFile, pgConnect;
+    QString connectString() const
+    {
+        return pgConnect.isEmpty() ? "Provider=QSQLITE;Data Source=" + sqliteFile : pgConnect;
+    }
+    QString label() const { return pgConnect.isEmpty() ? sqliteFile : QStringLiteral("PostgreSQL"); }
+    std::unique_ptr<DbConnection> open() const
+    {
+        if (pgConnect.isEmpty())
+            return DbConnection::openSqliteFile(sqliteFile);
+        return std::make_unique<DbConnection>(5, pgConnect);
+    }
+};
+
 struct TemplateSpec {
     QString name, file, table, createTable;
     QList<Column> source, dest;
@@ -241,7 +261,7 @@ TemplateSpec BenchTemplate()
 }
 
 qint64 LoadTemplate(DbConnection &repo, const TemplateSpec &t, const QString &machine, const QString &dataFolder,
-                    const QString &warehouse)
+                    const Warehouse &warehouse)
 {
     using setup::GetNextSequenceValue;
     const qint64 main = GetNextSequenceValue(repo, QStringLiteral("SEQ_ImpMainCode"));
@@ -284,7 +304,7 @@ qint64 LoadTemplate(DbConnection &repo, const TemplateSpec &t, const QString &ma
                 {"sSrcFieldHdr", "Yes"}, {"sSrcFieldSep", ","}});
         insert(repo, QStringLiteral("IMP_DEST"),
                {{"iMainCode", main}, {"iVerNum", 1}, {"sDBType", "OLE DB"},
-                {"sDBConnStr", "Provider=QSQLITE;Data Source=" + warehouse}, {"sStopDBErr", "Yes"},
+                {"sDBConnStr", warehouse.connectString()}, {"sStopDBErr", "Yes"},
                 {"sTransControl", "Yes"}, {"iCommitEvery", t.commitEvery}});
         insert(repo, QStringLiteral("IMP_CFG"),
                {{"iCfgCode", cfg}, {"iMainCode", main}, {"iVerNum", 1}, {"iCfgSeq", 10},
@@ -313,7 +333,7 @@ qint64 LoadTemplate(DbConnection &repo, const TemplateSpec &t, const QString &ma
         }
     });
 
-    auto wh = DbConnection::openSqliteFile(warehouse);
+    auto wh = warehouse.open();
     wh->exec(t.createTable);
     return main;
 }
@@ -360,7 +380,7 @@ qint64 sum(DbConnection &db, const QString &sql, qint64 job)
 // Prints the job's journal: its runs, the rows each sequence read and each destination table
 // took or rejected, and the destination's row count. With expected counts ("read,written,
 // rejected") a difference is an error.
-int Journal(DbConnection &repo, const QString &warehouse, qint64 job, const QString &expected)
+int Journal(DbConnection &repo, const Warehouse &warehouse, qint64 job, const QString &expected)
 {
     SqlStatement q(repo);
     q.setSql(QStringLiteral("select iJobRunSeq, sStatus, sProcSvr, sJobType, dtSubmited, dtProcStarted, dtProcCompleted "
@@ -416,9 +436,9 @@ int Journal(DbConnection &repo, const QString &warehouse, qint64 job, const QStr
                               .toString();
     if (!QRegularExpression(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$")).match(table).hasMatch())
         throw EVxError(QStringLiteral("unexpected destination table name %1").arg(table));
-    auto wh = DbConnection::openSqliteFile(warehouse);
+    auto wh = warehouse.open();
     const qint64 rowsInTable = scalar(*wh, QStringLiteral("select count(*) from ") + table).toLongLong();
-    out(QStringLiteral("%1 rows in %2: %3").arg(table, warehouse).arg(rowsInTable));
+    out(QStringLiteral("%1 rows in %2: %3").arg(table, warehouse.label()).arg(rowsInTable));
 
     if (expected.isEmpty())
         return 0;
@@ -466,6 +486,18 @@ int main(int argc, char **argv)
         const QString command = args.value(1);
         auto repo = DbConnection::openSqliteFile(option(args, QStringLiteral("repository")));
         auto absolute = [&args](const QString &name) { return QFileInfo(option(args, name)).absoluteFilePath(); };
+        const auto warehouse = [&] {
+            Warehouse w;
+            if (args.contains(QStringLiteral("--dest-pg"))) {
+                QFile f(option(args, QStringLiteral("dest-pg")));
+                if (!f.open(QIODevice::ReadOnly))
+                    throw EInOutError(QStringLiteral("cannot read %1").arg(f.fileName()));
+                w.pgConnect = QString::fromUtf8(f.readAll()).trimmed();
+            } else {
+                w.sqliteFile = absolute(QStringLiteral("warehouse"));
+            }
+            return w;
+        };
         if (command == QLatin1String("prepare")) {
             QFile pw(option(args, QStringLiteral("password-file")));
             if (!pw.open(QIODevice::ReadOnly))
@@ -477,13 +509,13 @@ int main(int argc, char **argv)
             if (args.contains(QStringLiteral("--smtp")))
                 ConfigureMail(*repo, machine, option(args, QStringLiteral("smtp")), QStringLiteral("demo@localhost"));
             out(QString::number(LoadTemplate(*repo, DemoTemplate(), machine, absolute(QStringLiteral("data")),
-                                             absolute(QStringLiteral("warehouse")))));
+                                             warehouse())));
             return 0;
         }
         if (command == QLatin1String("bench")) {
             const QString machine = option(args, QStringLiteral("machine"));
             const qint64 main = LoadTemplate(*repo, BenchTemplate(), machine, absolute(QStringLiteral("data")),
-                                             absolute(QStringLiteral("warehouse")));
+                                             warehouse());
             out(QString::number(Submit(*repo, main, machine)));
             return 0;
         }
@@ -491,7 +523,7 @@ int main(int argc, char **argv)
             return Wait(*repo, option(args, QStringLiteral("job")).toLongLong(),
                         option(args, QStringLiteral("timeout")).toInt());
         if (command == QLatin1String("journal"))
-            return Journal(*repo, option(args, QStringLiteral("warehouse")), option(args, QStringLiteral("job")).toLongLong(),
+            return Journal(*repo, warehouse(), option(args, QStringLiteral("job")).toLongLong(),
                            args.contains(QStringLiteral("--expect")) ? option(args, QStringLiteral("expect")) : QString());
         throw EVxError(QStringLiteral("usage: vx_demo_loader prepare|bench|wait|journal --repository FILE ..."));
     } catch (const std::exception &e) {

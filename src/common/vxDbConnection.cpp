@@ -1,5 +1,7 @@
 #include "vxDbConnection.h"
 
+#include "vxSqliteStatement.h"
+
 #include "platform/vxError.h"
 
 #include <QRegularExpression>
@@ -205,6 +207,9 @@ void DbConnection::openSqlite(const QString &fileName)
 
 DbConnection::~DbConnection()
 {
+    for (SqliteNativeStatement *s : natives_)
+        s->finalize();
+    natives_.clear();
     if (db_.isValid()) {
         if (inTransaction_)
             db_.rollback();
@@ -217,6 +222,7 @@ DbConnection::~DbConnection()
 
 void DbConnection::exec(const QString &sql)
 {
+    finishBulkWrite();
     QSqlQuery q(db_);
     if (!q.exec(sql))
         throw EVxError(q.lastError().text());
@@ -224,6 +230,7 @@ void DbConnection::exec(const QString &sql)
 
 void DbConnection::beginTransaction()
 {
+    finishBulkWrite();
     const QString begin = dialect_->beginTransactionSql();
     if (!begin.isEmpty())
         exec(begin);
@@ -234,6 +241,7 @@ void DbConnection::beginTransaction()
 
 void DbConnection::commit()
 {
+    finishBulkWrite();
     if (!inTransaction_)
         return;
     inTransaction_ = false;
@@ -245,6 +253,8 @@ void DbConnection::commit()
 
 void DbConnection::rollback()
 {
+    if (bulk_)
+        bulk_->discard();
     if (!inTransaction_)
         return;
     inTransaction_ = false;

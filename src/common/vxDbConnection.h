@@ -8,9 +8,12 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <memory>
+#include <set>
 #include <type_traits>
 
 namespace vx {
+
+class SqliteNativeStatement;
 
 // The values of a "Key=Value;Key=Value" connection string the configuration builds.
 struct DbConnectInfo {
@@ -37,6 +40,16 @@ struct OdbcDriverNames {
 // The ODBC connection string for codes 0 to 4 (braces around values that need them).
 QString OdbcConnectString(int dbType, const DbConnectInfo &info, const OdbcDriverNames &drivers);
 
+// Rows streamed on a connection outside QtSql (a PostgreSQL COPY): libpq can run nothing else
+// while they stream, and later statements must see them, so every statement, commit and
+// begin on the connection finishes the pending write first; a roll-back discards it.
+class PendingBulkWrite {
+public:
+    virtual ~PendingBulkWrite() = default;
+    virtual void finish() = 0;
+    virtual void discard() noexcept = 0;
+};
+
 class DbConnection {
 public:
     // Opens the database; raises EVxError naming the kind (never the connection string or the
@@ -62,6 +75,15 @@ public:
     void rollback();
     bool inTransaction() const { return inTransaction_; }
 
+    // The pending bulk write on this connection (at most one; null to clear).
+    void setPendingBulkWrite(PendingBulkWrite *write) { bulk_ = write; }
+    PendingBulkWrite *pendingBulkWrite() const { return bulk_; }
+    void finishBulkWrite()
+    {
+        if (bulk_)
+            bulk_->finish();
+    }
+
     // Runs fn inside a transaction of its own unless one is open already; what fn did is rolled
     // back when it raises.
     template <typename F>
@@ -72,6 +94,11 @@ public:
     template <typename F>
     bool tryGuarded(F fn);
 
+    // Statements run on the driver's native handle register here; they are finalized before the
+    // connection closes (SQLite refuses to close a handle with live statements).
+    void addNativeStatement(SqliteNativeStatement *s) { natives_.insert(s); }
+    void removeNativeStatement(SqliteNativeStatement *s) { natives_.erase(s); }
+
 private:
     DbConnection(const SqlDialect &dialect);
     void openSqlite(const QString &fileName);
@@ -79,6 +106,8 @@ private:
     QString name_;
     const SqlDialect *dialect_;
     bool inTransaction_ = false;
+    PendingBulkWrite *bulk_ = nullptr;
+    std::set<SqliteNativeStatement *> natives_;
 };
 
 template <typename F>

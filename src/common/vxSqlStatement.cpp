@@ -114,10 +114,17 @@ void SqlStatement::setSql(const QString &sql)
     query_.clear();
     query_.setForwardOnly(forward);
     prepared_ = false;
+    native_.reset();
+    nativeRows_ = false;
 }
 
 SqlStatement::Param *SqlStatement::find(QStringView name)
 {
+    // Names are unique without regard to case; callers mostly spell them as written, which
+    // the exact comparison finds faster.
+    for (Param &p : params_)
+        if (!p.removed && p.name == name)
+            return &p;
     for (Param &p : params_)
         if (!p.removed && p.name.compare(name, Qt::CaseInsensitive) == 0)
             return &p;
@@ -217,6 +224,7 @@ QString SqlStatement::preparedSql() const
 
 void SqlStatement::exec()
 {
+    conn_->finishBulkWrite();
     bool anyParam = false;
     for (const Piece &piece : pieces_) {
         if (piece.param < 0)
@@ -230,7 +238,7 @@ void SqlStatement::exec()
     }
     query_.finish();
     bool ok;
-    if (!anyParam) {
+    if (!anyParam && !nativeStream_) {
         ok = query_.exec(sql_);
     } else if (!dialect().canPrepare(sql_)) {
         QString text;
@@ -242,9 +250,35 @@ void SqlStatement::exec()
         ok = query_.exec(text);
     } else {
         // Prepared once per text: repeated runs (a row per record) only bind again.
-        if (!prepared_)
-            prepared_ = query_.prepare(preparedSql());
+        if (!prepared_) {
+            const QString text = preparedSql();
+            native_ = SqliteNativeStatement::prepare(*conn_, text, nativeStream_ && query_.isForwardOnly());
+            prepared_ = native_ || query_.prepare(text);
+        }
         ok = prepared_;
+        if (ok && native_) {
+            native_->reset();
+            int pos = 0;
+            std::vector<QVariant> values;  // alive until the statement has run
+            values.reserve(pieces_.size());
+            for (const Piece &piece : pieces_)
+                if (piece.param >= 0) {
+                    values.push_back(bindable(params_[size_t(piece.param)].value));
+                    native_->bind(pos++, values.back());
+                }
+            nativeRows_ = native_->columnCount() > 0;
+            if (nativeRows_) {
+                // Like QtSql, running a select steps to its first row so that errors show here.
+                const auto step = native_->step();
+                if (step == SqliteNativeStatement::Step::Error)
+                    throw EVxError(native_->lastError());
+                nativeFirst_ = step == SqliteNativeStatement::Step::Row ? 1 : 0;
+                return;
+            }
+            if (!native_->exec())
+                throw EVxError(native_->lastError());
+            return;
+        }
         if (ok) {
             int pos = 0;
             for (const Piece &piece : pieces_)
@@ -257,9 +291,45 @@ void SqlStatement::exec()
         throw EVxError(query_.lastError().text());
 }
 
+bool SqlStatement::next()
+{
+    if (!nativeRows_)
+        return query_.next();
+    if (nativeFirst_ >= 0) {
+        const bool row = nativeFirst_ == 1;
+        nativeFirst_ = -1;
+        return row;
+    }
+    switch (native_->step()) {
+    case SqliteNativeStatement::Step::Row: return true;
+    case SqliteNativeStatement::Step::Done: return false;
+    case SqliteNativeStatement::Step::Error: break;
+    }
+    throw EVxError(native_->lastError());
+}
+
+void SqlStatement::close()
+{
+    if (nativeRows_) {
+        native_->reset();
+        nativeFirst_ = -1;
+    }
+    query_.finish();
+}
+
+QSqlRecord SqlStatement::record() const
+{
+    if (!nativeRows_)
+        return query_.record();
+    QSqlRecord rec;
+    for (int i = 0; i < native_->columnCount(); ++i)
+        rec.append(QSqlField(native_->columnName(i)));
+    return rec;
+}
+
 int SqlStatement::columnIndex(const QString &column) const
 {
-    const int i = query_.record().indexOf(column);
+    const int i = record().indexOf(column);
     if (i < 0)
         throw EVxError("Field '" + column + "' not found");
     return i;

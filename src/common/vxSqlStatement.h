@@ -4,12 +4,14 @@
 // finds the names itself, compares them without regard to case, raises on an unknown name,
 // binds date-times as the wall-clock text the user sees, and reads numbers without the locale.
 #include "vxDbConnection.h"
+#include "vxSqliteStatement.h"
 
 #include <QDate>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTime>
 #include <QVariant>
+#include <memory>
 #include <vector>
 
 namespace vx {
@@ -52,13 +54,16 @@ public:
     void exec();
     // Large results: rows are fetched as they are read instead of all at once.
     void setForwardOnly(bool forward) { query_.setForwardOnly(forward); }
-    bool next() { return query_.next(); }
+    // A forward-only stream read row by row on the native handle where the driver has one
+    // (SQLite); the rows read as QtSql's would. A read error raises instead of ending the rows.
+    void setNativeStream(bool native) { nativeStream_ = native; }
+    bool next();
     bool first() { return query_.first(); }
-    bool isSelect() const { return query_.isSelect(); }
-    int rowsAffected() const { return query_.numRowsAffected(); }
-    void close() { query_.finish(); }
-    QSqlRecord record() const { return query_.record(); }
-    QVariant value(int column) const { return query_.value(column); }
+    bool isSelect() const { return nativeRows_ || query_.isSelect(); }
+    int rowsAffected() const { return native_ ? native_->rowsAffected() : query_.numRowsAffected(); }
+    void close();
+    QSqlRecord record() const;
+    QVariant value(int column) const { return nativeRows_ ? native_->columnValue(column) : query_.value(column); }
     QVariant value(const QString &column) const;
     // Number read without the process locale (texts use "." as decimal point); 0 for NULL.
     double numberValue(int column) const;
@@ -94,6 +99,12 @@ private:
     std::vector<Param> params_;
     std::vector<Piece> pieces_;
     bool prepared_ = false;  // the text is prepared; a new run only binds again
+    // On SQLite a statement that returns no rows runs on the native handle (see
+    // SqliteNativeStatement); selects stay with QtSql.
+    std::unique_ptr<SqliteNativeStatement> native_;
+    bool nativeStream_ = false;
+    bool nativeRows_ = false;      // the last run returns rows through native_
+    int nativeFirst_ = -1;         // the first row found by exec: -1 taken, 0 none, 1 there
 };
 
 // Wall-clock text "yyyy-MM-dd hh:mm:ss.zzz" that every repository database reads as a

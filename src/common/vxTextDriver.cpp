@@ -1,5 +1,7 @@
 #include "vxTextDriver.h"
 
+#include "vxSqliteStatement.h"
+
 #include "common/ucDateRoutines.h"
 #include "common/ucIniFile.h"
 #include "platform/vxAnsiCodec.h"
@@ -21,14 +23,11 @@ namespace vx {
 
 namespace {
 
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
+sqlite3 *sqliteHandle(const DbConnection &conn)
 {
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        throw EVxError("The text-file bridge needs the QSQLITE driver");
-    sqlite3 *h = *static_cast<sqlite3 *const *>(v.constData());
+    sqlite3 *h = SqliteHandleOf(conn);
     if (!h)
-        throw EVxError("The text-file bridge database is not open");
+        throw EVxError("The text-file bridge needs an open QSQLITE connection");
     return h;
 }
 
@@ -595,7 +594,7 @@ QString TextFolderSource::loadFile(const QString &name)
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError("Cannot open \"" + info.filePath() + "\": " + file.errorString());
     const TextFileFormat format = ReadTextFileFormat(folder_, fileName, defaults_);
-    sqlite3 *db = sqliteHandle(conn_->database());
+    sqlite3 *db = sqliteHandle(*conn_);
     conn_->exec("PRAGMA query_only=0");
     try {
         conn_->exec("drop table if exists " + quoteIdent(table));

@@ -9,9 +9,22 @@
 #include "platform/vxPaths.h"
 
 #include <QDir>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QFileInfo>
 
 namespace vx {
+
+bool TQuerySourceRecord::ColumnValue(const QString &name, QVariant &value) const
+{
+    if (!query_.isActive() || !query_.isValid())
+        return false;
+    const int index = query_.record().indexOf(name);
+    if (index < 0)
+        return false;
+    value = query_.value(index);
+    return true;
+}
 
 TEngineTables &TExpression::Tables()
 {

@@ -15,6 +15,7 @@
 #include <vector>
 
 class QSqlQuery;
+class QVariant;
 
 namespace vx {
 
@@ -51,6 +52,25 @@ struct TPatternEntry {
 struct TPatternTable {
     std::vector<TPatternEntry> entries;
     QHash<QString, QString> firstReplacement;  // folded pattern -> replacement of its first entry
+};
+
+// The current source record as the column functions read it.
+class TSourceRecord {
+public:
+    virtual ~TSourceRecord() = default;
+    // The named column's value (names compare without regard to case); false when there is no
+    // current record or no such column.
+    virtual bool ColumnValue(const QString &name, QVariant &value) const = 0;
+};
+
+// The current row of a QtSql query as a source record.
+class TQuerySourceRecord final : public TSourceRecord {
+public:
+    explicit TQuerySourceRecord(const QSqlQuery &query) : query_(query) {}
+    bool ColumnValue(const QString &name, QVariant &value) const override;
+
+private:
+    const QSqlQuery &query_;
 };
 
 class TEngineTables {
@@ -96,9 +116,9 @@ public:
     QString ConfinedPath(const QString &path) const;
     QHash<QString, std::shared_ptr<TSystemFile>> &Files() { return files_; }
 
-    // The query whose current row the column functions read (not owned; null: no record).
-    void SetSourceQuery(const QSqlQuery *query) { sourceQuery_ = query; }
-    const QSqlQuery *SourceQuery() const { return sourceQuery_; }
+    // The record the column functions read (not owned; null: no record).
+    void SetSourceRecord(const TSourceRecord *record) { sourceRecord_ = record; }
+    const TSourceRecord *SourceRecord() const { return sourceRecord_; }
 
     // Pattern discovery: the words of the last getpattern( call, and its working lists.
     QStringList fDiscoverPatterns;
@@ -117,7 +137,7 @@ private:
     DbConnection *dbQuery_ = nullptr;
     QStringList fileRoots_;
     QHash<QString, std::shared_ptr<TSystemFile>> files_;
-    const QSqlQuery *sourceQuery_ = nullptr;
+    const TSourceRecord *sourceRecord_ = nullptr;
 };
 
 } // namespace vx

@@ -54,15 +54,9 @@ struct TColumn {
 TColumn column(TExprRun &run, const QString &name)
 {
     TColumn c;
-    const QSqlQuery *q = tables(run).SourceQuery();
-    if (!q || !q->isActive() || !q->isValid())
-        return c;
-    const QSqlRecord record = q->record();
-    const int index = record.indexOf(name);
-    if (index < 0)
-        return c;
-    const QVariant v = q->value(index);
-    if (v.isNull())
+    const TSourceRecord *record = tables(run).SourceRecord();
+    QVariant v;
+    if (!record || !record->ColumnValue(name, v) || v.isNull())
         return c;
     c.present = true;
     c.binary = v.metaType().id() == QMetaType::QByteArray;

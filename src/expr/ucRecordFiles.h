@@ -39,7 +39,7 @@ QString CloseFile(TExprRun &run, const QString &sFileID);
 QString FirstRec(TExprRun &run, const QString &sFileID, int32_t iBase);
 QString NextRec(TExprRun &run, const QString &sFileID, int32_t iBase);
 
-// Column values of the current source record (TEngineTables::SetSourceQuery); a missing column
+// Column values of the current source record (TEngineTables::SetSourceRecord); a missing column
 // or a null value gives "" and writes no file.
 QString SaveValueToFile(TExprRun &run, const QString &sColumnName, const QString &sFileName,
                         const QString &sReturnValue);

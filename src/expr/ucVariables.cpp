@@ -3,16 +3,22 @@
 #include "common/ucTextRoutines.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace vx {
 
 namespace {
 // A value read from a line of text is cut to the length the line buffer of the store allows.
 constexpr qsizetype kMaxLineValue = 600000;
+
+// Generations are unique across every store of the process, so a kept (generation, slot) pair
+// can never match a different store that happens to reuse an address.
+std::atomic<uint64_t> lastGeneration{0};
+uint64_t nextGeneration() { return lastGeneration.fetch_add(1, std::memory_order_relaxed) + 1; }
 } // namespace
 
 TVariables::TVariables(const QString &pi_sDateFormat, const QString &pi_sTimeFormat)
-    : fDateFormat(pi_sDateFormat), fTimeFormat(pi_sTimeFormat)
+    : generation_(nextGeneration()), fDateFormat(pi_sDateFormat), fTimeFormat(pi_sTimeFormat)
 {
 }
 
@@ -25,7 +31,7 @@ void TVariables::Clear()
     types_.clear();
     fCnt = 0;
     fMaxCnt = 0;
-    ++generation_;
+    generation_ = nextGeneration();
 }
 
 bool TVariables::Exists(const QString &name) const
@@ -84,7 +90,7 @@ bool TVariables::Rename(const QString &oldName, const QString &newName)
     const int slot = index_.take(oldUpper);
     index_.insert(newUpper, slot);
     std::replace(order_.begin(), order_.end(), oldUpper, newUpper);
-    ++generation_;
+    generation_ = nextGeneration();
     return true;
 }
 
@@ -103,7 +109,7 @@ void TVariables::Delete(const QString &name)
     // lets the next one reuse its slot; an emptied store keeps counting upward.
     if (!order_.empty())
         fCnt = index_.value(order_.back());
-    ++generation_;
+    generation_ = nextGeneration();
 }
 
 QString TVariables::Name(int index) const

@@ -8,7 +8,8 @@
 // for reuse only when it was the last one created, so slot numbers follow the order of creation.
 // Callers that read or write the same variables over and over (the compiled rules, the record
 // loader) may keep a slot number; Generation() changes whenever a slot may have changed owner
-// (a delete, a rename, a clear), which is when a kept slot must be looked up again.
+// (a delete, a rename, a clear), which is when a kept slot must be looked up again. Generation
+// values are unique across all stores of the process.
 #include "common/ucFieldTypes.h"
 
 #include <QHash>

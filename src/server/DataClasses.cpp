@@ -103,6 +103,8 @@ TbcImp_Dest_Tbl::TbcImp_Dest_Tbl(Tdc_Cfg_Jnl *pi_Cfg_Jnl, Tdm_Main *pi_dm_Main, 
 
 TbcImp_Dest_Tbl::~TbcImp_Dest_Tbl()
 {
+    if (ldm_Main)
+        ldm_Main->ForgetBulkRows(this);
     try {
         ClearDLLInterface();
     } catch (...) {

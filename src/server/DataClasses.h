@@ -48,6 +48,10 @@ public:
     TRuleList doaImpRules;
     int iVertual = 0;
     bool bNotVertual = true;
+    // Where the record loader finds this column, kept between records: the source column
+    // (valid for one cursor layout) and the rule engine's variable slot (for one generation).
+    uint64_t iSrcLayout = 0, iVarGeneration = 0;
+    int iSrcColumn = -1, iVarSlot = 0;
 };
 
 using TSrcFieldList = QList<TdcImp_Src_Fld *>;
@@ -229,6 +233,8 @@ public:
     bool bSrcIsTextFile = false;
     bool bStopOnDBError = true;
     bool bUseSQLParams = true;
+    // Whether records go through the destination's COPY (TBulkInsert): -1 not decided yet.
+    int iBulkInsert = -1;
     QString sFormatedDateValue;
     std::vector<std::unique_ptr<TdcImp_Dest_Fld>> doaImp_Dest_Fld;
 

@@ -7,6 +7,7 @@
 #include "common/ucTextRoutines.h"
 #include "platform/vxError.h"
 #include "platform/vxPaths.h"
+#include "server/ucBulkInsert.h"
 #include "server/ucServerConnections.h"
 
 #include <QFile>
@@ -91,6 +92,7 @@ Tdm_Main::Tdm_Main(int dbType, const QString &connectString, bool connect, Conne
 Tdm_Main::~Tdm_Main()
 {
     // Statements go before their connections.
+    bulkInsert_.reset();
     general_.reset();
     general2_.reset();
     generalDetail_.reset();
@@ -476,6 +478,8 @@ bool Tdm_Main::Set_Src_DB_Express(double iJobCode)
 bool Tdm_Main::Set_Dest_DB(double iJobCode, double pi_iJobRunSeq)
 {
     try {
+        bulkInsert_.reset();
+        bulkChecked_ = false;
         dbDestination_.reset();
         destIsRepository_ = false;
         iJobRunSeq = pi_iJobRunSeq;
@@ -697,6 +701,7 @@ void Tdm_Main::BeginBatch()
 
 void Tdm_Main::CommitBatch()
 {
+    FinishBulkWrites();
     // Sources and destination first, the repository (resume point, counts) last: a crash in
     // between can only make a resumed run repeat the last batch, never skip one.
     if (dbSource_ && dbSource_->inTransaction())
@@ -715,6 +720,7 @@ void Tdm_Main::CommitBatch()
 
 void Tdm_Main::EndBatch()
 {
+    FinishBulkWrites();
     batch_ = false;
     DbConnection &main = Main();
     main.inOwnTransaction([&] { flushPending(main); });
@@ -727,6 +733,28 @@ void Tdm_Main::RollbackBatch()
         dbSource_->rollback();
     if (HasDestination() && Destination().inTransaction())
         Destination().rollback();
+}
+
+TBulkInsert *Tdm_Main::BulkInsert()
+{
+    if (!bulkChecked_) {
+        bulkChecked_ = true;
+        if (bTransactionControl && HasDestination() && PgCopy::Supports(Destination()))
+            bulkInsert_ = std::make_unique<TBulkInsert>(*this, Destination());
+    }
+    return bulkInsert_.get();
+}
+
+void Tdm_Main::FinishBulkWrites()
+{
+    if (bulkInsert_)
+        bulkInsert_->finish();
+}
+
+void Tdm_Main::ForgetBulkRows(const TbcImp_Dest_Tbl *t) noexcept
+{
+    if (bulkInsert_)
+        bulkInsert_->Forget(t);
 }
 
 } // namespace vx::server

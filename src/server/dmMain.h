@@ -30,6 +30,9 @@
 
 namespace vx::server {
 
+class TBulkInsert;
+class TbcImp_Dest_Tbl;
+
 class Tdm_Main {
 public:
     using ConnectionHook = std::function<void(DbConnection &)>;
@@ -93,6 +96,13 @@ public:
     void EndBatch();
     void RollbackBatch();
     bool InBatch() const { return batch_; }
+    // The destination's COPY writer for Insert tables (created on first use); null where the
+    // destination is no PostgreSQL database under transaction control.
+    TBulkInsert *BulkInsert();
+    // Ends the open COPY and settles its rows: the commit point calls it before it reads the
+    // counts of the batch.
+    void FinishBulkWrites();
+    void ForgetBulkRows(const TbcImp_Dest_Tbl *t) noexcept;
     int PendingRepositoryWrites() const { return int(pending_.size()); }
 
     // Connections. Destination(): the destination connection (the repository's own when they
@@ -139,6 +149,8 @@ public:
     bool bStopOnDBError = true;
     bool bUseSQLParams = true;
     bool bDBExpressOra = false;
+    // Rows a COPY should carry at least (see TBulkInsert::iMinRows).
+    int iBulkInsertMinRows = 16;
     QStringList lstInitailConfigFile;
 
 private:
@@ -158,6 +170,9 @@ private:
     std::unique_ptr<SqlStatement> general_, general2_, generalDetail_, mainHdrFtr_, jobLog_, destBulk_;
     std::vector<std::function<void(DbConnection &)>> pending_;
     bool batch_ = false;
+    // Declared after the connections: it goes before them.
+    std::unique_ptr<TBulkInsert> bulkInsert_;
+    bool bulkChecked_ = false;
 };
 
 // The folder of a Sys_Dir row in local form (empty without a row).

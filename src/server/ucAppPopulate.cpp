@@ -8,6 +8,7 @@
 #include "expr/ucUniCodeExpression.h"
 #include "platform/vxError.h"
 #include "server/dmMain.h"
+#include "server/ucBulkInsert.h"
 
 namespace vx::server {
 
@@ -220,6 +221,82 @@ static std::vector<FieldValue> valuePass(TucApplication &app, TbcImp_Dest_Tbl *t
               [&](TdcImp_Dest_Fld *f, const QString &v) { return RunRules(t, f, v, job, k1, k2, k3, count); },      \
               [&](TdcImp_Dest_Fld *f, const QString &v) { TrackKeys(t, f, v); })
 
+// What populate_Destination and WriteRunLog do for a row inserted on its own.
+static void SettleBulkRow(TucApplication &app, const TBulkRow &row, int rows, const QString *error)
+{
+    TbcImp_Dest_Tbl *t = row.table;
+    if (error) {
+        if (t->bStopOnDBError)
+            throw EVxError(*error);
+        t->iRejcted += 1;
+        app.Insert_On_DB_Error(t->sTblName, row.action, t->sPrmyKey, t->sKey2, t->sKey3, row.destKeys[0],
+                               row.destKeys[1], row.destKeys[2], *error);
+        return;
+    }
+    t->iInserted += rows;
+    if (!app.doJobLog || !app.doJobLog->lbQVJobLog)
+        return;
+    // The run log writes from its current fields: the row's own go in for the moment.
+    TdcJobLog &log = *app.doJobLog;
+    const double cfg = log.iCfgCode, tbl = log.iTblCode;
+    const int count = log.iCount;
+    QString *keys[6] = {&log.sSrcKey1Value,  &log.sSrcKey2Value,  &log.sSrcKey3Value,
+                        &log.sDestKey1Value, &log.sDestKey2Value, &log.sDestKey3Value};
+    QString saved[6];
+    for (int i = 0; i < 6; ++i)
+        saved[i] = *keys[i];
+    for (int i = 0; i < 3; ++i) {
+        *keys[i] = row.srcKeys[i];
+        *keys[i + 3] = row.destKeys[i];
+    }
+    log.iCfgCode = row.cfgCode;
+    log.iTblCode = row.tblCode;
+    log.iCount = rows;
+    const auto restore = [&] {
+        for (int i = 0; i < 6; ++i)
+            *keys[i] = saved[i];
+        log.iCfgCode = cfg;
+        log.iTblCode = tbl;
+        log.iCount = count;
+    };
+    try {
+        log.InsertQVJobLog();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+// The record's row goes into the destination's COPY, its values as the insert would bind them;
+// counts, the run-log row or the database-error row follow when the COPY ends (SettleBulkRow).
+static bool BulkInsert(TucApplication &app, TbcImp_Dest_Tbl *t)
+{
+    TBulkInsert *bulk = app.ldm_Main->BulkInsert();
+    if (!bulk || !bulk->Takes(t))
+        return false;
+    TBulkRow row;
+    row.table = t;
+    row.action = app.sAction;
+    SqlStatement &q = t->qry_Dest();
+    row.values.reserve(t->doaImp_Dest_Fld.size());
+    for (const auto &f : t->doaImp_Dest_Fld)
+        row.values.push_back(q.paramValue(f->sFldName));
+    if (TdcJobLog *log = app.doJobLog) {
+        row.cfgCode = t->iCfgCode;
+        row.tblCode = t->iTblCode;
+        row.srcKeys[0] = log->sSrcKey1Value;
+        row.srcKeys[1] = log->sSrcKey2Value;
+        row.srcKeys[2] = log->sSrcKey3Value;
+        row.destKeys[0] = log->sDestKey1Value;
+        row.destKeys[1] = log->sDestKey2Value;
+        row.destKeys[2] = log->sDestKey3Value;
+    }
+    return bulk->Add(std::move(row), [&app](const TBulkRow &r, int rows, const QString *error) {
+        SettleBulkRow(app, r, rows, error);
+    });
+}
+
 // Insert and Copy differ only in how values are read: Copy takes each mapped variable as it is
 // and runs no rules.
 void TucApplication::InsertRecord(TbcImp_Dest_Tbl *t, double job, const QString &k1, const QString &k2,
@@ -234,6 +311,8 @@ void TucApplication::InsertRecord(TbcImp_Dest_Tbl *t, double job, const QString 
         return;
     for (const FieldValue &v : values)
         t->Set_DBDestParamValue(v.field->sFldName, v.field->ftFldType, v.value, v.isNull, v.field);
+    if (!copy && BulkInsert(*this, t))
+        return;
     const int rows = t->ExecDest();
     t->iInserted += rows;
     WriteRunLog(t, rows);

@@ -19,7 +19,7 @@ void TEngineJobContext::CloseSourceQueries()
 {
     // The engine must not keep reading a query that is about to go.
     if (qry_Source && OExpression)
-        OExpression->Tables().SetSourceQuery(nullptr);
+        OExpression->Tables().SetSourceRecord(nullptr);
     if (qry_Source)
         qry_Source->Close();
     qry_Source.reset();

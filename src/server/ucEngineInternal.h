@@ -18,11 +18,12 @@ int SourceTypeCode(const QString &type);
 // Template type of a source and destination type text.
 TMyTemplateType TemplateTypeOf(const QString &srcType, const QString &destType);
 
-// The current source record as the record loader reads it: a database row, or none (a file
-// record is reached only through " Record_ ").
+class TSourceCursor;
+
+// The current source record as the record loader reads it: the row a source cursor stands on,
+// or none (a file record is reached only through " Record_ ").
 struct TRecordView {
-    std::function<bool(const QString &)> hasField;
-    std::function<QVariant(const QString &)> value;
+    const TSourceCursor *cursor = nullptr;
 };
 TRecordView CursorView(TEngineJobContext &ctx);
 
@@ -31,9 +32,8 @@ bool LoadSourceRecordWithRules(TEngineJobContext &ctx, const TRecordView &record
 bool LoadSourceRecordForCopy(TEngineJobContext &ctx, const TRecordView &record);
 bool LoadRecordFrom(TEngineJobContext &ctx, const TRecordView &record);
 bool LoadPlugInRecord(TEngineJobContext &ctx, TDLLInterface &plugIn);
-// The column's date-time value of the current row in the source date-time format; empty on
-// any error.
-QString GetSourceDateTimeText(TEngineJobContext &ctx, const TRecordView &record, const QString &column);
+// A column's date-time value in the source date-time format; empty on any error.
+QString GetSourceDateTimeText(TEngineJobContext &ctx, const QVariant &value);
 
 // A date-time value of a source row as days since 1899-12-30: date-time values as they are,
 // texts in ISO form (as SQLite keeps them) or in the given pattern; false when it is none.

@@ -251,6 +251,8 @@ void TReaderRun::writeCheckPoint()
 
 void TReaderRun::commitPoint()
 {
+    // Rows still in the destination's COPY are settled first: their counts belong to this batch.
+    ctx_.ldm_Main->FinishBulkWrites();
     writeCheckPoint();
     // Sources and destinations first, the repository last.
     if (ctx_.qry_Source_Succ)

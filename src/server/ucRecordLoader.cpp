@@ -23,10 +23,7 @@ QString ErrorText(const std::exception &e)
 TRecordView CursorView(TEngineJobContext &ctx)
 {
     TSourceCursor *c = ctx.qry_Source.get();
-    TRecordView view;
-    view.hasField = [c](const QString &name) { return c && c->Active() && c->HasField(name); };
-    view.value = [c](const QString &name) { return c ? c->Value(name) : QVariant(); };
-    return view;
+    return TRecordView{c && c->Active() ? c : nullptr};
 }
 
 bool VariantToDateTime(const QVariant &v, const QString &pattern, double &out)
@@ -47,11 +44,11 @@ bool VariantToDateTime(const QVariant &v, const QString &pattern, double &out)
     return out != 0;
 }
 
-QString GetSourceDateTimeText(TEngineJobContext &ctx, const TRecordView &record, const QString &column)
+QString GetSourceDateTimeText(TEngineJobContext &ctx, const QVariant &value)
 {
     try {
         double d = 0;
-        if (!VariantToDateTime(record.value(column), ctx.sSourceDateTimeFormat, d))
+        if (!VariantToDateTime(value, ctx.sSourceDateTimeFormat, d))
             return {};
         return FormatDateTimeText(ctx.sSourceDateTimeFormat, d);
     } catch (const std::exception &) {
@@ -60,6 +57,40 @@ QString GetSourceDateTimeText(TEngineJobContext &ctx, const TRecordView &record,
 }
 
 namespace {
+
+// The column's value in the current row; null when the row has no such column. The
+// column index is looked up once per cursor opening.
+QVariant columnValue(TdcImp_Src_Fld &f, const TSourceCursor &cursor, bool &isNull)
+{
+    if (f.iSrcLayout != cursor.Layout()) {
+        f.iSrcColumn = cursor.IndexOf(f.sFldName);
+        f.iSrcLayout = cursor.Layout();
+    }
+    if (f.iSrcColumn < 0) {
+        isNull = true;
+        return {};
+    }
+    QVariant v = cursor.ValueAt(f.iSrcColumn);
+    isNull = v.isNull();
+    return v;
+}
+
+// Sets the field's variable through its kept slot; the slot is looked up (or the variable
+// created) again only when the variable store changed owners of its slots.
+void setFieldVariable(TExpression &expr, TdcImp_Src_Fld &f, bool isNull)
+{
+    if (f.iVarGeneration != expr.VariablesGeneration() || f.iVarSlot == 0) {
+        f.iVarSlot = expr.VariableSlot(f.sFldName);
+        if (f.iVarSlot == 0) {
+            expr.SetVariable(f.sFldName, f.sValue, f.FldDBType, isNull);
+            f.iVarSlot = expr.VariableSlot(f.sFldName);
+            f.iVarGeneration = expr.VariablesGeneration();
+            return;
+        }
+        f.iVarGeneration = expr.VariablesGeneration();
+    }
+    expr.SetVariableBySlot(f.iVarSlot, f.sValue, f.FldDBType, isNull);
+}
 
 // Loads the columns of the record; the text each column received is kept in its sValue.
 void loadColumns(TEngineJobContext &ctx, const TRecordView &record)
@@ -75,13 +106,12 @@ void loadColumns(TEngineJobContext &ctx, const TRecordView &record)
         // A real column the record does not have (a file record) counts as null.
         bool isNull = true;
         QVariant v;
-        try {
-            if (record.hasField && record.hasField(f->sFldName)) {
-                v = record.value(f->sFldName);
-                isNull = v.isNull();
+        if (record.cursor) {
+            try {
+                v = columnValue(*f, *record.cursor, isNull);
+            } catch (const std::exception &) {
+                isNull = true;
             }
-        } catch (const std::exception &) {
-            isNull = true;
         }
         if (f->bBlob && !f->bWideMemo) {
             f->BlobValue = isNull ? QByteArray() : v.toByteArray();
@@ -89,10 +119,10 @@ void loadColumns(TEngineJobContext &ctx, const TRecordView &record)
             continue;
         }
         if (f->bDatetime && !f->bWideMemo)
-            f->sValue = isNull ? QString() : GetSourceDateTimeText(ctx, record, f->sFldName);
+            f->sValue = isNull ? QString() : GetSourceDateTimeText(ctx, v);
         else
             f->sValue = TRowSet::VariantText(v);
-        expr.SetVariable(f->sFldName, f->sValue, f->FldDBType, isNull);
+        setFieldVariable(expr, *f, isNull);
     }
     if (ctx.bCFGHasScripts && ctx.RunAfterLoadScript)
         ctx.RunAfterLoadScript();

@@ -7,8 +7,13 @@
 
 #include <QSqlDriver>
 #include <QSqlRecord>
+#include <atomic>
 
 namespace vx::server {
+
+namespace {
+std::atomic<uint64_t> lastLayout{0};
+}
 
 TSourceCursor::TSourceCursor(DbConnection &conn) : conn_(&conn), stmt_(std::make_unique<SqlStatement>(conn)) {}
 
@@ -34,14 +39,17 @@ void TSourceCursor::Open()
             searchPath_ = q.value(0).toString();
     }
     stmt_->setForwardOnly(true);
+    stmt_->setNativeStream(true);
     stmt_->exec();
     const QSqlRecord rec = stmt_->record();
     names_.clear();
     index_.clear();
+    recent_ = {};
     for (int i = 0; i < rec.count(); ++i) {
         names_ << rec.fieldName(i);
         index_.insert(rec.fieldName(i).toUpper(), i);
     }
+    layout_ = lastLayout.fetch_add(1, std::memory_order_relaxed) + 1;
     active_ = true;
     eof_ = false;
     Next();
@@ -65,14 +73,38 @@ bool TSourceCursor::Next()
     return false;
 }
 
-bool TSourceCursor::HasField(const QString &name) const { return index_.contains(name.trimmed().toUpper()); }
+bool TSourceCursor::HasField(const QString &name) const { return IndexOf(name) >= 0; }
+
+int TSourceCursor::IndexOf(const QString &name) const
+{
+    for (const Recent &r : recent_)
+        if (!r.name.isNull() && r.name.constData() == name.constData() && r.name == name)
+            return r.column;
+    const int column = index_.value(name.trimmed().toUpper(), -1);
+    if (!name.isNull()) {
+        recent_[nextRecent_] = Recent{name, column};
+        nextRecent_ = (nextRecent_ + 1) % recent_.size();
+    }
+    return column;
+}
+
+bool TSourceCursor::ColumnValue(const QString &name, QVariant &value) const
+{
+    if (!active_ || eof_)
+        return false;
+    const int c = IndexOf(name);
+    if (c < 0)
+        return false;
+    value = stmt_->value(c);
+    return true;
+}
 
 int TSourceCursor::column(const QString &name) const
 {
-    const auto it = index_.constFind(name.trimmed().toUpper());
-    if (it == index_.constEnd())
+    const int c = IndexOf(name);
+    if (c < 0)
         throw EVxError(QString("Field '%1' not found").arg(name));
-    return *it;
+    return c;
 }
 
 QVariant TSourceCursor::Value(const QString &name) const

@@ -7,18 +7,20 @@
 // reads go through a second connection to the same database and schema.
 #include "common/vxSqlStatement.h"
 #include "common/vxTextDriver.h"
+#include "expr/ucEngineTables.h"
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <array>
 #include <memory>
 
 namespace vx::server {
 
 class Tdm_Main;
 
-class TSourceCursor {
+class TSourceCursor final : public TSourceRecord {
 public:
     // Reads through the connection given, or through the text bridge given (kept).
     explicit TSourceCursor(DbConnection &conn);
@@ -36,6 +38,14 @@ public:
     bool Next();
     bool HasField(const QString &name) const;
     QVariant Value(const QString &name) const;
+    // Column access for callers that read the same columns from every row: IndexOf gives -1 for
+    // a name the result does not have; an index stays valid while Layout() is unchanged (a
+    // value unique to each opening of any cursor of the process).
+    int IndexOf(const QString &name) const;
+    QVariant ValueAt(int column) const { return active_ && !eof_ ? stmt_->value(column) : QVariant(); }
+    uint64_t Layout() const { return layout_; }
+    // The current row's column for the rule language's column functions.
+    bool ColumnValue(const QString &name, QVariant &value) const override;
     // The value as text: null gives an empty text, an integral number no decimals.
     QString Text(const QString &name) const;
     QStringList FieldNames() const { return names_; }
@@ -52,6 +62,15 @@ private:
     QStringList names_;
     QString searchPath_;
     bool active_ = false, eof_ = true;
+    uint64_t layout_ = 0;
+    // The last names looked up, matched by their text buffer first: callers ask for the same
+    // key columns by the same strings on every row.
+    struct Recent {
+        QString name;
+        int column = -1;
+    };
+    mutable std::array<Recent, 4> recent_;
+    mutable size_t nextRecent_ = 0;
 };
 
 class TAcceptedInsert {

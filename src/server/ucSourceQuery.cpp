@@ -117,7 +117,7 @@ void openSource(TEngineJobContext &ctx, bool express)
     ctx.qry_Source->Open();
     // The rule language's column functions read the record the cursor stands on.
     if (ctx.OExpression)
-        ctx.OExpression->Tables().SetSourceQuery(&q.query());
+        ctx.OExpression->Tables().SetSourceRecord(ctx.qry_Source.get());
     FlushThreadLog(ctx);
     ctx.iDebugPosition = 35;
 }

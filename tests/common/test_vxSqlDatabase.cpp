@@ -4,6 +4,10 @@
 #include "common/vxSqlDialect.h"
 #include "common/vxSqlStatement.h"
 #include "platform/vxError.h"
+#include "TestSupport.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 #include <time.h>
@@ -235,3 +239,106 @@ TEST_P(SqlStatementTest, LockingReadRunsInsideATransaction)
 
 INSTANTIATE_TEST_SUITE_P(Backends, SqlStatementTest, testing::Values(Backend::Sqlite, Backend::Postgres),
                          vxtest::BackendName);
+
+// On SQLite, statements that return no rows bind and step on the native handle; what they
+// store and the errors they raise must match what QtSql would have done.
+TEST(SqliteNativeStatement, WritesAndStreamsTheSameValuesAndRaisesTheSameErrorsAsQtSql)
+{
+    vxtest::TempDir dir;
+    auto conn = DbConnection::openSqliteFile(dir.path() + "/native.db");
+    conn->exec("create table native_t (k integer primary key, v)");
+    conn->exec("create table qt_t (k integer primary key, v)");
+    const QVariant values[] = {QVariant(),
+                               QVariant(QString()),
+                               QVariant(42),
+                               QVariant(true),
+                               QVariant(qlonglong(1) << 40),
+                               QVariant(2.5),
+                               QVariant(QString::fromUtf8("Zoë \xe2\x82\xac\t\"x\"")),
+                               QVariant(QByteArray("\x00\x01\xff", 3)),
+                               QVariant(QDate(2024, 2, 29)),
+                               QVariant(uint(7)),
+                               QVariant(qulonglong(9))};
+    SqlStatement native(*conn);
+    native.setSql("insert into native_t (k, v) values (:k, :v)");
+    QSqlQuery qt(conn->database());
+    ASSERT_TRUE(qt.prepare("insert into qt_t (k, v) values (?, ?)"));
+    int k = 0;
+    for (const QVariant &v : values) {
+        ++k;
+        native.setValue(u"k", k);
+        native.setValue(u"v", v);
+        native.exec();
+        EXPECT_EQ(native.rowsAffected(), 1);
+        qt.bindValue(0, k);
+        qt.bindValue(1, v.typeId() == QMetaType::QDate ? QVariant(v.toDate().toString("yyyy-MM-dd")) : v);
+        ASSERT_TRUE(qt.exec()) << qt.lastError().text().toStdString();
+    }
+    QSqlQuery diff(conn->database());
+    ASSERT_TRUE(diff.exec("select q.k, typeof(n.v), typeof(q.v) from native_t n join qt_t q on q.k = n.k "
+                          "where typeof(n.v) <> typeof(q.v) or not (n.v is q.v)"));
+    QStringList differing;
+    while (diff.next())
+        differing << diff.value(0).toString() + ": " + diff.value(1).toString() + " / " + diff.value(2).toString();
+    EXPECT_EQ(differing, QStringList());
+
+    // The same key twice: the message reads as QtSql's.
+    native.setValue(u"k", 1);
+    native.setValue(u"v", "again");
+    ASSERT_FALSE(qt.exec("insert into qt_t (k, v) values (1, 'again')"));
+    try {
+        native.exec();
+        FAIL() << "a duplicate key was accepted";
+    } catch (const EVxError &e) {
+        EXPECT_EQ(e.message(), qt.lastError().text().replace("qt_t", "native_t"));
+    }
+
+    // Rows affected by an update; a select still reads through QtSql.
+    SqlStatement update(*conn);
+    update.setSql("update native_t set v = :v where k <= :k");
+    update.setValue(u"v", "x");
+    update.setValue(u"k", 3);
+    update.exec();
+    EXPECT_EQ(update.rowsAffected(), 3);
+    SqlStatement select(*conn);
+    select.setSql("select v from native_t where k = :k");
+    select.setValue(u"k", 2);
+    select.exec();
+    ASSERT_TRUE(select.next());
+    EXPECT_EQ(select.value(0).toString(), "x");
+
+    // A native forward-only stream reads the same names, values and value types as QtSql.
+    SqlStatement stream(*conn);
+    stream.setSql("select k as Key, v, v || '' as t from native_t order by k");
+    stream.setForwardOnly(true);
+    stream.setNativeStream(true);
+    stream.exec();
+    QSqlQuery reference(conn->database());
+    reference.setForwardOnly(true);
+    ASSERT_TRUE(reference.exec("select k as Key, v, v || '' as t from native_t order by k"));
+    ASSERT_EQ(stream.record().count(), 3);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(stream.record().fieldName(c), reference.record().fieldName(c));
+    int rows = 0;
+    while (reference.next()) {
+        ASSERT_TRUE(stream.next());
+        ++rows;
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(stream.value(c).typeId(), reference.value(c).typeId()) << "row " << rows << " column " << c;
+            EXPECT_EQ(stream.value(c), reference.value(c)) << "row " << rows << " column " << c;
+        }
+    }
+    EXPECT_FALSE(stream.next());
+    EXPECT_EQ(rows, k);
+    stream.close();
+
+    // A statement that outlives its connection is released with it.
+    auto late = std::make_unique<SqlStatement>(*conn);
+    late->setSql("delete from native_t where k = :k");
+    late->setValue(u"k", 1);
+    late->exec();
+    conn.reset();
+    late.reset();
+    auto again = DbConnection::openSqliteFile(dir.path() + "/native.db");
+    again->exec("delete from native_t");
+}

@@ -102,7 +102,8 @@ TEST_F(RecordFiles, ColumnValues)
         QSqlQuery q(db);
         ASSERT_TRUE(q.exec(QStringLiteral("SELECT * FROM t")));
         ASSERT_TRUE(q.next());
-        engine.Tables().SetSourceQuery(&q);
+        TQuerySourceRecord record(q);
+        engine.Tables().SetSourceRecord(&record);
 
         EXPECT_EQ(ColumnToHex(run, QStringLiteral("BIN")), QStringLiteral("0AFF"));
         EXPECT_EQ(EncodeToBase64(run, QStringLiteral("txt")), QStringLiteral("QQBCAA=="));
@@ -127,7 +128,7 @@ TEST_F(RecordFiles, ColumnValues)
         EXPECT_EQ(root.read(QStringLiteral("e.bin")), QByteArray(1, char(16)) + WideStrToBytes(u"QQBCAA=="));
         EXPECT_THROW(SaveValueToFile(run, QStringLiteral("txt"), outside.file(QStringLiteral("t.bin")), QString()),
                      EInOutError);
-        engine.Tables().SetSourceQuery(nullptr);
+        engine.Tables().SetSourceRecord(nullptr);
     }
     db.close();
     db = QSqlDatabase();

@@ -1,0 +1,225 @@
+#include "vxPgCopy.h"
+
+#include "platform/vxError.h"
+#include "vxSqlStatement.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QTime>
+#include <cmath>
+#include <libpq-fe.h>
+
+namespace vx {
+
+namespace {
+
+// Rows are handed to libpq in pieces of about this size: one call per row would cost more than
+// the row's formatting.
+constexpr qsizetype kSendSize = 256 * 1024;
+
+PGconn *handleOf(const DbConnection &connection)
+{
+    const QSqlDatabase db = connection.database();
+    if (!db.isValid() || !db.isOpen() || db.driverName() != QLatin1String("QPSQL"))
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    // The driver hands its PGconn* out under the typedef's name or the struct's.
+    const char *type = h.typeName();
+    if (!type || (qstrcmp(type, "PGconn*") != 0 && qstrcmp(type, "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(h.data());
+}
+
+QString serverMessage(PGconn *conn, PGresult *res)
+{
+    const char *text = res ? PQresultErrorMessage(res) : nullptr;
+    if (!text || !*text)
+        text = PQerrorMessage(conn);
+    return QString::fromUtf8(text).trimmed();
+}
+
+} // namespace
+
+PgCopy::PgCopy(DbConnection &connection) : conn_(handleOf(connection))
+{
+    if (!conn_)
+        throw EVxError("COPY needs an open PostgreSQL connection");
+    // Texts go out as UTF-8; QPSQL sets this itself, but a session setting may have changed it.
+    if (PQclientEncoding(conn_) != pg_char_to_encoding("UTF8") && PQsetClientEncoding(conn_, "UTF8") != 0)
+        fail("Cannot set the client encoding to UTF8: ");
+}
+
+PgCopy::~PgCopy() { Abort(); }
+
+bool PgCopy::Supports(const DbConnection &connection) { return handleOf(connection) != nullptr; }
+
+bool PgCopy::Idle() const
+{
+    if (open_)
+        return false;
+    const PGTransactionStatusType s = PQtransactionStatus(conn_);
+    return s == PQTRANS_IDLE || s == PQTRANS_INTRANS;
+}
+
+void PgCopy::fail(const QString &what) { throw EVxError(what + QString::fromUtf8(PQerrorMessage(conn_)).trimmed()); }
+
+void PgCopy::Begin(const QString &table, const QStringList &columns)
+{
+    if (open_)
+        throw EVxError("A COPY is open already");
+    CheckSqlIdentifier(table, "destination table");
+    for (const QString &c : columns)
+        CheckSqlIdentifier(c, "destination column");
+    const QByteArray sql = ("COPY " + table + " (" + columns.join(", ") + ") FROM STDIN").toUtf8();
+    PGresult *res = PQexec(conn_, sql.constData());
+    const bool ok = res && PQresultStatus(res) == PGRES_COPY_IN;
+    const QString message = ok ? QString() : serverMessage(conn_, res);
+    PQclear(res);
+    if (!ok) {
+        // A failed start leaves no COPY behind; drain anything else the server sent.
+        while (PGresult *r = PQgetResult(conn_))
+            PQclear(r);
+        throw EVxError(message);
+    }
+    open_ = true;
+    buffer_.clear();
+}
+
+void PgCopy::AppendText(QByteArray &line, QStringView text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    line.reserve(line.size() + utf8.size());
+    for (const char c : utf8) {
+        switch (c) {
+        case '\\': line.append("\\\\", 2); break;
+        case '\t': line.append("\\t", 2); break;
+        case '\n': line.append("\\n", 2); break;
+        case '\r': line.append("\\r", 2); break;
+        default: line.append(c); break;
+        }
+    }
+}
+
+void PgCopy::AppendValue(QByteArray &line, const QVariant &v)
+{
+    if (v.isNull()) {
+        line.append("\\N", 2);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::QString: AppendText(line, v.toString()); return;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: line.append(v.toString().toLatin1()); return;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (std::isnan(d))
+            line.append("NaN");
+        else if (std::isinf(d))
+            line.append(d > 0 ? "Infinity" : "-Infinity");
+        else
+            line.append(v.toString().toLatin1());
+        return;
+    }
+    case QMetaType::Bool: line.append(v.toBool() ? "t" : "f"); return;
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        if (d.isValid())
+            line.append(d.toString(QStringLiteral("yyyy-MM-dd")).toLatin1());
+        else
+            line.append("\\N", 2);
+        return;
+    }
+    case QMetaType::QTime: {
+        const QTime t = v.toTime();
+        if (t.isValid())
+            line.append(t.toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1());
+        else
+            line.append("\\N", 2);
+        return;
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (dt.isValid())
+            line.append(WallClockText({dt.date(), dt.time()}).toLatin1());
+        else
+            line.append("\\N", 2);
+        return;
+    }
+    case QMetaType::QByteArray:
+        // bytea in hex form; the backslash itself is escaped for the COPY text.
+        line.append("\\\\x", 3);
+        line.append(v.toByteArray().toHex());
+        return;
+    default: AppendText(line, v.toString()); return;
+    }
+}
+
+void PgCopy::PutRow(const QVariant *values, qsizetype count)
+{
+    if (!open_)
+        throw EVxError("No COPY is open");
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i)
+            buffer_.append('\t');
+        AppendValue(buffer_, values[i]);
+    }
+    buffer_.append('\n');
+    if (buffer_.size() >= kSendSize)
+        send();
+}
+
+void PgCopy::send()
+{
+    if (buffer_.isEmpty())
+        return;
+    if (PQputCopyData(conn_, buffer_.constData(), int(buffer_.size())) != 1) {
+        Abort();
+        fail("COPY failed: ");
+    }
+    buffer_.clear();
+}
+
+qint64 PgCopy::End()
+{
+    if (!open_)
+        throw EVxError("No COPY is open");
+    send();
+    open_ = false;
+    if (PQputCopyEnd(conn_, nullptr) != 1) {
+        while (PGresult *r = PQgetResult(conn_))
+            PQclear(r);
+        fail("COPY failed: ");
+    }
+    qint64 rows = -1;
+    QString message;
+    while (PGresult *res = PQgetResult(conn_)) {
+        if (PQresultStatus(res) == PGRES_COMMAND_OK) {
+            if (rows < 0)
+                rows = QByteArray(PQcmdTuples(res)).toLongLong();
+        } else if (message.isEmpty()) {
+            message = serverMessage(conn_, res);
+        }
+        PQclear(res);
+    }
+    if (!message.isEmpty() || rows < 0)
+        throw EVxError(message.isEmpty() ? QStringLiteral("COPY failed") : message);
+    return rows;
+}
+
+void PgCopy::Abort() noexcept
+{
+    if (!open_)
+        return;
+    open_ = false;
+    buffer_.clear();
+    if (PQputCopyEnd(conn_, "discarded") == 1) {
+        while (PGresult *r = PQgetResult(conn_))
+            PQclear(r);
+    }
+}
+
+} // namespace vx

@@ -1,0 +1,60 @@
+#pragma once
+// PgCopy: rows streamed into a PostgreSQL table with COPY ... FROM STDIN (text format) over the
+// libpq connection beneath a QPSQL DbConnection. One round trip per row costs far more than the
+// server's work on the row, so bulk inserts go this way. While a COPY is open libpq can run
+// nothing else on the connection: its owner ends it before the next statement (see
+// DbConnection's pending bulk write).
+#include "vxDbConnection.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+struct pg_conn;
+
+namespace vx {
+
+class PgCopy {
+public:
+    // Raises EVxError when the connection is not an open PostgreSQL (QPSQL) connection.
+    explicit PgCopy(DbConnection &connection);
+    ~PgCopy();
+    PgCopy(const PgCopy &) = delete;
+    PgCopy &operator=(const PgCopy &) = delete;
+
+    // True for an open QPSQL connection whose libpq handle is reachable.
+    static bool Supports(const DbConnection &connection);
+
+    // True when no statement is running on the connection (a streamed result still being read
+    // keeps it busy) and no COPY is open: a COPY may start.
+    bool Idle() const;
+    bool IsOpen() const { return open_; }
+
+    // Starts "COPY table (columns) FROM STDIN". Names are checked as plain (possibly qualified)
+    // identifiers and, like the insert statement's, not quoted. Raises EVxError with the
+    // server's message.
+    void Begin(const QString &table, const QStringList &columns);
+    // One row, a value per column (a null QVariant is NULL). Raises EVxError when the connection
+    // fails; a value the table refuses shows only at End.
+    void PutRow(const QVariant *values, qsizetype count);
+    // Ends the COPY; the rows the server stored, or EVxError with the server's message.
+    qint64 End();
+    // Ends an open COPY without storing anything (the transaction needs a roll-back to a
+    // savepoint afterwards, as after any failed statement). Never raises.
+    void Abort() noexcept;
+
+    // COPY text of one value: backslash, tab, line feed and carriage return escaped, NULL as
+    // \N, text in UTF-8; numbers, dates and times as the bound parameter would carry them.
+    static void AppendValue(QByteArray &line, const QVariant &value);
+    static void AppendText(QByteArray &line, QStringView text);
+
+private:
+    void send();
+    [[noreturn]] void fail(const QString &what);
+    pg_conn *conn_;
+    QByteArray buffer_;
+    bool open_ = false;
+};
+
+} // namespace vx

@@ -1,0 +1,61 @@
+#pragma once
+// A statement run straight on the sqlite3 handle beneath a QSQLITE connection. QtSql's
+// positional binding builds and hashes a placeholder name for every value it binds, which costs
+// more than SQLite's own work for a narrow insert; statements a job runs once per record (the
+// destination writes) therefore bind and step here. Values bind the way QSQLITE binds them, and
+// errors read as QSQLITE's do.
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vx {
+
+class DbConnection;
+
+// The sqlite3 handle of an open QSQLITE connection; null for another driver.
+sqlite3 *SqliteHandleOf(const DbConnection &conn);
+
+class SqliteNativeStatement {
+public:
+    // Prepares one statement (with "?" placeholders). Null when the text does not prepare, or
+    // returns rows and rows are not wanted here (such a select keeps going through QtSql).
+    static std::unique_ptr<SqliteNativeStatement> prepare(DbConnection &conn, const QString &sql,
+                                                          bool allowRows = false);
+    ~SqliteNativeStatement();
+    SqliteNativeStatement(const SqliteNativeStatement &) = delete;
+    SqliteNativeStatement &operator=(const SqliteNativeStatement &) = delete;
+
+    // Binds a value to a 0-based position; the value must stay alive until exec() returns.
+    void bind(int position, const QVariant &value);
+    // Runs the statement; false with lastError() set on failure. The statement is reset
+    // afterwards, ready for the next values.
+    bool exec();
+    int rowsAffected() const { return rows_; }
+
+    // Reading rows. step() moves to the next row: Row, Done (the statement is reset) or Error
+    // (lastError() set, the statement reset). Values convert the way QSQLITE converts them.
+    enum class Step { Row, Done, Error };
+    Step step();
+    void reset();
+    int columnCount() const;
+    QString columnName(int column) const;
+    QVariant columnValue(int column) const;
+    const QString &lastError() const { return error_; }
+    // Releases the statement; the connection calls this before it closes.
+    void finalize();
+
+private:
+    SqliteNativeStatement(DbConnection &conn, sqlite3 *db, sqlite3_stmt *stmt);
+    DbConnection *conn_;
+    sqlite3 *db_;
+    sqlite3_stmt *stmt_;
+    std::vector<QByteArray> utf8_;  // texts bound by position, alive until the next binding
+    QString error_;
+    int rows_ = 0;
+};
+
+} // namespace vx

@@ -1,0 +1,87 @@
+// COPY into PostgreSQL: every value the insert statement would bind comes back unchanged,
+// whatever characters a text holds; a refused row shows at the end with the server's message.
+#include "DbTestBackends.h"
+#include "common/vxPgCopy.h"
+#include "common/vxSqlStatement.h"
+#include "platform/vxError.h"
+
+#include <gtest/gtest.h>
+
+using namespace vx;
+using vxtest::Backend;
+
+TEST(PgCopy, ValuesRoundTrip)
+{
+    vxtest::DbBackend backend(Backend::Postgres);
+    auto conn = backend.open();
+    conn->exec("create table T (ID integer, TXT varchar(100), NUM numeric(12,4), D date, TM time, BIN bytea)");
+    struct Row {
+        QVariant id, text, number, date, time, bytes;
+        const char *expected;  // as the select below shows it
+    };
+    const Row rows[] = {
+        {1, "tab\there", 1.5, QDate(2024, 2, 29), QTime(13, 5, 7, 250), QByteArray("\x01\\", 2),
+         "1|tab\there|1.5000|2024-02-29|13:05:07.25|015c"},
+        {2, "line\nfeed\rreturn", qint64(-7), QVariant(), QVariant(), QVariant(), "2|line\nfeed\rreturn|-7.0000|||"},
+        {3, "back\\slash \\N \\. end", QVariant(), QVariant(), QVariant(), QVariant(), "3|back\\slash \\N \\. end||||"},
+        {4, QString::fromUtf8("Zürich – 東京 😀"), 0.1, QVariant(), QVariant(), QVariant(),
+         "4|Zürich – 東京 😀|0.1000|||"},
+        {5, QString(""), QVariant(), QVariant(), QVariant(), QVariant(), "5|||||"},
+        {6, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), "6|<null>||||"},
+    };
+    conn->beginTransaction();
+    PgCopy copy(*conn);
+    ASSERT_TRUE(copy.Idle());
+    copy.Begin("T", {"ID", "TXT", "NUM", "D", "TM", "BIN"});
+    for (const Row &r : rows) {
+        const QVariant values[] = {r.id, r.text, r.number, r.date, r.time, r.bytes};
+        copy.PutRow(values, 6);
+    }
+    EXPECT_EQ(copy.End(), 6);
+    conn->commit();
+
+    SqlStatement q(*conn);
+    q.setSql("select ID, coalesce(TXT, '<null>'), NUM::text, D::text, TM::text, encode(BIN, 'hex') from T order by ID");
+    q.exec();
+    for (const Row &r : rows) {
+        ASSERT_TRUE(q.next());
+        QStringList cells;
+        for (int i = 0; i < 6; ++i)
+            cells << q.value(i).toString();
+        EXPECT_EQ(cells.join('|'), QString::fromUtf8(r.expected));
+    }
+}
+
+TEST(PgCopy, RefusedRowFailsAtTheEndAndTheConnectionGoesOn)
+{
+    vxtest::DbBackend backend(Backend::Postgres);
+    auto conn = backend.open();
+    conn->exec("create table T (ID integer primary key)");
+    conn->beginTransaction();
+    conn->exec("savepoint s");
+    PgCopy copy(*conn);
+    copy.Begin("T", {"ID"});
+    for (int id : {1, 2, 1}) {
+        const QVariant v(id);
+        copy.PutRow(&v, 1);
+    }
+    try {
+        copy.End();
+        ADD_FAILURE() << "the duplicate key passed";
+    } catch (const EVxError &e) {
+        EXPECT_TRUE(e.message().contains("duplicate key")) << e.message().toStdString();
+    }
+    conn->exec("rollback to savepoint s");
+    copy.Begin("T", {"ID"});
+    const QVariant v(3);
+    copy.PutRow(&v, 1);
+    copy.Abort();
+    conn->exec("rollback to savepoint s");
+    conn->commit();
+    EXPECT_THROW(copy.Begin("T; drop table T", {"ID"}), EVxError);
+    SqlStatement q(*conn);
+    q.setSql("select count(*) from T");
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
+}
