@@ -308,8 +308,7 @@ qint64 LoadTemplate(DbConnection &repo, const TemplateSpec &t, const QString &ma
                 {"sTransControl", "Yes"}, {"iCommitEvery", t.commitEvery}});
         insert(repo, QStringLiteral("IMP_CFG"),
                {{"iCfgCode", cfg}, {"iMainCode", main}, {"iVerNum", 1}, {"iCfgSeq", 10},
-                {"sSrcSqlQry", QStringLiteral("select %1 from [%2] order by %3")
-                                   .arg(names.join(QStringLiteral(", ")), t.file, names.first())},
+                {"sSrcSqlQry", QStringLiteral("select %1 from [%2]").arg(names.join(QStringLiteral(", ")), t.file)},
                 {"sSrcKey1", names.first()}});
         for (int i = 0; i < t.source.size(); ++i)
             insert(repo, QStringLiteral("IMP_SRC_FLD"),
