@@ -174,6 +174,13 @@ void SqlStatement::setValue(QStringView name, const QVariant &value)
     p.assigned = true;
 }
 
+void SqlStatement::setValue(QStringView name, QVariant &&value)
+{
+    Param &p = need(name);
+    p.value = std::move(value);
+    p.assigned = true;
+}
+
 void SqlStatement::setWallClock(QStringView name, const WallClock &value)
 {
     setValue(name, value.isNull() ? QVariant() : QVariant(WallClockText(value)));
@@ -261,11 +268,18 @@ void SqlStatement::exec()
             int pos = 0;
             std::vector<QVariant> values;  // alive until the statement has run
             values.reserve(pieces_.size());
-            for (const Piece &piece : pieces_)
-                if (piece.param >= 0) {
-                    values.push_back(bindable(params_[size_t(piece.param)].value));
+            for (const Piece &piece : pieces_) {
+                if (piece.param < 0)
+                    continue;
+                const QVariant &value = params_[size_t(piece.param)].value;
+                const int type = value.typeId();
+                if (type == QMetaType::QDateTime || type == QMetaType::QDate || type == QMetaType::QTime) {
+                    values.push_back(bindable(value));
                     native_->bind(pos++, values.back());
+                } else {
+                    native_->bind(pos++, value);  // bound as it is: bindable() would copy it unchanged
                 }
+            }
             nativeRows_ = native_->columnCount() > 0;
             if (nativeRows_) {
                 // Like QtSql, running a select steps to its first row so that errors show here.

@@ -45,6 +45,7 @@ public:
 
     // Values; a null QVariant binds NULL. Raise EVxError "Parameter 'x' not found".
     void setValue(QStringView name, const QVariant &value);
+    void setValue(QStringView name, QVariant &&value);
     void setNull(QStringView name) { setValue(name, QVariant()); }
     void setWallClock(QStringView name, const WallClock &value);
     QVariant paramValue(QStringView name) const;

@@ -89,9 +89,52 @@ const char *sqlType(TextColumn::Type t)
     }
 }
 
+// Receives the records of a delimited file as the parser finds them: the columns once (from
+// Schema.ini, the header or the first record), then each record as byte ranges of an arena.
+class RecordSink {
+public:
+    virtual ~RecordSink() = default;
+    virtual bool hasColumns() const = 0;
+    virtual void createTable(QList<TextColumn> columns) = 0;
+    virtual void insert(const char *arena, const std::vector<std::pair<size_t, size_t>> &fields) = 0;
+};
+
+// The names a table of these columns gets: trimmed, "F<n>" for a blank one, "_<n>" appended to
+// a name already taken.
+QList<TextColumn> uniqueColumnNames(QList<TextColumn> columns)
+{
+    QStringList seen;
+    for (int i = 0; i < columns.size(); ++i) {
+        QString n = columns[i].name.trimmed();
+        if (n.isEmpty())
+            n = "F" + QString::number(i + 1);
+        while (seen.contains(n, Qt::CaseInsensitive))
+            n += "_" + QString::number(i + 1);
+        seen << n;
+        columns[i].name = n;
+    }
+    return columns;
+}
+
+// Whether a field's bytes are read as Windows-1252 rather than UTF-8.
+bool isAnsiField(const char *p, size_t n, const TextFileFormat &format)
+{
+    if (format.charset == TextFileFormat::Utf8)
+        return false;
+    bool high = false;
+    for (size_t k = 0; k < n; ++k)
+        if (static_cast<unsigned char>(p[k]) >= 0x80) {
+            high = true;
+            break;
+        }
+    if (!high)
+        return false;
+    return format.charset == TextFileFormat::Ansi || !validUtf8(reinterpret_cast<const unsigned char *>(p), n);
+}
+
 // Writes records into one table through a prepared insert on the sqlite3 handle. Fields are
 // byte ranges of the record arena, bound without copying.
-class TableWriter {
+class TableWriter final : public RecordSink {
 public:
     TableWriter(sqlite3 *db, const QString &table, const TextFileFormat &format)
         : db_(db), table_(table), format_(format)
@@ -102,21 +145,11 @@ public:
         if (stmt_)
             sqlite3_finalize(stmt_);
     }
-    bool hasColumns() const { return !columns_.isEmpty(); }
+    bool hasColumns() const override { return !columns_.isEmpty(); }
 
-    void createTable(QList<TextColumn> columns)
+    void createTable(QList<TextColumn> columns) override
     {
-        QStringList seen;
-        for (int i = 0; i < columns.size(); ++i) {
-            QString n = columns[i].name.trimmed();
-            if (n.isEmpty())
-                n = "F" + QString::number(i + 1);
-            while (seen.contains(n, Qt::CaseInsensitive))
-                n += "_" + QString::number(i + 1);
-            seen << n;
-            columns[i].name = n;
-        }
-        columns_ = columns;
+        columns_ = uniqueColumnNames(std::move(columns));
         QStringList defs;
         for (const TextColumn &c : columns_)
             defs << quoteIdent(c.name) + ' ' + sqlType(c.type);
@@ -143,7 +176,7 @@ public:
     void commit() { run("COMMIT"); }
 
     // Binds the record's fields (offset, length; length 0 is NULL) and inserts the row.
-    void insert(const char *arena, const std::vector<std::pair<size_t, size_t>> &fields)
+    void insert(const char *arena, const std::vector<std::pair<size_t, size_t>> &fields) override
     {
         if (int(fields.size()) > columns_.size())
             widen(int(fields.size()));
@@ -170,20 +203,7 @@ public:
     }
 
 private:
-    bool needsConversion(const char *p, size_t n) const
-    {
-        if (format_.charset == TextFileFormat::Utf8)
-            return false;
-        bool high = false;
-        for (size_t k = 0; k < n; ++k)
-            if (static_cast<unsigned char>(p[k]) >= 0x80) {
-                high = true;
-                break;
-            }
-        if (!high)
-            return false;
-        return format_.charset == TextFileFormat::Ansi || !validUtf8(reinterpret_cast<const unsigned char *>(p), n);
-    }
+    bool needsConversion(const char *p, size_t n) const { return isAnsiField(p, n, format_); }
 
     void bindTyped(int col, const TextColumn &c, const char *p, size_t n)
     {
@@ -287,34 +307,114 @@ QString decodeName(const char *p, size_t n, const TextFileFormat &f)
 constexpr qint64 kChunk = 1 << 22;
 
 // Delimited records: quoted fields with doubled quotes, line breaks inside quotes, CR LF, LF
-// or CR line ends. Streams the file chunk by chunk.
-void loadDelimited(QFile &file, TableWriter &w, const TextFileFormat &f)
-{
-    bool special[256] = {};
-    special[static_cast<unsigned char>(f.delimiter)] = true;
-    special['\n'] = special['\r'] = special['"'] = true;
+// or CR line ends. Reads the file a chunk at a time, keeping its state between chunks.
+class DelimitedParser {
+public:
+    DelimitedParser(QFile &file, const TextFileFormat &f) : file_(file), f_(f), headerPending_(f.header)
+    {
+        special_[static_cast<unsigned char>(f.delimiter)] = true;
+        special_['\n'] = special_['\r'] = special_['"'] = true;
+    }
 
-    std::string arena;
-    std::vector<std::pair<size_t, size_t>> fields;
-    size_t fieldStart = 0;
-    bool inQuotes = false, afterQuote = false, quotedField = false, skipLF = false, firstChunk = true;
-    bool headerPending = f.header;
+    // Parses the next chunk into the sink; false once the file has ended (its last record and,
+    // for an empty file, a single column F1 given to the sink).
+    bool read(RecordSink &w, qint64 chunk)
+    {
+        if (done_)
+            return false;
+        // One buffer for every chunk: a fresh one per chunk costs the allocator more than the
+        // parse.
+        if (buf_.size() < chunk)
+            buf_.resize(chunk);
+        const qint64 got = file_.read(buf_.data(), chunk);
+        if (got < 0)
+            throw EInOutError("Cannot read \"" + file_.fileName() + "\": " + file_.errorString());
+        if (got == 0) {
+            finish(w);
+            return false;
+        }
+        const char *p = buf_.constData();
+        size_t n = size_t(got), i = 0;
+        if (firstChunk_) {
+            firstChunk_ = false;
+            if (n >= 3 && p[0] == '\xEF' && p[1] == '\xBB' && p[2] == '\xBF')
+                i = 3;
+        }
+        while (i < n) {
+            const char c = p[i];
+            if (skipLF_) {
+                skipLF_ = false;
+                if (c == '\n') {
+                    ++i;
+                    continue;
+                }
+            }
+            if (inQuotes_) {
+                if (afterQuote_) {
+                    afterQuote_ = false;
+                    if (c == '"') {
+                        arena_.push_back('"');
+                        ++i;
+                        continue;
+                    }
+                    inQuotes_ = false;  // the closing quote; c is read as unquoted below
+                } else {
+                    const void *q = memchr(p + i, '"', n - i);
+                    const size_t end = q ? size_t(static_cast<const char *>(q) - p) : n;
+                    arena_.append(p + i, end - i);
+                    i = end;
+                    if (i < n) {
+                        afterQuote_ = true;
+                        ++i;
+                    }
+                    continue;
+                }
+            }
+            if (!special_[static_cast<unsigned char>(c)]) {
+                size_t j = i + 1;
+                while (j < n && !special_[static_cast<unsigned char>(p[j])])
+                    ++j;
+                arena_.append(p + i, j - i);
+                i = j;
+                continue;
+            }
+            if (c == f_.delimiter) {
+                endField();
+            } else if (c == '\n' || c == '\r') {
+                endField();
+                endRecord(w);
+                skipLF_ = c == '\r';
+            } else if (c == '"') {
+                if (arena_.size() == fieldStart_ && !quotedField_) {
+                    inQuotes_ = quotedField_ = true;
+                } else {
+                    arena_.push_back('"');
+                }
+            }
+            ++i;
+        }
+        return true;
+    }
 
-    auto endField = [&] {
-        fields.emplace_back(fieldStart, arena.size() - fieldStart);
-        fieldStart = arena.size();
-        quotedField = false;
-    };
-    auto endRecord = [&] {
-        const bool blank = fields.size() == 1 && fields[0].second == 0;
+private:
+    void endField()
+    {
+        fields_.emplace_back(fieldStart_, arena_.size() - fieldStart_);
+        fieldStart_ = arena_.size();
+        quotedField_ = false;
+    }
+
+    void endRecord(RecordSink &w)
+    {
+        const bool blank = fields_.size() == 1 && fields_[0].second == 0;
         if (!blank) {
-            if (headerPending) {
-                headerPending = false;
+            if (headerPending_) {
+                headerPending_ = false;
                 if (!w.hasColumns()) {
                     QList<TextColumn> cols;
-                    for (const auto &fr : fields) {
+                    for (const auto &fr : fields_) {
                         TextColumn c;
-                        c.name = decodeName(arena.data() + fr.first, fr.second, f);
+                        c.name = decodeName(arena_.data() + fr.first, fr.second, f_);
                         cols << c;
                     }
                     w.createTable(cols);
@@ -322,92 +422,48 @@ void loadDelimited(QFile &file, TableWriter &w, const TextFileFormat &f)
             } else {
                 if (!w.hasColumns()) {
                     QList<TextColumn> cols;
-                    for (size_t i = 0; i < fields.size(); ++i)
+                    for (size_t i = 0; i < fields_.size(); ++i)
                         cols << TextColumn{"F" + QString::number(i + 1), TextColumn::Text, 0};
                     w.createTable(cols);
                 }
-                w.insert(arena.data(), fields);
+                w.insert(arena_.data(), fields_);
             }
         }
-        fields.clear();
-        arena.clear();
-        fieldStart = 0;
-    };
+        fields_.clear();
+        arena_.clear();
+        fieldStart_ = 0;
+    }
 
-    QByteArray buf;
-    while (true) {
-        buf = file.read(kChunk);
-        if (buf.isEmpty())
-            break;
-        const char *p = buf.constData();
-        size_t n = size_t(buf.size()), i = 0;
-        if (firstChunk) {
-            firstChunk = false;
-            if (n >= 3 && p[0] == '\xEF' && p[1] == '\xBB' && p[2] == '\xBF')
-                i = 3;
+    void finish(RecordSink &w)
+    {
+        done_ = true;
+        if (inQuotes_ && !afterQuote_)
+            throw EVxError("Text file bridge: " + file_.fileName() + " ends inside a quoted field");
+        if (arena_.size() > fieldStart_ || !fields_.empty() || quotedField_) {
+            endField();
+            endRecord(w);
         }
-        while (i < n) {
-            const char c = p[i];
-            if (skipLF) {
-                skipLF = false;
-                if (c == '\n') {
-                    ++i;
-                    continue;
-                }
-            }
-            if (inQuotes) {
-                if (afterQuote) {
-                    afterQuote = false;
-                    if (c == '"') {
-                        arena.push_back('"');
-                        ++i;
-                        continue;
-                    }
-                    inQuotes = false;  // the closing quote; c is read as unquoted below
-                } else {
-                    const void *q = memchr(p + i, '"', n - i);
-                    const size_t end = q ? size_t(static_cast<const char *>(q) - p) : n;
-                    arena.append(p + i, end - i);
-                    i = end;
-                    if (i < n) {
-                        afterQuote = true;
-                        ++i;
-                    }
-                    continue;
-                }
-            }
-            if (!special[static_cast<unsigned char>(c)]) {
-                size_t j = i + 1;
-                while (j < n && !special[static_cast<unsigned char>(p[j])])
-                    ++j;
-                arena.append(p + i, j - i);
-                i = j;
-                continue;
-            }
-            if (c == f.delimiter) {
-                endField();
-            } else if (c == '\n' || c == '\r') {
-                endField();
-                endRecord();
-                skipLF = c == '\r';
-            } else if (c == '"') {
-                if (arena.size() == fieldStart && !quotedField) {
-                    inQuotes = quotedField = true;
-                } else {
-                    arena.push_back('"');
-                }
-            }
-            ++i;
-        }
+        if (!w.hasColumns())
+            w.createTable(QList<TextColumn>{TextColumn{"F1", TextColumn::Text, 0}});
     }
-    if (inQuotes && !afterQuote)
-        throw EVxError("Text file bridge: " + file.fileName() + " ends inside a quoted field");
-    if (arena.size() > fieldStart || !fields.empty() || quotedField) {
-        endField();
-        endRecord();
+
+    QFile &file_;
+    const TextFileFormat &f_;
+    bool special_[256] = {};
+    QByteArray buf_;
+    std::string arena_;
+    std::vector<std::pair<size_t, size_t>> fields_;
+    size_t fieldStart_ = 0;
+    bool inQuotes_ = false, afterQuote_ = false, quotedField_ = false, skipLF_ = false, firstChunk_ = true;
+    bool headerPending_;
+    bool done_ = false;
+};
+
+void loadDelimited(QFile &file, TableWriter &w, const TextFileFormat &f)
+{
+    DelimitedParser parser(file, f);
+    while (parser.read(w, kChunk)) {
     }
-    if (!w.hasColumns())
-        w.createTable(QList<TextColumn>{TextColumn{"F1", TextColumn::Text, 0}});
 }
 
 // Fixed-length records: one line each, fields cut at the widths of Schema.ini and trimmed.
@@ -622,6 +678,139 @@ QString TextFolderSource::loadFile(const QString &name)
     conn_->exec("PRAGMA query_only=1");
     loaded_.insert(fileName.toLower(), Loaded{table, info.lastModified(), info.size()});
     return table;
+}
+
+// ---- TextFileStream ----
+
+// The file, its parser and the records of the last chunk, as the sink the parser fills.
+struct TextFileStream::Reader final : RecordSink {
+    Reader(const QString &path, const TextFileFormat &format, const QStringList &names)
+        : file(path), format(format), names(names), parser(file, this->format)
+    {
+    }
+    bool hasColumns() const override { return haveColumns; }
+    void createTable(QList<TextColumn> columns) override
+    {
+        haveColumns = true;
+        columns = uniqueColumnNames(std::move(columns));
+        // A result column takes the name the file gives the column, whatever the statement's
+        // spelling.
+        for (QString &name : names) {
+            int found = -1;
+            for (int i = 0; i < columns.size() && found < 0; ++i)
+                if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+                    found = i;
+            if (found < 0)
+                missing = true;
+            else
+                name = columns[found].name;
+            indices.push_back(found);
+        }
+    }
+    void insert(const char *arena, const std::vector<std::pair<size_t, size_t>> &fields) override
+    {
+        std::vector<QVariant> row;
+        row.reserve(indices.size());
+        for (const int i : indices) {
+            if (i < 0 || size_t(i) >= fields.size() || fields[size_t(i)].second == 0) {
+                row.emplace_back(QMetaType::fromType<QString>());
+                continue;
+            }
+            const char *p = arena + fields[size_t(i)].first;
+            const size_t n = fields[size_t(i)].second;
+            row.emplace_back(isAnsiField(p, n, format) ? platform::fromAnsi(QByteArrayView(p, qsizetype(n)))
+                                                       : QString::fromUtf8(p, qsizetype(n)));
+        }
+        rows.push_back(std::move(row));
+    }
+    // Parses until a record is waiting or the file has ended.
+    bool fill()
+    {
+        while (rows.empty() && !ended)
+            ended = !parser.read(*this, kStreamChunk);
+        return !rows.empty();
+    }
+
+    static constexpr qint64 kStreamChunk = 1 << 18;
+    QFile file;
+    TextFileFormat format;
+    QStringList names;
+    DelimitedParser parser;
+    std::vector<int> indices;
+    std::deque<std::vector<QVariant>> rows;
+    std::vector<QVariant> current;
+    bool haveColumns = false, missing = false, ended = false;
+};
+
+TextFileStream::TextFileStream(const QString &path, const TextFileFormat &format, const QStringList &names)
+    : path_(path), format_(format), names_(names)
+{
+}
+
+TextFileStream::~TextFileStream() = default;
+
+bool TextFileStream::start()
+{
+    reader_ = std::make_unique<Reader>(path_, format_, names_);
+    if (!reader_->file.open(QIODevice::ReadOnly))
+        throw EInOutError("Cannot open \"" + path_ + "\": " + reader_->file.errorString());
+    if (!format_.columns.isEmpty())
+        reader_->createTable(format_.columns);
+    // The columns are known once the header (or the first record) has been read.
+    while (!reader_->haveColumns && !reader_->ended)
+        reader_->ended = !reader_->parser.read(*reader_, Reader::kStreamChunk);
+    names_ = reader_->names;
+    return !reader_->missing;
+}
+
+void TextFileStream::restart()
+{
+    if (!start())
+        throw EVxError("File \"" + path_ + "\" has changed its columns");
+}
+
+bool TextFileStream::next()
+{
+    if (!reader_->fill()) {
+        reader_->current.clear();
+        return false;
+    }
+    reader_->current = std::move(reader_->rows.front());
+    reader_->rows.pop_front();
+    return true;
+}
+
+QVariant TextFileStream::value(int column) const
+{
+    const auto &row = reader_->current;
+    return column >= 0 && size_t(column) < row.size() ? row[size_t(column)] : QVariant();
+}
+
+std::unique_ptr<TextFileStream> TextFolderSource::openStream(const QString &sql)
+{
+    static const QRegularExpression plain(
+        R"(^\s*select\s+([A-Za-z_]\w*(?:\s*,\s*[A-Za-z_]\w*)*)\s+from\s+(?:\[([^\]]+)\]|(\w+[.#]\w+))\s*;?\s*$)",
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = plain.match(sql);
+    if (!m.hasMatch())
+        return nullptr;
+    const QString named = m.captured(2).isEmpty() ? m.captured(3) : m.captured(2);
+    const QString fileName = resolveFile(QString(named).replace('#', '.'));
+    if (fileName.isEmpty())
+        return nullptr;
+    const TextFileFormat format = ReadTextFileFormat(folder_, fileName, defaults_);
+    if (format.kind != TextFileFormat::Delimited)
+        return nullptr;
+    for (const TextColumn &c : format.columns)
+        if (c.type != TextColumn::Text)
+            return nullptr;
+    QStringList names;
+    for (const QString &n : m.captured(1).split(','))
+        names << n.trimmed();
+    std::unique_ptr<TextFileStream> stream(new TextFileStream(QDir(folder_).filePath(fileName), format, names));
+    if (!stream->start())
+        return nullptr;
+    return stream;
 }
 
 QString TextFolderSource::prepare(const QString &sql)

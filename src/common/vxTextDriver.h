@@ -3,15 +3,20 @@
 // each file a table. A file the stored SQL names ([orders.csv], orders#csv or orders.csv) is
 // loaded on demand into a temporary SQLite database file (never into memory whole: sources can
 // be large) and the statement then runs there, read-only. Values stay text unless Schema.ini
-// types their column, so "0800" stays "0800".
+// types their column, so "0800" stays "0800". A statement that only selects columns of one
+// delimited file reads that file straight from disk instead (TextFileStream).
 #include "vxDbConnection.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <QTemporaryDir>
+#include <deque>
 #include <memory>
+#include <vector>
 
 namespace vx {
 
@@ -37,6 +42,34 @@ struct TextFileFormat {
 // folder (ColNameHeader, Format, ColN=name type [Width n], CharacterSet, DateTimeFormat).
 TextFileFormat ReadTextFileFormat(const QString &folder, const QString &fileName, const TextFileFormat &defaults);
 
+// A delimited file read straight from disk, record by record, for a statement that only names
+// columns of one file: its rows read as the bridge's table would give them (texts, NULL for an
+// empty field), without loading the file first.
+class TextFileStream {
+public:
+    ~TextFileStream();
+    // The selected columns, spelled as the statement names them.
+    const QStringList &names() const { return names_; }
+    // Moves to the next record (the first, after opening); false at the end. Raises EVxError
+    // for a malformed file.
+    bool next();
+    // A column of the current record (a null text for an empty field).
+    QVariant value(int column) const;
+    // Back to the start of the file.
+    void restart();
+
+private:
+    friend class TextFolderSource;
+    struct Reader;
+    TextFileStream(const QString &path, const TextFileFormat &format, const QStringList &names);
+    // Reads up to the first record; false when the file lacks one of the names.
+    bool start();
+    QString path_;
+    TextFileFormat format_;
+    QStringList names_;
+    std::unique_ptr<Reader> reader_;
+};
+
 class TextFolderSource {
 public:
     TextFolderSource(const QString &folder, const TextFileFormat &defaults);
@@ -52,6 +85,10 @@ public:
     QString prepare(const QString &sql);
     // Loads one file of the folder and returns its table name.
     QString loadFile(const QString &fileName);
+    // For a statement that only selects named columns of one delimited file whose columns are
+    // all text ("select A, B from [file.csv]"): the file as a stream. Null for any other
+    // statement (it goes through prepare) or when the file lacks one of the columns.
+    std::unique_ptr<TextFileStream> openStream(const QString &sql);
     // The temporary database; statements on it are read-only.
     DbConnection &connection() { return *conn_; }
 

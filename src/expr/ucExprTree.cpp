@@ -271,10 +271,13 @@ void TExprCompiler::ClearCache()
 
 std::shared_ptr<const TCompiledExpr> TExprCompiler::Compile(const QString &text)
 {
-    Recent &recent = recent_[recentSlot(text)];
+    const size_t set = recentSet(text);
     // The buffer test is the cheap filter; the comparison also covers texts over raw buffers.
-    if (recent.compiled && recent.key.constData() == text.constData() && recent.key == text)
-        return recent.compiled;
+    for (size_t k = set; k < set + 2; ++k) {
+        const Recent &recent = recent_[k];
+        if (recent.compiled && recent.key.constData() == text.constData() && recent.key == text)
+            return recent.compiled;
+    }
     std::shared_ptr<const TCompiledExpr> compiled;
     const auto it = cache_.find(text);
     if (it != cache_.end()) {
@@ -291,8 +294,10 @@ std::shared_ptr<const TCompiledExpr> TExprCompiler::Compile(const QString &text)
     }
     // Empty texts share one static buffer; they never reach here (ExecExpression returns first)
     // but a null buffer must not stand for every empty text.
-    if (!text.isEmpty())
-        recent = Recent{text, compiled};
+    if (!text.isEmpty()) {
+        recent_[set + 1] = std::move(recent_[set]);
+        recent_[set] = Recent{text, compiled};
+    }
     return compiled;
 }
 

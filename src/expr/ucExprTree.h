@@ -124,10 +124,15 @@ private:
         QString key;
         std::shared_ptr<const TCompiledExpr> compiled;
     };
-    static constexpr size_t kRecent = 64;
-    static size_t recentSlot(const QString &s)
+    // Sets of two entries, the more recent first: a job's dozen or so rule texts rarely meet
+    // three in one set, so none pushes another out on every record.
+    static constexpr size_t kRecent = 256;
+    static size_t recentSet(const QString &s)
     {
-        return (reinterpret_cast<uintptr_t>(s.constData()) >> 4) % kRecent;
+        // Multiplicative hashing of the buffer address: texts allocated a fixed stride apart
+        // would otherwise share the few low address bits.
+        const uint64_t p = reinterpret_cast<uintptr_t>(s.constData());
+        return size_t((p * 0x9E3779B97F4A7C15ull) >> 57) * 2 % kRecent;
     }
 
     std::shared_ptr<const TFunctionTable> functions_;

@@ -22,6 +22,12 @@ TSourceCursor::TSourceCursor(std::unique_ptr<TextFolderSource> text)
 {
 }
 
+TSourceCursor::TSourceCursor(std::unique_ptr<TextFolderSource> text, std::unique_ptr<TextFileStream> stream)
+    : TSourceCursor(std::move(text))
+{
+    stream_ = std::move(stream);
+}
+
 TSourceCursor::~TSourceCursor()
 {
     Close();
@@ -31,6 +37,16 @@ TSourceCursor::~TSourceCursor()
 void TSourceCursor::Open()
 {
     Close();
+    if (stream_) {
+        if (opened_)
+            stream_->restart();
+        opened_ = true;
+        setColumns(stream_->names());
+        active_ = true;
+        eof_ = false;
+        Next();
+        return;
+    }
     if (searchPath_.isEmpty() && conn_->database().driverName() == QLatin1String("QPSQL")) {
         SqlStatement q(*conn_);
         q.setSql("show search_path");
@@ -42,22 +58,28 @@ void TSourceCursor::Open()
     stmt_->setNativeStream(true);
     stmt_->exec();
     const QSqlRecord rec = stmt_->record();
-    names_.clear();
-    index_.clear();
-    recent_ = {};
-    for (int i = 0; i < rec.count(); ++i) {
-        names_ << rec.fieldName(i);
-        index_.insert(rec.fieldName(i).toUpper(), i);
-    }
-    layout_ = lastLayout.fetch_add(1, std::memory_order_relaxed) + 1;
+    QStringList names;
+    for (int i = 0; i < rec.count(); ++i)
+        names << rec.fieldName(i);
+    setColumns(names);
     active_ = true;
     eof_ = false;
     Next();
 }
 
+void TSourceCursor::setColumns(const QStringList &names)
+{
+    names_ = names;
+    index_.clear();
+    recent_ = {};
+    for (int i = 0; i < names.size(); ++i)
+        index_.insert(names[i].toUpper(), i);
+    layout_ = lastLayout.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void TSourceCursor::Close()
 {
-    if (active_)
+    if (active_ && !stream_)
         stmt_->close();
     active_ = false;
     eof_ = true;
@@ -67,7 +89,7 @@ bool TSourceCursor::Next()
 {
     if (!active_ || eof_)
         return false;
-    if (stmt_->next())
+    if (stream_ ? stream_->next() : stmt_->next())
         return true;
     eof_ = true;
     return false;
@@ -95,7 +117,7 @@ bool TSourceCursor::ColumnValue(const QString &name, QVariant &value) const
     const int c = IndexOf(name);
     if (c < 0)
         return false;
-    value = stmt_->value(c);
+    value = ValueAt(c);
     return true;
 }
 
@@ -109,10 +131,7 @@ int TSourceCursor::column(const QString &name) const
 
 QVariant TSourceCursor::Value(const QString &name) const
 {
-    const int c = column(name);
-    if (!active_ || eof_)
-        return {};
-    return stmt_->value(c);
+    return ValueAt(column(name));
 }
 
 QString TSourceCursor::Text(const QString &name) const { return TRowSet::VariantText(Value(name)); }

@@ -25,10 +25,14 @@ public:
     // Reads through the connection given, or through the text bridge given (kept).
     explicit TSourceCursor(DbConnection &conn);
     explicit TSourceCursor(std::unique_ptr<TextFolderSource> text);
+    // Reads a file of the text folder straight from disk (see TextFolderSource::openStream).
+    TSourceCursor(std::unique_ptr<TextFolderSource> text, std::unique_ptr<TextFileStream> stream);
     ~TSourceCursor();
     SqlStatement &Statement() { return *stmt_; }
     DbConnection &Connection() { return *conn_; }
     TextFolderSource *TextSource() { return text_.get(); }
+    // Reads a file straight from disk rather than through a statement.
+    bool Streamed() const { return stream_ != nullptr; }
     // Runs the statement and stands on its first row.
     void Open();
     void Close();
@@ -42,7 +46,12 @@ public:
     // a name the result does not have; an index stays valid while Layout() is unchanged (a
     // value unique to each opening of any cursor of the process).
     int IndexOf(const QString &name) const;
-    QVariant ValueAt(int column) const { return active_ && !eof_ ? stmt_->value(column) : QVariant(); }
+    QVariant ValueAt(int column) const
+    {
+        if (!active_ || eof_)
+            return {};
+        return stream_ ? stream_->value(column) : stmt_->value(column);
+    }
     uint64_t Layout() const { return layout_; }
     // The current row's column for the rule language's column functions.
     bool ColumnValue(const QString &name, QVariant &value) const override;
@@ -55,7 +64,9 @@ public:
 
 private:
     int column(const QString &name) const;
+    void setColumns(const QStringList &names);
     std::unique_ptr<TextFolderSource> text_;
+    std::unique_ptr<TextFileStream> stream_;
     DbConnection *conn_;
     std::unique_ptr<SqlStatement> stmt_;
     QHash<QString, int> index_;
@@ -63,6 +74,7 @@ private:
     QString searchPath_;
     bool active_ = false, eof_ = true;
     uint64_t layout_ = 0;
+    bool opened_ = false;  // the stream has been read from
     // The last names looked up, matched by their text buffer first: callers ask for the same
     // key columns by the same strings on every row.
     struct Recent {

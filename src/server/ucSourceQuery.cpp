@@ -15,6 +15,8 @@
 #include "server/dmMain.h"
 #include "server/ucSourceCursor.h"
 
+#include <algorithm>
+
 namespace vx::server {
 
 namespace {
@@ -101,19 +103,33 @@ void openSource(TEngineJobContext &ctx, bool express)
     const int st = ctx.iSourceType;
     if (st == 101 || st == 102) {
         auto text = TextFolderSource::fromConnectString(dm.sSrcConn_Str);
-        ctx.qry_Source = std::make_unique<TSourceCursor>(std::move(text));
-        sql = ctx.qry_Source->TextSource()->prepare(sql);
+        // A statement that only selects columns of one file (no parameters, no placeholders)
+        // reads the file straight from disk instead of loading it into the bridge first.
+        const bool bound = std::any_of(ctx.lstParam_Name_Value.cbegin(), ctx.lstParam_Name_Value.cend(),
+                                       [](const QString &line) { return line.startsWith("B_"); });
+        std::unique_ptr<TextFileStream> stream = wrap || bound ? nullptr : text->openStream(sql);
+        if (stream) {
+            ctx.qry_Source = std::make_unique<TSourceCursor>(std::move(text), std::move(stream));
+        } else {
+            ctx.qry_Source = std::make_unique<TSourceCursor>(std::move(text));
+            sql = ctx.qry_Source->TextSource()->prepare(sql);
+        }
     } else {
         ctx.qry_Source = std::make_unique<TSourceCursor>(dm.Source());
     }
-    SqlStatement &q = ctx.qry_Source->Statement();
-    q.setSql(sql);
-    if (wrap)
-        SetQueryParamValue(q, "JOBID_ACC_TBL", "INTEGER", QString::number(qint64(ctx.iJobCode)), ctx.sSrcDBType,
-                           ctx.sSrcDateFmt, ctx.sSrcTimeFmt);
-    setSourceQueryParams(ctx, q);
+    if (ctx.qry_Source->Streamed()) {
+        ctx.lstParam_Name.clear();
+    } else {
+        SqlStatement &q = ctx.qry_Source->Statement();
+        q.setSql(sql);
+        if (wrap)
+            SetQueryParamValue(q, "JOBID_ACC_TBL", "INTEGER", QString::number(qint64(ctx.iJobCode)), ctx.sSrcDBType,
+                               ctx.sSrcDateFmt, ctx.sSrcTimeFmt);
+        setSourceQueryParams(ctx, q);
+        sql = q.sql();
+    }
     if (express)
-        ctx.lstLog << stamp() + ":> " + q.sql();
+        ctx.lstLog << stamp() + ":> " + sql;
     ctx.qry_Source->Open();
     // The rule language's column functions read the record the cursor stands on.
     if (ctx.OExpression)

@@ -157,3 +157,82 @@ TEST(TextDriver, ReadOnlyReloadsChangedFilesAndStaysInItsFolder)
     EXPECT_THROW(src.loadFile("sub/b.csv"), EVxError);
     EXPECT_THROW(TextFolderSource(dir.file("none"), TextFileFormat{}), EVxError);
 }
+
+// A statement that only selects columns of one file reads the file straight from disk: the same
+// names, values, NULLs and value types as the same statement on the bridge. Other statements
+// and typed or fixed-length files are left to the bridge.
+TEST(TextDriver, PlainSelectsStreamTheFileAsTheBridgeReadsIt)
+{
+    vxtest::TempDir dir;
+    dir.write("semi.txt", "id;name;zip\n1;\"Smith; \"\"Jr\"\"\";0800\n2;\"two\nlines\";\n\n3;x;0042;extra\r\n4\n");
+    dir.write("latin.csv", "name,n\ncaf\xe9,1\r\n\xef\xbb\xbf,2\n");
+    dir.write("utf8.csv", "\xef\xbb\xbfName,Name, ,v\nZo\xc3\xab,a,b,\"\"\nx,y,z,\"q\"\"\"\n");
+    dir.write("nohdr.csv", "1,2\n3,4,5\n");
+    dir.write("texts.csv", "a,b\n1,2\n");
+    dir.write("typed.csv", "n\n1\n");
+    dir.write("Schema.ini", "[latin.csv]\nCharacterSet=ANSI\n[nohdr.csv]\nColNameHeader=False\n"
+                            "[texts.csv]\nColNameHeader=True\nCol1=A Text\nCol2=B Char Width 5\n"
+                            "[typed.csv]\nCol1=N Integer\n");
+    TextFileFormat semicolons;
+    semicolons.delimiter = ';';
+    TextFolderSource src(dir.path(), semicolons);
+    TextFileFormat commas;
+    TextFolderSource csv(dir.path(), commas);
+
+    struct Case {
+        TextFolderSource *source;
+        QString sql;
+    };
+    const Case streamed[] = {
+        {&src, "select id, name, zip from [semi.txt]"},
+        {&src, " SELECT zip,ID from semi#txt ; "},
+        {&csv, "select name, n from [latin.csv]"},
+        {&csv, "select Name, Name_2, F3, v from utf8.csv"},
+        {&csv, "select F1, F2 from [nohdr.csv]"},
+        {&csv, "select b, a from [texts.csv]"},
+    };
+    for (const Case &c : streamed) {
+        SCOPED_TRACE(c.sql.toStdString());
+        auto stream = c.source->openStream(c.sql);
+        ASSERT_TRUE(stream);
+        SqlStatement q(c.source->connection());
+        q.setSql(c.source->prepare(c.sql));
+        q.exec();
+        ASSERT_EQ(stream->names().size(), q.record().count());
+        for (int i = 0; i < q.record().count(); ++i)
+            EXPECT_EQ(stream->names()[i], q.record().fieldName(i));
+        int row = 0;
+        while (q.next()) {
+            ASSERT_TRUE(stream->next()) << "row " << row;
+            for (int i = 0; i < q.record().count(); ++i) {
+                EXPECT_EQ(stream->value(i).typeId(), q.value(i).typeId()) << "row " << row << " column " << i;
+                EXPECT_EQ(stream->value(i).isNull(), q.value(i).isNull()) << "row " << row << " column " << i;
+                EXPECT_EQ(stream->value(i).toString(), q.value(i).toString()) << "row " << row << " column " << i;
+            }
+            ++row;
+        }
+        EXPECT_FALSE(stream->next());
+        EXPECT_GT(row, 0);
+        stream->restart();
+        EXPECT_TRUE(stream->next());
+    }
+
+    const Case bridged[] = {
+        {&src, "select id from [semi.txt] where id = '1'"},
+        {&src, "select * from [semi.txt]"},
+        {&src, "select id, F4 from [semi.txt]"},     // a column only a longer record adds
+        {&src, "select id from [semi.txt] order by id"},
+        {&src, "select id as k from [semi.txt]"},
+        {&csv, "select n from [typed.csv]"},           // a typed column
+        {&csv, "select a from [missing.csv]"},
+    };
+    for (const Case &c : bridged)
+        EXPECT_FALSE(c.source->openStream(c.sql)) << c.sql.toStdString();
+
+    // A file that ends inside a quoted field is refused, as the bridge refuses it.
+    dir.write("open.csv", "a\n\"never closed\n");
+    auto open = csv.openStream("select a from open.csv");
+    ASSERT_TRUE(open);
+    EXPECT_THROW(while (open->next()) {}, EVxError);
+    EXPECT_THROW(csv.prepare("select a from open.csv"), EVxError);
+}

@@ -669,25 +669,41 @@ TEST_P(ReaderTest, TextFileBodyIsCutBackToTheLastCheckPointOnResume)
     EXPECT_FALSE(QFile::exists(out + "/dst.txt_B.ckpt"));
 }
 
+// A query with clauses runs on the text bridge; a plain select of columns streams the file.
 TEST_P(ReaderTest, DelimitedSourceGoesThroughTheTextBridge)
 {
-    ServerRepo repo(GetParam());
-    const QString folder = repo.backend.tempFile("csv");
-    QDir().mkpath(folder);
-    QFile f(folder + "/people.csv");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("ID,NAME\n1,Ann\n2,Bob\n3,Caf\xE9\n");
-    f.close();
-    addDir(repo, 5, folder);
-    addTemplate(repo, {{{"sDBType", "Delimited"}, {"iSrcDirCode", 5}, {"sSrcFieldHdr", "Yes"}, {"sSrcFieldSep", ","}},
-                       {},
-                       {{"sSrcSqlQry", "select ID, NAME from [people.csv] where ID > 1 order by ID"}}});
-    addSourceField(repo, 101, "ID", "INTEGER");
-    addSourceField(repo, 102, "NAME", "STRING");
-    addIdNameDest(repo, "DST");
-    EngineRun run(repo, 100, 1);
-    EXPECT_EQ(run.Run(), QString());
-    EXPECT_EQ(repo.rows("select ID, NAME from DST order by ID"), (QStringList{"2|Bob", QString::fromUtf8("3|Caf\u00e9")}));
+    struct Case {
+        const char *sql;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"select ID, NAME from [people.csv] where ID > 1 order by ID", {"2|Bob", QString::fromUtf8("3|Caf\u00e9")}},
+        {"select id, name from [people.csv]", {"1|Ann", "2|Bob", QString::fromUtf8("3|Caf\u00e9")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        ServerRepo repo(GetParam());
+        const QString folder = repo.backend.tempFile("csv");
+        QDir().mkpath(folder);
+        QFile f(folder + "/people.csv");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("ID,NAME\n1,Ann\n2,Bob\n3,Caf\xE9\n");
+        f.close();
+        addDir(repo, 5, folder);
+        addTemplate(repo, {{{"sDBType", "Delimited"}, {"iSrcDirCode", 5}, {"sSrcFieldHdr", "Yes"}, {"sSrcFieldSep", ","}},
+                           {},
+                           {{"sSrcSqlQry", c.sql}}});
+        addSourceField(repo, 101, "ID", "INTEGER");
+        addSourceField(repo, 102, "NAME", "STRING");
+        addSourceField(repo, 103, "V", "STRING", 1, "columntohex(\"NAME\")");
+        addIdNameDest(repo, "DST");
+        EngineRun run(repo, 100, 1);
+        EXPECT_EQ(run.Run(), QString());
+        EXPECT_EQ(repo.rows("select ID, NAME from DST order by ID"), c.rows);
+        bool isNull = false;
+        TFieldType type = ftUnknown;
+        EXPECT_EQ(run.expr.GetVariable("V", isNull, type), "430061006600E900") << "the last record's name";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ReaderTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
