@@ -1,5 +1,7 @@
 #include "vxPgCopy.h"
 
+#include <QStringEncoder>
+
 #include "platform/vxError.h"
 #include "vxSqlStatement.h"
 
@@ -88,9 +90,26 @@ void PgCopy::Begin(const QString &table, const QStringList &columns)
 
 void PgCopy::AppendText(QByteArray &line, QStringView text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    line.reserve(line.size() + utf8.size());
-    for (const char c : utf8) {
+    // Encoded straight onto the line; the rare value holding a character COPY escapes is
+    // escaped afterwards.
+    const qsizetype start = line.size();
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    line.resize(start + utf8.requiredSpace(text.size()));
+    const char *end = utf8.appendToBuffer(line.data() + start, text);
+    line.truncate(end - line.constData());
+    const char *d = line.constData();
+    qsizetype first = start;
+    for (; first < line.size(); ++first) {
+        const char c = d[first];
+        if (c == '\\' || c == '\t' || c == '\n' || c == '\r')
+            break;
+    }
+    if (first == line.size())
+        return;
+    const QByteArray tail = line.mid(first);
+    line.truncate(first);
+    line.reserve(first + tail.size() * 2);
+    for (const char c : tail) {
         switch (c) {
         case '\\': line.append("\\\\", 2); break;
         case '\t': line.append("\\t", 2); break;
@@ -108,7 +127,7 @@ void PgCopy::AppendValue(QByteArray &line, const QVariant &v)
         return;
     }
     switch (v.typeId()) {
-    case QMetaType::QString: AppendText(line, v.toString()); return;
+    case QMetaType::QString: AppendText(line, *static_cast<const QString *>(v.constData())); return;
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QSqlDriver>
+#include <QStringEncoder>
 #include <sqlite3.h>
 
 namespace vx {
@@ -97,12 +98,16 @@ void SqliteNativeStatement::bind(int position, const QVariant &value)
     }
     switch (value.typeId()) {
     case QMetaType::QString: {
-        // Bound as UTF-8 for the same reason values are read that way.
+        // Bound as UTF-8 for the same reason values are read that way, encoded into a buffer
+        // each position keeps.
         if (size_t(position) >= utf8_.size())
             utf8_.resize(size_t(position) + 1);
         QByteArray &bytes = utf8_[size_t(position)];
-        bytes = static_cast<const QString *>(value.constData())->toUtf8();
-        sqlite3_bind_text(stmt_, i, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
+        const QString *text = static_cast<const QString *>(value.constData());
+        QStringEncoder utf8(QStringEncoder::Utf8);
+        bytes.resize(utf8.requiredSpace(text->size()));
+        const char *end = utf8.appendToBuffer(bytes.data(), *text);
+        sqlite3_bind_text(stmt_, i, bytes.constData(), int(end - bytes.constData()), SQLITE_STATIC);
         break;
     }
     case QMetaType::QByteArray: {
