@@ -1,14 +1,20 @@
 #include "vxDbConnection.h"
 
+#include "vxDbError.h"
 #include "vxSqliteStatement.h"
 
 #include "platform/vxError.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
+#include <QUrl>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <atomic>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 namespace vx {
 
@@ -53,6 +59,19 @@ void splitHostPort(const QString &server, QString &host, QString &port)
 }
 
 } // namespace
+
+PGconn *PgHandleOf(const DbConnection &connection)
+{
+    const QSqlDatabase db = connection.database();
+    if (!db.isValid() || !db.isOpen() || db.driverName() != QLatin1String("QPSQL"))
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    // The driver hands its PGconn* out under the typedef's name or the struct's.
+    const char *type = h.typeName();
+    if (!type || (qstrcmp(type, "PGconn*") != 0 && qstrcmp(type, "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(h.data());
+}
 
 QString NewConnectionName(const QString &prefix)
 {
@@ -146,7 +165,8 @@ QString OdbcConnectString(int dbType, const DbConnectInfo &info, const OdbcDrive
 
 DbConnection::DbConnection(const SqlDialect &dialect) : dialect_(&dialect) {}
 
-DbConnection::DbConnection(int dbType, const QString &connectString, const OdbcDriverNames &drivers)
+DbConnection::DbConnection(int dbType, const QString &connectString, const OdbcDriverNames &drivers,
+                           SqliteOpenMode sqliteMode)
     : dialect_(&SqlDialect::forType(dbType))
 {
     const QString driver = dialect_->qtDriver();
@@ -154,7 +174,7 @@ DbConnection::DbConnection(int dbType, const QString &connectString, const OdbcD
         throw EVxError(QString("No database driver for %1 on this machine (%2)").arg(kindName(dbType), driver));
     const DbConnectInfo info = ParseDbConnectString(connectString);
     if (dbType == 6) {
-        openSqlite(info.hasInitialCatalog ? info.initialCatalog : info.dataSource);
+        openSqlite(info.hasInitialCatalog ? info.initialCatalog : info.dataSource, sqliteMode);
         return;
     }
     name_ = NewConnectionName("vxdb");
@@ -173,33 +193,48 @@ DbConnection::DbConnection(int dbType, const QString &connectString, const OdbcD
         db_.setDatabaseName(OdbcConnectString(dbType, info, drivers));
     }
     if (!db_.open()) {
-        const QString err = db_.lastError().text();
+        const QSqlError err = db_.lastError();
         db_ = QSqlDatabase();
         QSqlDatabase::removeDatabase(name_);
-        throw EVxError(QString("Cannot connect to the %1 database: %2").arg(kindName(dbType), err));
+        throw EDbError(QString("Cannot connect to the %1 database: %2").arg(kindName(dbType), err.text()), err);
     }
 }
 
-std::unique_ptr<DbConnection> DbConnection::openSqliteFile(const QString &fileName)
+std::unique_ptr<DbConnection> DbConnection::openSqliteFile(const QString &fileName, SqliteOpenMode mode)
 {
     std::unique_ptr<DbConnection> c(new DbConnection(SqlDialect::forType(6)));
-    c->openSqlite(fileName);
+    c->openSqlite(fileName, mode);
     return c;
 }
 
-void DbConnection::openSqlite(const QString &fileName)
+void DbConnection::openSqlite(const QString &fileName, SqliteOpenMode mode)
 {
+    // Other processes write the same file: wait for their lock instead of failing at once.
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000");
+    QString target = fileName;
+    if (mode == SqliteOpenMode::ExistingOnly) {
+        const QFileInfo file(fileName);
+        if (!file.isFile())
+            throw EDbError(QString("The SQLite database file \"%1\" does not exist").arg(fileName),
+                           QSqlError::ConnectionError, QString::number(SQLITE_CANTOPEN));
+        // Opened read-write without create, so a file removed since the check is not made anew.
+        target = QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded) + "?mode=rw";
+        options += QStringLiteral(";QSQLITE_OPEN_URI");
+    }
     name_ = NewConnectionName("vxlite");
     db_ = QSqlDatabase::addDatabase("QSQLITE", name_);
-    db_.setDatabaseName(fileName);
-    // Other processes write the same file: wait for their lock instead of failing at once.
-    db_.setConnectOptions("QSQLITE_BUSY_TIMEOUT=30000");
+    db_.setDatabaseName(target);
+    db_.setConnectOptions(options);
     if (!db_.open()) {
-        const QString err = db_.lastError().text();
+        const QSqlError err = db_.lastError();
         db_ = QSqlDatabase();
         QSqlDatabase::removeDatabase(name_);
-        throw EVxError("Cannot connect to the SQLite database: " + err);
+        throw EDbError("Cannot connect to the SQLite database: " + err.text(), err);
     }
+    // Extended result codes tell a unique or primary key (2067, 1555) from the other
+    // constraints, which all share the primary code 19; QtSql then reports them too.
+    if (sqlite3 *handle = SqliteHandleOf(*this))
+        sqlite3_extended_result_codes(handle, 1);
     // WAL lets readers go on while one writer commits.
     QSqlQuery q(db_);
     q.exec("PRAGMA journal_mode=WAL");
@@ -220,12 +255,23 @@ DbConnection::~DbConnection()
         QSqlDatabase::removeDatabase(name_);
 }
 
+EDbError DbConnection::error(const QString &message, const QSqlError &driverError) const
+{
+    if (driverError.nativeErrorCode().isEmpty() && connectionLost()) {
+        const QString text = message.trimmed().isEmpty() ? QStringLiteral("The database connection is closed") : message;
+        return EDbError(text, QSqlError::ConnectionError, QStringLiteral("08006"));
+    }
+    return EDbError(message, driverError);
+}
+
+EDbError DbConnection::error(const QSqlError &driverError) const { return error(driverError.text(), driverError); }
+
 void DbConnection::exec(const QString &sql)
 {
     finishBulkWrite();
     QSqlQuery q(db_);
     if (!q.exec(sql))
-        throw EVxError(q.lastError().text());
+        throw error(q.lastError());
 }
 
 void DbConnection::beginTransaction()
@@ -235,7 +281,7 @@ void DbConnection::beginTransaction()
     if (!begin.isEmpty())
         exec(begin);
     else if (!db_.transaction())
-        throw EVxError(db_.lastError().text());
+        throw error(db_.lastError());
     inTransaction_ = true;
 }
 
@@ -248,7 +294,7 @@ void DbConnection::commit()
     if (!dialect_->beginTransactionSql().isEmpty())
         exec("COMMIT");
     else if (!db_.commit())
-        throw EVxError(db_.lastError().text());
+        throw error(db_.lastError());
 }
 
 void DbConnection::rollback()
@@ -261,7 +307,7 @@ void DbConnection::rollback()
     if (!dialect_->beginTransactionSql().isEmpty())
         exec("ROLLBACK");
     else if (!db_.rollback())
-        throw EVxError(db_.lastError().text());
+        throw error(db_.lastError());
 }
 
 } // namespace vx

@@ -11,8 +11,11 @@
 #include <set>
 #include <type_traits>
 
+struct pg_conn;
+
 namespace vx {
 
+class EDbError;
 class SqliteNativeStatement;
 
 // The values of a "Key=Value;Key=Value" connection string the configuration builds.
@@ -50,13 +53,19 @@ public:
     virtual void discard() noexcept = 0;
 };
 
+// Whether opening an SQLite file that is not there creates it (a new repository, a work file)
+// or fails (a file the user named, where a typing error must not leave an empty database).
+enum class SqliteOpenMode { CreateIfMissing, ExistingOnly };
+
 class DbConnection {
 public:
-    // Opens the database; raises EVxError naming the kind (never the connection string or the
-    // password) when the driver is missing or the connection fails.
-    DbConnection(int dbType, const QString &connectString, const OdbcDriverNames &drivers = {});
-    // An SQLite file (created when missing): the embedded repository, work files and tests.
-    static std::unique_ptr<DbConnection> openSqliteFile(const QString &fileName);
+    // Opens the database; raises EDbError naming the kind (never the connection string or the
+    // password) when the connection fails, EVxError when the driver is missing.
+    DbConnection(int dbType, const QString &connectString, const OdbcDriverNames &drivers = {},
+                 SqliteOpenMode sqliteMode = SqliteOpenMode::CreateIfMissing);
+    // An SQLite file: the embedded repository, work files and tests.
+    static std::unique_ptr<DbConnection> openSqliteFile(const QString &fileName,
+                                                        SqliteOpenMode mode = SqliteOpenMode::CreateIfMissing);
     ~DbConnection();
     DbConnection(const DbConnection &) = delete;
     DbConnection &operator=(const DbConnection &) = delete;
@@ -66,7 +75,17 @@ public:
     const SqlDialect &dialect() const { return *dialect_; }
     int dbType() const { return dialect_->typeCode(); }
 
-    // Runs a statement without parameters; raises EVxError with the database's message.
+    // Whether the driver has found the link broken since the connection opened (QPSQL then
+    // reports the database closed and runs nothing more on it).
+    bool connectionLost() const { return db_.isValid() && !db_.isOpen(); }
+    // A driver's error as it is raised. A failure the driver found itself on a broken link
+    // carries no code from the server; on a lost connection it gets the SQLSTATE of a connection
+    // failure (08006), so that the dialect can tell, and the text "The database connection is
+    // closed" when the driver gave none.
+    EDbError error(const QSqlError &driverError) const;
+    EDbError error(const QString &message, const QSqlError &driverError) const;
+
+    // Runs a statement without parameters; raises EDbError with the database's message.
     void exec(const QString &sql);
 
     // Transactions: the dialect's begin statement where it has one (BEGIN IMMEDIATE on SQLite).
@@ -101,7 +120,7 @@ public:
 
 private:
     DbConnection(const SqlDialect &dialect);
-    void openSqlite(const QString &fileName);
+    void openSqlite(const QString &fileName, SqliteOpenMode mode);
     QSqlDatabase db_;
     QString name_;
     const SqlDialect *dialect_;
@@ -159,6 +178,9 @@ bool DbConnection::tryGuarded(F fn)
         return false;
     }
 }
+
+// The libpq handle beneath an open QPSQL connection; null for another driver.
+pg_conn *PgHandleOf(const DbConnection &conn);
 
 // A unique connection name for this thread.
 QString NewConnectionName(const QString &prefix);

@@ -3,6 +3,7 @@
 #include <QStringEncoder>
 
 #include "platform/vxError.h"
+#include "vxDbError.h"
 #include "vxSqlStatement.h"
 
 #include <QDate>
@@ -20,19 +21,6 @@ namespace {
 // the row's formatting.
 constexpr qsizetype kSendSize = 256 * 1024;
 
-PGconn *handleOf(const DbConnection &connection)
-{
-    const QSqlDatabase db = connection.database();
-    if (!db.isValid() || !db.isOpen() || db.driverName() != QLatin1String("QPSQL"))
-        return nullptr;
-    const QVariant h = db.driver()->handle();
-    // The driver hands its PGconn* out under the typedef's name or the struct's.
-    const char *type = h.typeName();
-    if (!type || (qstrcmp(type, "PGconn*") != 0 && qstrcmp(type, "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(h.data());
-}
-
 QString serverMessage(PGconn *conn, PGresult *res)
 {
     const char *text = res ? PQresultErrorMessage(res) : nullptr;
@@ -41,12 +29,34 @@ QString serverMessage(PGconn *conn, PGresult *res)
     return QString::fromUtf8(text).trimmed();
 }
 
+// The server's SQLSTATE of a failed result; empty when libpq itself failed (no result, or the
+// connection broke before the server answered).
+QString sqlState(PGresult *res)
+{
+    const char *state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    return state ? QString::fromLatin1(state) : QString();
+}
+
+// A connection libpq found broken is a connection error, with the SQLSTATE of a connection
+// failure when the server sent none (as DbConnection::error gives it); anything else is the
+// statement's.
+EDbError copyError(PGconn *conn, const QString &message, const QString &state)
+{
+    if (PQstatus(conn) == CONNECTION_BAD)
+        return EDbError(message, QSqlError::ConnectionError, state.isEmpty() ? QStringLiteral("08006") : state);
+    return EDbError(message, QSqlError::StatementError, state);
+}
+
 } // namespace
 
-PgCopy::PgCopy(DbConnection &connection) : conn_(handleOf(connection))
+PgCopy::PgCopy(DbConnection &connection) : conn_(PgHandleOf(connection))
 {
-    if (!conn_)
-        throw EVxError("COPY needs an open PostgreSQL connection");
+    if (!conn_) {
+        const QString message = QStringLiteral("COPY needs an open PostgreSQL connection");
+        if (connection.connectionLost())
+            throw EDbError(message, QSqlError::ConnectionError, QStringLiteral("08006"));
+        throw EVxError(message);
+    }
     // Texts go out as UTF-8; QPSQL sets this itself, but a session setting may have changed it.
     if (PQclientEncoding(conn_) != pg_char_to_encoding("UTF8") && PQsetClientEncoding(conn_, "UTF8") != 0)
         fail("Cannot set the client encoding to UTF8: ");
@@ -54,7 +64,7 @@ PgCopy::PgCopy(DbConnection &connection) : conn_(handleOf(connection))
 
 PgCopy::~PgCopy() { Abort(); }
 
-bool PgCopy::Supports(const DbConnection &connection) { return handleOf(connection) != nullptr; }
+bool PgCopy::Supports(const DbConnection &connection) { return PgHandleOf(connection) != nullptr; }
 
 bool PgCopy::Idle() const
 {
@@ -64,7 +74,10 @@ bool PgCopy::Idle() const
     return s == PQTRANS_IDLE || s == PQTRANS_INTRANS;
 }
 
-void PgCopy::fail(const QString &what) { throw EVxError(what + QString::fromUtf8(PQerrorMessage(conn_)).trimmed()); }
+void PgCopy::fail(const QString &what)
+{
+    throw copyError(conn_, what + QString::fromUtf8(PQerrorMessage(conn_)).trimmed(), QString());
+}
 
 void PgCopy::Begin(const QString &table, const QStringList &columns)
 {
@@ -77,12 +90,13 @@ void PgCopy::Begin(const QString &table, const QStringList &columns)
     PGresult *res = PQexec(conn_, sql.constData());
     const bool ok = res && PQresultStatus(res) == PGRES_COPY_IN;
     const QString message = ok ? QString() : serverMessage(conn_, res);
+    const QString state = ok ? QString() : sqlState(res);
     PQclear(res);
     if (!ok) {
         // A failed start leaves no COPY behind; drain anything else the server sent.
         while (PGresult *r = PQgetResult(conn_))
             PQclear(r);
-        throw EVxError(message);
+        throw copyError(conn_, message, state);
     }
     open_ = true;
     buffer_.clear();
@@ -214,18 +228,19 @@ qint64 PgCopy::End()
         fail("COPY failed: ");
     }
     qint64 rows = -1;
-    QString message;
+    QString message, state;
     while (PGresult *res = PQgetResult(conn_)) {
         if (PQresultStatus(res) == PGRES_COMMAND_OK) {
             if (rows < 0)
                 rows = QByteArray(PQcmdTuples(res)).toLongLong();
         } else if (message.isEmpty()) {
             message = serverMessage(conn_, res);
+            state = sqlState(res);
         }
         PQclear(res);
     }
     if (!message.isEmpty() || rows < 0)
-        throw EVxError(message.isEmpty() ? QStringLiteral("COPY failed") : message);
+        throw copyError(conn_, message.isEmpty() ? QStringLiteral("COPY failed") : message, state);
     return rows;
 }
 

@@ -32,13 +32,13 @@ public:
     bool IsOpen() const { return open_; }
 
     // Starts "COPY table (columns) FROM STDIN". Names are checked as plain (possibly qualified)
-    // identifiers and, like the insert statement's, not quoted. Raises EVxError with the
+    // identifiers and, like the insert statement's, not quoted. Raises EDbError with the
     // server's message.
     void Begin(const QString &table, const QStringList &columns);
-    // One row, a value per column (a null QVariant is NULL). Raises EVxError when the connection
+    // One row, a value per column (a null QVariant is NULL). Raises EDbError when the connection
     // fails; a value the table refuses shows only at End.
     void PutRow(const QVariant *values, qsizetype count);
-    // Ends the COPY; the rows the server stored, or EVxError with the server's message.
+    // Ends the COPY; the rows the server stored, or EDbError with the server's message.
     qint64 End();
     // Ends an open COPY without storing anything (the transaction needs a roll-back to a
     // savepoint afterwards, as after any failed statement). Never raises.

@@ -1,7 +1,10 @@
 #include "vxSqlDialect.h"
 
 #include "common/ucFieldTypes.h"
+#include "common/vxDbError.h"
 #include "platform/vxError.h"
+
+#include <algorithm>
 
 namespace vx {
 
@@ -27,6 +30,28 @@ QString insertWhereAbsent(const QString &table, const QStringList &keys, const Q
         conds << k + " = :" + k;
     return "insert into " + table + " (" + all.join(",") + ") select " + joined(all, ":", ",") + fromDual
         + " where not exists (select 1 from " + table + " where " + conds.join(" and ") + ")";
+}
+
+// An SQLSTATE of class 08, "connection exception", which ODBC drivers and PostgreSQL share.
+bool isConnectionState(QStringView code)
+{
+    return code.size() == 5 && code.startsWith(u"08");
+}
+
+// A native error number, also in Oracle's "ORA-00001" form; -1 when the code is no number.
+int errorNumber(QStringView code)
+{
+    if (code.startsWith(u"ORA-", Qt::CaseInsensitive))
+        code = code.mid(4);
+    bool ok = false;
+    const int n = code.toInt(&ok);
+    return ok ? n : -1;
+}
+
+bool numberIn(QStringView code, std::initializer_list<int> numbers)
+{
+    const int n = errorNumber(code);
+    return n >= 0 && std::find(numbers.begin(), numbers.end(), n) != numbers.end();
 }
 
 // SQL Server codes 1 to 4.
@@ -92,6 +117,20 @@ public:
 
 private:
     int code_;
+
+protected:
+    // 2627: a primary key or unique constraint refused the row; 2601: a unique index did.
+    bool isUniqueViolationCode(QStringView code) const override { return numberIn(code, {2627, 2601}); }
+    // The ODBC connection states (08S01 "communication link failure" and the rest of class 08),
+    // and the native numbers the drivers give for a connection that broke while in use:
+    // FreeTDS 20004 (read from the server failed), 20006 (write failed), 20017 (unexpected end
+    // of file from the server), 20047 (the connection is dead); the Microsoft driver 10053 and
+    // 10054 (the TCP connection was aborted or reset) and 233 (no process at the other end of
+    // the pipe).
+    bool isLostConnectionCode(QStringView code) const override
+    {
+        return isConnectionState(code) || numberIn(code, {20004, 20006, 20017, 20047, 10053, 10054, 233});
+    }
 };
 
 class OracleDialect final : public SqlDialect {
@@ -122,6 +161,18 @@ public:
     QString insertIfAbsentSql(const QString &table, const QStringList &keys, const QStringList &values) const override
     {
         return insertWhereAbsent(table, keys, values, " from dual");
+    }
+
+protected:
+    // ORA-00001: unique constraint violated (the drivers report it as 1 or as "ORA-00001").
+    bool isUniqueViolationCode(QStringView code) const override { return numberIn(code, {1}); }
+    // Class 08 states, and ORA-00028 (the session was killed), ORA-01012 (not logged on),
+    // ORA-02396 (idle time exceeded), ORA-03113 (end of file on the communication channel),
+    // ORA-03114 (not connected), ORA-03135 (connection lost contact), ORA-12537 (connection
+    // closed), ORA-12570 and ORA-12571 (packet reader or writer failure).
+    bool isLostConnectionCode(QStringView code) const override
+    {
+        return isConnectionState(code) || numberIn(code, {28, 1012, 2396, 3113, 3114, 3135, 12537, 12570, 12571});
     }
 };
 
@@ -189,6 +240,16 @@ public:
     {
         return "select pg_try_advisory_lock(hashtext(current_schema()), :lockKey)";
     }
+
+protected:
+    bool isUniqueViolationCode(QStringView code) const override { return code == u"23505"; }
+    // Class 08 (connection exception), 57P01 to 57P03: the server shut the session down
+    // (administrator command or pg_terminate_backend, crash, or the server not accepting
+    // connections yet).
+    bool isLostConnectionCode(QStringView code) const override
+    {
+        return isConnectionState(code) || code == u"57P01" || code == u"57P02" || code == u"57P03";
+    }
 };
 
 class SqliteDialect final : public ModernDialect {
@@ -213,6 +274,11 @@ public:
     // SQLite has no row locks: the write lock taken by BEGIN IMMEDIATE already serialises the
     // read-then-update that "for update" guards elsewhere.
     QString selectForUpdateSql(const QString &select) const override { return select; }
+
+protected:
+    // Extended result codes SQLITE_CONSTRAINT_UNIQUE and SQLITE_CONSTRAINT_PRIMARYKEY. An
+    // SQLite file has no connection to lose: no code answers that question.
+    bool isUniqueViolationCode(QStringView code) const override { return numberIn(code, {2067, 1555}); }
 };
 
 } // namespace
@@ -312,6 +378,22 @@ QString SqlDialect::literal(const QVariant &value) const
     default:
         return quoteLiteral(value.toString());
     }
+}
+
+bool SqlDialect::isLostConnection(const EDbError &error) const
+{
+    for (QStringView code : QStringView(error.nativeCode()).split(u';'))
+        if (isLostConnectionCode(code.trimmed()))
+            return true;
+    return false;
+}
+
+bool SqlDialect::isUniqueViolation(const EDbError &error) const
+{
+    for (QStringView code : QStringView(error.nativeCode()).split(u';'))
+        if (isUniqueViolationCode(code.trimmed()))
+            return true;
+    return false;
 }
 
 } // namespace vx

@@ -8,6 +8,8 @@
 
 namespace vx {
 
+class EDbError;
+
 // Repository database type codes; their meaning is fixed by the connection information files.
 enum class DbKind {
     Oracle = 0,
@@ -101,6 +103,17 @@ public:
     // Whether QtSql can prepare the statement; PostgreSQL cannot prepare CALL, so its values are
     // written in as literals instead.
     virtual bool canPrepare(const QString &sql) const { return true; }
+
+    // What a database error means, read from the code its driver reported: the connection is
+    // gone (the server ended the session, the link broke), or a unique or primary key refused a
+    // row. Either is false for an error without a code.
+    bool isLostConnection(const EDbError &error) const;
+    bool isUniqueViolation(const EDbError &error) const;
+
+protected:
+    // One code as the driver reports it (a report may list several, separated by ";").
+    virtual bool isLostConnectionCode(QStringView code) const { return false; }
+    virtual bool isUniqueViolationCode(QStringView code) const { return false; }
 };
 
 } // namespace vx

@@ -1,5 +1,6 @@
 #include "vxSqlStatement.h"
 
+#include "vxDbError.h"
 #include "platform/vxError.h"
 
 #include <QDateTime>
@@ -285,12 +286,12 @@ void SqlStatement::exec()
                 // Like QtSql, running a select steps to its first row so that errors show here.
                 const auto step = native_->step();
                 if (step == SqliteNativeStatement::Step::Error)
-                    throw EVxError(native_->lastError());
+                    throw nativeError();
                 nativeFirst_ = step == SqliteNativeStatement::Step::Row ? 1 : 0;
                 return;
             }
             if (!native_->exec())
-                throw EVxError(native_->lastError());
+                throw nativeError();
             return;
         }
         if (ok) {
@@ -302,7 +303,14 @@ void SqlStatement::exec()
         }
     }
     if (!ok)
-        throw EVxError(query_.lastError().text());
+        throw conn_->error(query_.lastError());
+}
+
+EDbError SqlStatement::nativeError() const
+{
+    // The kind QSQLITE gives a failed step, so both ways of running a statement raise alike.
+    const int code = native_->lastErrorCode();
+    return EDbError(native_->lastError(), QSqlError::ConnectionError, code ? QString::number(code) : QString());
 }
 
 bool SqlStatement::next()
@@ -319,7 +327,7 @@ bool SqlStatement::next()
     case SqliteNativeStatement::Step::Done: return false;
     case SqliteNativeStatement::Step::Error: break;
     }
-    throw EVxError(native_->lastError());
+    throw nativeError();
 }
 
 void SqlStatement::close()

@@ -4,6 +4,7 @@
 // finds the names itself, compares them without regard to case, raises on an unknown name,
 // binds date-times as the wall-clock text the user sees, and reads numbers without the locale.
 #include "vxDbConnection.h"
+#include "vxDbError.h"
 #include "vxSqliteStatement.h"
 
 #include <QDate>
@@ -50,7 +51,7 @@ public:
     void setWallClock(QStringView name, const WallClock &value);
     QVariant paramValue(QStringView name) const;
 
-    // Runs the statement; raises EVxError with the database's message. A select leaves the
+    // Runs the statement; raises EDbError with the database's message. A select leaves the
     // result positioned before its first row.
     void exec();
     // Large results: rows are fetched as they are read instead of all at once.
@@ -93,6 +94,7 @@ private:
     const Param *find(QStringView name) const;
     Param &need(QStringView name);
     QVariant bindable(const QVariant &v) const;
+    EDbError nativeError() const;
 
     DbConnection *conn_;
     QSqlQuery query_;

@@ -128,9 +128,19 @@ void SqliteNativeStatement::bind(int position, const QVariant &value)
     }
 }
 
+void SqliteNativeStatement::setError()
+{
+    error_ = QString::fromUtf16(static_cast<const char16_t *>(sqlite3_errmsg16(db_)))
+        + QStringLiteral(" Unable to fetch row");
+    // The extended code, read before the reset: it tells a unique key from other constraints.
+    errorCode_ = sqlite3_extended_errcode(db_);
+    sqlite3_reset(stmt_);
+}
+
 SqliteNativeStatement::Step SqliteNativeStatement::step()
 {
     error_.clear();
+    errorCode_ = 0;
     if (!stmt_) {
         error_ = QStringLiteral("The database connection is closed");
         return Step::Error;
@@ -142,9 +152,7 @@ SqliteNativeStatement::Step SqliteNativeStatement::step()
         sqlite3_reset(stmt_);
         return Step::Done;
     }
-    error_ = QString::fromUtf16(static_cast<const char16_t *>(sqlite3_errmsg16(db_)))
-        + QStringLiteral(" Unable to fetch row");
-    sqlite3_reset(stmt_);
+    setError();
     return Step::Error;
 }
 
@@ -186,6 +194,7 @@ bool SqliteNativeStatement::exec()
 {
     rows_ = 0;
     error_.clear();
+    errorCode_ = 0;
     if (!stmt_) {
         error_ = QStringLiteral("The database connection is closed");
         return false;
@@ -196,9 +205,7 @@ bool SqliteNativeStatement::exec()
         sqlite3_reset(stmt_);
         return true;
     }
-    error_ = QString::fromUtf16(static_cast<const char16_t *>(sqlite3_errmsg16(db_)))
-        + QStringLiteral(" Unable to fetch row");
-    sqlite3_reset(stmt_);
+    setError();
     return false;
 }
 

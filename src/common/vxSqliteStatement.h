@@ -45,6 +45,8 @@ public:
     QString columnName(int column) const;
     QVariant columnValue(int column) const;
     const QString &lastError() const { return error_; }
+    // The failed step's SQLite extended result code (0 after success).
+    int lastErrorCode() const { return errorCode_; }
     // Releases the statement; the connection calls this before it closes.
     void finalize();
 
@@ -54,7 +56,9 @@ private:
     sqlite3 *db_;
     sqlite3_stmt *stmt_;
     std::vector<QByteArray> utf8_;  // texts bound by position, alive until the next binding
+    void setError();
     QString error_;
+    int errorCode_ = 0;
     int rows_ = 0;
 };
 

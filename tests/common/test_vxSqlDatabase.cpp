@@ -1,6 +1,7 @@
 // Dialects, the connection factory and the statement wrapper, on SQLite and PostgreSQL; the SQL
 // Server and Oracle forms are checked as text.
 #include "DbTestBackends.h"
+#include "common/vxDbError.h"
 #include "common/vxSqlDialect.h"
 #include "common/vxSqlStatement.h"
 #include "platform/vxError.h"
@@ -282,15 +283,18 @@ TEST(SqliteNativeStatement, WritesAndStreamsTheSameValuesAndRaisesTheSameErrorsA
         differing << diff.value(0).toString() + ": " + diff.value(1).toString() + " / " + diff.value(2).toString();
     EXPECT_EQ(differing, QStringList());
 
-    // The same key twice: the message reads as QtSql's.
+    // The same key twice: the message, kind and code read as QtSql's.
     native.setValue(u"k", 1);
     native.setValue(u"v", "again");
     ASSERT_FALSE(qt.exec("insert into qt_t (k, v) values (1, 'again')"));
     try {
         native.exec();
         FAIL() << "a duplicate key was accepted";
-    } catch (const EVxError &e) {
+    } catch (const EDbError &e) {
         EXPECT_EQ(e.message(), qt.lastError().text().replace("qt_t", "native_t"));
+        EXPECT_EQ(e.kind(), qt.lastError().type());
+        EXPECT_EQ(e.nativeCode(), qt.lastError().nativeErrorCode());
+        EXPECT_EQ(e.nativeCode(), "1555");
     }
 
     // Rows affected by an update; a select still reads through QtSql.
