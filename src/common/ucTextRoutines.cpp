@@ -189,6 +189,15 @@ QString KeepNumericChars(const QString &text)
                     [](QChar c) { return !(c == u'.' || (c >= u'0' && c <= u'9')); });
 }
 
+QString ComplementText(const QString &text)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    QChar *d = out.data();
+    for (QChar c : text)
+        *d++ = QChar(char16_t(~c.unicode()));
+    return out;
+}
+
 // ---- name=value lists ----
 
 bool SetValueByName(QStringList &list, const QString &name, const QString &value)

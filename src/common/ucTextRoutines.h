@@ -83,6 +83,9 @@ QString RemoveLineBreaks(const QString &text);      // removes CR and LF
 QString RemoveEscapeSequences(const QString &text);
 QString TrimLeadingZeros(const QString &text);      // "000" -> "0", "0012" -> "12"
 QString KeepNumericChars(const QString &text);      // "007.50" -> "7.50", "0.5" -> ".5"
+// Every UTF-16 code unit bit-inverted (c -> 0xFFFF - c); applied twice it gives the text back.
+// Hexadecimal digits become U+FF99..U+FFCF, which every Unicode column stores.
+QString ComplementText(const QString &text);
 
 // Name=value lists.
 // Sets the value part of the first entry whose name (the text before its first "=") equals

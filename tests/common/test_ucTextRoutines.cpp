@@ -113,6 +113,30 @@ TEST(TextRoutines, CharacterFilters)
     expectCases(cases);
 }
 
+TEST(TextRoutines, ComplementTextInvertsEveryCodeUnit)
+{
+    const struct {
+        QString in, out;
+    } cases[] = {
+        {"", ""},
+        {"0", QString(QChar(0xFFCF))},
+        {"A9f", QString(QChar(0xFFBE)) + QChar(0xFFC6) + QChar(0xFF99)},
+        {QString(QChar(0xFFFF)) + "x", QString(QChar(0)) + QChar(0xFF87)},
+        {QString(QChar(0xE9)), QString(QChar(0xFF16))},
+        // A surrogate pair inverts unit by unit, into two characters of the basic plane.
+        {QString::fromUtf16(u"\U0001F600"), QString(QChar(0x27C2)) + QChar(0x21FF)},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(ComplementText(c.in), c.out) << c.in.toStdString();
+        EXPECT_EQ(ComplementText(c.out), c.in) << c.in.toStdString();
+    }
+    // A pairing token survives the UTF-8 a database column stores it in.
+    const QString token = "0123456789ABCDEFabcdef0123456789";
+    const QString stored = ComplementText(token);
+    EXPECT_EQ(QString::fromUtf8(stored.toUtf8()), stored);
+    EXPECT_EQ(ComplementText(QString::fromUtf8(stored.toUtf8())), token);
+}
+
 TEST(TextRoutines, SetValueByNameMatchesTheFirstNameInAnyCase)
 {
     QStringList list{"Host=a", "noequals", "USER=bob", "user=second", "x=1=2"};
