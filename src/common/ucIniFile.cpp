@@ -274,4 +274,27 @@ bool Tuc_IniFile::ValueExists(const QString &section, const QString &key)
     }
 }
 
+QStringList Tuc_IniFile::ReadSection(const QString &section)
+{
+    try {
+        const IniText ini = load(sFileName_);
+        QStringList keys;
+        bool inSection = false;
+        for (const QString &line : ini.lines) {
+            if (auto name = sectionOf(line)) {
+                if (inSection)
+                    break;  // the first section of that name, as for every read
+                inSection = name->compare(section, Qt::CaseInsensitive) == 0;
+                continue;
+            }
+            QString key, value;
+            if (inSection && splitEntry(line, key, value) && !keys.contains(key, Qt::CaseInsensitive))
+                keys << key;
+        }
+        return keys;
+    } catch (...) {
+        return {};
+    }
+}
+
 } // namespace vx

@@ -5,6 +5,7 @@
 // neutral results each operation documents.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace vx {
@@ -39,6 +40,10 @@ public:
 
     // Whether the key is present (the settings loader needs to tell "missing" from "empty").
     bool ValueExists(const QString &section, const QString &key);
+    // The keys of the section in the order of the file, spelled as written there; a key written
+    // twice is listed once, where it first stands, since reads give that line's value. Empty
+    // when the section or the file is missing or cannot be read.
+    QStringList ReadSection(const QString &section);
 
 private:
     // Reads the key; nullopt when it is missing; throws when the file cannot be read.

@@ -34,6 +34,25 @@ TEST_F(IniFixture, ReadsValuesAsWrittenByHandAndByAnotherObject)
     EXPECT_EQ(ini.ReadString("Main", "Missing", "dflt"), "dflt");
 }
 
+TEST_F(IniFixture, ReadSectionListsKeysInFileOrder)
+{
+    dir.write("settings.ini", "[Report]\nZeta=1\n; Commented=1\nalpha = 2\nno equals sign\nMid=\nALPHA=3\n"
+                              "[Other]\nX=1\n[report]\nLater=1\n[Empty]\n");
+    Tuc_IniFile ini(name);
+    struct Case { const char *section; QStringList keys; } cases[] = {
+        {"REPORT", {"Zeta", "alpha", "Mid"}},  // the first section of the name; a repeated key once
+        {"Other", {"X"}},
+        {"Empty", {}},
+        {"Missing", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ini.ReadSection(c.section), c.keys) << c.section;
+    EXPECT_EQ(Tuc_IniFile(dir.file("none.ini")).ReadSection("Report"), QStringList());
+    // A key written later goes to the end of its section.
+    ini.WriteString("Report", "Added", "v");
+    EXPECT_EQ(ini.ReadSection("Report"), QStringList({"Zeta", "alpha", "Mid", "Added"}));
+}
+
 TEST_F(IniFixture, WritesCreateTheFileAndKeepOtherLines)
 {
     dir.write("settings.ini", "; keep me\n[A]\nx=1\n\n[B]\ny=2\n");
