@@ -203,6 +203,25 @@ void seedLines(const SeedRow &row, QStringList &out)
     endStatement(out);
 }
 
+// The form a new repository of the dialect's kind is created in.
+Target targetFor(const SqlDialect &dialect)
+{
+    if (dialect.isOracle())
+        return {Form::Oracle};
+    if (dialect.isSqlServer())
+        return {Form::SqlServer};
+    return {Form::Latest, &dialect};
+}
+
+// A table as the target's whole script declares it.
+const TableDef &tableFor(const Target &target, const QString &name)
+{
+    const RepositorySchema &schema = RepositorySchema::instance();
+    if (target.form == Form::Latest && name.compare(schema.upgradedStreet().name, Qt::CaseInsensitive) == 0)
+        return schema.upgradedStreet();
+    return schema.table(name);
+}
+
 QStringList render(const Target &target)
 {
     const RepositorySchema &schema = RepositorySchema::instance();
@@ -223,10 +242,7 @@ QStringList render(const Target &target)
             procedureLines(lines);
             break;
         case StepKind::Table:
-            if (target.form == Form::Latest && step.name == schema.upgradedStreet().name)
-                tableLines(target, schema.upgradedStreet(), lines);
-            else
-                tableLines(target, schema.table(step.name), lines);
+            tableLines(target, tableFor(target, step.name), lines);
             break;
         case StepKind::Index:
             indexLines(schema.index(step.name), lines);
@@ -270,6 +286,14 @@ QStringList SchemaRenderer::statementsFor(const SqlDialect &dialect)
     if (dialect.isSqlServer())
         return CutScript(sqlServerScript());
     return CutScript(latestScript(dialect));
+}
+
+QString SchemaRenderer::tableStatement(const SqlDialect &dialect, const QString &table)
+{
+    const Target target = targetFor(dialect);
+    QStringList lines;
+    tableLines(target, tableFor(target, table), lines);
+    return CutScript(lines).value(0);
 }
 
 int SchemaRenderer::newRepositoryVersion(const SqlDialect &dialect)

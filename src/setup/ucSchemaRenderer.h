@@ -20,6 +20,11 @@ public:
     // The statements that create a new repository of the dialect's kind: the Oracle script for
     // Oracle, the SQL Server script for the four SQL Server kinds, the latest form otherwise.
     static QStringList statementsFor(const SqlDialect &dialect);
+    // The create statement of one table in the form statementsFor gives it for the dialect's
+    // kind, for an upgrade that adds the table to a repository. A table the SQL Server and
+    // Oracle scripts lack (one the PostgreSQL and SQLite forms have from the start) is rendered
+    // in their forms too. Raises EVxError for a table the schema does not have.
+    static QString tableStatement(const SqlDialect &dialect, const QString &table);
     // The repository version a new repository of that kind records.
     static int newRepositoryVersion(const SqlDialect &dialect);
 };

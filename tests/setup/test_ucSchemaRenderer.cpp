@@ -3,6 +3,7 @@
 #include "setup/ucSchemaModel.h"
 #include "setup/ucSchemaRenderer.h"
 #include "setup/ucSchemaScript.h"
+#include "platform/vxError.h"
 
 #include <QRegularExpression>
 #include <TestSupport.h>
@@ -324,4 +325,33 @@ TEST(LatestSchema, PostgreSqlAndSqliteForms)
         }
         EXPECT_EQ(widened, 5);
     }
+}
+
+// One table alone reads exactly as the whole script of its kind writes it, for every kind.
+TEST(SchemaRenderer, OneTableAsTheWholeScriptWritesIt)
+{
+    const RepositorySchema &schema = RepositorySchema::instance();
+    std::vector<TableDef> tables = schema.tables();
+    tables.push_back(schema.jobsQueueWindows());
+    for (int dbType = 0; dbType <= 6; ++dbType) {
+        const SqlDialect &dialect = SqlDialect::forType(dbType);
+        const QStringList whole = SchemaRenderer::statementsFor(dialect);
+        int compared = 0;
+        for (const TableDef &t : tables) {
+            const QString expected = statementFor(whole, "create table " + t.name);
+            if (expected.isEmpty())
+                continue;
+            EXPECT_EQ(SchemaRenderer::tableStatement(dialect, t.name), expected) << dbType << " " << t.name.toStdString();
+            ++compared;
+        }
+        EXPECT_EQ(compared, dbType >= 5 ? 64 : 63) << dbType;
+    }
+    // The table an upgrade adds, in the forms whose scripts lack it; names in any case.
+    EXPECT_EQ(SchemaRenderer::tableStatement(SqlDialect::forType(0), "SYS_JOBS_QUE_MGT"),
+              "create table Sys_Jobs_Que_Mgt ( iJobCode numeric(19,0) not null, dtSuspend date, dtResume date, "
+              "incHours numeric(5,0), iSuspend numeric(1), iResume numeric(1) )");
+    EXPECT_EQ(SchemaRenderer::tableStatement(SqlDialect::forType(1), "Sys_Jobs_Que_Mgt"),
+              "create table Sys_Jobs_Que_Mgt ( iJobCode numeric(19,0) not null, dtSuspend datetime, dtResume datetime, "
+              "incHours numeric(5,0), iSuspend numeric(1), iResume numeric(1) )");
+    EXPECT_THROW(SchemaRenderer::tableStatement(SqlDialect::forType(6), "No_Such_Table"), EVxError);
 }
