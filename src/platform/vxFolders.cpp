@@ -16,6 +16,7 @@ QString lookupError(int csidl)
     switch (csidl) {
     case kUserDocuments: return QStringLiteral("Could not determine [Current User]\\My Documents Folder");
     case kUserAppData: return QStringLiteral("Could not determine [User Specific]\\Application Data Folder");
+    case kUserConfig: return QStringLiteral("Could not determine [User Specific]\\Configuration Folder");
     case kCommonAppData: return QStringLiteral("Could not determine [All Users]\\Application Data Folder");
     case kWindowsFolder: return QStringLiteral("Could not determine Windows Folder");
     case kSystemFolder: return QStringLiteral("Could not determine System Folder");
@@ -54,6 +55,7 @@ QString SpecialFolder(int csidl)
     case kCommonDocuments: return verantixRoot() + QStringLiteral("/var/lib");
     case kUserDocuments: return userFolder(QStandardPaths::DocumentsLocation, csidl);
     case kUserAppData: return userFolder(QStandardPaths::GenericDataLocation, csidl);
+    case kUserConfig: return userFolder(QStandardPaths::GenericConfigLocation, csidl);
     default: throw EVxError(lookupError(csidl));
     }
 }

@@ -38,6 +38,10 @@ TEST(Folders, UserFoldersFollowXdg)
 
     EXPECT_EQ(SpecialFolder(28), home.path() + "/.local/share");
     EXPECT_EQ(SpecialFolder(5), home.path() + "/Documents");
+    EXPECT_EQ(SpecialFolder(26), home.path() + "/config");
+    qunsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(SpecialFolder(26), home.path() + "/.config");
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
 
     QDir().mkpath(home.file("config"));
     home.write("config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
