@@ -13,6 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   systemd distro-info-data iso-codes
   python3-aiosmtpd python3-zeep sqlite3 xvfb
+  libquazip1-qt6-dev python3-docx libreoffice-writer-nogui poppler-utils
   lua5.4 liblua5.4-dev
 )
 
