@@ -8,6 +8,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <cmath>
 
 namespace vx {
 
@@ -300,6 +301,74 @@ bool TableExists(SqlStatement &q, const QString &table, int dbType)
         q.close();
     });
     return ok && rows == 1;
+}
+
+QString SqlValueText(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', 15);
+    }
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(value.toByteArray());
+    default:
+        return value.toString();
+    }
+}
+
+QString RunFileNameQuery(SqlStatement &query, const QString &sql,
+                         const std::function<void(SqlStatement &)> &fillPlaceholders)
+{
+    QString text = sql.trimmed();
+    if (text.endsWith(';'))
+        text.chop(1);
+    bool inQuote = false;
+    for (QChar c : text) {
+        if (c == '\'')
+            inQuote = !inQuote;
+        else if (c == ';' && !inQuote)
+            throw EVxError("The file name statement must be one select statement");
+    }
+    query.setSql(text);
+    if (fillPlaceholders)
+        fillPlaceholders(query);
+    DbConnection &conn = query.connection();
+    const QString sp = conn.dialect().savepointSql("vx_fname");
+    QString result;
+    const auto run = [&] {
+        query.exec();
+        if (query.next())
+            result = SqlValueText(query.value(0));
+        query.close();
+    };
+    if (sp.isEmpty()) {
+        run();
+    } else if (conn.inTransaction()) {
+        conn.exec(sp);
+        try {
+            run();
+        } catch (...) {
+            conn.exec(conn.dialect().rollbackToSavepointSql("vx_fname"));
+            throw;
+        }
+        conn.exec(conn.dialect().rollbackToSavepointSql("vx_fname"));
+    } else {
+        conn.beginTransaction();
+        try {
+            run();
+        } catch (...) {
+            conn.rollback();
+            throw;
+        }
+        conn.rollback();
+    }
+    return result;
 }
 
 QString GetColumnDDLType(int fieldType, int dbType, const QString &size)

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace vx {
 
@@ -33,6 +34,17 @@ void RemoveUnlistedParams(SqlStatement &query, const QStringList &names);
 
 // Whether the table exists in the repository database of the type code; false on any error.
 bool TableExists(SqlStatement &query, const QString &table, int dbType);
+// A column value as text: NULL gives an empty text, a whole number held as a floating value no
+// decimals (numeric columns arrive as doubles on some drivers), bytes are read as UTF-8.
+QString SqlValueText(const QVariant &value);
+
+// Runs the select statement of a destination's file name read-only (its effects are rolled
+// back) and gives its first value as text (empty without a row). The statement comes from a
+// template: more than one statement raises "The file name statement must be one select
+// statement". fillPlaceholders puts the system values into the statement before it runs.
+QString RunFileNameQuery(SqlStatement &query, const QString &sql,
+                         const std::function<void(SqlStatement &)> &fillPlaceholders);
+
 // Column type text (with its leading blanks) of a field type code for a repository type code.
 QString GetColumnDDLType(int fieldType, int dbType, const QString &size);
 

@@ -1,5 +1,6 @@
 #include "jobmanager/ucSuspendWindows.h"
 
+#include "common/ucJobRows.h"
 #include "jobmanager/ucScheduleCalc.h"
 
 #include <exception>
@@ -29,30 +30,6 @@ bool MoveWindowTime(DbConnection &db, qint64 jobCode, const QString &column, con
     u.setValue(u"iJobCode", jobCode);
     u.exec();
     return u.rowsAffected() == 1;
-}
-
-void RequestSuspension(DbConnection &db, qint64 jobCode, TDateTime submitted)
-{
-    SqlStatement q(db);
-    q.setSql("select iExecuted from Sys_Suspend_Job where iJobCode = :iJobCode");
-    q.setValue(u"iJobCode", jobCode);
-    q.exec();
-    const bool exists = q.next();
-    const qint64 executed = exists ? IntColumn(q, "iExecuted") : 0;
-    q.close();
-    if (exists && executed != 1)
-        return;  // a request the server has not carried out yet stays as it is
-    SqlStatement w(db);
-    if (exists)
-        w.setSql("update Sys_Suspend_Job set sSubmitedBy = :sSubmitedBy, dtSubmited = :dtSubmited, iExecuted = 0 "
-                 "where iJobCode = :iJobCode and iExecuted = 1");
-    else
-        w.setSql("insert into Sys_Suspend_Job (iJobCode, sSubmitedBy, dtSubmited, iExecuted) "
-                 "values (:iJobCode, :sSubmitedBy, :dtSubmited, 0)");
-    w.setValue(u"iJobCode", jobCode);
-    w.setValue(u"sSubmitedBy", QStringLiteral("Service"));
-    w.setWallClock(u"dtSubmited", ToWallClock(submitted));
-    w.exec();
 }
 
 } // namespace
@@ -102,7 +79,7 @@ bool TSuspendWindows::ApplySuspendResumeToJob(DbConnection &db, qint64 jobCode, 
         return db.inOwnTransaction([&] {
             if (!MoveWindowTime(db, jobCode, "dtSuspend", rawSuspend, dtSuspend))
                 return false;  // another job manager took this action
-            RequestSuspension(db, jobCode, clock());
+            RequestJobSuspension(db, jobCode, QStringLiteral("Service"), ToWallClock(clock()));
             return true;
         });
     }

@@ -2,6 +2,7 @@
 
 #include "common/ucDailyLog.h"
 #include "common/ucFormatSettings.h"
+#include "common/ucJobRows.h"
 #include "common/ucScrambler.h"
 #include "common/ucSysConfig.h"
 #include "common/ucTextRoutines.h"
@@ -166,66 +167,12 @@ QString TKWUser::SubmitVerantixJob(qint64 pi_iMainCode, qint64 pi_iVerNum)
                 + "  Job(s) already submitted with the same template ID and version number ]";
         }
 
-        struct Sequence {
-            QVariant cfgCode, currentCounter, lastValue;
-        };
-        std::vector<Sequence> sequences;
-        SqlStatement cfg(db);
-        cfg.setSql("Select * from IMP_CFG\nwhere IMAINCODE  = :IMAINCODE and IVERNUM  = :IVERNUM order by ICFGSEQ ");
-        cfg.setValue(u"IMAINCODE", pi_iMainCode);
-        cfg.setValue(u"IVERNUM", pi_iVerNum);
-        cfg.exec();
-        while (cfg.next())
-            sequences.push_back({cfg.value(QStringLiteral("iCfgCode")), cfg.value(QStringLiteral("iCurrentCounter")),
-                                 cfg.value(QStringLiteral("sIncFieldLastValue"))});
-        cfg.close();
-
-        const qint64 jobCode = dm_.Get_KW_Sequence(QStringLiteral("SEQ_JobCode"));
-        const WallClock never{QDate(1800, 1, 1), QTime(0, 0)};
-        // The journal rows and the queue row are written together or not at all.
-        db.inOwnTransaction([&] {
-            SqlStatement jnl(db);
-            jnl.setSql("insert into SYS_CFG_JNL\n"
-                       "(IJOBCODE, ICFGCODE, ICURRENTCOUNTER, IINCFLDVISABLE, SINCFIELDLASTVALUE,\n"
-                       "SPARAMLISTVALUE, SMININCFIELDVALUE, SMAXINCFIELDVALUE) \n"
-                       "Values (:IJOBCODE, :ICFGCODE, :ICURRENTCOUNTER, :IINCFLDVISABLE, :SINCFIELDLASTVALUE,\n"
-                       ":SPARAMLISTVALUE, :SMININCFIELDVALUE, :SMAXINCFIELDVALUE) ");
-            for (const Sequence &s : sequences) {
-                jnl.setValue(u"IJOBCODE", jobCode);
-                jnl.setValue(u"ICFGCODE", s.cfgCode);
-                jnl.setValue(u"ICURRENTCOUNTER", s.currentCounter);
-                jnl.setValue(u"IINCFLDVISABLE", 1);
-                jnl.setValue(u"SINCFIELDLASTVALUE", s.lastValue);
-                jnl.setValue(u"SPARAMLISTVALUE", QString(""));
-                jnl.setValue(u"SMININCFIELDVALUE", s.lastValue);
-                jnl.setValue(u"SMAXINCFIELDVALUE", QString(""));
-                jnl.exec();
-            }
-            SqlStatement que(db);
-            que.setSql("insert into Sys_Jobs_Que \n"
-                       "(iJobCode,IMAINCODE,IVERNUM,sJobType,iJobType,iPriority,sSubmitedBy,dtActivateDate,dtTermDate,"
-                       "SJOBAFFINITY,\nSTHREADSPRIORITY,sRunType,dtNextRunAt,iLocked,sStatus,SJOBSLIST)\n"
-                       "Values (:iJobCode,:IMAINCODE,:IVERNUM,:sJobType,:iJobType,:iPriority,:sSubmitedBy,"
-                       ":dtActivateDate,:dtTermDate,:SJOBAFFINITY,\n"
-                       ":STHREADSPRIORITY,:sRunType,:dtNextRunAt,:iLocked,:sStatus,:SJOBSLIST)");
-            que.setValue(u"iJobCode", jobCode);
-            que.setValue(u"IMAINCODE", pi_iMainCode);
-            que.setValue(u"IVERNUM", pi_iVerNum);
-            que.setValue(u"sJobType", QStringLiteral("Web Service"));
-            que.setValue(u"iJobType", 0);
-            que.setValue(u"iPriority", 5);
-            que.setValue(u"sSubmitedBy", sUserName);
-            que.setWallClock(u"dtActivateDate", never);
-            que.setWallClock(u"dtTermDate", never);
-            que.setValue(u"SJOBAFFINITY", QString(32, QLatin1Char('0')));
-            que.setValue(u"STHREADSPRIORITY", QStringLiteral("Normal"));
-            que.setValue(u"sRunType", QStringLiteral("Once"));
-            que.setWallClock(u"dtNextRunAt", never);
-            que.setValue(u"iLocked", 0);
-            que.setValue(u"sStatus", QStringLiteral("Submitted"));
-            que.setValue(u"SJOBSLIST", QString::number(jobCode));
-            que.exec();
-        });
+        TJobSubmission job;
+        job.iMainCode = pi_iMainCode;
+        job.iVerNum = pi_iVerNum;
+        job.sJobType = QStringLiteral("Web Service");
+        job.sSubmitedBy = sUserName;
+        const qint64 jobCode = SubmitJob(db, job);
         return QString::number(jobCode);
     } catch (const std::exception &e) {
         return "FAIL [ " + Msg(e) + " ]";

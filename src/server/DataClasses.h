@@ -244,7 +244,6 @@ private:
     void writeLine(QFile &file, const QString &line);
     void openBodyForAppend();
     QString insideFolder(const QString &name) const;
-    QString runFileNameQuery(SqlStatement &query, const QString &sql);
     int writeQueryRows(TRowSet &rows, const QString &sep, bool header, const QString &quote);
     QString formatQueryField(const QVariant &v, const QString &quote) const;
 

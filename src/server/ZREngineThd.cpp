@@ -1,10 +1,11 @@
 // The engine thread: its life (latch, start, end), the job's objects, Execute and the stage
-// driver. The stages themselves are in ZREngineStages.cpp and ZREngineSequences.cpp, the
-// engine settings and reference lists in ZREngineSettings.cpp, transactions and thread
-// messages in ZREngineMessages.cpp.
+// driver. The stages themselves are in ZREngineStages.cpp and ZREngineSequences.cpp, the rule
+// engine's set-up in ucJobEngineSetup.cpp, transactions and thread messages in
+// ZREngineMessages.cpp.
 #include "server/ZREngineThd.h"
 
 #include "common/ucDailyLog.h"
+#include "common/ucJobRows.h"
 #include "common/ucTemplateDLLInterface.h"
 #include "expr/ucEngineTables.h"
 #include "expr/ucUniCodeExpression.h"
@@ -14,6 +15,7 @@
 #include "server/dmMain.h"
 #include "server/ucAffinityMap.h"
 #include "server/ucApplication.h"
+#include "server/ucJobEngineSetup.h"
 #include "server/ucJobLog.h"
 #include "server/ucSequenceList.h"
 
@@ -200,18 +202,12 @@ void ZREngineThd::PrepareJob()
     fSequence_ = std::make_unique<TSequenceList>();
     LoadEngineSettings();
 
-    TExpressionOptions options;
-    options.dateFormat = QStringLiteral("dd/mm/yyyy");
-    options.timeFormat = QStringLiteral("hh:nn:ss");
-    options.srcEncoding = QStringLiteral("ANSI");
-    options.destEncoding = QStringLiteral("ANSI");
-    options.jobId = job_.iJobCode;
-    options.engineConfig = sEngineConfig;
-    options.userName = job_.sUserID;
-    OExpression_ = std::make_unique<TExpression>(options);
-    // The rule language's key counters reserve their blocks in the repository.
-    OExpression_->Tables().SetSequenceConnection(&dm.Main());
-    LoadFileRoots();
+    TJobEngineSetup setup;
+    setup.jobId = job_.iJobCode;
+    setup.userName = job_.sUserID;
+    setup.engineConfig = sEngineConfig;
+    setup.extraFileRoots = job_.lstRuleFileRoots;
+    OExpression_ = CreateJobEngine(dm.Main(), setup);
     OScripter_ = std::make_unique<TScripter>(OExpression_.get());
 
     lstSrcFld_ = std::make_unique<TSrcFieldList>();
@@ -244,10 +240,26 @@ void ZREngineThd::PrepareJob()
     ctx.lstDestTbl = lstDestTbl_.get();
     ctx.RunAfterLoadScript = [this] { runScript(sAftLdRecScpts); };
 
-    LoadBusinessGroups();
-    LoadTranslationTables();
-    LoadPatternTables();
-    LoadAddressLists();
+    LoadReferenceLists(*OExpression_, dm.Main());
+}
+
+void ZREngineThd::LoadEngineSettings()
+{
+    Tdm_Main &dm = *ldm_Main_;
+    const TEngineSettings settings = ReadEngineSettings(dm.Main());
+    iRefreshFileEvery = settings.iRefreshFileEvery;
+    iFlushFileEvery = settings.iFlushFileEvery;
+    sEngineConfig = settings.sEngineConfig;
+    bQVJobLog = settings.bQVJobLog;
+    if (!bQVJobLog)
+        return;
+    try {
+        const QString table = JobLogTableName(ctx.iMainCode, ctx.iVerNum);
+        if (!dm.TableExist(table))
+            dm.CreateJobLog(table);
+    } catch (const std::exception &) {
+        // The run log is optional: a job whose log table cannot be made runs without it.
+    }
 }
 
 void ZREngineThd::FreeJobResources()

@@ -131,15 +131,9 @@ public:
     void EndTemplatePlugIn();
     void FinaliseJob();
 
-    // Engine settings and reference lists.
+    // Engine settings (ReadEngineSettings), and the run log table when the settings ask for
+    // one.
     void LoadEngineSettings();
-    void LoadBusinessGroups();
-    void LoadTranslationTables();
-    void LoadPatternTables();
-    void LoadAddressLists();
-    // The folders the rules may open files in: every Sys_Dir folder (local form) and the
-    // job's configured roots.
-    void LoadFileRoots();
 
     // Transactions and thread messages.
     void BeginDestTransaction();

@@ -20,13 +20,6 @@ namespace {
 
 qint64 code(double v) { return qint64(std::llround(v)); }
 
-QString numberText(double v)
-{
-    if (v == std::floor(v) && std::fabs(v) < 1e15)
-        return QString::number(qint64(v));
-    return QString::number(v, 'g', 15);
-}
-
 QVariant nowValue() { return QVariant(DateTimeToQDateTime(NowDateTime())); }
 
 } // namespace
@@ -632,11 +625,6 @@ double Tdm_Main::dbPathmere_Get_Current_Sequence(const QString &pi_sSeq_name)
 }
 
 // ---- Per-template run log ----
-
-QString Tdm_Main::GetJobLogTableName(double pi_MainCode, double pi_version)
-{
-    return "QV_T" + numberText(pi_MainCode) + "_V" + numberText(pi_version);
-}
 
 bool Tdm_Main::CreateJobLog(const QString &name)
 {

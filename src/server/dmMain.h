@@ -80,8 +80,7 @@ public:
     double dbPathmere_get_sequence(const QString &pi_sSeq_name);
     double dbPathmere_Get_Current_Sequence(const QString &pi_sSeq_name);
 
-    // Per-template run log.
-    static QString GetJobLogTableName(double pi_MainCode, double pi_version);
+    // Per-template run log (its name: JobLogTableName of common/ucJobRows.h).
     bool CreateJobLog(const QString &pi_sTableName);
     bool PrepareJobLog(const QString &pi_sTableName);
 

@@ -3,6 +3,7 @@
 #include "ucApplication.h"
 
 #include "common/ucDateRoutines.h"
+#include "common/ucJobRows.h"
 #include "common/ucTextRoutines.h"
 #include "expr/ucUniCodeExpression.h"
 #include "platform/vxError.h"
@@ -226,7 +227,7 @@ void TucApplication::Update_Jobs_Que_Complete(double pi_iJobType, double pi_iJob
         u.setValue(u"iDestAccCnt", doJobResumeInfo->iDestAccCnt);
         u.setValue(u"iJobCode", code(doJobResumeInfo->iJobCode));
         u.exec();
-        Insert_Jobs_Jnl(ldm_Main->qry_General2(), pi_iJobCode);
+        CopyJobToJournal(ldm_Main->Main(), code(pi_iJobCode));
         bool remove = true;
         if (pi_iJobType != 0) {
             SqlStatement &q = ldm_Main->qry_General();
@@ -265,43 +266,6 @@ void TucApplication::Update_Jobs_Que_Error(double pi_iJobCode)
         u.exec();
     });
     SendFaildEmail(pi_iJobCode);
-}
-
-void TucApplication::Insert_Jobs_Jnl(SqlStatement &pi_Qry, double pi_iJobId)
-{
-    static const QStringList columns{
-        "iJobCode", "iJobRunSeq", "iMainCode", "iVerNum", "iRegionCode", "sJobType", "sSubmitedBy", "dtSubmited",
-        "sProcSvr", "iPriority", "dtProcStarted", "dtProcCompleted", "iSrcRejCnt", "iSrcAccCnt", "iDestRejCnt",
-        "iDestAccCnt", "sStatus", "iCallerJobCode", "iOrigJobCode", "iLocked", "sJobsList", "iRecurrence",
-        "dtActivateDate", "dtTermDate", "dtNextRunAt", "sRunType", "sRunMonth", "iRunMonthDay", "sRunWeekDay",
-        "iRunHour", "iRunMin", "iRunEveryHr", "iRunEveryMin", "iJobType", "sJobAffinity", "sThreadsPriority"};
-    SqlStatement &q = ldm_Main->qry_General();
-    q.setSql("select * from Sys_Jobs_Que where iJobCode=:iJobCode");
-    q.setValue(u"iJobCode", code(pi_iJobId));
-    q.exec();
-    if (!q.next()) {
-        q.close();
-        return;
-    }
-    QStringList params;
-    for (const QString &c : columns)
-        params << ":" + c;
-    pi_Qry.setSql("Insert into Sys_Jobs_Jnl (" + columns.join(',') + ")\nValues(" + params.join(',') + ")");
-    for (const QString &c : columns) {
-        const int i = q.columnIndex(c);
-        if (c.startsWith('i')) {
-            pi_Qry.setValue(c, intValue(q.value(i)));
-        } else if (c.startsWith("dt")) {
-            WallClock w = q.wallClockValue(i);
-            if (w.isNull())
-                w = {QDate(1899, 12, 30), QTime(0, 0)};
-            pi_Qry.setWallClock(c, w);
-        } else {
-            pi_Qry.setValue(c, TRowSet::VariantText(q.value(i)));
-        }
-    }
-    q.close();
-    pi_Qry.exec();
 }
 
 void TucApplication::UnlockNextJob(double, double, double pi_jobID)

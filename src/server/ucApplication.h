@@ -46,7 +46,6 @@ public:
     void SetJobStage(double pi_iJobCode, int pi_iStage);
     void Update_Jobs_Que_Complete(double pi_iJobType, double pi_iJobCode);
     void Update_Jobs_Que_Error(double pi_iJobCode);
-    void Insert_Jobs_Jnl(SqlStatement &pi_Qry, double pi_iJobId);
     void UnlockNextJob(double pi_iNextMainCode, double pi_iNextVer, double pi_jobID);
     void UnlockMainJob(double pi_jobID, double pi_iCallerJobID);
     void UpdateJobHastoWaitToZero(double pi_iJobCode);

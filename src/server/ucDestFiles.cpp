@@ -99,55 +99,6 @@ void TbcImp_Dest_Tbl::openBodyForAppend()
     bBodyFileOpened = true;
 }
 
-QString TbcImp_Dest_Tbl::runFileNameQuery(SqlStatement &query, const QString &sql)
-{
-    // The statement comes from the template: it runs alone (no second statement after a ";")
-    // and read-only (its effects are rolled back).
-    QString text = sql.trimmed();
-    if (text.endsWith(';'))
-        text.chop(1);
-    bool inQuote = false;
-    for (QChar c : text) {
-        if (c == '\'')
-            inQuote = !inQuote;
-        else if (c == ';' && !inQuote)
-            throw EVxError("The file name statement must be one select statement");
-    }
-    query.setSql(text);
-    ReplaceSystemParams(query);
-    DbConnection &conn = query.connection();
-    const QString sp = conn.dialect().savepointSql("vx_fname");
-    QString result;
-    const auto run = [&] {
-        query.exec();
-        if (query.next())
-            result = TRowSet::VariantText(query.value(0));
-        query.close();
-    };
-    if (sp.isEmpty()) {
-        run();
-    } else if (conn.inTransaction()) {
-        conn.exec(sp);
-        try {
-            run();
-        } catch (...) {
-            conn.exec(conn.dialect().rollbackToSavepointSql("vx_fname"));
-            throw;
-        }
-        conn.exec(conn.dialect().rollbackToSavepointSql("vx_fname"));
-    } else {
-        conn.beginTransaction();
-        try {
-            run();
-        } catch (...) {
-            conn.rollback();
-            throw;
-        }
-        conn.rollback();
-    }
-    return result;
-}
-
 static QString folderOf(SqlStatement &q, int dirCode)
 {
     const QString path = ReadDirPath(q, dirCode);
@@ -164,7 +115,7 @@ void TbcImp_Dest_Tbl::SetTableObject(SqlStatement &pi_QryMainTemp, const QString
         sFilePath = folder;
     QString name;
     if (UTrimLeft(sSqlFileName).toUpper().startsWith("SELECT "))
-        name = runFileNameQuery(pi_QryMainTemp, sSqlFileName);
+        name = RunFileNameQuery(pi_QryMainTemp, sSqlFileName, [this](SqlStatement &q) { ReplaceSystemParams(q); });
     else
         name = sSqlFileName;
     if (IsBlank(name)) {
@@ -214,7 +165,7 @@ bool TbcImp_Dest_Tbl::Set_Filename(SqlStatement &pi_QryMainTemp, const QStringLi
             // Global values go into the statement as quoted literals.
             sSqlFileName.replace(line.left(eq), quoted(line.mid(eq + 1)), Qt::CaseInsensitive);
         }
-        name = runFileNameQuery(pi_QryMainTemp, sSqlFileName);
+        name = RunFileNameQuery(pi_QryMainTemp, sSqlFileName, [this](SqlStatement &q) { ReplaceSystemParams(q); });
     } else {
         name = sSqlFileName;
     }

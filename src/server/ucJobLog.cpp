@@ -1,5 +1,6 @@
 #include "ucJobLog.h"
 
+#include "common/ucJobRows.h"
 #include "server/dmMain.h"
 
 #include <cmath>
@@ -9,7 +10,7 @@ namespace vx::server {
 TdcJobLog::TdcJobLog(Tdm_Main *pi_ldm_Main, double pi_iMainCode, double pi_iVerNum, bool pi_bQVJobLog)
     : lbQVJobLog(pi_bQVJobLog), ldm_Main(pi_ldm_Main)
 {
-    sTableName = Tdm_Main::GetJobLogTableName(pi_iMainCode, pi_iVerNum);
+    sTableName = JobLogTableName(pi_iMainCode, pi_iVerNum);
     ldm_Main->PrepareJobLog(sTableName);
 }
 

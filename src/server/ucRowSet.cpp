@@ -1,5 +1,6 @@
 #include "ucRowSet.h"
 
+#include "common/ucDBRoutines.h"
 #include "platform/vxError.h"
 
 #include <QSqlRecord>
@@ -79,21 +80,7 @@ QVariant TRowSet::Value(int c) const
 
 QString TRowSet::VariantText(const QVariant &v)
 {
-    if (v.isNull() || !v.isValid())
-        return {};
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = v.toDouble();
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', 15);
-    }
-    case QMetaType::QByteArray:
-        return QString::fromUtf8(v.toByteArray());
-    default:
-        return v.toString();
-    }
+    return SqlValueText(v);
 }
 
 double TRowSet::Number(const QString &name) const

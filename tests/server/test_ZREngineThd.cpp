@@ -3,6 +3,7 @@
 // lists, the thread messages, the SQL header placeholders, and the stage driver's handling of a
 // stored stage it does not know.
 #include "ServerTestRepo.h"
+#include "common/ucJobRows.h"
 #include "server/ZREngineThd.h"
 #include "expr/ucEngineTables.h"
 #include "expr/ucUniCodeExpression.h"
@@ -224,7 +225,7 @@ TEST_P(EngineTest, EngineSettingsAreInsertedOnceAndRead)
     EXPECT_TRUE(e.bQVJobLog);
     EXPECT_TRUE(e.sEngineConfig.split('|').contains("FILE_FLUSH_EVERY=7"));
     EXPECT_EQ(e.sEngineConfig.split('|').size(), 3);
-    EXPECT_TRUE(e.DataModule()->TableExist(Tdm_Main::GetJobLogTableName(1, 1)));
+    EXPECT_TRUE(e.DataModule()->TableExist(JobLogTableName(1, 1)));
 
     repo->exec("update SYS_ENG_CFG set sParamValue='many' where sParamName='FILE_FLUSH_EVERY'");
     EXPECT_THROW(e.LoadEngineSettings(), EVxError);

@@ -1,6 +1,7 @@
 // Insert into PostgreSQL through COPY: the same destination rows, counts, database-error rows,
 // run-log rows and stop as inserting record by record, with failing rows anywhere in a batch.
 #include "ServerTestRepo.h"
+#include "common/ucJobRows.h"
 
 #include "server/ucBulkInsert.h"
 #include "server/ucEngineInternal.h"
@@ -45,7 +46,7 @@ Outcome load(const Case &c, bool copy)
     repo.exec("create table T_DEST (ID integer primary key, NAME varchar(50) not null)");
     for (int d : c.duplicates)
         repo.insert("T_DEST", {{"ID", d}, {"NAME", "old"}});
-    repo.dm->CreateJobLog(Tdm_Main::GetJobLogTableName(1, 1));
+    repo.dm->CreateJobLog(JobLogTableName(1, 1));
     repo.addTemplate("OLE DB", repo.backend.connectString(), c.stopOnError ? "Yes" : "No");
     repo.addDestTable(1, "T_DEST", "Insert", "ID", "No");
     repo.addDestField(1, 1, "ID", "INTEGER", "ID");
@@ -87,7 +88,7 @@ Outcome load(const Case &c, bool copy)
     out.dbErrors = repo.rows("select sTableName, sAction, sKey1_Name, sKey1_Val, sError from Sys_DB_Rejected "
                              "order by sKey1_Val");
     out.runLog = repo.rows("select iCfgCode, iTblCode, sSrcKey1Value, sDestKey1Value, iCount from "
-                           + Tdm_Main::GetJobLogTableName(1, 1) + " order by sSrcKey1Value");
+                           + JobLogTableName(1, 1) + " order by sSrcKey1Value");
     out.inserted = t.iInserted;
     out.rejected = t.iRejcted;
     if (TBulkInsert *bulk = repo.dm->BulkInsert())

@@ -1,6 +1,7 @@
 // The job's queue row, chains and parallel groups, journals and logs; the rejection caps; run
 // statistics and resume information; the per-template run log. On SQLite and PostgreSQL.
 #include "ServerTestRepo.h"
+#include "common/ucJobRows.h"
 
 #include <gtest/gtest.h>
 
@@ -258,8 +259,8 @@ TEST_P(JobStatusTest, StatisticsAndResumeInformation)
 
 TEST_P(JobStatusTest, RunLogTable)
 {
-    EXPECT_EQ(Tdm_Main::GetJobLogTableName(7, 12), "QV_T7_V12");
-    const QString table = Tdm_Main::GetJobLogTableName(1, 1);
+    EXPECT_EQ(JobLogTableName(7, 12), "QV_T7_V12");
+    const QString table = JobLogTableName(1, 1);
     EXPECT_FALSE(repo->dm->TableExist(table));
     ASSERT_TRUE(repo->dm->CreateJobLog(table));
     EXPECT_TRUE(repo->dm->TableExist(table));

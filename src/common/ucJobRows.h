@@ -1,0 +1,47 @@
+#pragma once
+// The job rows of the repository that the processing server, the job manager and the client
+// write alike, so that each is written one way only: a new job's queue row with its
+// configuration journal, the journal copy of a finished run, a suspension request, and the name
+// of a template version's run log table. None of them checks a user's rights: the callers do.
+#include "vxSqlStatement.h"
+
+#include <QString>
+
+namespace vx {
+
+// The run log table of a template version ("QV_T<main code>_V<version>").
+QString JobLogTableName(double mainCode, double verNum);
+
+// Copies the job's queue row into Sys_Jobs_Jnl (a date-time that is NULL becomes 30 December
+// 1899); nothing when the job has no queue row. Runs inside the caller's transaction, if any.
+void CopyJobToJournal(DbConnection &db, qint64 jobCode);
+
+// Asks the processing server running the job to suspend it (a Sys_Suspend_Job row). A request
+// the server has not carried out yet stays as it is; a carried-out one is renewed.
+void RequestJobSuspension(DbConnection &db, qint64 jobCode, const QString &requestedBy, const WallClock &requestedAt);
+
+// The queue row of a new job. The defaults are those of a job run once, submitted now.
+struct TJobSubmission {
+    qint64 iMainCode = 0;
+    qint64 iVerNum = 0;
+    QString sJobType;
+    int iJobType = 0;
+    int iPriority = 5;
+    QString sSubmitedBy;
+    WallClock dtActivateDate{QDate(1800, 1, 1), QTime(0, 0)};
+    WallClock dtTermDate{QDate(1800, 1, 1), QTime(0, 0)};
+    WallClock dtNextRunAt{QDate(1800, 1, 1), QTime(0, 0)};
+    QString sJobAffinity = QString(32, QLatin1Char('0'));
+    QString sThreadsPriority = QStringLiteral("Normal");
+    QString sRunType = QStringLiteral("Once");
+    int iLocked = 0;
+    QString sStatus = QStringLiteral("Submitted");
+};
+
+// Queues a job for a template version: draws its code from the counter SEQ_JobCode, then
+// writes one Sys_Cfg_Jnl row per configuration row of the version (its counter and last
+// incremental value) and the Sys_Jobs_Que row in one transaction, so that a failure leaves
+// neither. Returns the job code.
+qint64 SubmitJob(DbConnection &db, const TJobSubmission &job);
+
+} // namespace vx
