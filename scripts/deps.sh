@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-httpserver-dev qt6-websockets-dev
+  qt6-base-dev qt6-websockets-dev
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
   libqscintilla2-qt6-dev
   openssl libssl-dev libcurl4-openssl-dev unixodbc-dev tdsodbc odbc-postgresql

@@ -4,11 +4,10 @@
 #include "jobmanager/ucBrokerSql.h"
 #include "jobmanager/ucQVInterfaceWsdl.h"
 #include "jobmanager/ucSoapEnvelope.h"
+#include "jobmanager/ucWsHttp.h"
 
-#include <QAbstractHttpServer>
 #include <QFile>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -17,78 +16,27 @@
 #include <QTcpServer>
 #include <QThread>
 #include <QTimer>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <optional>
 
 namespace vx::jobmanager {
 
 namespace {
 
-using Status = QHttpServerResponder::StatusCode;
-
 const QByteArray kXmlType = QByteArrayLiteral("text/xml; charset=utf-8");
-// Headers and framing sent along with the largest body accepted.
-constexpr qint64 kHeaderAllowance = 64 * 1024;
 
 QString Msg(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
-// A TCP server that makes the connections itself: with TLS configured each one is encrypted,
-// and every connection whose unanswered request grows beyond the limit is answered 413 and
-// closed before the HTTP server has buffered it whole.
-class TCappedTcpServer : public QTcpServer {
-public:
-    TCappedTcpServer(std::optional<QSslConfiguration> tls, QObject *parent)
-        : QTcpServer(parent), tls_(std::move(tls))
-    {
-    }
-
-protected:
-    void incomingConnection(qintptr handle) override
-    {
-        QTcpSocket *socket = nullptr;
-        if (tls_) {
-            auto *ssl = new QSslSocket(this);
-            ssl->setSslConfiguration(*tls_);
-            if (!ssl->setSocketDescriptor(handle)) {
-                delete ssl;
-                return;
-            }
-            ssl->startServerEncryption();
-            socket = ssl;
-        } else {
-            socket = new QTcpSocket(this);
-            if (!socket->setSocketDescriptor(handle)) {
-                delete socket;
-                return;
-            }
-        }
-        // Connected before the HTTP server's own handler, so it sees each chunk first.
-        auto pending = std::make_shared<qint64>(0);
-        connect(socket, &QIODevice::readyRead, socket, [socket, pending] {
-            *pending += socket->bytesAvailable();
-            if (*pending <= kMaxSoapRequestBytes + kHeaderAllowance)
-                return;
-            socket->disconnect(SIGNAL(readyRead()));
-            socket->readAll();
-            socket->write("HTTP/1.1 413 Payload Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-            socket->disconnectFromHost();
-        });
-        // An answer written ends the request it answered.
-        connect(socket, &QIODevice::bytesWritten, socket, [pending] { *pending = 0; });
-        addPendingConnection(socket);
-    }
-
-private:
-    std::optional<QSslConfiguration> tls_;
-};
-
 // The host name a client used, when it is a plain host[:port]; the WSDL's address names it so
 // that the client posts to where it read the WSDL.
-QString RequestHost(const QHttpServerRequest &request, quint16 port)
+QString RequestHost(const THttpRequest &request, quint16 port)
 {
     static const QRegularExpression plainHost(
         QStringLiteral("^[A-Za-z0-9.\\-]+(:[0-9]{1,5})?$|^\\[[0-9A-Fa-f:.]+\\](:[0-9]{1,5})?$"));
-    const QString host = QString::fromLatin1(request.value("Host")).trimmed();
+    const QString host = QString::fromLatin1(request.header("Host")).trimmed();
     if (plainHost.match(host).hasMatch())
         return host;
     return QStringLiteral("localhost:") + QString::number(port);
@@ -111,90 +59,358 @@ QString TextArgument(const TSoapCall &call, const QString &name)
     return call.arguments.value(name);
 }
 
-class TSoapHttpServer : public QAbstractHttpServer {
+// One operation of IQVInterface on the data module; runs on a worker thread.
+QString Dispatch(Tdm_WebService &dm, const TSoapCall &call, const QString &clientAddress)
+{
+    // No data-set provider is registered in this system.
+    if (!call.providerName.isEmpty())
+        throw EVxError("Provider <" + call.providerName + "> not registered.");
+    const QString &op = call.operation;
+    const QString session = TextArgument(call, QStringLiteral("Session_ID"));
+    if (op == QLatin1String("Echo"))
+        return TextArgument(call, QStringLiteral("AString"));
+    if (op == QLatin1String("Login"))
+        return dm.login(TextArgument(call, QStringLiteral("sUserName")), TextArgument(call, QStringLiteral("sPassWord")),
+                        TextArgument(call, QStringLiteral("sSecDomain")), clientAddress);
+    if (op == QLatin1String("Logout"))
+        return dm.logout(session);
+    if (op == QLatin1String("GetSessionRemaingTime"))
+        return dm.GetSessionRemaingTime(session);
+    if (op == QLatin1String("SubmitVerantixJob"))
+        return dm.SubmitVerantixJob(session, IntArgument(call, QStringLiteral("Template_ID")),
+                                    IntArgument(call, QStringLiteral("VersionNum")));
+    if (op == QLatin1String("GetJobStatus"))
+        return dm.GetJobStatus(session, IntArgument(call, QStringLiteral("Job_ID")));
+    if (op == QLatin1String("ClonePathmereJob"))
+        return dm.ClonePathmereJob(session, IntArgument(call, QStringLiteral("Job_ID")));
+    if (op == QLatin1String("SubmitVerantixJobWithParams"))
+        return dm.SubmitVerantixJobWithParams(session);
+    throw ESoapRequestError("No operation " + op + " in IQVInterface");
+}
+
+struct TSoapAnswer {
+    int status = 200;
+    QByteArray body;
+};
+
+TSoapAnswer Answer(Tdm_WebService &dm, const TSoapCall &call, const QString &clientAddress)
+{
+    try {
+        return {200, SoapResponse(call, Dispatch(dm, call, clientAddress))};
+    } catch (const ESoapRequestError &e) {
+        return {500, SoapFault("Client", e.message())};
+    } catch (const std::exception &e) {
+        return {500, SoapFault("Server", Msg(e))};
+    }
+}
+
+// Worker threads that serve the calls. Log-ons wait in a queue of their own, and a free worker
+// takes any other call first: a burst of log-ons (each a deliberately slow password check)
+// does not hold up the quick calls behind it.
+class TWorkerPool {
 public:
-    TSoapHttpServer(Tdm_WebService &dm, bool tls, QObject *parent)
-        : QAbstractHttpServer(parent), dm_(dm), tls_(tls)
-    {
-    }
-    quint16 port = 0;
+    using Task = std::function<void()>;
 
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
+    TWorkerPool(Tdm_WebService &dm, int count) : dm_(dm)
     {
-        const QString path = request.url().path().mid(1);
-        if (path.startsWith(QLatin1String("wsdl"), Qt::CaseInsensitive)) {
-            const QString address = (tls_ ? QStringLiteral("https://") : QStringLiteral("http://"))
-                + RequestHost(request, port) + QStringLiteral("/soap/IQVInterface");
-            makeResponder(request, socket).write(QVInterfaceWsdl(address), kXmlType);
-            return true;
+        for (int i = 0; i < count; ++i) {
+            std::unique_ptr<QThread> t(QThread::create([this] { run(); }));
+            t->setObjectName(QStringLiteral("WebServiceWorker"));
+            t->start();
+            threads_.push_back(std::move(t));
         }
-        if (!path.startsWith(QLatin1String("soap"), Qt::CaseInsensitive))
-            return false;
-        if (request.method() != QHttpServerRequest::Method::Post) {
-            makeResponder(request, socket).write(SoapFault("Client", "SOAP calls are posted"), kXmlType,
-                                                 Status::MethodNotAllowed);
-            return true;
-        }
-        if (request.body().size() > kMaxSoapRequestBytes) {
-            makeResponder(request, socket).write(SoapFault("Client", "Request too large"), kXmlType,
-                                                 Status::PayloadTooLarge);
-            return true;
-        }
-        QByteArray answer;
-        Status status = Status::Ok;
-        try {
-            const TSoapCall call = ParseSoapRequest(request.body());
-            answer = SoapResponse(call, dispatch(call));
-        } catch (const ESoapRequestError &e) {
-            answer = SoapFault("Client", e.message());
-            status = Status::InternalServerError;
-        } catch (const std::exception &e) {
-            answer = SoapFault("Server", Msg(e));
-            status = Status::InternalServerError;
-        }
-        makeResponder(request, socket).write(answer, kXmlType, status);
-        return true;
     }
-
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override
+    // Calls not yet begun are dropped; the ones under way finish first.
+    ~TWorkerPool()
     {
-        makeResponder(request, socket).write(Status::NotFound);
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            quick_.clear();
+            logins_.clear();
+        }
+        wake_.notify_all();
+        for (auto &t : threads_)
+            t->wait();
+    }
+    void post(Task task, bool login)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            (login ? logins_ : quick_).push_back(std::move(task));
+        }
+        wake_.notify_one();
     }
 
 private:
-    QString dispatch(const TSoapCall &call)
+    void run()
     {
-        // No data-set provider is registered in this system.
-        if (!call.providerName.isEmpty())
-            throw EVxError("Provider <" + call.providerName + "> not registered.");
-        const QString &op = call.operation;
-        const QString session = TextArgument(call, QStringLiteral("Session_ID"));
-        if (op == QLatin1String("Echo"))
-            return TextArgument(call, QStringLiteral("AString"));
-        if (op == QLatin1String("Login"))
-            return dm_.login(TextArgument(call, QStringLiteral("sUserName")),
-                             TextArgument(call, QStringLiteral("sPassWord")),
-                             TextArgument(call, QStringLiteral("sSecDomain")));
-        if (op == QLatin1String("Logout"))
-            return dm_.logout(session);
-        if (op == QLatin1String("GetSessionRemaingTime"))
-            return dm_.GetSessionRemaingTime(session);
-        if (op == QLatin1String("SubmitVerantixJob"))
-            return dm_.SubmitVerantixJob(session, IntArgument(call, QStringLiteral("Template_ID")),
-                                         IntArgument(call, QStringLiteral("VersionNum")));
-        if (op == QLatin1String("GetJobStatus"))
-            return dm_.GetJobStatus(session, IntArgument(call, QStringLiteral("Job_ID")));
-        if (op == QLatin1String("ClonePathmereJob"))
-            return dm_.ClonePathmereJob(session, IntArgument(call, QStringLiteral("Job_ID")));
-        if (op == QLatin1String("SubmitVerantixJobWithParams"))
-            return dm_.SubmitVerantixJobWithParams(session);
-        throw ESoapRequestError("No operation " + op + " in IQVInterface");
+        dm_.attachWorker();
+        for (;;) {
+            Task task;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return stopping_ || !quick_.empty() || !logins_.empty(); });
+                if (stopping_)
+                    break;
+                auto &queue = quick_.empty() ? logins_ : quick_;
+                task = std::move(queue.front());
+                queue.pop_front();
+            }
+            // A worker whose connection failed tries again before each call it takes.
+            dm_.attachWorker();
+            task();
+        }
+        dm_.detachWorker();
     }
 
     Tdm_WebService &dm_;
-    bool tls_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Task> quick_, logins_;
+    bool stopping_ = false;
+    std::vector<std::unique_ptr<QThread>> threads_;
 };
+
+struct TListenerSettings {
+    bool tls = false;
+    QString publicAddress;
+    quint16 port = 0;
+    int requestTimeoutMs = 30000;
+    int idleTimeoutMs = 60000;
+    int maxConnections = 256;
+};
+
+class TSoapListener;
+
+// One client connection: reads its requests one at a time, answers the WSDL itself, hands
+// SOAP calls to the workers and writes their answers back in order.
+class TWsConnection : public QObject {
+public:
+    TWsConnection(QTcpSocket *socket, TSoapListener &listener);
+    // The answer of a call a worker served.
+    void deliver(const TSoapAnswer &answer, bool keepAlive);
+
+private:
+    void readMore();
+    void processRequests();
+    void serve(THttpRequest request);
+    void respond(int status, const QByteArray &body, bool keepAlive);
+    void timedOut();
+    void closeNow();
+
+    QTcpSocket *socket_;
+    TSoapListener &listener_;
+    THttpRequestReader reader_{kMaxRequestHeadBytes, kMaxSoapRequestBytes};
+    QTimer timer_;
+    bool waiting_ = false;   // a call of this connection is with the workers
+    bool idle_ = true;       // the timer counts the idle time, not a request's
+    bool closing_ = false;
+};
+
+class TSoapListener : public QTcpServer {
+public:
+    TSoapListener(Tdm_WebService &dm, TWorkerPool &pool, std::optional<QSslConfiguration> tls,
+                  TListenerSettings settings)
+        : dm_(dm), pool_(pool), tls_(std::move(tls)), settings_(std::move(settings))
+    {
+    }
+    // Open connections end with the listener, before its own members go.
+    ~TSoapListener() override
+    {
+        for (QTcpSocket *socket : findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly)) {
+            QObject::disconnect(socket, nullptr, nullptr, nullptr);
+            socket->abort();
+            delete socket;
+        }
+    }
+    const TListenerSettings &settings() const { return settings_; }
+    Tdm_WebService &dm() { return dm_; }
+    TWorkerPool &pool() { return pool_; }
+    void connectionClosed() { --open_; }
+
+protected:
+    void incomingConnection(qintptr handle) override
+    {
+        QTcpSocket *socket = nullptr;
+        if (tls_) {
+            auto *ssl = new QSslSocket(this);
+            ssl->setSslConfiguration(*tls_);
+            socket = ssl;
+        } else {
+            socket = new QTcpSocket(this);
+        }
+        if (!socket->setSocketDescriptor(handle)) {
+            delete socket;
+            return;
+        }
+        if (open_ >= settings_.maxConnections) {
+            // Refused at once: the connection costs nothing while it is held open elsewhere.
+            if (!tls_)
+                socket->write(HttpResponse(503, {}, {}, true));
+            socket->disconnectFromHost();
+            QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+            if (socket->state() == QAbstractSocket::UnconnectedState)
+                socket->deleteLater();
+            return;
+        }
+        ++open_;
+        if (tls_)
+            static_cast<QSslSocket *>(socket)->startServerEncryption();
+        new TWsConnection(socket, *this);
+    }
+
+private:
+    Tdm_WebService &dm_;
+    TWorkerPool &pool_;
+    std::optional<QSslConfiguration> tls_;
+    TListenerSettings settings_;
+    int open_ = 0;
+};
+
+TWsConnection::TWsConnection(QTcpSocket *socket, TSoapListener &listener)
+    : QObject(socket), socket_(socket), listener_(listener)
+{
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { timedOut(); });
+    QObject::connect(socket_, &QIODevice::readyRead, this, [this] { readMore(); });
+    QObject::connect(socket_, &QAbstractSocket::disconnected, this, [this] {
+        listener_.connectionClosed();
+        timer_.stop();
+        socket_->deleteLater();  // takes this connection object with it
+    });
+    // A new connection must bring its first request (and its TLS handshake) within the request
+    // time.
+    idle_ = false;
+    timer_.start(listener_.settings().requestTimeoutMs);
+    if (socket_->bytesAvailable() > 0)
+        readMore();
+}
+
+void TWsConnection::readMore()
+{
+    if (closing_)
+        return;
+    reader_.feed(socket_->readAll());
+    processRequests();
+}
+
+void TWsConnection::processRequests()
+{
+    while (!waiting_ && !closing_) {
+        const THttpRequestReader::State state = reader_.next();
+        if (state == THttpRequestReader::State::NeedMore) {
+            if (reader_.takeExpectContinue())
+                socket_->write("HTTP/1.1 100 Continue\r\n\r\n");
+            // Bytes of a request arrived after an idle time: the request's own time runs now.
+            if (reader_.partial() && idle_) {
+                idle_ = false;
+                timer_.start(listener_.settings().requestTimeoutMs);
+            }
+            return;
+        }
+        if (state == THttpRequestReader::State::Error) {
+            respond(reader_.errorStatus(), {}, false);
+            return;
+        }
+        timer_.stop();
+        serve(reader_.takeRequest());
+    }
+}
+
+void TWsConnection::serve(THttpRequest request)
+{
+    const TListenerSettings &settings = listener_.settings();
+    const QString path = request.path();
+    const bool keepAlive = request.keepAlive;
+    if (path.startsWith(QLatin1String("wsdl"), Qt::CaseInsensitive)) {
+        QString base = settings.publicAddress.trimmed();
+        while (base.endsWith(QLatin1Char('/')))
+            base.chop(1);
+        if (base.isEmpty())
+            base = (settings.tls ? QStringLiteral("https://") : QStringLiteral("http://"))
+                + RequestHost(request, settings.port);
+        respond(200, QVInterfaceWsdl(base + QStringLiteral("/soap/IQVInterface")), keepAlive);
+        return;
+    }
+    if (!path.startsWith(QLatin1String("soap"), Qt::CaseInsensitive)) {
+        respond(404, {}, keepAlive);
+        return;
+    }
+    if (request.method != "POST") {
+        respond(405, SoapFault("Client", "SOAP calls are posted"), keepAlive);
+        return;
+    }
+    TSoapCall call;
+    try {
+        call = ParseSoapRequest(request.body);
+    } catch (const ESoapRequestError &e) {
+        respond(500, SoapFault("Client", e.message()), keepAlive);
+        return;
+    }
+    // Echo needs nothing of the repository: answered at once, whatever the workers are doing.
+    if (call.operation == QLatin1String("Echo") && call.providerName.isEmpty()) {
+        respond(200, SoapResponse(call, TextArgument(call, QStringLiteral("AString"))), keepAlive);
+        return;
+    }
+    waiting_ = true;
+    const QString address = socket_->peerAddress().toString();
+    QPointer<TWsConnection> self(this);
+    Tdm_WebService &dm = listener_.dm();
+    TSoapListener *listener = &listener_;
+    listener_.pool().post(
+        [self, listener, &dm, call, address, keepAlive] {
+            const TSoapAnswer answer = Answer(dm, call, address);
+            // Back on the listener's thread; the connection may have gone meanwhile.
+            QMetaObject::invokeMethod(
+                listener,
+                [self, answer, keepAlive] {
+                    if (self)
+                        self->deliver(answer, keepAlive);
+                },
+                Qt::QueuedConnection);
+        },
+        call.operation == QLatin1String("Login"));
+}
+
+void TWsConnection::deliver(const TSoapAnswer &answer, bool keepAlive)
+{
+    waiting_ = false;
+    respond(answer.status, answer.body, keepAlive);
+    // A request that arrived meanwhile (pipelined) is read now.
+    if (!closing_)
+        processRequests();
+}
+
+void TWsConnection::respond(int status, const QByteArray &body, bool keepAlive)
+{
+    socket_->write(HttpResponse(status, body.isEmpty() ? QByteArray() : kXmlType, body, !keepAlive));
+    if (!keepAlive) {
+        closeNow();
+        return;
+    }
+    idle_ = true;
+    timer_.start(listener_.settings().idleTimeoutMs);
+}
+
+void TWsConnection::timedOut()
+{
+    if (waiting_ || closing_)
+        return;
+    if (!idle_ && reader_.partial()) {
+        respond(408, {}, false);
+        return;
+    }
+    closeNow();
+}
+
+void TWsConnection::closeNow()
+{
+    closing_ = true;
+    timer_.stop();
+    // What is written still goes out before the connection closes.
+    socket_->disconnectFromHost();
+}
 
 } // namespace
 
@@ -240,7 +456,8 @@ public:
             listen(quint16(port));
         } catch (const std::exception &e) {
             dm_.text(": Web Service error: " + Msg(e));
-            server_.reset();
+            listener_.reset();
+            pool_.reset();
             return 0;
         }
         dm_.text(": Web Service activated, Port Number: " + QString::number(port));
@@ -253,8 +470,12 @@ public:
     void stop()
     {
         sweep_.reset();
-        if (server_) {
-            server_.reset();
+        if (listener_) {
+            listener_->close();
+            // The workers finish the calls under way first; their answers then find no
+            // connection and are dropped with the listener.
+            pool_.reset();
+            listener_.reset();
             dm_.text(": Web Service stopped, Port Number: " + QString::number(port_));
         }
     }
@@ -268,12 +489,20 @@ private:
         QHostAddress address(QHostAddress::Any);
         if (!options_.sBindAddress.trimmed().isEmpty() && !address.setAddress(options_.sBindAddress.trimmed()))
             throw EVxError("Invalid bind address " + options_.sBindAddress);
-        server_ = std::make_unique<TSoapHttpServer>(dm_, bool(tls), nullptr);
-        auto *tcp = new TCappedTcpServer(tls, server_.get());
-        if (!tcp->listen(address, port))
-            throw EVxError(tcp->errorString());
-        server_->bind(tcp);
-        server_->port = port;
+        TListenerSettings settings;
+        settings.tls = bool(tls);
+        settings.publicAddress = options_.sPublicAddress;
+        settings.port = port;
+        settings.requestTimeoutMs = std::max(1, options_.iRequestTimeoutMs);
+        settings.idleTimeoutMs = std::max(1, options_.iIdleTimeoutMs);
+        settings.maxConnections = std::max(1, options_.iMaxConnections);
+        const int workers = options_.iWorkers > 0 ? options_.iWorkers : std::max(4, QThread::idealThreadCount());
+        pool_ = std::make_unique<TWorkerPool>(dm_, workers);
+        listener_ = std::make_unique<TSoapListener>(dm_, *pool_, tls, settings);
+        // Room for a burst of callers connecting at once while the thread is busy.
+        listener_->setListenBacklogSize(1024);
+        if (!listener_->listen(address, port))
+            throw EVxError(listener_->errorString());
         port_ = port;
     }
 
@@ -301,7 +530,8 @@ private:
 
     TWebServiceOptions options_;
     Tdm_WebService dm_;
-    std::unique_ptr<TSoapHttpServer> server_;
+    std::unique_ptr<TWorkerPool> pool_;
+    std::unique_ptr<TSoapListener> listener_;
     std::unique_ptr<QTimer> sweep_;
     quint16 port_ = 0;
 };
@@ -359,6 +589,17 @@ TWebServiceOptions WebServiceOptionsFor(TVerantixManager &manager, const QString
             options.sBindAddress = config.OIniFile->ReadString(main, QStringLiteral("WebServiceBindAddress"), {});
             options.sCertificateFile = config.OIniFile->ReadString(main, QStringLiteral("WebServiceCertificate"), {});
             options.sKeyFile = config.OIniFile->ReadString(main, QStringLiteral("WebServiceKey"), {});
+            options.sPublicAddress = config.OIniFile->ReadString(main, QStringLiteral("WebServicePublicAddress"), {});
+            options.iWorkers = config.OIniFile->ReadInteger(main, QStringLiteral("WebServiceWorkers"), 0);
+            const auto seconds = [&](const char *key, int fallbackMs) {
+                const int s = config.OIniFile->ReadInteger(main, QString::fromLatin1(key), 0);
+                return s > 0 ? s * 1000 : fallbackMs;
+            };
+            options.iRequestTimeoutMs = seconds("WebServiceRequestTimeout", options.iRequestTimeoutMs);
+            options.iIdleTimeoutMs = seconds("WebServiceIdleTimeout", options.iIdleTimeoutMs);
+            const int cap = config.OIniFile->ReadInteger(main, QStringLiteral("WebServiceMaxConnections"), 0);
+            if (cap > 0)
+                options.iMaxConnections = cap;
         }
     } catch (const std::exception &) {
         // Without a readable settings file the defaults stand: plain HTTP on every address.

@@ -1,9 +1,12 @@
 #pragma once
-// The host of the job manager's SOAP web service: a thread of its own in which the web
-// service's data module connects to the repository and an HTTP server listens on the port of
-// this machine's Sys_Proc_Svr row. The WSDL is served under paths beginning "wsdl", SOAP calls
-// under paths beginning "soap". Every call, and the session time-out sweep, runs on that one
-// thread, one after another.
+// The host of the job manager's SOAP web service. A thread of its own accepts connections and
+// reads requests on the port of this machine's Sys_Proc_Svr row (the WSDL under paths beginning
+// "wsdl", SOAP calls under paths beginning "soap") and runs the session time-out sweep; a
+// bounded pool of worker threads, each with its own repository connection, serves the calls, so
+// one caller's slow Login (a deliberately slow password check) never holds up another's call.
+// Every connection has limits: a request must arrive whole within a set time, an idle
+// connection is closed after a set time, and past a set number of open connections new ones
+// are refused at once.
 #include "jobmanager/srvBroker.h"
 #include "jobmanager/ucWsSessions.h"
 
@@ -20,10 +23,19 @@ struct TWebServiceOptions {
     QString sCertificateFile;  // PEM certificate and key: both set, the service speaks HTTPS
     QString sKeyFile;
     std::function<void(const QString &)> eventSink;  // the data module's event messages
+    // The address callers reach the service by ("https://host:port"), for the WSDL; empty: the
+    // Host header of the request for it, when it is a plain host name.
+    QString sPublicAddress;
+    int iWorkers = 0;                 // worker threads; 0: one per processor, at least 4
+    int iRequestTimeoutMs = 30000;    // a request (or a TLS handshake) must arrive whole within it
+    int iIdleTimeoutMs = 60000;       // a kept-alive connection with nothing to do is closed after it
+    int iMaxConnections = 256;        // open connections at most; more are refused at once
 };
 
 // Request bodies above this size are refused before they are read whole.
 constexpr qint64 kMaxSoapRequestBytes = 1024 * 1024;
+// A request's line and headers together at most.
+constexpr qint64 kMaxRequestHeadBytes = 64 * 1024;
 
 class TKWMainThread : public TWebServiceHost {
 public:
@@ -44,8 +56,10 @@ private:
     quint16 port_ = 0;
 };
 
-// The options from the manager's settings and the settings file's web-service keys
-// ("WebServiceBindAddress", "WebServiceCertificate", "WebServiceKey" in section Main).
+// The options from the manager's settings and the settings file's web-service keys in section
+// Main: "WebServiceBindAddress", "WebServiceCertificate", "WebServiceKey",
+// "WebServicePublicAddress", "WebServiceWorkers", "WebServiceRequestTimeout" and
+// "WebServiceIdleTimeout" (seconds), "WebServiceMaxConnections".
 TWebServiceOptions WebServiceOptionsFor(TVerantixManager &manager, const QString &sPath);
 
 } // namespace vx::jobmanager

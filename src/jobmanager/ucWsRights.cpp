@@ -47,7 +47,7 @@ public:
             }
         } closeAtEnd{security};
 
-        if (security.rtlogin(user, password, domain) != 0) {
+        if (security.rtlogin_service(user, password, domain) != 0) {
             answer.status = TRightsAnswer::LogonFailed;
             return answer;
         }

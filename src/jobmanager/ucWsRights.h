@@ -2,7 +2,9 @@
 // What a web-service log-on asks of the user-rights library, for one system ("OMNIVELA" for
 // this product, "PATHMERE" for the exploration product): whether the user may log on, and
 // the user's class levels and caveats for one record type. The library holds its logged-on
-// user per thread; every log-on runs on the web-service thread and logs off again at its end.
+// user per thread; every log-on runs on one of the web-service workers and logs off again at
+// its end. A failed log-on here does not count towards the account's lock-out: the web service
+// slows failing callers down by address itself.
 #include <QList>
 #include <QString>
 #include <memory>

@@ -12,6 +12,8 @@
 #include "platform/vxSecretBox.h"
 
 #include <QRandomGenerator>
+#include <QThread>
+#include <chrono>
 #include <cmath>
 #include <exception>
 
@@ -288,8 +290,22 @@ Tdm_WebService::~Tdm_WebService()
     db_ZR_Main.reset();
 }
 
+Tdm_WebService::TWorkerConnections *Tdm_WebService::workerConnections() const
+{
+    QMutexLocker lock(&workersMutex_);
+    const auto it = workers_.constFind(QThread::currentThread());
+    return it == workers_.cend() ? nullptr : it->get();
+}
+
 DbConnection &Tdm_WebService::repository()
 {
+    // A worker uses its own connection only; the data module's own serves the thread that made
+    // it (start-up, the session sweep, tests that drive the module directly).
+    if (TWorkerConnections *w = workerConnections()) {
+        if (!w->repository)
+            throw EVxError("The web service is not connected to the repository");
+        return *w->repository;
+    }
     if (!db_ZR_Main)
         throw EVxError("The web service is not connected to the repository");
     return *db_ZR_Main;
@@ -297,9 +313,54 @@ DbConnection &Tdm_WebService::repository()
 
 DbConnection &Tdm_WebService::pathmere()
 {
+    if (TWorkerConnections *w = workerConnections()) {
+        if (!w->pathmere)
+            throw EVxError("The Pathmere database is not registered or not connected");
+        return *w->pathmere;
+    }
     if (!db_PTH_Main)
         throw EVxError("The Pathmere database is not registered or not connected");
     return *db_PTH_Main;
+}
+
+bool Tdm_WebService::attachWorker()
+{
+    std::shared_ptr<TWorkerConnections> connections;
+    {
+        QMutexLocker lock(&workersMutex_);
+        auto &slot = workers_[QThread::currentThread()];
+        if (!slot)
+            slot = std::make_shared<TWorkerConnections>();
+        connections = slot;
+    }
+    // Only this thread touches its own entry's connections.
+    if (connections->repository)
+        return true;
+    try {
+        connections->repository = std::make_unique<DbConnection>(settings_.iDBType, settings_.sADOString);
+    } catch (const std::exception &e) {
+        text(": ConnectToDB Exception: " + Msg(e));
+        return false;
+    }
+    if (pthType_ >= 0) {
+        try {
+            connections->pathmere = std::make_unique<DbConnection>(pthType_, pthConnectString_);
+        } catch (const std::exception &) {
+            // As at start-up: copying Pathmere jobs then answers the connection's absence.
+        }
+    }
+    return true;
+}
+
+void Tdm_WebService::detachWorker()
+{
+    std::shared_ptr<TWorkerConnections> connections;
+    {
+        QMutexLocker lock(&workersMutex_);
+        connections = workers_.take(QThread::currentThread());
+    }
+    // Closed here, on the thread that opened them.
+    connections.reset();
 }
 
 bool Tdm_WebService::ConnectToVerantixDB()
@@ -367,9 +428,11 @@ void Tdm_WebService::ConnectToPathmereDB()
         return;  // none, or two: none is taken
     const TRegistration &r = rows.first();
     try {
-        db_PTH_Main = std::make_unique<DbConnection>(
-            r.type, PathmereConnectString(r.type, r.server, r.schema, r.user,
-                                          ReadStoredPassword(r.storedPassword, TStoredPasswordKey::Password)));
+        const QString connectString = PathmereConnectString(
+            r.type, r.server, r.schema, r.user, ReadStoredPassword(r.storedPassword, TStoredPasswordKey::Password));
+        db_PTH_Main = std::make_unique<DbConnection>(r.type, connectString);
+        pthType_ = r.type;
+        pthConnectString_ = connectString;
     } catch (const std::exception &) {
         // Pathmere stays unregistered; copying its jobs then answers the connection's absence.
         db_PTH_Main.reset();
@@ -391,16 +454,43 @@ QString Tdm_WebService::newSessionId() const
     }
 }
 
-TKWUser *Tdm_WebService::findSession(const QString &Session_ID)
+std::shared_ptr<TKWUser> Tdm_WebService::sessionFor(const QString &Session_ID) const
 {
+    QMutexLocker lock(&sessionsMutex_);
     for (const auto &user : lstKWUser)
         if (user->sSessionID == Session_ID)
-            return user.get();
+            return user;
     return nullptr;
 }
 
-QString Tdm_WebService::login(const QString &sUserName, const QString &sPassWord, const QString &sSecDomain)
+TKWUser *Tdm_WebService::findSession(const QString &Session_ID)
 {
+    return sessionFor(Session_ID).get();
+}
+
+int Tdm_WebService::sessionCount() const
+{
+    QMutexLocker lock(&sessionsMutex_);
+    return int(lstKWUser.size());
+}
+
+namespace {
+
+qint64 MonotonicMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+QString Tdm_WebService::login(const QString &sUserName, const QString &sPassWord, const QString &sSecDomain,
+                              const QString &clientAddress)
+{
+    // A caller that keeps failing waits out its back-off: refused without a check, whether the
+    // user exists or not.
+    if (!backoff_.mayTry(sUserName, clientAddress, MonotonicMs()))
+        return kInvalidLogin;
     if (!rights_) {
         LogEvent("Could not initialise the Verantix security system !");
         return kInvalidLogin;
@@ -411,12 +501,15 @@ QString Tdm_WebService::login(const QString &sUserName, const QString &sPassWord
         LogEvent("Could not initialise the Verantix security system !");
         return kInvalidLogin;
     }
-    if (zr.status == TRightsAnswer::LogonFailed)
+    if (zr.status == TRightsAnswer::LogonFailed) {
+        backoff_.failed(sUserName, clientAddress, MonotonicMs());
         return kInvalidLogin;
+    }
+    backoff_.succeeded(sUserName, clientAddress);
     if (zr.status == TRightsAnswer::RightsFailed)
         return " FAIL [ " + zr.message + " ]";
 
-    auto user = std::make_unique<TKWUser>(*this, newSessionId());
+    auto user = std::make_shared<TKWUser>(*this, QString());
     user->sUserName = sUserName;
     user->ZR_LoadSecurity(zr.rights);
 
@@ -430,13 +523,16 @@ QString Tdm_WebService::login(const QString &sUserName, const QString &sPassWord
         return kInvalidLogin;
     // A failure to read the Pathmere rights leaves none: the session sees no Pathmere source.
     user->PTH_LoadSecurity(pth.status == TRightsAnswer::Ok ? pth.rights : TUserRights());
-    const QString id = user->sSessionID;
+    QMutexLocker lock(&sessionsMutex_);
+    const QString id = newSessionId();
+    user->sSessionID = id;
     lstKWUser.push_back(std::move(user));
     return "PASS [ " + id + " ]";
 }
 
 QString Tdm_WebService::logout(const QString &Session_ID)
 {
+    QMutexLocker lock(&sessionsMutex_);
     for (auto it = lstKWUser.rbegin(); it != lstKWUser.rend(); ++it) {
         if ((*it)->sSessionID == Session_ID) {
             lstKWUser.erase(std::next(it).base());
@@ -449,8 +545,11 @@ QString Tdm_WebService::logout(const QString &Session_ID)
 template <typename F>
 QString Tdm_WebService::withSession(const QString &Session_ID, F fn)
 {
-    TKWUser *user = findSession(Session_ID);
-    return user ? fn(*user) : kInvalidSession;
+    const std::shared_ptr<TKWUser> user = sessionFor(Session_ID);
+    if (!user)
+        return kInvalidSession;
+    QMutexLocker lock(&user->callMutex);
+    return fn(*user);
 }
 
 QString Tdm_WebService::GetSessionRemaingTime(const QString &Session_ID)
@@ -483,8 +582,15 @@ QString Tdm_WebService::SubmitVerantixJobWithParams(const QString &Session_ID)
 void Tdm_WebService::TimeoutLogout()
 {
     const TDateTime current = now();
+    QMutexLocker lock(&sessionsMutex_);
     for (auto i = qsizetype(lstKWUser.size()) - 1; i >= 0; --i) {
-        if (WholeSeconds(lstKWUser[size_t(i)]->dtLastActionTime, current) > iTimeOutCounter)
+        TKWUser &user = *lstKWUser[size_t(i)];
+        // A session with a call under way is in use: not idle, whatever its last stamp says.
+        if (!user.callMutex.tryLock())
+            continue;
+        const bool idle = WholeSeconds(user.dtLastActionTime, current) > iTimeOutCounter;
+        user.callMutex.unlock();
+        if (idle)
             lstKWUser.erase(lstKWUser.begin() + i);
     }
 }
@@ -507,6 +613,7 @@ qint64 Tdm_WebService::Get_Current_PTH_Sequence(const QString &sSeq_name)
 void Tdm_WebService::text(const QString &line)
 {
     const TFormatSettings fs = FormatSettingsDefaults();
+    QMutexLocker lock(&logMutex_);
     lstLog << FormatDateTimeText(fs.ShortDateFormat + " " + fs.LongTimeFormat, now()) + line;
     try {
         WriteDailyLogFile(settings_.sMachineName, settings_.sLogPath, kAppID, lstLog);

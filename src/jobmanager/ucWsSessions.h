@@ -6,13 +6,19 @@
 // versions, asks for job states and copies Pathmere jobs. Sessions end on logout or after 15
 // minutes without a recorded action.
 //
-// Everything here runs on the one web-service thread: calls are served one after another and
-// the time-out sweep runs between them, so no session is destroyed under a running call.
+// Calls are served by several worker threads at once. The data module is shared: each worker
+// attaches its own repository and Pathmere connections (a connection belongs to the thread that
+// opened it), and repository() and pathmere() answer the calling thread's. The session table is
+// guarded; the calls of one session run one at a time, and a session ended while one of its
+// calls runs lives until that call returns.
 #include "common/ucStoredValues.h"
 #include "common/ucDateRoutines.h"
 #include "common/vxDbConnection.h"
+#include "jobmanager/ucLoginBackoff.h"
 #include "jobmanager/ucWsRights.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -53,6 +59,8 @@ public:
     TUserRights pthRights;
     QString sImp_Main_Qry_Text;
     QString sPth_Main_Qry_Text;
+    // Held while a call of this session runs.
+    QMutex callMutex;
 
 private:
     Tdm_WebService &dm_;
@@ -72,6 +80,11 @@ public:
     // Connects the repository, reads the security database's registration and connects the
     // Pathmere database when one is registered. False, after the log line, on failure.
     bool ConnectToVerantixDB();
+    // Opens the calling worker thread's own repository and Pathmere connections (after
+    // ConnectToVerantixDB); false, after the log line, on failure. detachWorker closes them and
+    // must run on the same thread.
+    bool attachWorker();
+    void detachWorker();
     // Reads the "SEC" registration; the rights library is then reached through it.
     void LoadSecurityDBSettings();
     void ConnectToPathmereDB();
@@ -85,7 +98,10 @@ public:
 
     // The operations of IQVInterface; every answer is a text. A session lookup or status query
     // that raises reaches the caller as a SOAP fault.
-    QString login(const QString &sUserName, const QString &sPassWord, const QString &sSecDomain);
+    // clientAddress: where the caller connects from; failed log-ons slow down the pair of user
+    // name and address (TLoginBackoff).
+    QString login(const QString &sUserName, const QString &sPassWord, const QString &sSecDomain,
+                  const QString &clientAddress = {});
     QString logout(const QString &Session_ID);
     QString GetSessionRemaingTime(const QString &Session_ID);
     QString SubmitVerantixJob(const QString &Session_ID, qint64 Template_ID, qint64 VersionNum);
@@ -110,10 +126,16 @@ public:
     bool isPathmereDBRegistered() const { return bool(db_PTH_Main); }
     TDateTime now() const { return clock_(); }
     const TWebServiceSettings &settings() const { return settings_; }
-    int sessionCount() const { return int(lstKWUser.size()); }
+    int sessionCount() const;
     TKWUser *findSession(const QString &Session_ID);
+    TLoginBackoff &loginBackoff() { return backoff_; }
 
 private:
+    struct TWorkerConnections {
+        std::unique_ptr<DbConnection> repository, pathmere;
+    };
+    TWorkerConnections *workerConnections() const;
+    std::shared_ptr<TKWUser> sessionFor(const QString &Session_ID) const;
     QString newSessionId() const;
     // The session's answer, or the invalid-session answer when there is no such session.
     template <typename F>
@@ -124,9 +146,17 @@ private:
     std::unique_ptr<DbConnection> db_PTH_Main;
     std::unique_ptr<TRightsGate> rights_;
     TSecurityDb securityDb_;
-    std::vector<std::unique_ptr<TKWUser>> lstKWUser;
+    // The Pathmere registration, for the workers' own connections.
+    int pthType_ = -1;
+    QString pthConnectString_;
+    mutable QMutex workersMutex_;
+    QHash<const void *, std::shared_ptr<TWorkerConnections>> workers_;  // by thread
+    mutable QMutex sessionsMutex_;
+    std::vector<std::shared_ptr<TKWUser>> lstKWUser;
+    TLoginBackoff backoff_;
     Clock clock_;
     EventSink eventSink_;
+    QMutex logMutex_;
     QStringList lstLog;
 };
 

@@ -361,3 +361,12 @@ PG_EXPORT int32_t rtlogin(char **userId, char **password, char **domain)
 {
     return guarded([&] { return service().rtlogin(ReadTextRef(userId), ReadTextRef(password), ReadTextRef(domain)); });
 }
+
+// The log-on of a network service on behalf of its callers: the account's lock-out is neither
+// counted nor applied (the service slows failing callers down by their address instead).
+PG_EXPORT int32_t rtlogin_service(char **userId, char **password, char **domain)
+{
+    return guarded([&] {
+        return service().rtlogin(ReadTextRef(userId), ReadTextRef(password), ReadTextRef(domain), false, false);
+    });
+}

@@ -2,6 +2,8 @@
 
 #include "platform/vxError.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QStringList>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -35,7 +37,22 @@ QByteArray randomBytes(int n)
     return b;
 }
 
+QMutex checkCountMutex;
+QHash<int, quint64> checkCounts;
+
+void countCheck(int iterations)
+{
+    QMutexLocker lock(&checkCountMutex);
+    ++checkCounts[iterations];
+}
+
 } // namespace
+
+quint64 PasswordCheckCount(int iterations)
+{
+    QMutexLocker lock(&checkCountMutex);
+    return checkCounts.value(iterations);
+}
 
 QString HashPassword(const QString &password, int iterations)
 {
@@ -63,6 +80,7 @@ bool VerifyPassword(const QString &password, const QString &storedHash)
     if (salt.isEmpty() || expected.size() != kHashBytes)
         return false;
     const QByteArray actual = derive(password, salt, iterations);
+    countCheck(iterations);
     return CRYPTO_memcmp(actual.constData(), expected.constData(), kHashBytes) == 0;
 }
 

@@ -17,6 +17,9 @@ QString HashPassword(const QString &password, int iterations);
 // True when the password matches the stored hash; false for a malformed or empty hash.
 // The comparison takes the same time wherever the hashes differ.
 bool VerifyPassword(const QString &password, const QString &storedHash);
+// How many password checks (VerifyPassword calls that derived a hash) have run in this process
+// at the given iteration count: lets a test see that a log-on did the work it should.
+quint64 PasswordCheckCount(int iterations);
 // Random password of `length` characters from letters and digits that are easy to tell apart.
 QString GeneratePassword(int length);
 

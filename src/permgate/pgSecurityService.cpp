@@ -1,5 +1,8 @@
 #include "pgSecurityService.h"
 
+#include <QHash>
+#include <QMutex>
+
 #include "pgMessages.h"
 #include "pgPasswordHash.h"
 #include "pgSchema.h"
@@ -41,12 +44,17 @@ QString message(int number)
     return text;
 }
 
-// A hash of no password, compared against when the user is unknown, so that a wrong user name
-// costs as much time as a wrong password.
-const QString &dummyHash()
+// A hash of no password at the iteration count real hashes are made with, compared against
+// when the user is unknown, so that a wrong user name costs as much time as a wrong password.
+QString dummyHash(int iterations)
 {
-    static const QString h = HashPassword(QStringLiteral("unused"), kMinimumHashIterations);
-    return h;
+    static QMutex mutex;
+    static QHash<int, QString> hashes;
+    QMutexLocker lock(&mutex);
+    auto it = hashes.find(iterations);
+    if (it == hashes.end())
+        it = hashes.insert(iterations, HashPassword(QStringLiteral("unused"), iterations));
+    return *it;
 }
 
 } // namespace
@@ -231,7 +239,8 @@ int SecurityService::setInstallPassword(const QString &user, QString &password, 
     return 1;
 }
 
-int SecurityService::rtlogin(const QString &user, const QString &password, const QString &domain, bool allowMustChange)
+int SecurityService::rtlogin(const QString &user, const QString &password, const QString &domain, bool allowMustChange,
+                             bool accountLockout)
 {
     s_.logOff();
     if (!s_.db || !s_.systemId)
@@ -242,7 +251,8 @@ int SecurityService::rtlogin(const QString &user, const QString &password, const
     q.setValue(u"login_id", user);
     q.exec();
     if (!q.next()) {
-        VerifyPassword(password, dummyHash());
+        q.close();
+        VerifyPassword(password, dummyHash(hashIterations()));
         writeLog(user, "Logon failed", "unknown user");
         return LogonInvalid;
     }
@@ -253,11 +263,15 @@ int SecurityService::rtlogin(const QString &user, const QString &password, const
     const bool mustChange = q.value(4).toInt() != 0;
     const bool admin = q.value(5).toInt() != 0;
     q.close();
-    if (lockedUntil > nowSeconds()) {
+    if (accountLockout && lockedUntil > nowSeconds()) {
         writeLog(user, "Logon refused", "locked after repeated failures");
         return LogonLockedOut;
     }
     if (hash.isEmpty() || !VerifyPassword(password, hash)) {
+        if (!accountLockout) {
+            writeLog(user, "Logon failed", "wrong password");
+            return LogonInvalid;
+        }
         // Repeated failures lock the user out for a time that doubles with every further one.
         const int count = failed + 1;
         qint64 until = 0;
@@ -274,7 +288,7 @@ int SecurityService::rtlogin(const QString &user, const QString &password, const
         writeLog(user, "Logon failed", until ? "wrong password; locked" : "wrong password");
         return LogonInvalid;
     }
-    if (failed != 0) {
+    if (failed != 0 && accountLockout) {
         SqlStatement u(db());
         u.setSql("update sec_agent set failed_count = 0, locked_until = 0 where agent_id = :id");
         u.setValue(u"id", id);

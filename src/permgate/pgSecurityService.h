@@ -63,8 +63,11 @@ public:
     int setInstallPassword(const QString &user, QString &password, bool generate);
 
     // Verified log-on of the calling thread (no window); allowMustChange lets the log-on window
-    // go on to its change-password step.
-    int rtlogin(const QString &user, const QString &password, const QString &domain, bool allowMustChange = false);
+    // go on to its change-password step. Without accountLockout (log-ons of a network service,
+    // which slows failing callers down itself) failures neither count towards the account's
+    // lock-out nor meet it, so that a stranger cannot lock a real user out through the service.
+    int rtlogin(const QString &user, const QString &password, const QString &domain, bool allowMustChange = false,
+                bool accountLockout = true);
 
     ListEntries getTypes();
     ListEntries getClassifications(const QString &typeCallId, const QString &permCallId);

@@ -1,17 +1,20 @@
 // The web-service host in this process: when it listens and when it stays down, HTTPS with a
-// configured certificate, and the refusal of oversized requests.
+// configured certificate, the refusal of oversized requests, the time limits of a connection
+// and the cap on open connections.
 #include "TestSupport.h"
 #include "common/ucDailyLog.h"
 #include "jobmanager/ucWebService.h"
 #include "setup/ucRepositoryCreator.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpServer>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace vx;
@@ -189,4 +192,104 @@ TEST(WebServiceHost, SpeaksHttpsWithTheConfiguredCertificate)
                                                + QByteArray::number(host.port) + "\r\nConnection: close\r\n\r\n");
     EXPECT_TRUE(page.contains("location=\"https://localhost:" + QByteArray::number(host.port) + "/soap/IQVInterface\""))
         << page.toStdString();
+}
+
+namespace {
+
+bool ClosedWithin(QTcpSocket &socket, int ms, QByteArray *received = nullptr)
+{
+    QElapsedTimer t;
+    t.start();
+    while (socket.state() == QAbstractSocket::ConnectedState && t.elapsed() < ms) {
+        if (socket.waitForReadyRead(100) && received)
+            *received += socket.readAll();
+    }
+    if (received)
+        *received += socket.readAll();
+    return socket.state() != QAbstractSocket::ConnectedState;
+}
+
+} // namespace
+
+TEST(WebServiceHost, ClosesRequestsThatNeverArriveWholeAndIdleConnections)
+{
+    Host host(1);
+    TWebServiceOptions options = host.options();
+    options.iRequestTimeoutMs = 500;
+    options.iIdleTimeoutMs = 800;
+    TKWMainThread ws(options);
+    ASSERT_TRUE(ws.listening());
+
+    // A body announced and never sent: answered 408 and closed once the request time is up.
+    QTcpSocket stalled;
+    stalled.connectToHost(QHostAddress::LocalHost, host.port);
+    ASSERT_TRUE(stalled.waitForConnected(10000));
+    stalled.write("POST /soap/IQVInterface HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n<Env");
+    QByteArray answer;
+    EXPECT_TRUE(ClosedWithin(stalled, 10000, &answer));
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 408")) << answer.toStdString();
+
+    // A connection that never sends anything is closed too.
+    QTcpSocket silent;
+    silent.connectToHost(QHostAddress::LocalHost, host.port);
+    ASSERT_TRUE(silent.waitForConnected(10000));
+    EXPECT_TRUE(ClosedWithin(silent, 10000));
+
+    // A kept-alive connection serves several requests, then closes when it idles.
+    QTcpSocket kept;
+    kept.connectToHost(QHostAddress::LocalHost, host.port);
+    ASSERT_TRUE(kept.waitForConnected(10000));
+    QByteArray keepAlive = EchoRequest("one");
+    keepAlive.replace("Connection: close\r\n", "");
+    EXPECT_TRUE(Exchange(kept, keepAlive).contains(">one</return>"));
+    EXPECT_TRUE(Exchange(kept, keepAlive).contains(">one</return>"));
+    EXPECT_TRUE(ClosedWithin(kept, 10000));
+
+    // The service goes on answering.
+    QTcpSocket after;
+    after.connectToHost(QHostAddress::LocalHost, host.port);
+    ASSERT_TRUE(after.waitForConnected(10000));
+    EXPECT_TRUE(Exchange(after, EchoRequest("still")).contains(">still</return>"));
+}
+
+TEST(WebServiceHost, RefusesConnectionsOverTheCapAtOnce)
+{
+    Host host(1);
+    TWebServiceOptions options = host.options();
+    options.iMaxConnections = 3;
+    TKWMainThread ws(options);
+    ASSERT_TRUE(ws.listening());
+
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(std::make_unique<QTcpSocket>());
+        held.back()->connectToHost(QHostAddress::LocalHost, host.port);
+        ASSERT_TRUE(held.back()->waitForConnected(10000));
+    }
+    // Each held connection has been taken by the service (it answers on it).
+    QByteArray keepAlive = EchoRequest("held");
+    keepAlive.replace("Connection: close\r\n", "");
+    for (auto &s : held)
+        EXPECT_TRUE(Exchange(*s, keepAlive).contains(">held</return>"));
+
+    QTcpSocket over;
+    over.connectToHost(QHostAddress::LocalHost, host.port);
+    ASSERT_TRUE(over.waitForConnected(10000));
+    QByteArray refused;
+    EXPECT_TRUE(ClosedWithin(over, 5000, &refused));
+    EXPECT_TRUE(refused.startsWith("HTTP/1.1 503")) << refused.toStdString();
+
+    // A place freed is a place for the next caller.
+    held.front()->disconnectFromHost();
+    held.front().reset();
+    bool answered = false;
+    for (int i = 0; i < 50 && !answered; ++i) {
+        QTcpSocket next;
+        next.connectToHost(QHostAddress::LocalHost, host.port);
+        if (next.waitForConnected(10000))
+            answered = Exchange(next, EchoRequest("again")).contains(">again</return>");
+        if (!answered)
+            QThread::msleep(100);
+    }
+    EXPECT_TRUE(answered);
 }

@@ -377,4 +377,10 @@ int TSecurity::rtlogin(const QString &pio_User_ID, const QString &pio_Password, 
     return call("rtlogin", user.ref(), password.ref(), domain.ref());
 }
 
+int TSecurity::rtlogin_service(const QString &pio_User_ID, const QString &pio_Password, const QString &pio_SecDomain)
+{
+    AnsiArg user(pio_User_ID), password(pio_Password), domain(pio_SecDomain);
+    return call("rtlogin_service", user.ref(), password.ref(), domain.ref());
+}
+
 } // namespace vx::client

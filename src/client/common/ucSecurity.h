@@ -78,6 +78,8 @@ public:
                         const QString &pi_sParam3 = {});
     // 0 = logged on.
     int rtlogin(const QString &pio_User_ID, const QString &pio_Password, const QString &pio_SecDomain);
+    // The same log-on for a network service: the account's lock-out is neither counted nor met.
+    int rtlogin_service(const QString &pio_User_ID, const QString &pio_Password, const QString &pio_SecDomain);
 
 private:
     template <typename... A>

@@ -1,0 +1,73 @@
+#include "jobmanager/ucLoginBackoff.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace vx::jobmanager {
+
+QString TLoginBackoff::key(const QString &user, const QString &address)
+{
+    // User names are compared as the rights library compares them: without regard to case.
+    return user.trimmed().toLower() + QLatin1Char('\n') + address;
+}
+
+bool TLoginBackoff::mayTry(const QString &user, const QString &address, qint64 nowMs) const
+{
+    QMutexLocker lock(&mutex_);
+    const auto it = entries_.constFind(key(user, address));
+    return it == entries_.cend() || it->closedUntilMs <= nowMs;
+}
+
+void TLoginBackoff::failed(const QString &user, const QString &address, qint64 nowMs)
+{
+    QMutexLocker lock(&mutex_);
+    const QString k = key(user, address);
+    if (!entries_.contains(k) && entries_.size() >= kMaxEntries)
+        prune(nowMs);
+    Entry &e = entries_[k];
+    ++e.failures;
+    e.lastFailureMs = nowMs;
+    if (e.failures > kFreeFailures) {
+        const int steps = std::min(e.failures - kFreeFailures - 1, 20);
+        e.closedUntilMs = nowMs + std::min<qint64>(qint64(1000) << steps, kMaxBackoffSeconds * 1000);
+    }
+}
+
+void TLoginBackoff::succeeded(const QString &user, const QString &address)
+{
+    QMutexLocker lock(&mutex_);
+    entries_.remove(key(user, address));
+}
+
+int TLoginBackoff::size() const
+{
+    QMutexLocker lock(&mutex_);
+    return int(entries_.size());
+}
+
+void TLoginBackoff::prune(qint64 nowMs)
+{
+    // Pairs no longer closed go first; if that is not enough, the oldest half by last failure.
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (it->closedUntilMs <= nowMs && nowMs - it->lastFailureMs > kMaxBackoffSeconds * 1000)
+            it = entries_.erase(it);
+        else
+            ++it;
+    }
+    if (entries_.size() < kMaxEntries)
+        return;
+    std::vector<qint64> times;
+    times.reserve(size_t(entries_.size()));
+    for (const Entry &e : entries_)
+        times.push_back(e.lastFailureMs);
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    const qint64 median = times[times.size() / 2];
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (it->lastFailureMs <= median)
+            it = entries_.erase(it);
+        else
+            ++it;
+    }
+}
+
+} // namespace vx::jobmanager

@@ -1,0 +1,74 @@
+// The web service under many callers and under callers who misbehave, against the real
+// VerantixMgr on a free loopback port: a burst of Logins served side by side while Echo keeps
+// answering, a caller who keeps failing slowed down without locking the user out for others,
+// and the WSDL's address taken from the settings whatever Host header a caller forges.
+#include "WsInstallation.h"
+
+#include <QJsonArray>
+#include <QSet>
+
+using namespace vx;
+using namespace wstest;
+
+namespace {
+
+class WebServiceLoad : public testing::TestWithParam<Backend> {};
+
+} // namespace
+
+TEST_P(WebServiceLoad, ManyLoginsAtOnceAllSucceedWhileEchoKeepsAnswering)
+{
+    // Hashing costs as configured for real users (not the minimum), so the Logins overlap.
+    Installation inst(GetParam(), "WebServiceWorkers=8\r\n", 20000);
+    ASSERT_TRUE(inst.start());
+    const QJsonObject result = inst.runLoadClient({"logins", "--count", "200"});
+
+    EXPECT_TRUE(result.value("errors").toArray().isEmpty())
+        << QJsonDocument(result.value("errors").toArray()).toJson().toStdString();
+    QSet<QString> sessions;
+    for (const QJsonValue &answer : result.value("answers").toArray()) {
+        const QString text = answer.toString();
+        ASSERT_TRUE(text.startsWith("PASS [ ")) << text.toStdString();
+        sessions.insert(text);
+    }
+    EXPECT_EQ(sessions.size(), 200);
+    EXPECT_GT(result.value("echoes").toInt(), 0);
+    EXPECT_TRUE(result.value("echoes_ok").toBool());
+    EXPECT_TRUE(result.value("echoes_before_last_login").toBool());
+    EXPECT_EQ(inst.stop(), 0);
+}
+
+TEST_P(WebServiceLoad, FailingCallerIsSlowedDownButTheUserStillLogsOnFromElsewhere)
+{
+    Installation inst(GetParam());
+    ASSERT_TRUE(inst.start());
+    const QJsonObject result = inst.runLoadClient({"backoff", "--count", "10"});
+    for (const QJsonValue &answer : result.value("wrong").toArray())
+        EXPECT_EQ(answer.toString(), "FAIL [ Invalid login ]");
+    // The failing address waits out its back-off, even with the right password ...
+    EXPECT_EQ(result.value("same_address").toString(), "FAIL [ Invalid login ]");
+    // ... while the user logs on from another address at once: the account is not locked.
+    EXPECT_TRUE(result.value("other_address").toString().startsWith("PASS [ "))
+        << result.value("other_address").toString().toStdString();
+    EXPECT_EQ(inst.stop(), 0);
+}
+
+TEST_P(WebServiceLoad, WsdlNamesTheConfiguredPublicAddressWhateverTheHostHeader)
+{
+    Installation inst(GetParam(), "WebServicePublicAddress=https://etl.example.org:8443/\r\n");
+    ASSERT_TRUE(inst.start());
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, inst.port);
+    ASSERT_TRUE(socket.waitForConnected(10000));
+    socket.write("GET /wsdl/IQVInterface HTTP/1.1\r\nHost: attacker.example.com\r\nConnection: close\r\n\r\n");
+    QByteArray page;
+    while (socket.waitForReadyRead(10000))
+        page += socket.readAll();
+    page += socket.readAll();
+    EXPECT_TRUE(page.contains("location=\"https://etl.example.org:8443/soap/IQVInterface\"")) << page.toStdString();
+    EXPECT_FALSE(page.contains("attacker"));
+    EXPECT_EQ(inst.stop(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, WebServiceLoad, testing::Values(Backend::Sqlite, Backend::Postgres),
+                         vxtest::BackendName);

@@ -1,0 +1,141 @@
+#!/usr/bin/python3
+"""Many callers at once against the job manager's web service, over plain HTTP on loopback.
+
+  logins  --count N   N Logins at the same moment, each on its own connection, while Echo is
+                      called again and again on another; prints the answers and whether every
+                      Echo returned before the last Login did.
+  backoff --count N   N Logins with a wrong password from 127.0.0.1, then the right password
+                      from 127.0.0.1 and from 127.0.0.2.
+  rate    --clients C --seconds S
+                      Logins per second with C callers for S seconds (a benchmark, run by hand).
+  failtimes --count N the mean time of N failed Logins of an unknown user and of N with a wrong
+                      password for a known one, each from an address of its own (no back-off).
+
+Every loop is bounded; the script ends by itself. Prints one JSON object.
+"""
+import argparse
+import http.client
+import json
+import re
+import threading
+import time
+from xml.sax.saxutils import escape
+
+ENVELOPE = ('<?xml version="1.0" encoding="utf-8"?>'
+            '<soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/">'
+            '<soap:Body><{op} xmlns="urn:uIntf-IQVInterface">{args}</{op}></soap:Body></soap:Envelope>')
+
+
+def call(port, op, args, source="127.0.0.1", timeout=120):
+    body = ENVELOPE.format(op=op, args="".join(f"<{k}>{escape(v)}</{k}>" for k, v in args.items()))
+    conn = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout, source_address=(source, 0))
+    try:
+        conn.request("POST", "/soap/IQVInterface", body.encode("utf-8"),
+                     {"Content-Type": "text/xml; charset=utf-8", "SOAPAction": f'"urn:uIntf-IQVInterface#{op}"'})
+        reply = conn.getresponse().read().decode("utf-8")
+    finally:
+        conn.close()
+    match = re.search(r"<return[^>]*>(.*?)</return>", reply, re.S)
+    return match.group(1) if match else reply
+
+
+def login(port, user, password, domain, source="127.0.0.1"):
+    return call(port, "Login", {"sUserName": user, "sPassWord": password, "sSecDomain": domain}, source)
+
+
+def logins(args):
+    start = threading.Barrier(args.count + 1)
+    answers = [None] * args.count
+    errors = []
+    finished = []
+    lock = threading.Lock()
+
+    def one(i):
+        start.wait()
+        try:
+            answers[i] = login(args.port, args.user, args.password, args.domain)
+        except Exception as e:  # a reset or a time-out is what the test looks for
+            with lock:
+                errors.append(repr(e))
+        with lock:
+            finished.append(time.monotonic())
+
+    threads = [threading.Thread(target=one, args=(i,)) for i in range(args.count)]
+    for t in threads:
+        t.start()
+    start.wait()
+    echoes = []
+    deadline = time.monotonic() + 300
+    while len(finished) < args.count and time.monotonic() < deadline:
+        try:
+            text = call(args.port, "Echo", {"AString": "still here"}, timeout=30)
+            echoes.append((time.monotonic(), text == "still here"))
+        except Exception as e:
+            errors.append("Echo: " + repr(e))
+        time.sleep(0.05)
+    for t in threads:
+        t.join(300)
+    last_login = max(finished) if finished else 0
+    print(json.dumps({
+        "answers": answers,
+        "errors": errors,
+        "echoes": len(echoes),
+        "echoes_ok": all(ok for _, ok in echoes),
+        "echoes_before_last_login": all(at <= last_login for at, _ in echoes),
+    }))
+
+
+def backoff(args):
+    wrong = [login(args.port, args.user, args.password + "x", args.domain) for _ in range(args.count)]
+    same = login(args.port, args.user, args.password, args.domain, "127.0.0.1")
+    other = login(args.port, args.user, args.password, args.domain, "127.0.0.2")
+    print(json.dumps({"wrong": wrong, "same_address": same, "other_address": other}))
+
+
+def rate(args):
+    stop = time.monotonic() + args.seconds
+    counts = [0] * args.clients
+
+    def worker(i):
+        while time.monotonic() < stop:
+            if login(args.port, args.user, args.password, args.domain).startswith("PASS"):
+                counts[i] += 1
+
+    threads = [threading.Thread(target=worker, args=(i,)) for i in range(args.clients)]
+    began = time.monotonic()
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    print(json.dumps({"clients": args.clients, "logins": sum(counts),
+                      "per_second": sum(counts) / (time.monotonic() - began)}))
+
+
+def failtimes(args):
+    def mean(fn):
+        began = time.monotonic()
+        for i in range(args.count):
+            fn(i)
+        return (time.monotonic() - began) / args.count
+
+    unknown = mean(lambda i: login(args.port, f"NOBODY{i}", args.password, args.domain, f"127.0.2.{i % 250 + 1}"))
+    wrong = mean(lambda i: login(args.port, args.user, args.password + "x", args.domain, f"127.0.3.{i % 250 + 1}"))
+    print(json.dumps({"unknown_user_s": unknown, "wrong_password_s": wrong}))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("mode", choices=["logins", "backoff", "rate", "failtimes"])
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--user", required=True)
+    parser.add_argument("--password", required=True)
+    parser.add_argument("--domain", required=True)
+    parser.add_argument("--count", type=int, default=200)
+    parser.add_argument("--clients", type=int, default=1)
+    parser.add_argument("--seconds", type=float, default=10)
+    args = parser.parse_args()
+    {"logins": logins, "backoff": backoff, "rate": rate, "failtimes": failtimes}[args.mode](args)
+
+
+if __name__ == "__main__":
+    main()
