@@ -396,6 +396,10 @@ public:
         return true;
     }
 
+    // Whether the file held no record at all (no header either).
+    bool empty() const { return !sawRecord_; }
+
+private:
     void endField()
     {
         fields_.emplace_back(fieldStart_, arena_.size() - fieldStart_);
@@ -403,10 +407,6 @@ public:
         quotedField_ = false;
     }
 
-    // Whether the file held no record at all (no header either).
-    bool empty() const { return !sawRecord_; }
-
-private:
     void endRecord(RecordSink &w)
     {
         const bool blank = fields_.size() == 1 && fields_[0].second == 0;
@@ -843,7 +843,7 @@ std::unique_ptr<TextFileStream> TextFolderSource::openStream(const QString &sql)
 QString TextFolderSource::namedFile(const QString &name) const
 {
     const qsizetype dot = std::max(name.lastIndexOf('.'), name.lastIndexOf('#'));
-    if (dot <= 0)
+    if (dot <= 0 || name.contains('/') || name.contains('\\'))
         return {};
     QString candidate = name;
     candidate[dot] = '.';

@@ -9,6 +9,7 @@
 #include "server/ucIncrementalField.h"
 #include "server/ucSourceCursor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vx::server {
@@ -16,6 +17,17 @@ namespace vx::server {
 namespace {
 
 qint64 code(double v) { return qint64(std::llround(v)); }
+
+// Moves a configuration's running bounds by one value; true when it raised the maximum.
+template <typename T>
+bool moveBounds(T value, T &min, T &max, bool first)
+{
+    const bool raised = first || value > max;
+    if (raised)
+        max = value;
+    min = first ? value : std::min(min, value);
+    return raised;
+}
 
 TIncrementalField fieldOf(const TEngineJobContext &ctx, const QString &type)
 {
@@ -77,18 +89,14 @@ void TrackIncrementalValue(TEngineJobContext &ctx, const QVariant &v)
     case TIncrementalField::Date:
     case TIncrementalField::Time: {
         const double d = field.SourceDate(v);
-        raised = first || d > ctx.dtMaxIncField;
-        ctx.dtMaxIncField = raised ? d : ctx.dtMaxIncField;
-        ctx.dtMinIncField = first ? d : std::min(ctx.dtMinIncField, d);
+        raised = moveBounds(d, ctx.dtMinIncField, ctx.dtMaxIncField, first);
         if (raised)
             jnl.sMaxIncFieldValue = field.DateText(d);
         break;
     }
     case TIncrementalField::Integer: {
         const qint64 n = field.SourceWhole(v);
-        raised = first || n > ctx.dlMaxIncField;
-        ctx.dlMaxIncField = raised ? n : ctx.dlMaxIncField;
-        ctx.dlMinIncField = first ? n : std::min(ctx.dlMinIncField, n);
+        raised = moveBounds(n, ctx.dlMinIncField, ctx.dlMaxIncField, first);
         if (raised)
             jnl.sMaxIncFieldValue = QString::number(n);
         break;
@@ -96,8 +104,7 @@ void TrackIncrementalValue(TEngineJobContext &ctx, const QVariant &v)
     case TIncrementalField::Float: {
         // Kept as read: a whole-number copy of 12.7 would make the next run read (12, 12.7] again.
         const double x = field.SourceNumber(v);
-        raised = first || x > ctx.dfMaxIncField;
-        ctx.dfMaxIncField = raised ? x : ctx.dfMaxIncField;
+        raised = moveBounds(x, ctx.dfMinIncField, ctx.dfMaxIncField, first);
         if (raised)
             jnl.sMaxIncFieldValue = TRowSet::VariantText(v).trimmed();
         break;

@@ -31,7 +31,7 @@ void PrepareConfigurationState(TEngineJobContext &ctx)
     // The bounds start from 01/01/1900 00:00:00 and 0 for every configuration.
     ctx.dtMinIncField = ctx.dtMaxIncField = 2.0;  // 1900-01-01 as days since 1899-12-30
     ctx.dlMinIncField = ctx.dlMaxIncField = 0;
-    ctx.dfMaxIncField = 0;
+    ctx.dfMinIncField = ctx.dfMaxIncField = 0;
     ctx.bIncFieldSeen = false;
     const QString incName = cfg.Text("sIncFieldName");
     ctx.bIncremental = IsNotBlank(incName);

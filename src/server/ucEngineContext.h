@@ -86,7 +86,7 @@ struct TEngineJobContext {
     QString sIncFldType, sIncFldName, sIncFldValue;
     double dtMinIncField = 0, dtMaxIncField = 0;   // days since 1899-12-30
     qint64 dlMinIncField = 0, dlMaxIncField = 0;
-    double dfMaxIncField = 0;                // FLOAT fields
+    double dfMinIncField = 0, dfMaxIncField = 0;  // FLOAT fields
     bool bIncFieldSeen = false;              // a value has been tracked in this configuration
     QString sMinIncField, sMaxIncField;      // kept from configuration to configuration
     QString sSrcKey1, sSrcKey2, sSrcKey3;

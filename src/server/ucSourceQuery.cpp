@@ -56,7 +56,9 @@ void setSourceQueryParams(TEngineJobContext &ctx, SqlStatement &q)
         {"@_JOBID", QString::number(qint64(ctx.iJobCode))},
         {"@_JOB_RUN_SEQ", QString::number(qint64(ctx.iJobRunSeq))},
         {"@_DESCRIPTION", cfg.Text("sDescription")},
-        {"@_INC_FLD_VAL", incField.PlaceholderText(cfg.Text("sIncFieldLastValue"))},
+        {"@_INC_FLD_VAL", q.sql().contains("@_INC_FLD_VAL", Qt::CaseInsensitive)
+                              ? incField.PlaceholderText(cfg.Text("sIncFieldLastValue"))
+                              : QString()},
     };
     for (const auto &p : placeholders)
         if (q.sql().toUpper().contains(p.first))

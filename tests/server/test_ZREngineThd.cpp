@@ -9,7 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace vxtest;
 
@@ -131,6 +133,30 @@ TEST_P(EngineTest, TemplatePlugInStages)
     } catch (const EVxError &err) {
         EXPECT_TRUE(err.message().contains(": start_process : start refused by the plug-in")) << err.message().toStdString();
     }
+}
+
+// A suspend request reaches a process plug-in's running call: the call ends, and the job is
+// suspended (not failed) with its stage kept, so that the resume runs the plug-in again.
+TEST_P(EngineTest, SuspendEndsARunningPlugInCall)
+{
+    ASSERT_TRUE(QFile::copy(VX_WAIT_PLUGIN, pluginDir() + "/vxp_wait.so"));
+    repo->exec("update IMP_MAIN set sBeforeExe='vxp_wait.so', SBEFOREEXECONFIG=''");
+    ZREngineThd &e = makeEngine();
+    e.iJobStage = 1;
+    std::thread dispatcher([&] {
+        for (int i = 0; i < 600 && !QFile::exists(pluginDir() + "/waiting"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        e.PostThreadMessage(WM_SUSPEND_JOB, WM_SUSPEND_JOB, WM_SUSPEND_JOB);
+    });
+    QString error;
+    try {
+        e.StartTemplatePlugIn();
+    } catch (const EVxError &err) {
+        error = err.message();
+    }
+    dispatcher.join();
+    EXPECT_EQ(error, "Suspended");
+    EXPECT_EQ(stage(), "1");
 }
 
 TEST_P(EngineTest, StoredProcedureMarkers)
