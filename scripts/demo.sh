@@ -35,6 +35,9 @@ if [[ -e $DEMO_DIR && ! -e $DEMO_DIR/.verantix-demo ]]; then
     die "$DEMO_DIR exists and is not a demo folder: choose another DEMO_DIR"
 fi
 rm -rf "$DEMO_DIR"
+# The folder holds the repository, the security database (password hashes) and the warehouse:
+# its owner's only.
+mkdir -p -m 700 "$DEMO_DIR"
 mkdir -p "$DEMO_DIR"/{medium/Server,medium/Client/Lib,data,logs}
 touch "$DEMO_DIR/.verantix-demo"
 export VERANTIX_ROOT=$DEMO_DIR/root

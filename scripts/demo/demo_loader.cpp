@@ -27,6 +27,7 @@
 #include "common/vxSqlStatement.h"
 #include "platform/vxError.h"
 #include "platform/vxPaths.h"
+#include "platform/vxPrivateFile.h"
 #include "setup/ucRegistration.h"
 
 #include <QCoreApplication>
@@ -192,8 +193,10 @@ struct Warehouse {
     QString label() const { return pgConnect.isEmpty() ? sqliteFile : QStringLiteral("PostgreSQL"); }
     std::unique_ptr<DbConnection> open() const
     {
-        if (pgConnect.isEmpty())
+        if (pgConnect.isEmpty()) {
+            platform::CreatePrivateFile(sqliteFile);
             return DbConnection::openSqliteFile(sqliteFile);
+        }
         return std::make_unique<DbConnection>(5, pgConnect);
     }
 };

@@ -185,14 +185,6 @@ QByteArray bodyBytes(const QString &body)
     return text.toUtf8();
 }
 
-// Error texts come from libcurl and the server's replies; neither should hold the password,
-// but a server may echo what it got, so the result never shows it.
-QString withoutSecret(QString text, const QString &secret)
-{
-    if (!secret.isEmpty())
-        text.replace(secret, QStringLiteral("*****"));
-    return text;
-}
 
 void initCurlOnce()
 {
@@ -357,6 +349,32 @@ TSmtpTlsSettings GetSmtpTlsSettings()
     return g_tls;
 }
 
+// Error texts come from libcurl and the server's replies; neither should hold the password,
+// but a server may echo what it got, so the result never quotes it.
+QString MaskCredential(const QString &text, const QString &secret)
+{
+    if (secret.isEmpty())
+        return text;
+    const auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    const bool wordStart = wordChar(secret.front()), wordEnd = wordChar(secret.back());
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(secret); at >= 0; at = text.indexOf(secret, at + 1)) {
+        const qsizetype end = at + secret.size();
+        if (at < from)
+            continue;
+        const bool before = at == 0 || !wordStart || !wordChar(text[at - 1]);
+        const bool after = end == text.size() || !wordEnd || !wordChar(text[end]);
+        if (!before || !after)
+            continue;
+        out += QStringView(text).mid(from, at - from);
+        out += QStringLiteral("*****");
+        from = end;
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
 QByteArray EncodeHeaderText(const QString &text)
 {
     if (isPrintableAscii(text))
@@ -398,9 +416,9 @@ QString SendEmail(const QString &recipients, const QString &subject, const QStri
         return send(recipients, subject, body, attachments, host, port, userName, password, senderName, tlsMode,
                     anonymous, tlsHandler, tls);
     } catch (const MailError &e) {
-        return withoutSecret(e.text, password);
+        return MaskCredential(e.text, password);
     } catch (const std::exception &e) {
-        return withoutSecret(QString::fromUtf8(e.what()), password);
+        return MaskCredential(QString::fromUtf8(e.what()), password);
     }
 }
 

@@ -42,6 +42,11 @@ QString SendEmail(const QString &recipients, const QString &subject, const QStri
                   const QString &password, const QString &senderName, const QString &tlsMode, int anonymous,
                   int tlsHandler, const TSmtpTlsSettings &tls);
 
+// An error text with every whole-token occurrence of the secret replaced by "*****": where the
+// secret begins (ends) with a letter, digit or "_", the character before (after) it must not be
+// one. A one-letter password thus stays out of the words around it ("Invalid recipient").
+QString MaskCredential(const QString &text, const QString &secret);
+
 // A header text as RFC 2047 encoded words (UTF-8, base64) when it holds anything but printable
 // ASCII; unchanged otherwise. Each encoded word stays within 75 characters; words are
 // separated by a folding line break (CR LF and a blank).

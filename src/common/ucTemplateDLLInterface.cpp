@@ -36,6 +36,7 @@ TTemplateDLLInterface::TTemplateDLLInterface(int32_t pi_iJobId, int32_t pi_iSeq_
     }
     DLLSatrtFunc_ = DLLHandle_.function<fnDLLStart>("start_process");
     DLLEndFunc_ = DLLHandle_.function<fnDLLEnd>("end_process");
+    DLLCancelFunc_ = DLLHandle_.function<vx_fn_cancel_process>("cancel_process");
 
     const struct {
         TPluginBuffer *buffer;
@@ -74,6 +75,14 @@ bool TTemplateDLLInterface::start_process()
 bool TTemplateDLLInterface::end_process()
 {
     return call(DLLEndFunc_, "end_process");
+}
+
+bool TTemplateDLLInterface::cancel_process()
+{
+    if (!DLLCancelFunc_)
+        return false;
+    DLLCancelFunc_(iJobId_, iSeq_Num_);
+    return true;
 }
 
 bool TTemplateDLLInterface::call(fnDLLStart fn, const char *name)

@@ -31,6 +31,9 @@ public:
     // True on success (any result but -1); raises on failure.
     bool start_process();
     bool end_process();
+    // Any thread, while start_process or end_process runs: asks the plug-in to end the call
+    // (its cancel_process export). False when the plug-in has no such export.
+    bool cancel_process();
 
     const QString &sDLLName() const { return sDLLName_; }
     int32_t iJobId() const { return iJobId_; }
@@ -56,6 +59,7 @@ private:
     TPluginBuffer pException_{VX_PLUGIN_EXCEPTION_SIZE};
     fnDLLStart DLLSatrtFunc_ = nullptr;
     fnDLLEnd DLLEndFunc_ = nullptr;
+    vx_fn_cancel_process DLLCancelFunc_ = nullptr;
     QString sErrMsg_;
 };
 

@@ -396,6 +396,9 @@ public:
         return true;
     }
 
+    // Whether the file held no record at all (no header either).
+    bool empty() const { return !sawRecord_; }
+
 private:
     void endField()
     {
@@ -408,6 +411,7 @@ private:
     {
         const bool blank = fields_.size() == 1 && fields_[0].second == 0;
         if (!blank) {
+            sawRecord_ = true;
             if (headerPending_) {
                 headerPending_ = false;
                 if (!w.hasColumns()) {
@@ -457,24 +461,39 @@ private:
     bool inQuotes_ = false, afterQuote_ = false, quotedField_ = false, skipLF_ = false, firstChunk_ = true;
     bool headerPending_;
     bool done_ = false;
+    bool sawRecord_ = false;
 };
 
-void loadDelimited(QFile &file, TableWriter &w, const TextFileFormat &f)
+// A file without a single record has no columns to offer where they come from the file (its
+// header, or its first record), and lacks the header where one is declared.
+bool lacksColumns(const TextFileFormat &f) { return f.header || f.columns.isEmpty(); }
+
+bool isTextFileExtension(const QString &ext)
+{
+    static const QStringList known{"csv", "txt", "tab", "tsv", "asc", "prn", "dat"};
+    return known.contains(ext, Qt::CaseInsensitive);
+}
+
+[[noreturn]] void emptySource(const QString &name) { throw EVxError("Source file is empty: " + name); }
+
+void loadDelimited(QFile &file, TableWriter &w, const TextFileFormat &f, const QString &name)
 {
     DelimitedParser parser(file, f);
     while (parser.read(w, kChunk)) {
     }
+    if (parser.empty() && lacksColumns(f))
+        emptySource(name);
 }
 
 // Fixed-length records: one line each, fields cut at the widths of Schema.ini and trimmed.
-void loadFixed(QFile &file, TableWriter &w, const TextFileFormat &f)
+void loadFixed(QFile &file, TableWriter &w, const TextFileFormat &f, const QString &name)
 {
     if (f.columns.isEmpty())
         throw EVxError("Fixed-length file " + file.fileName() + " has no column widths in Schema.ini");
     w.createTable(f.columns);
     std::string arena;
     std::vector<std::pair<size_t, size_t>> fields;
-    bool skipHeader = f.header, first = true;
+    bool skipHeader = f.header, first = true, sawLine = false;
     while (!file.atEnd()) {
         QByteArray line = file.readLine();
         if (first && line.startsWith("\xEF\xBB\xBF"))
@@ -484,6 +503,7 @@ void loadFixed(QFile &file, TableWriter &w, const TextFileFormat &f)
             line.chop(1);
         if (line.trimmed().isEmpty())
             continue;
+        sawLine = true;
         if (skipHeader) {
             skipHeader = false;
             continue;
@@ -512,6 +532,8 @@ void loadFixed(QFile &file, TableWriter &w, const TextFileFormat &f)
         }
         w.insert(arena.data(), fields);
     }
+    if (!sawLine && f.header)
+        emptySource(name);
 }
 
 } // namespace
@@ -632,7 +654,7 @@ QString TextFolderSource::loadFile(const QString &name)
 {
     const QString fileName = resolveFile(name);
     if (fileName.isEmpty())
-        throw EVxError("File \"" + name + "\" not found in \"" + folder_ + "\"");
+        throw EVxError("Source file not found: " + name);
     const QFileInfo info(QDir(folder_).filePath(fileName));
     auto it = loaded_.find(fileName.toLower());
     if (it != loaded_.end() && it->modified == info.lastModified() && it->size == info.size())
@@ -658,13 +680,13 @@ QString TextFolderSource::loadFile(const QString &name)
         w.begin();
         try {
             if (format.kind == TextFileFormat::FixedLength) {
-                loadFixed(file, w, format);
+                loadFixed(file, w, format, fileName);
             } else {
                 if (!format.columns.isEmpty()) {
                     // Schema.ini names the columns; a header line, if any, is skipped.
                     w.createTable(format.columns);
                 }
-                loadDelimited(file, w, format);
+                loadDelimited(file, w, format, fileName);
             }
             w.commit();
         } catch (...) {
@@ -759,6 +781,8 @@ bool TextFileStream::start()
     // The columns are known once the header (or the first record) has been read.
     while (!reader_->haveColumns && !reader_->ended)
         reader_->ended = !reader_->parser.read(*reader_, Reader::kStreamChunk);
+    if (reader_->parser.empty() && lacksColumns(format_))
+        emptySource(QFileInfo(path_).fileName());
     names_ = reader_->names;
     return !reader_->missing;
 }
@@ -813,6 +837,22 @@ std::unique_ptr<TextFileStream> TextFolderSource::openStream(const QString &sql)
     return stream;
 }
 
+// orders#csv, or a name with a text file's extension, is a file even when the folder lacks it
+// (table.column is not): loading it then fails with the file's name rather than as an unknown
+// table of the bridge.
+QString TextFolderSource::namedFile(const QString &name) const
+{
+    const qsizetype dot = std::max(name.lastIndexOf('.'), name.lastIndexOf('#'));
+    if (dot <= 0 || name.contains('/') || name.contains('\\'))
+        return {};
+    QString candidate = name;
+    candidate[dot] = '.';
+    const QString file = resolveFile(candidate);
+    if (!file.isEmpty() || name[dot] == '#' || isTextFileExtension(name.mid(dot + 1)))
+        return file.isEmpty() ? candidate : file;
+    return {};
+}
+
 QString TextFolderSource::prepare(const QString &sql)
 {
     QString out;
@@ -844,7 +884,7 @@ QString TextFolderSource::prepare(const QString &sql)
                 break;
             }
             const QString inner = sql.mid(i + 1, j - i - 1);
-            const QString file = inner.contains('.') || inner.contains('#') ? resolveFile(QString(inner).replace('#', '.')) : QString();
+            const QString file = namedFile(inner);
             out += file.isEmpty() ? sql.mid(i, j + 1 - i) : quoteIdent(loadFile(file));
             i = j + 1;
         } else if (isWord(c) && (i == 0 || !isWord(sql[i - 1]))) {
@@ -858,9 +898,7 @@ QString TextFolderSource::prepare(const QString &sql)
                 qsizetype k = j + 1;
                 while (k < n && isWord(sql[k]))
                     ++k;
-                QString candidate = sql.mid(i, k - i);
-                candidate[j - i] = '.';
-                file = resolveFile(candidate);
+                file = namedFile(sql.mid(i, k - i));
                 if (!file.isEmpty())
                     end = k;
             }

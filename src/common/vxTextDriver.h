@@ -99,6 +99,9 @@ private:
         qint64 size = 0;
     };
     QString resolveFile(const QString &name) const;
+    // The file a name of a statement stands for ([orders.csv], orders#csv, orders.csv); empty
+    // when the name is no file's.
+    QString namedFile(const QString &name) const;
     QString folder_;
     TextFileFormat defaults_;
     QTemporaryDir temp_;

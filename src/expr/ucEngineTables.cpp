@@ -114,9 +114,9 @@ void TEngineTables::AddPatternItem(const QString &name, const QString &item, con
     const QString entry = item + u'=' + value;
     const qsizetype eq = entry.indexOf(u'=');
     TPatternEntry e{entry.left(eq), entry.mid(eq + 1), terminate};
-    // Compiled now in both case modes, so a bad pattern fails while the tables load.
-    regExpr_.Compile(e.pattern, 1);
-    regExpr_.Compile(e.pattern, 0);
+    // Compiled when a rule first uses the table: a bad pattern fails the jobs whose rules use
+    // it, not every job that loads the tables.
+    it->compiled[0] = it->compiled[1] = false;
     const QString k = key(e.pattern);
     if (!it->firstReplacement.contains(k))
         it->firstReplacement.insert(k, e.replacement);
@@ -138,10 +138,18 @@ QString TEngineTables::GetPatternItem(TExprRun &run, const QString &name, const 
 
 QString TEngineTables::regexp_replacetbl(TExprRun &run, const QString &name, const QString &input, int32_t caseMode)
 {
-    auto it = patterns_.constFind(key(name));
-    if (it == patterns_.constEnd()) {
+    auto it = patterns_.find(key(name));
+    if (it == patterns_.end()) {
         run.RaiseExprError(QStringLiteral("Invalid Regular Expression Tables: ") + name, 1049);
         return {};
+    }
+    // The whole table compiles on its first use in a case mode, so that a bad pattern fails
+    // the rule whichever entries the text reaches.
+    const bool sensitive = caseMode == 1;
+    if (!it->compiled[sensitive]) {
+        for (const TPatternEntry &e : it->entries)
+            regExpr_.Compile(e.pattern, caseMode);
+        it->compiled[sensitive] = true;
     }
     QString text = input;
     for (const TPatternEntry &e : it->entries) {

@@ -52,6 +52,7 @@ struct TPatternEntry {
 struct TPatternTable {
     std::vector<TPatternEntry> entries;
     QHash<QString, QString> firstReplacement;  // folded pattern -> replacement of its first entry
+    bool compiled[2] = {false, false};         // every pattern compiled, per case mode (1: sensitive)
 };
 
 // The current source record as the column functions read it.
@@ -88,7 +89,8 @@ public:
     QString GetDictionaryItem(TExprRun &run, const QString &sDicName, const QString &sItemName,
                               int32_t pi_iRetainValue);
 
-    // Pattern tables; patterns compile when they are added, so a bad one fails at load time.
+    // Pattern tables; a table's patterns compile when a rule first uses it, so a bad one fails
+    // only the rules (and jobs) that use that table.
     void AddPatternsTable(const QString &sPatternName);
     void AddPatternItem(const QString &sPatternName, const QString &sItemName,
                         const QString &sItemValue, int32_t pi_iTerminate);

@@ -123,14 +123,17 @@ void copyEscape(const QString &p, qsizetype &i, QString &out)
 // PCRE2's U inverted, r (Russian ranges) has no counterpart and is dropped. While literals are
 // folded by hand, i and -i switch that folding (fold) instead of PCRE2's caseless option, which
 // would fold classes too. i ends after the setting; false when the text there is none.
-bool translateOptions(const QString &p, qsizetype &i, QString &out, bool folding, bool &fold, bool &opensGroup)
+bool translateOptions(const QString &p, qsizetype &i, QString &out, bool folding, bool &fold, bool &multiline,
+                      bool &opensGroup)
 {
     qsizetype j = i;
     QString on, off;
     bool negative = false;
-    int foldSwitch = -1;
+    int foldSwitch = -1, multilineSwitch = -1;
     while (j < p.size() && (p[j] == u'-' || QStringLiteral("imsxgrU").contains(p[j]))) {
         const QChar c = p[j++];
+        if (c == u'm')
+            multilineSwitch = negative ? 0 : 1;
         if (c == u'-')
             negative = true;
         else if (c == u'g')
@@ -145,6 +148,8 @@ bool translateOptions(const QString &p, qsizetype &i, QString &out, bool folding
     opensGroup = p[j] == u':';
     if (foldSwitch >= 0)
         fold = foldSwitch == 1;
+    if (multilineSwitch >= 0)
+        multiline = multilineSwitch == 1;
     if (on.isEmpty() && off.isEmpty())
         out += opensGroup ? QStringLiteral("(?:") : QString();
     else
@@ -191,29 +196,35 @@ QString TRegExpr::Translate(const QString &p, bool fold)
 {
     QString out;
     out.reserve(p.size() * 2);
-    // Folding is switched per group: "(?-i)" holds to the end of its group, "(?-i:" for its own.
-    std::vector<bool> groups;
-    bool folding = fold;
+    // Folding and the multi-line mode are switched per group: "(?-i)" holds to the end of its
+    // group, "(?-i:" for its own.
+    struct Modes {
+        bool folding, multiline;
+    };
+    std::vector<Modes> groups;
+    Modes modes{fold, false};
     qsizetype i = 0;
     while (i < p.size()) {
         const QChar c = p[i];
         if (c == u'(' && i + 1 < p.size() && p[i + 1] == u'?') {
             qsizetype k = i + 2;
-            bool inner = folding, opens = false;
-            if (translateOptions(p, k, out, fold, inner, opens)) {
+            Modes inner = modes;
+            bool opens = false;
+            if (translateOptions(p, k, out, fold, inner.folding, inner.multiline, opens)) {
                 if (opens)
-                    groups.push_back(folding);
-                folding = inner;
+                    groups.push_back(modes);
+                modes = inner;
                 i = k;
                 continue;
             }
         }
         if (c == u'(') {
-            groups.push_back(folding);
+            groups.push_back(modes);
         } else if (c == u')' && !groups.empty()) {
-            folding = groups.back();
+            modes = groups.back();
             groups.pop_back();
         }
+        const bool folding = modes.folding;
         if (c == u'\\' && i + 1 < p.size() && p[i + 1] == u'Q') {
             // \Q...\E: every character literal, written out escaped.
             i += 2;
@@ -226,6 +237,11 @@ QString TRegExpr::Translate(const QString &p, bool fold)
             copyClass(p, i, out);
         } else if (c == u'(' && i + 1 < p.size() && p[i + 1] == u'?') {
             copyGroupHead(p, i, out);
+        } else if (c == u'$' && !modes.multiline) {
+            // "$" is the end of the text only (PCRE2's dollar-end-only, which QRegularExpression
+            // does not offer): PCRE2's own "$" would also match before a final line feed.
+            out += QStringLiteral("\\z");
+            ++i;
         } else {
             appendLiteral(c, out, false, folding);
             ++i;

@@ -63,22 +63,39 @@ void ZREngineThd::runTemplatePlugIn(bool start)
                 || configName == QLatin1String("..") || configName.contains(QChar(0)))
                 throw EVxError("Invalid plug-in configuration file name: " + configName);
             const QString config = folder + "/" + configName;
-            OTemplateDLLInterface_ = std::make_unique<TTemplateDLLInterface>(
+            auto plugIn = std::make_unique<TTemplateDLLInterface>(
                 iTemplatePlugin_JobCode, int(ctx.iJobRunSeq), dll, config, dm.qry_IMP_SRC.Text("sDBType"),
                 dm.qry_IMP_DEST.Text("sDBType"), dm.sSrcDirPath, dm.sDestDirPath, 1000);
+            TTemplateDLLInterface *call = plugIn.get();
+            {
+                std::lock_guard<std::mutex> guard(plugInLock_);
+                OTemplateDLLInterface_ = std::move(plugIn);
+                plugInCancelled_ = false;
+            }
             if (start)
-                OTemplateDLLInterface_->start_process();
+                call->start_process();
             else
-                OTemplateDLLInterface_->end_process();
-            OTemplateDLLInterface_.reset();
+                call->end_process();
+            dropTemplatePlugIn();
         }
         const int next = start ? 2 : 6;
         Application()->SetJobStage(JobCode(), next);
         iJobStage = next;
     } catch (const std::exception &e) {
-        OTemplateDLLInterface_.reset();
+        // A call the suspend request ended is a suspension (the stage runs again on resume).
+        if (dropTemplatePlugIn())
+            throw EVxError(QStringLiteral("Suspended"));
         throw EVxError(prefix + Message(e));
     }
+}
+
+bool ZREngineThd::dropTemplatePlugIn()
+{
+    std::lock_guard<std::mutex> guard(plugInLock_);
+    OTemplateDLLInterface_.reset();
+    const bool cancelled = plugInCancelled_;
+    plugInCancelled_ = false;
+    return cancelled;
 }
 
 void ZREngineThd::StartTemplatePlugIn()

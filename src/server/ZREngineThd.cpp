@@ -148,6 +148,13 @@ void ZREngineThd::WaitFor()
 void ZREngineThd::PostThreadMessage(unsigned msg, quintptr wParam, quintptr lParam)
 {
     messages_.Post(msg, wParam, lParam);
+    // The engine thread reads its messages between records; while it waits in a process
+    // plug-in's call the plug-in is asked to end that call.
+    if (msg == WM_SUSPEND_JOB) {
+        std::lock_guard<std::mutex> guard(plugInLock_);
+        if (OTemplateDLLInterface_)
+            plugInCancelled_ = OTemplateDLLInterface_->cancel_process();
+    }
 }
 
 void ZREngineThd::threadMain()
@@ -281,7 +288,10 @@ void ZREngineThd::FreeJobResources()
             ClearDestTables(ctx);
         ctx.do_Cfg_Jnl = nullptr;
         do_Cfg_Jnl_.reset();
-        OTemplateDLLInterface_.reset();
+        {
+            std::lock_guard<std::mutex> guard(plugInLock_);
+            OTemplateDLLInterface_.reset();
+        }
         ctx.uoApplication = nullptr;
         uoApplication_.reset();
         ctx.lstSrcFld = nullptr;

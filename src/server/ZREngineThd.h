@@ -175,6 +175,8 @@ private:
     // Stages 2 and 4 for one side.
     void runStoredProc(bool source, bool before);
     void runTemplatePlugIn(bool start);
+    // Drops the process plug-in adapter; true when a suspend request cancelled its call.
+    bool dropTemplatePlugIn();
     // A failure before the application layer exists: a Sys_Log row and the row in "Error",
     // locked.
     void recordEarlyFailure(const QString &message);
@@ -194,6 +196,10 @@ private:
     std::unique_ptr<Tdc_Cfg_Jnl> do_Cfg_Jnl_;
     std::unique_ptr<TucApplication> uoApplication_;
     std::unique_ptr<TTemplateDLLInterface> OTemplateDLLInterface_;
+    // A suspend request reaches a running process plug-in call from the dispatcher's thread:
+    // the adapter is made and dropped under this lock, and the request is remembered.
+    std::mutex plugInLock_;
+    bool plugInCancelled_ = false;
 
     TThreadMessageQueue messages_;
     std::atomic<bool> terminated_{false};

@@ -377,16 +377,17 @@ void TVerantixServer::ServiceStop()
     try {
         if (uc_Main_)
             uc_Main_->Suspend_AllJobs();
-        event(EventType::Warning, 12, QStringLiteral("Service Stopped"));
-        text(QStringLiteral(":- Service Stopped"));
     } catch (const std::exception &e) {
         event(EventType::Error, 10, Msg(e));
         text(":- ServiceStop Exception: " + Msg(e));
     }
     // The suspended jobs stop at their next commit point; the process waits for them so that
-    // each leaves its resume point behind.
+    // each leaves its resume point behind. Their "Terminated" lines are written meanwhile, so
+    // the log tells the service's stop after them, as it happened.
     if (uc_Main_)
         uc_Main_->WaitForAll();
+    event(EventType::Warning, 12, QStringLiteral("Service Stopped"));
+    text(QStringLiteral(":- Service Stopped"));
 }
 
 void TVerantixServer::text(const QString &line)

@@ -3,12 +3,13 @@
 // counter forward after the run.
 #include "server/ucEngineInternal.h"
 
-#include "common/ucDateRoutines.h"
 #include "common/ucTextRoutines.h"
 #include "platform/vxError.h"
 #include "server/dmMain.h"
+#include "server/ucIncrementalField.h"
 #include "server/ucSourceCursor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vx::server {
@@ -17,79 +18,20 @@ namespace {
 
 qint64 code(double v) { return qint64(std::llround(v)); }
 
-enum class IncKind { DateTime, Date, Time, Number, Text, None };
-
-IncKind kindOf(const QString &type)
+// Moves a configuration's running bounds by one value; true when it raised the maximum.
+template <typename T>
+bool moveBounds(T value, T &min, T &max, bool first)
 {
-    const QString t = type.toUpper();
-    if (t == "DATE_TIME")
-        return IncKind::DateTime;
-    if (t == "DATE")
-        return IncKind::Date;
-    if (t == "TIME")
-        return IncKind::Time;
-    if (t == "INTEGER" || t == "FLOAT" || t == "AUTO_INC")
-        return IncKind::Number;
-    if (t == "STRING" || t == "UNKNOWN")
-        return IncKind::Text;
-    return IncKind::None;
+    const bool raised = first || value > max;
+    if (raised)
+        max = value;
+    min = first ? value : std::min(min, value);
+    return raised;
 }
 
-QString patternOf(const TEngineJobContext &ctx, IncKind kind)
+TIncrementalField fieldOf(const TEngineJobContext &ctx, const QString &type)
 {
-    switch (kind) {
-    case IncKind::DateTime: return ctx.sSrcDateFmt + ' ' + ctx.sSrcTimeFmt;
-    case IncKind::Date: return ctx.sSrcDateFmt;
-    case IncKind::Time: return ctx.sSrcTimeFmt;
-    default: return {};
-    }
-}
-
-double readDate(const QString &text, const QString &pattern)
-{
-    const double v = StrToDateTimeByFormat(text.trimmed(), pattern);
-    if (v == 0 && !text.trimmed().isEmpty())
-        throw EConvertError("'" + text + "' is not a valid date and time");
-    return v;
-}
-
-qint64 readWhole(const QString &text)
-{
-    bool ok = false;
-    const double d = text.trimmed().toDouble(&ok);
-    if (!ok)
-        throw EConvertError("'" + text + "' is not a valid integer value");
-    return qint64(std::trunc(d));
-}
-
-// Whether a is beyond b for the incremental type (a blank b is always passed).
-bool beyond(const TEngineJobContext &ctx, const QString &type, const QString &a, const QString &b)
-{
-    if (IsBlank(a))
-        return false;
-    if (IsBlank(b))
-        return true;
-    const IncKind kind = kindOf(type);
-    switch (kind) {
-    case IncKind::DateTime:
-    case IncKind::Date:
-    case IncKind::Time: {
-        const QString pattern = patternOf(ctx, kind);
-        return readDate(a, pattern) > readDate(b, pattern);
-    }
-    case IncKind::Number: return readWhole(a) > readWhole(b);
-    case IncKind::Text: return a > b;
-    case IncKind::None: return false;
-    }
-    return false;
-}
-
-double dateValue(const TEngineJobContext &ctx, const QVariant &v, IncKind kind)
-{
-    double d = 0;
-    if (!VariantToDateTime(v, patternOf(ctx, kind), d))
-        throw EConvertError("'" + v.toString() + "' is not a valid date and time");
-    return d;
+    return TIncrementalField(type, ctx.sSrcDateFmt, ctx.sSrcTimeFmt);
 }
 
 } // namespace
@@ -117,7 +59,7 @@ std::unique_ptr<Tdc_Cfg_Jnl> LoadCfgJournal(TEngineJobContext &ctx, int pi_iCfgC
             // A repeating job keeps the journal row of its submission: a new run starts from the
             // configuration's last value when an earlier run has moved it past that row's value.
             jnl->sMinIncFieldValue = jnl->sIncFieldLastValue;
-            if (ctx.bIncremental && beyond(ctx, ctx.sIncFldType, ctx.sIncFldValue, jnl->sMinIncFieldValue)) {
+            if (ctx.bIncremental && fieldOf(ctx, ctx.sIncFldType).Beyond(ctx.sIncFldValue, jnl->sMinIncFieldValue)) {
                 jnl->sMinIncFieldValue = ctx.sIncFldValue;
                 jnl->sIncFieldLastValue = ctx.sIncFldValue;
             }
@@ -135,45 +77,53 @@ void TrackIncrementalValue(TEngineJobContext &ctx, const QVariant &v)
     if (!ctx.bIncremental || !ctx.do_Cfg_Jnl || v.isNull())
         return;
     Tdc_Cfg_Jnl &jnl = *ctx.do_Cfg_Jnl;
-    const IncKind kind = kindOf(ctx.sIncFldType);
+    const TIncrementalField field = fieldOf(ctx, ctx.sIncFldType);
     // The run's lower bound (sMinIncFieldValue) stays what the source query was opened with, so
     // that a resumed run reads the same rows in the same order; only the highest value and the
-    // last value move.
-    switch (kind) {
-    case IncKind::DateTime:
-    case IncKind::Date:
-    case IncKind::Time: {
-        const double d = dateValue(ctx, v, kind);
-        ctx.dtMaxIncField = std::max(ctx.dtMaxIncField, d);
-        ctx.dtMinIncField = std::min(ctx.dtMinIncField, d);
-        const QString pattern = patternOf(ctx, kind);
-        jnl.sMaxIncFieldValue = FormatDateTimeText(pattern, ctx.dtMaxIncField);
-        if (IsBlank(jnl.sIncFieldLastValue) || readDate(jnl.sIncFieldLastValue, pattern) < ctx.dtMaxIncField)
-            jnl.sIncFieldLastValue = jnl.sMaxIncFieldValue;
+    // last value move. The highest value starts from the configuration's first record ("no
+    // value yet" is no value at all, so midnight and negative numbers count like any other).
+    const bool first = !ctx.bIncFieldSeen;
+    bool raised = false;
+    switch (field.kind()) {
+    case TIncrementalField::DateTime:
+    case TIncrementalField::Date:
+    case TIncrementalField::Time: {
+        const double d = field.SourceDate(v);
+        raised = moveBounds(d, ctx.dtMinIncField, ctx.dtMaxIncField, first);
+        if (raised)
+            jnl.sMaxIncFieldValue = field.DateText(d);
         break;
     }
-    case IncKind::Number: {
-        const qint64 n = readWhole(TRowSet::VariantText(v));
-        ctx.dlMaxIncField = std::max(ctx.dlMaxIncField, n);
-        ctx.dlMinIncField = std::min(ctx.dlMinIncField, n);
-        jnl.sMaxIncFieldValue = QString::number(ctx.dlMaxIncField);
-        if (IsBlank(jnl.sIncFieldLastValue) || readWhole(jnl.sIncFieldLastValue) < ctx.dlMaxIncField)
-            jnl.sIncFieldLastValue = jnl.sMaxIncFieldValue;
+    case TIncrementalField::Integer: {
+        const qint64 n = field.SourceWhole(v);
+        raised = moveBounds(n, ctx.dlMinIncField, ctx.dlMaxIncField, first);
+        if (raised)
+            jnl.sMaxIncFieldValue = QString::number(n);
         break;
     }
-    case IncKind::Text: {
+    case TIncrementalField::Float: {
+        // Kept as read: a whole-number copy of 12.7 would make the next run read (12, 12.7] again.
+        const double x = field.SourceNumber(v);
+        raised = moveBounds(x, ctx.dfMinIncField, ctx.dfMaxIncField, first);
+        if (raised)
+            jnl.sMaxIncFieldValue = TRowSet::VariantText(v).trimmed();
+        break;
+    }
+    case TIncrementalField::Text: {
         const QString s = TRowSet::VariantText(v);
         if (ctx.sMaxIncField.isEmpty() || s > ctx.sMaxIncField)
             ctx.sMaxIncField = s;
         if (ctx.sMinIncField.isEmpty() || s < ctx.sMinIncField)
             ctx.sMinIncField = s;
+        raised = true;
         jnl.sMaxIncFieldValue = ctx.sMaxIncField;
-        if (IsBlank(jnl.sIncFieldLastValue) || ctx.sMaxIncField > jnl.sIncFieldLastValue)
-            jnl.sIncFieldLastValue = ctx.sMaxIncField;
         break;
     }
-    case IncKind::None: break;
+    case TIncrementalField::None: return;
     }
+    ctx.bIncFieldSeen = true;
+    if (raised && field.Beyond(jnl.sMaxIncFieldValue, jnl.sIncFieldLastValue))
+        jnl.sIncFieldLastValue = jnl.sMaxIncFieldValue;
 }
 
 void TrackIncrementalField(TEngineJobContext &ctx)
@@ -209,8 +159,7 @@ void UpdateCfgSequence(TEngineJobContext &ctx)
     const TRowSet &cfg = dm.qry_Imp_Cfg;
     const qint64 cfgCode = cfg.Integer("iCfgCode"), mainCode = cfg.Integer("iMainCode"),
                  verNum = cfg.Integer("iVerNum");
-    const QString type = cfg.Text("sIncFieldType");
-    const IncKind kind = kindOf(type);
+    const TIncrementalField field = fieldOf(ctx, cfg.Text("sIncFieldType"));
     const QString jnlLast = ctx.do_Cfg_Jnl ? ctx.do_Cfg_Jnl->sIncFieldLastValue : QString();
     const QString where = " where iCfgCode=:iCfgCode and iMainCode=:iMainCode and iVerNum=:iVerNum";
     const auto keys = [&](SqlStatement &q) {
@@ -229,7 +178,8 @@ void UpdateCfgSequence(TEngineJobContext &ctx)
         keys(q);
         q.exec();
     });
-    if (kind != IncKind::Number && kind != IncKind::DateTime && kind != IncKind::Date)
+    // Text values leave the configuration's last value alone; every other kind moves it forward.
+    if (field.kind() == TIncrementalField::Text || field.kind() == TIncrementalField::None)
         return;
     for (int attempt = 0; attempt < 100; ++attempt) {
         SqlStatement r(conn);
@@ -239,15 +189,9 @@ void UpdateCfgSequence(TEngineJobContext &ctx)
         const QVariant current = r.next() ? r.value(0) : QVariant();
         r.close();
         const QString cur = TRowSet::VariantText(current);
-        // Numbers compare as numbers; dates are read with the source date and time formats.
-        bool move = false;
-        if (IsBlank(jnlLast))
-            move = false;
-        else if (kind == IncKind::Number)
-            move = IsBlank(cur) || jnlLast.trimmed().toDouble() > cur.trimmed().toDouble();
-        else
-            move = beyond(ctx, "DATE_TIME", jnlLast, cur);
-        if (!move)
+        // Numbers compare as numbers (a stored text that is none raises), dates and times as
+        // dates and times.
+        if (!field.Beyond(jnlLast, cur))
             return;
         SqlStatement u(conn);
         u.setSql("update Imp_Cfg set sIncFieldLastValue=:sNew" + where

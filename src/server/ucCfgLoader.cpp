@@ -31,13 +31,15 @@ void PrepareConfigurationState(TEngineJobContext &ctx)
     // The bounds start from 01/01/1900 00:00:00 and 0 for every configuration.
     ctx.dtMinIncField = ctx.dtMaxIncField = 2.0;  // 1900-01-01 as days since 1899-12-30
     ctx.dlMinIncField = ctx.dlMaxIncField = 0;
+    ctx.dfMinIncField = ctx.dfMaxIncField = 0;
+    ctx.bIncFieldSeen = false;
     const QString incName = cfg.Text("sIncFieldName");
     ctx.bIncremental = IsNotBlank(incName);
-    if (ctx.bIncremental) {
-        ctx.sIncFldType = cfg.Text("sIncFieldType").toUpper();
-        ctx.sIncFldName = incName.toUpper();
-        ctx.sIncFldValue = cfg.Text("sIncFieldLastValue");
-    }
+    // Set for every configuration: a configuration without an incremental field must not hand
+    // the previous configuration's last value to ":_INC_FLD_VAL".
+    ctx.sIncFldType = ctx.bIncremental ? cfg.Text("sIncFieldType").toUpper() : QString();
+    ctx.sIncFldName = ctx.bIncremental ? incName.toUpper() : QString();
+    ctx.sIncFldValue = ctx.bIncremental ? cfg.Text("sIncFieldLastValue") : QString();
     const QString keys[3] = {cfg.Text("sSrcKey1"), cfg.Text("sSrcKey2"), cfg.Text("sSrcKey3")};
     const QString types[3] = {cfg.Text("sSrcKey1Type"), cfg.Text("sSrcKey2Type"), cfg.Text("sSrcKey3Type")};
     QString *names[3] = {&ctx.sSrcKey1, &ctx.sSrcKey2, &ctx.sSrcKey3};

@@ -9,6 +9,7 @@
 #include "platform/vxError.h"
 #include "platform/vxPaths.h"
 #include "server/dmMain.h"
+#include "server/ucIncrementalField.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -453,6 +454,7 @@ void TbcImp_Dest_Tbl::ReplaceSystemParams(SqlStatement &query)
     QString sql = query.sql();
     const TRowSet &cfg = ldm_Main->qry_Imp_Cfg;
     const TDateTime now = NowDateTime();
+    const TIncrementalField incField(cfg.Text("sIncFieldType"), sSrcDateFmt, sSrcTimeFmt);
     const QList<QPair<QString, std::function<QString()>>> params{
         {"@_RUN_COUNTER", [&] { return cfg.Text("iCurrentCounter"); }},
         {"@_SYSDATETIME", [&] { return FormatDateTimeText(sSrcDateFmt + " " + sSrcTimeFmt, now); }},
@@ -462,7 +464,7 @@ void TbcImp_Dest_Tbl::ReplaceSystemParams(SqlStatement &query)
         {"@_JOBID", [&] { return numberText(iJobCode); }},
         {"@_JOB_RUN_SEQ", [&] { return numberText(iJobRunSeq); }},
         {"@_DESCRIPTION", [&] { return cfg.Text("sDescription"); }},
-        {"@_INC_FLD_VAL", [&] { return cfg.Text("sIncFieldLastValue"); }},
+        {"@_INC_FLD_VAL", [&] { return incField.PlaceholderText(cfg.Text("sIncFieldLastValue")); }},
         {"@_FILE_NAME", [&] { return QFileInfo(sFileName).fileName(); }},
         {"@_FILE_DIR", [&] { return sFilePath; }},
     };
@@ -472,8 +474,7 @@ void TbcImp_Dest_Tbl::ReplaceSystemParams(SqlStatement &query)
     if (sql != query.sql())
         query.setSql(sql);
     if (sql.contains(":_INC_FLD_VAL", Qt::CaseInsensitive) && do_Cfg_Jnl && IsNotBlank(do_Cfg_Jnl->sMinIncFieldValue))
-        SetQueryParamValue(query, "_INC_FLD_VAL", cfg.Text("sIncFieldType"), do_Cfg_Jnl->sMinIncFieldValue, sSrcDBType,
-                           sSrcDateFmt, sSrcTimeFmt);
+        incField.Bind(query, "_INC_FLD_VAL", do_Cfg_Jnl->sMinIncFieldValue, sSrcDBType);
 }
 
 void TbcImp_Dest_Tbl::SetUserParams(SqlStatement &query, const QString &prefix)

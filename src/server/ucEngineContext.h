@@ -86,6 +86,8 @@ struct TEngineJobContext {
     QString sIncFldType, sIncFldName, sIncFldValue;
     double dtMinIncField = 0, dtMaxIncField = 0;   // days since 1899-12-30
     qint64 dlMinIncField = 0, dlMaxIncField = 0;
+    double dfMinIncField = 0, dfMaxIncField = 0;  // FLOAT fields
+    bool bIncFieldSeen = false;              // a value has been tracked in this configuration
     QString sMinIncField, sMaxIncField;      // kept from configuration to configuration
     QString sSrcKey1, sSrcKey2, sSrcKey3;
     bool bSrcKey1 = false, bSrcKey2 = false, bSrcKey3 = false;

@@ -13,6 +13,7 @@
 #include "expr/ucUniCodeExpression.h"
 #include "platform/vxError.h"
 #include "server/dmMain.h"
+#include "server/ucIncrementalField.h"
 #include "server/ucSourceCursor.h"
 
 #include <algorithm>
@@ -46,6 +47,7 @@ void setSourceQueryParams(TEngineJobContext &ctx, SqlStatement &q)
     // Placeholders become quoted literals (quotes inside a value are doubled by the dialect);
     // @_SYSDATETIME goes before @_SYSDATE so that neither disturbs the other.
     const double now = NowDateTime();
+    const TIncrementalField incField(cfg.Text("sIncFieldType"), ctx.sSrcDateFmt, ctx.sSrcTimeFmt);
     const QList<QPair<QString, QString>> placeholders{
         {"@_RUN_COUNTER", QString::number(cfg.Integer("iCurrentCounter"))},
         {"@_SYSDATETIME", FormatDateTimeText(ctx.sSrcDateFmt + ' ' + ctx.sSrcTimeFmt, now)},
@@ -54,15 +56,16 @@ void setSourceQueryParams(TEngineJobContext &ctx, SqlStatement &q)
         {"@_JOBID", QString::number(qint64(ctx.iJobCode))},
         {"@_JOB_RUN_SEQ", QString::number(qint64(ctx.iJobRunSeq))},
         {"@_DESCRIPTION", cfg.Text("sDescription")},
-        {"@_INC_FLD_VAL", cfg.Text("sIncFieldLastValue")},
+        {"@_INC_FLD_VAL", q.sql().contains("@_INC_FLD_VAL", Qt::CaseInsensitive)
+                              ? incField.PlaceholderText(cfg.Text("sIncFieldLastValue"))
+                              : QString()},
     };
     for (const auto &p : placeholders)
         if (q.sql().toUpper().contains(p.first))
             ReplaceQueryParamText(q, p.first, p.second);
     if (q.sql().contains(":_INC_FLD_VAL", Qt::CaseInsensitive) && ctx.do_Cfg_Jnl
         && IsNotBlank(ctx.do_Cfg_Jnl->sMinIncFieldValue))
-        SetQueryParamValue(q, "_INC_FLD_VAL", cfg.Text("sIncFieldType"), ctx.do_Cfg_Jnl->sMinIncFieldValue,
-                           ctx.sSrcDBType, ctx.sSrcDateFmt, ctx.sSrcTimeFmt);
+        incField.Bind(q, "_INC_FLD_VAL", ctx.do_Cfg_Jnl->sMinIncFieldValue, ctx.sSrcDBType);
     QStringList keep = ctx.lstParam_Name;
     keep << "_INC_FLD_VAL" << "JOBID_ACC_TBL";
     RemoveUnlistedParams(q, keep);

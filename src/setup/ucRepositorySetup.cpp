@@ -1,8 +1,10 @@
 #include "ucRepositorySetup.h"
 
+#include "common/vxSqlDialect.h"
 #include "common/vxSqlStatement.h"
 #include "platform/vxError.h"
 #include "platform/vxPaths.h"
+#include "platform/vxPrivateFile.h"
 #include "ucRegistration.h"
 #include "ucRepositoryCreator.h"
 #include "ucSchemaRenderer.h"
@@ -188,6 +190,12 @@ bool TRepositorySetup::CreateSystemTables()
     objectLabel_.clear();
     try {
         {
+            // The security database holds the password hashes, the repository sealed passwords:
+            // SQLite files are made private before either is opened (SQLite gives its journal
+            // files the mode of the database file).
+            for (const TDatabaseFields *f : {&fields.system, &fields.security})
+                if (SqlDialect::forType(f->iDBType).qtDriver() == QLatin1String("QSQLITE"))
+                    platform::CreatePrivateFile(platform::toLocalPath(f->sDatabase));
             client::TSecurity security(sLibraryFolder);
             dbMain_ = std::make_unique<DbConnection>(fields.system.iDBType, ConnectStringFor(fields.system));
             try {

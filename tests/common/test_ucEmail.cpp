@@ -250,3 +250,23 @@ TEST(EncodeHeaderText, SplitsIntoShortWordsBetweenCharacters)
     }
     EXPECT_EQ(decoded, text);
 }
+
+// The password is masked where an error text quotes it whole, and nowhere else.
+TEST(MaskCredential, MasksWholeTokensOnly)
+{
+    const struct {
+        const char *text, *secret, *masked;
+    } cases[] = {
+        {"Invalid recipient address", "e", "Invalid recipient address"},
+        {"535 auth failed for password e", "e", "535 auth failed for password *****"},
+        {"login 'hunter2' refused, hunter2 again", "hunter2", "login '*****' refused, ***** again"},
+        {"pw=hunter2;", "hunter2", "pw=*****;"},
+        {"xhunter2 hunter22", "hunter2", "xhunter2 hunter22"},
+        {"got #pw! as given", "#pw!", "got ***** as given"},
+        {"got a#pw!b", "#pw!", "got a*****b"},  // no letter at its edges: no word to stay out of
+        {"nothing to hide", "", "nothing to hide"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MaskCredential(QString::fromUtf8(c.text), QString::fromUtf8(c.secret)), QString::fromUtf8(c.masked))
+            << c.text;
+}

@@ -158,6 +158,43 @@ TEST(TextDriver, ReadOnlyReloadsChangedFilesAndStaysInItsFolder)
     EXPECT_THROW(TextFolderSource(dir.file("none"), TextFileFormat{}), EVxError);
 }
 
+// A file the statement names that the folder lacks, or that holds no record where its columns
+// come from it, fails with a text naming the file (not as an unknown table or column).
+TEST(TextDriver, MissingAndEmptyFilesAreNamed)
+{
+    vxtest::TempDir dir;
+    dir.write("empty.csv", "");
+    dir.write("blank.csv", "\xEF\xBB\xBF\r\n\n");
+    dir.write("t.csv", "id\n1\n");
+    TextFolderSource src(dir.path(), TextFileFormat{});
+    const struct {
+        const char *sql, *error;
+    } cases[] = {
+        {"select * from [gone.csv]", "Source file not found: gone.csv"},
+        {"select * from gone#txt", "Source file not found: gone.txt"},
+        {"select id from gone.csv where id > 1", "Source file not found: gone.csv"},
+        {"select * from [empty.csv]", "Source file is empty: empty.csv"},
+        {"select * from blank.csv where 1 = 1", "Source file is empty: blank.csv"},
+    };
+    for (const auto &c : cases) {
+        try {
+            src.prepare(c.sql);
+            ADD_FAILURE() << c.sql;
+        } catch (const EVxError &e) {
+            EXPECT_EQ(e.message(), c.error) << c.sql;
+        }
+    }
+    EXPECT_THROW(src.openStream("select id from empty.csv"), EVxError);
+    // table.column is no file name; a file whose columns Schema.ini gives, without a header, is
+    // a table without rows when empty.
+    EXPECT_EQ(bridgeRows(src, "select t.id from t.csv t"), Rows({{"1"}}));
+    TextFileFormat listed;
+    listed.header = false;
+    listed.columns = {TextColumn{"A", TextColumn::Text, 0}};
+    TextFolderSource plain(dir.path(), listed);
+    EXPECT_EQ(bridgeRows(plain, "select count(*) from [empty.csv]"), Rows({{"0"}}));
+}
+
 // A statement that only selects columns of one file reads the file straight from disk: the same
 // names, values, NULLs and value types as the same statement on the bridge. Other statements
 // and typed or fixed-length files are left to the bridge.

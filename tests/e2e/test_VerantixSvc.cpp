@@ -354,6 +354,11 @@ TEST_F(ServerE2E, SuspendRequestAndStopResumeToTheExactCount)
 
     stop(first);
     ASSERT_FALSE(completed(301)) << "the job ended before the stop: make it longer";
+    {
+        // The log tells the stop as it happened: the job ended, then the service.
+        const QString log = dailyLog();
+        EXPECT_LT(log.lastIndexOf(":- Job#[301] Terminated"), log.lastIndexOf(":- Service Stopped")) << log.toStdString();
+    }
     EXPECT_EQ(rows("select sStatus, iLocked, iStage from Sys_Jobs_Que where iJobCode=301"), QStringList{"Suspended|1|3"});
     EXPECT_GE(count("Sys_Imp_Log where iJobCode=301 and sActivity='Suspended'"), 1);
     EXPECT_EQ(count("Sys_Resume_Jobs where iJobCode=301"), 1);

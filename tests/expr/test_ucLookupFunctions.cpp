@@ -106,8 +106,14 @@ TEST_F(LookupRules, UnknownTablesAndBadPatterns)
     TEngineTables &t = engine.Tables();
     EXPECT_THROW(t.AddDicItem(QStringLiteral("Nope"), QStringLiteral("a"), QStringLiteral("b")), EExprError);
     EXPECT_THROW(t.AddPatternItem(QStringLiteral("Nope"), QStringLiteral("a"), QStringLiteral("b"), 0), EExprError);
-    // A pattern table compiles while it loads: a bad pattern fails there, not in the first record.
-    EXPECT_THROW(t.AddPatternItem(QStringLiteral("Dup"), QStringLiteral("(x"), QStringLiteral("b"), 0), EVxError);
+    // A pattern table compiles when a rule first uses it: a bad pattern loads, and fails the
+    // rules that use its table (whichever entry the text would reach), not those that do not.
+    t.AddPatternsTable(QStringLiteral("Bad"));
+    EXPECT_NO_THROW(t.AddPatternItem(QStringLiteral("Bad"), QStringLiteral("x"), QStringLiteral("y"), 1));
+    EXPECT_NO_THROW(t.AddPatternItem(QStringLiteral("Bad"), QStringLiteral("(x"), QStringLiteral("b"), 0));
+    EXPECT_EQ(run(QStringLiteral("regexp_replacetbl(\"Dup\", \"ab\", 1)")), QStringLiteral("12"));
+    EXPECT_THROW(run(QStringLiteral("regexp_replacetbl(\"Bad\", \"x\", 1)")), EExprError);
+    EXPECT_THROW(run(QStringLiteral("regexp_replacetbl(\"Bad\", \"x\", 0)")), EExprError);
     t.DeletePattern(QStringLiteral("DUP"));
     t.DeletePattern(QStringLiteral("never there"));
     EXPECT_THROW(run(QStringLiteral("regexp_replacetbl(\"Dup\", \"x\", 1)")), EExprError);

@@ -93,6 +93,13 @@ TEST(TRegExprTest, CaseModeFoldsOnlyLiterals)
         {u"AB", u"(?-i)a(?i)b", 0, u""},
         {u"a\nb", u"a.b", 1, u"a\nb"},          // "." matches line breaks by default
         {u"a\nb", u"^b", 1, u""},               // "^" only at the start of the text
+        {u"abc\n", u"abc$", 1, u""},            // "$" only at the end, not before a final line feed
+        {u"abc", u"abc$", 1, u"abc"},
+        {u"a$", u"a\\$", 1, u"a$"},            // an escaped "$" and one in a class stay literal
+        {u"a$", u"a[$]", 1, u"a$"},
+        {u"abc\nd", u"(?m)abc$", 1, u"abc"},    // the m modifier: "$" at every line end
+        {u"abc\n", u"(?m:c$)|x$", 1, u"c"},
+        {u"x\n", u"(?m:c$)|x$", 1, u""},        // m ends with its group
     };
     TRegExpr rx;
     for (const Case &c : cases) {
@@ -134,6 +141,7 @@ TEST_F(RegexRules, Occurrences)
     struct Case {
         const char *rule, *result;
     } cases[] = {
+        {"regexp_like(\"abc\"|char(10), \"abc$\", 1, 1)", "0"},
         {"regexp_like(\"a1b22c333\", \"\\d+\", 3, 1)", "1"},
         {"regexp_like(\"a1b22c333\", \"\\d+\", 4, 1)", "0"},
         {"regexp_like(\"abc\", \"\\d\", 2, 1)", "0"},       // no first match: "0", not an error

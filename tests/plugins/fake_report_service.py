@@ -3,12 +3,14 @@
 tests. Listens on 127.0.0.1 only, on a free port that it prints as its first line.
 
 argv[1]: JSON settings {"user": ..., "password": ..., "reports": {path: {"file": name,
-         "end": "empty" | "error", "fail_at": offset}}}
+         "end": "empty" | "error", "fail_at": offset, "hang": seconds}}}
+         ("hang": runReport answers only after that many seconds, as a stuck server would)
 argv[2]: journal file, one line per call (never a password)."""
 import base64
 import http.server
 import json
 import sys
+import time
 import xml.etree.ElementTree as ET
 from xml.sax.saxutils import escape
 
@@ -85,6 +87,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                               text(op, "attributeLocale"), text(op, "sizeOfDataChunkDownload"), ",".join(params)))
                 if report not in settings["reports"] or text(op, "password") != settings["password"]:
                     raise Fault("Report %s not found" % report)
+                if settings["reports"][report].get("hang"):
+                    time.sleep(settings["reports"][report]["hang"])
                 file_id = "file-%d.tmp" % (len(files) + 1)
                 files[file_id] = settings["reports"][report]
                 return answer("runReport", "<ns:runReportReturn><ns:reportContentType>text/plain</ns:reportContentType>"

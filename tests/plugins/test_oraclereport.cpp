@@ -8,8 +8,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QThread>
 #include <TestSupport.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 using vx::TTemplateDLLInterface;
 
@@ -186,6 +188,40 @@ TEST_F(ReportPlugIn, ReportsFailuresWithoutLeavingPartialFiles)
     EXPECT_EQ(run(), "Report_1, " + dir.file("nowhere") + ": Data files folder does not exist");
     configure(section(1, "Old.xdo", "o.xml", "ReportOutputType="), "Report_Count=1");
     EXPECT_EQ(run(), "Report_1: ReportOutputType has not been setup");
+}
+
+// A report server that stops answering: the call ends after the transfer time-out, or at once
+// when the job's suspension cancels it from another thread.
+TEST_F(ReportPlugIn, StuckServerEndsByTimeOutOrCancel)
+{
+    addReport("/Custom/Verantix/Stuck.xdo", "never", {{"hang", 600}});
+    startService();
+    configure(section(1, "Stuck.xdo", "stuck.xml"), "Report_Count=1\nTransferTimeout=2");
+    EXPECT_EQ(run(), "The report service did not answer within 2 seconds");
+
+    configure(section(1, "Stuck.xdo", "stuck.xml"), "Report_Count=1\nTransferTimeout=300");
+    TTemplateDLLInterface call(56, 1, plugIn, dir.file("report.ini"), "Delimited", "SQL Server", out, out, 1000);
+    QString error;
+    std::thread job([&] {
+        try {
+            call.start_process();
+        } catch (const vx::EVxError &e) {
+            error = e.message();
+        }
+    });
+    const auto waiting = [&] {
+        for (const QString &line : journal())
+            if (line.startsWith("run /Custom/Verantix/Stuck.xdo"))
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 600 && !waiting(); ++i)
+        QThread::msleep(100);
+    EXPECT_TRUE(waiting());
+    EXPECT_TRUE(call.cancel_process());
+    job.join();
+    EXPECT_TRUE(error.endsWith("start_process : The report service call was cancelled")) << error.toStdString();
+    EXPECT_TRUE(QDir(out).entryList({"stuck*"}, QDir::Files).isEmpty());
 }
 
 TEST_F(ReportPlugIn, GoesThroughTheProxyOfProxyIniUnlessBypassed)

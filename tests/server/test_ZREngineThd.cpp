@@ -10,7 +10,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace vxtest;
 
@@ -132,6 +134,30 @@ TEST_P(EngineTest, TemplatePlugInStages)
     } catch (const EVxError &err) {
         EXPECT_TRUE(err.message().contains(": start_process : start refused by the plug-in")) << err.message().toStdString();
     }
+}
+
+// A suspend request reaches a process plug-in's running call: the call ends, and the job is
+// suspended (not failed) with its stage kept, so that the resume runs the plug-in again.
+TEST_P(EngineTest, SuspendEndsARunningPlugInCall)
+{
+    ASSERT_TRUE(QFile::copy(VX_WAIT_PLUGIN, pluginDir() + "/vxp_wait.so"));
+    repo->exec("update IMP_MAIN set sBeforeExe='vxp_wait.so', SBEFOREEXECONFIG=''");
+    ZREngineThd &e = makeEngine();
+    e.iJobStage = 1;
+    std::thread dispatcher([&] {
+        for (int i = 0; i < 600 && !QFile::exists(pluginDir() + "/waiting"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        e.PostThreadMessage(WM_SUSPEND_JOB, WM_SUSPEND_JOB, WM_SUSPEND_JOB);
+    });
+    QString error;
+    try {
+        e.StartTemplatePlugIn();
+    } catch (const EVxError &err) {
+        error = err.message();
+    }
+    dispatcher.join();
+    EXPECT_EQ(error, "Suspended");
+    EXPECT_EQ(stage(), "1");
 }
 
 TEST_P(EngineTest, StoredProcedureMarkers)
@@ -381,6 +407,45 @@ TEST_P(EngineRunTest, BadEngineSettingFailsTheJob)
     EXPECT_EQ(repo->rows(QString("select sStatus, iLocked from Sys_Jobs_Que where iJobCode=%1").arg(Job)),
               QStringList{"Error|1"});
     EXPECT_EQ(repo->count("Sys_Log", "sMsg like '[Engine.Execute]: Engine setting FILE_FLUSH_EVERY%'"), 1);
+}
+
+// A delimited source whose file is missing or empty fails the job with a text that names the
+// problem and the file, in Sys_Log, the job's activities and the job's own log.
+TEST_P(EngineRunTest, MissingOrEmptySourceFileIsNamed)
+{
+    const QString data = repo->backend.tempFile("data");
+    QDir().mkpath(data);
+    repo->insert("Sys_Dir", {{"iDirCode", 5}, {"sDirName", "IN"}, {"sPath", data}, {"sClientPath", data},
+                             {"sProcSvr", "ENGTEST"}});
+    repo->exec("update IMP_SRC set sDBType='Delimited', iSrcDirCode=5, sSrcFieldHdr='Yes', sSrcFieldSep=','");
+    struct Case {
+        const char *sql;
+        bool fileExists;
+        const char *error;
+    } cases[] = {
+        {"select CUST_ID, NAME from customers.csv where CUST_ID > '0'", false, "Source file not found: customers.csv"},
+        {"select CUST_ID, NAME from [customers.csv]", true, "Source file is empty: customers.csv"},
+        {"select CUST_ID, NAME from customers.csv where CUST_ID > '0'", true, "Source file is empty: customers.csv"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        QFile::remove(data + "/customers.csv");
+        if (c.fileExists) {
+            QFile f(data + "/customers.csv");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        repo->exec("delete from Sys_Log");
+        repo->exec("delete from Sys_Imp_Log");
+        repo->exec(QString("update Sys_Jobs_Que set sStatus='In Progress', iLocked=1, iStage=1 where iJobCode=%1").arg(Job));
+        repo->exec(QString("update Imp_Cfg set sSrcSqlQry='%1'").arg(QString(c.sql).replace("'", "''")));
+        QFile::remove(repo->backend.dir().path() + QString("/JobID_%1.log").arg(Job));
+        run();
+        EXPECT_EQ(repo->rows(QString("select sStatus from Sys_Jobs_Que where iJobCode=%1").arg(Job)), QStringList{"Error"});
+        EXPECT_EQ(repo->count("Sys_Log", QString("sMsg like '%%1%'").arg(c.error)), 1)
+            << repo->rows("select sMsg from Sys_Log").join("\n").toStdString();
+        EXPECT_EQ(repo->count("Sys_Imp_Log", QString("iJobCode=%1 and sActivity='Error'").arg(Job)), 1);
+        EXPECT_TRUE(threadLog().contains(c.error)) << threadLog().toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, EngineRunTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);

@@ -6,6 +6,7 @@
 #include "common/ucDBRoutines.h"
 #include "server/ucEngineContext.h"
 #include "server/ucEngineInternal.h"
+#include "server/ucIncrementalField.h"
 
 #include <QDir>
 #include <QFile>
@@ -351,6 +352,94 @@ TEST_P(ReaderTest, IncrementalLastValueNeverMovesBack)
     EXPECT_EQ(run.Run(), QString());
     EXPECT_EQ(repo.count("DST"), 3);
     EXPECT_EQ(repo.scalar("select sIncFieldLastValue from Imp_Cfg").toString(), "20");
+}
+
+// Each kind of incremental field over three submitted runs: every run reads exactly the rows
+// added since the last one (a time of day, a 19-digit integer a double would round, a number
+// with decimals, a date-time under a compact source date pattern).
+TEST_P(ReaderTest, IncrementalFieldKindsReadExactlyTheNewRows)
+{
+    struct Case {
+        const char *type, *columnType, *dateFmt, *initial;
+        const char *values[3][2];
+        const char *last;  // the configuration's last value after the third run
+    };
+    const Case cases[] = {
+        {"TIME", "time", "dd/mm/yyyy", "00:00:00",
+         {{"'00:00:01'", "'01:30:00'"}, {"'02:00:00'", "'09:15:00'"}, {"'10:00:00'", "'23:59:59'"}}, "23:59:59"},
+        {"INTEGER", "bigint", "dd/mm/yyyy", "1234567890123456780",
+         {{"1234567890123456781", "1234567890123456782"},
+          {"1234567890123456783", "1234567890123456784"},
+          {"1234567890123456785", "1234567890123456789"}},
+         "1234567890123456789"},
+        {"FLOAT", "double precision", "dd/mm/yyyy", "0",
+         {{"12.5", "12.7"}, {"12.9", "13.25"}, {"13.5", "14.75"}}, "14.75"},
+        {"DATE_TIME", "timestamp", "yyyymmdd", "20240101 00:00:00",
+         {{"'2024-01-15 10:00:00'", "'2024-01-15 11:30:00'"},
+          {"'2024-01-16 00:00:00'", "'2024-02-01 08:00:00'"},
+          {"'2024-02-01 08:00:01'", "'2025-12-31 23:59:59'"}},
+         "2025-12-31 23:59:59"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        ServerRepo repo(GetParam());
+        repo.exec(QString("create table SRC (K %1, NAME varchar(40))").arg(c.columnType));
+        addTemplate(repo, {{{"sDBType", "OLE DB"}, {"sDBConnStr", repo.backend.connectString()}},
+                           {},
+                           {{"sSrcSqlQry", "select K, NAME from SRC where K > :_INC_FLD_VAL order by K"},
+                            {"sIncFieldName", "K"},
+                            {"sIncFieldType", c.type},
+                            {"sIncFieldLastValue", c.initial}}});
+        addSourceField(repo, 101, "NAME", "STRING");
+        repo.exec("create table DST (NAME varchar(40))");
+        repo.addDestTable(1, "DST", "Insert");
+        repo.addDestField(1, 1, "NAME", "STRING", "NAME");
+        QStringList expected;
+        for (int runNo = 1; runNo <= 3; ++runNo) {
+            for (int i = 0; i < 2; ++i) {
+                const QString name = QString("R%1_%2").arg(runNo).arg(i);
+                repo.exec(QString("insert into SRC (K, NAME) values (%1, '%2')").arg(c.values[runNo - 1][i], name));
+                expected << name;
+            }
+            const double job = 100 + runNo;
+            repo.insert("Sys_Cfg_Jnl", {{"iJobCode", job}, {"iCfgCode", 1}, {"iCurrentCounter", 0},
+                                        {"sIncFieldLastValue", repo.scalar("select sIncFieldLastValue from "
+                                                                           "Imp_Cfg").toString()}});
+            EngineRun run(repo, job, runNo);
+            run.ctx.sSrcDateFmt = c.dateFmt;
+            EXPECT_EQ(run.Run(), QString()) << "run " << runNo;
+            EXPECT_EQ(repo.rows("select NAME from DST order by NAME"), expected) << "run " << runNo;
+        }
+        EXPECT_EQ(repo.scalar("select sIncFieldLastValue from Imp_Cfg").toString(), c.last);
+    }
+}
+
+// A configuration without an incremental field after one with it: its lower bound (what
+// ":_INC_FLD_VAL" would get) is none, not the other configuration's last value.
+TEST_P(ReaderTest, IncrementalValueBelongsToItsConfiguration)
+{
+    ServerRepo repo(GetParam());
+    repo.exec("create table SRC (ID integer, NAME varchar(40))");
+    for (int id : {1, 5, 9})
+        repo.insert("SRC", {{"ID", id}, {"NAME", "N" + QString::number(id)}});
+    addTemplate(repo, {{{"sDBType", "OLE DB"}, {"sDBConnStr", repo.backend.connectString()}},
+                       {},
+                       {{"sSrcSqlQry", "select ID, NAME from SRC where ID > :_INC_FLD_VAL"},
+                        {"sIncFieldName", "ID"},
+                        {"sIncFieldType", "INTEGER"},
+                        {"sIncFieldLastValue", "4"}}});
+    repo.insert("IMP_CFG", {{"iCfgCode", 2}, {"iMainCode", 1}, {"iVerNum", 1}, {"iCfgSeq", 2},
+                            {"sSrcSqlQry", "select ID, NAME from SRC"}});
+    addSourceField(repo, 101, "ID", "INTEGER");
+    repo.exec("create table DST (ID integer, NAME varchar(40))");
+    repo.addDestTable(1, "DST", "Insert");
+    repo.addDestField(1, 1, "ID", "INTEGER", "ID");
+    EngineRun run(repo, 100, 1);
+    EXPECT_EQ(run.Run(), QString());
+    EXPECT_EQ(repo.rows("select ID from DST order by ID"), (QStringList{"5", "9"}));
+    ASSERT_TRUE(run.journal);
+    EXPECT_EQ(run.journal->iCfgCode, 2);
+    EXPECT_EQ(run.journal->sMinIncFieldValue, QString());
 }
 
 // A text and a binary file source read through " Record_ " (an after-load script stands in for
@@ -709,6 +798,46 @@ TEST_P(ReaderTest, DelimitedSourceGoesThroughTheTextBridge)
 INSTANTIATE_TEST_SUITE_P(Backends, ReaderTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
 
 // ---- Pieces without a repository ----
+
+// Kept incremental values compare as their kind: times of day with midnight a value like any
+// other, whole numbers with all 64 bits, numbers with their decimals, dates in the kept form or
+// in the source patterns (a compact date pattern with a time too).
+TEST(IncrementalField, KeptValuesCompareAsTheirKind)
+{
+    struct Case {
+        const char *type, *datePattern, *a, *b;
+        bool beyond;
+    } cases[] = {
+        {"TIME", "dd/mm/yyyy", "00:00:00", "", true},
+        {"TIME", "dd/mm/yyyy", "", "00:00:00", false},
+        {"TIME", "dd/mm/yyyy", "00:00:01", "00:00:00", true},
+        {"TIME", "dd/mm/yyyy", "09:00:00", "10:00:00.500", false},
+        {"INTEGER", "dd/mm/yyyy", "1234567890123456789", "1234567890123456768", true},
+        {"AUTO_INC", "dd/mm/yyyy", "-5", "-6", true},
+        {"FLOAT", "dd/mm/yyyy", "12.7", "12", true},
+        {"FLOAT", "dd/mm/yyyy", "12.5", "12.7", false},
+        {"DATE_TIME", "yyyymmdd", "2024-01-15 10:00:00", "20240115 09:59:59", true},
+        {"DATE_TIME", "yyyymmdd", "20240115 10:00:00", "2024-01-15 10:00:00", false},
+        {"DATE_TIME", "dd/mm/yyyy", "2024-01-15 10:00:00.001", "15/01/2024 10:00:00", true},
+        {"DATE", "dd/mm/yyyy", "2024-01-16", "15/01/2024", true},
+        {"STRING", "dd/mm/yyyy", "b", "a", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.a + " > " + c.b);
+        EXPECT_EQ(TIncrementalField(c.type, c.datePattern, "hh:nn:ss").Beyond(c.a, c.b), c.beyond);
+    }
+    // A stored last value that is not of the kind raises rather than counting as 0 or as 1899.
+    EXPECT_THROW(TIncrementalField("INTEGER", "dd/mm/yyyy", "hh:nn:ss").Beyond("5", "five"), EConvertError);
+    EXPECT_THROW(TIncrementalField("TIME", "dd/mm/yyyy", "hh:nn:ss").Beyond("10:00:00", "late"), EConvertError);
+    // Kept form, and what a query's placeholder gets: the source patterns.
+    const TIncrementalField compact("DATE_TIME", "yyyymmdd", "hh:nn:ss");
+    EXPECT_EQ(compact.DateText(compact.SourceDate(QVariant(QDateTime(QDate(2024, 1, 15), QTime(10, 0))))),
+              "2024-01-15 10:00:00");
+    EXPECT_EQ(compact.PlaceholderText("2024-01-15 10:00:00"), "20240115 10:00:00");
+    const TIncrementalField time("TIME", "dd/mm/yyyy", "hh:nn:ss");
+    EXPECT_EQ(time.DateText(time.SourceDate(QVariant(QTime(0, 0)))), "00:00:00");
+    EXPECT_EQ(time.DateText(time.SourceDate(QVariant(QString("1899-12-30 23:59:59.250")))), "23:59:59.250");
+}
 
 TEST(SourceKind, TypeCodesAndTemplateTypes)
 {

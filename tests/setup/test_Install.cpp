@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace vx;
 using namespace vx::setup;
@@ -157,6 +158,34 @@ TEST(InstallProgram, ServerUnitsPassSystemdVerify)
     q.exec();
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 2);
+}
+
+// The SQLite repository and security database (password hashes, sealed passwords) are their
+// owner's only, and so are the folders the installer makes for them.
+TEST(InstallProgram, SqliteDatabasesArePrivate)
+{
+    vxtest::TempDir root;
+    const QString folder = root.file("private/dbs");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VERANTIX_ROOT", root.path());
+    env.insert("VERANTIX_MACHINE_NAME", "ALPHA");
+    p.setProcessEnvironment(env);
+    p.start(VX_INSTALL_PROGRAM, {"--create-repository", "--secrets", "-", "--db-type", "6", "--db-name",
+                                 folder + "/repo.db", "--sec-db-type", "6", "--sec-db-name", folder + "/sec.db"});
+    p.write("admin-password=Adm1n-Passw0rd!\n");
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const auto mode = [](const QString &path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+        return st.st_mode & 07777;
+    };
+    for (const char *file : {"/repo.db", "/sec.db"})
+        EXPECT_EQ(mode(folder + file), 0600u) << file;
+    EXPECT_EQ(mode(folder), 0700u);
+    EXPECT_EQ(mode(root.file("private")), 0700u);
 }
 
 TEST(InstallProgram, PasswordsStayOffTheCommandLine)

@@ -15,7 +15,8 @@
  * The caller makes no call concurrently on one loaded plug-in from two threads for the same
  * adapter, but several adapters (several jobs) may load the same file at once: the loader maps
  * it once per process, so whatever a plug-in keeps in its globals is shared by all of them and
- * must be guarded by the plug-in. Calls run to completion; the caller enforces no time-out.
+ * must be guarded by the plug-in. Calls run to completion (cancel_process, below, is the one call
+ * made while another runs); the caller enforces no time-out.
  * A C++ plug-in must not let an exception leave an export.
  */
 #ifndef VERANTIX_PLUGIN_H
@@ -90,5 +91,13 @@ typedef int32_t (*vx_fn_setfield)(vx_text_ref name, vx_text_ref value, vx_text_r
 typedef int32_t (*vx_fn_process)(int32_t jobId, int32_t runSeq, vx_text_ref pluginFolder, vx_text_ref configFile,
                                  vx_text_ref sourceType, vx_text_ref destType, vx_text_ref sourceFolder,
                                  vx_text_ref destFolder, vx_text_ref exception);
+
+/*
+ * cancel_process(jobId, runSeq), optional: called on another thread while start_process or
+ * end_process of that job runs, when the job is to be suspended. It returns at once; the running
+ * call should then end soon (its result and text are its own; the job is recorded as suspended).
+ * A plug-in without it is left to finish its call.
+ */
+typedef int32_t (*vx_fn_cancel_process)(int32_t jobId, int32_t runSeq);
 
 #endif /* VERANTIX_PLUGIN_H */

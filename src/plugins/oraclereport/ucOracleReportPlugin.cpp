@@ -9,6 +9,9 @@
 #include "plugins/oraclereport/uc_OracleBI.h"
 
 #include <QFileInfo>
+#include <algorithm>
+#include <mutex>
+#include <set>
 
 namespace vx::plugins {
 
@@ -45,7 +48,28 @@ TProxySettings readProxy(const QString &pluginFolder)
     return proxy;
 }
 
+// Cancel requests by job and run sequence. They come from another thread while a call of the
+// job runs; the request stays until that call ends, so one made just before the call began
+// still counts.
+struct CancelRequests {
+    std::mutex lock;
+    std::set<std::pair<int32_t, int32_t>> jobs;
+};
+
+CancelRequests &cancelRequests()
+{
+    static CancelRequests requests;
+    return requests;
+}
+
 } // namespace
+
+void CancelOracleReports(int32_t jobId, int32_t runSeq)
+{
+    CancelRequests &r = cancelRequests();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.jobs.insert({jobId, runSeq});
+}
 
 QString ReadPasswordSetting(const QString &value)
 {
@@ -79,7 +103,26 @@ void RunOracleReports(const TProcessCall &call)
     const QString paramFolder = platform::toLocalPath(read(kMain, "ParameterFilesFolder", "").trimmed());
     const bool overwrite = read(kMain, "OverwriteDataFiles", "YES").trimmed().toUpper() != QLatin1String("NO");
 
-    UcOracleBI runner(username, ReadPasswordSetting(password), serverUrl, proxy);
+    const int transferTimeout = toInteger(read(kMain, "TransferTimeout", "300"));
+
+    const std::pair<int32_t, int32_t> job{call.iJobId, call.iSeq_Num};
+    TCallLimits limits;
+    limits.transferTimeoutSeconds = std::max(transferTimeout, 0);
+    limits.cancelled = [job] {
+        CancelRequests &r = cancelRequests();
+        std::lock_guard<std::mutex> guard(r.lock);
+        return r.jobs.count(job) > 0;
+    };
+    struct ForgetRequest {
+        std::pair<int32_t, int32_t> job;
+        ~ForgetRequest()
+        {
+            CancelRequests &r = cancelRequests();
+            std::lock_guard<std::mutex> guard(r.lock);
+            r.jobs.erase(job);
+        }
+    } forget{job};
+    UcOracleBI runner(username, ReadPasswordSetting(password), serverUrl, proxy, limits);
     for (int n = startFrom; n <= reportCount; ++n) {
         const QString sec = QStringLiteral("Report_%1").arg(n);
         const QString label = QStringLiteral("Report_%1").arg(n);

@@ -7,6 +7,9 @@ namespace vx::plugins {
 
 void RunOracleReports(const TProcessCall &call);
 
+// cancel_process: asks the running call of the job (and run sequence) to end; any thread.
+void CancelOracleReports(int32_t jobId, int32_t runSeq);
+
 // A password from a settings file: a value sealed by this installation (platform::SecretBox)
 // is opened, any other value is taken as written.
 QString ReadPasswordSetting(const QString &value);

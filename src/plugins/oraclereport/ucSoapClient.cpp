@@ -44,6 +44,13 @@ QDomElement findDescendant(const QDomElement &parent, const QString &localName)
     return QDomElement();
 }
 
+// libcurl's progress callback, called about once a second while a call waits and at every
+// transfer: non-zero ends the call.
+int cancelCheck(void *check, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return (*static_cast<const std::function<bool()> *>(check))() ? 1 : 0;
+}
+
 struct CurlList {
     curl_slist *list = nullptr;
     ~CurlList() { curl_slist_free_all(list); }
@@ -61,7 +68,8 @@ QString ChildText(const QDomElement &parent, const QString &localName)
     return findDescendant(parent, localName).text();
 }
 
-TSoapClient::TSoapClient(TProxySettings proxy) : proxy_(std::move(proxy))
+TSoapClient::TSoapClient(TProxySettings proxy, TCallLimits limits)
+    : proxy_(std::move(proxy)), limits_(std::move(limits))
 {
     globalInit();
     curl_ = curl_easy_init();
@@ -101,6 +109,14 @@ QDomDocument TSoapClient::Call(const QString &url, const QByteArray &operationXm
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 60L);
+    // A report server that stops answering must not hold the job's engine thread for ever: the
+    // call has a time limit, and a cancel request (the job is being suspended) ends it at once.
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, limits_.transferTimeoutSeconds);
+    if (limits_.cancelled) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, cancelCheck);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &limits_.cancelled);
+    }
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
 
@@ -123,6 +139,11 @@ QDomDocument TSoapClient::Call(const QString &url, const QByteArray &operationXm
     }
 
     const CURLcode rc = curl_easy_perform(curl);
+    if (rc == CURLE_ABORTED_BY_CALLBACK)
+        throw EVxError(QStringLiteral("The report service call was cancelled"));
+    if (rc == CURLE_OPERATION_TIMEDOUT && limits_.transferTimeoutSeconds > 0)
+        throw EVxError(QStringLiteral("The report service did not answer within %1 seconds")
+                           .arg(limits_.transferTimeoutSeconds));
     if (rc != CURLE_OK) {
         const QString text = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(rc));
         throw EVxError(text);

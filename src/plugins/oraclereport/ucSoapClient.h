@@ -7,6 +7,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QString>
+#include <functional>
 
 namespace vx::plugins {
 
@@ -17,19 +18,27 @@ struct TProxySettings {
     QString sProxyPassword;
 };
 
+// How long one call may take, and what ends it early.
+struct TCallLimits {
+    long transferTimeoutSeconds = 300;  // the whole exchange of one call; 0: none
+    std::function<bool()> cancelled;    // polled while a call waits; true ends it
+};
+
 class TSoapClient {
 public:
-    explicit TSoapClient(TProxySettings proxy = {});
+    explicit TSoapClient(TProxySettings proxy = {}, TCallLimits limits = {});
     ~TSoapClient();
     TSoapClient(const TSoapClient &) = delete;
     TSoapClient &operator=(const TSoapClient &) = delete;
 
     // Posts the operation element (its XML text, namespaces declared inside it) in a SOAP
-    // envelope to the address and returns the reply (a fault has been raised by then).
+    // envelope to the address and returns the reply (a fault has been raised by then). A call
+    // that outlasts the transfer time-out, or is cancelled, raises EVxError.
     QDomDocument Call(const QString &url, const QByteArray &operationXml);
 
 private:
     TProxySettings proxy_;
+    TCallLimits limits_;
     void *curl_ = nullptr; // one handle, so its connection is reused between calls
 };
 

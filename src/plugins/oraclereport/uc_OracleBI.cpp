@@ -35,11 +35,11 @@ QString trimmedUrl(const QString &url)
 } // namespace
 
 UcOracleBI::UcOracleBI(const QString &Pi_username, const QString &Pi_password, const QString &pi_sDomain,
-                       const TProxySettings &proxy)
+                       const TProxySettings &proxy, const TCallLimits &limits)
     : Username_(Pi_username), Password_(Pi_password), sDomain_(trimmedUrl(pi_sDomain))
 {
     bHasProxy_ = !proxy.sProxy.trimmed().isEmpty();
-    soap_ = std::make_unique<TSoapClient>(proxy);
+    soap_ = std::make_unique<TSoapClient>(proxy, limits);
     const QDomDocument reply = soap_->Call(
         securityUrl(), operation("login", element("userID", Username_) + element("password", Password_)));
     m_sessionID_ = ChildText(reply.documentElement(), QStringLiteral("loginReturn"));

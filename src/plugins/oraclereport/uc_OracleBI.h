@@ -13,7 +13,7 @@ namespace vx::plugins {
 class UcOracleBI {
 public:
     UcOracleBI(const QString &Pi_username, const QString &Pi_password, const QString &pi_sDomain,
-               const TProxySettings &proxy);
+               const TProxySettings &proxy, const TCallLimits &limits = {});
     // Logs off; errors of the log-off are ignored.
     ~UcOracleBI();
     UcOracleBI(const UcOracleBI &) = delete;

@@ -1,0 +1,14 @@
+#pragma once
+// Files only their owner may read: databases that hold password hashes, sealed passwords and
+// loaded data are created with mode 0600, and the folders made for them with mode 0700, before
+// any program writes into them (so there is no moment in which they are open to others).
+#include <QString>
+
+namespace vx::platform {
+
+// Makes the missing folders of the file's path (mode 0700) and the file itself, empty, with
+// mode 0600 when it does not exist. Existing folders and files are left as they are (their
+// owner chose their modes). Raises EInOutError when a folder or the file cannot be made.
+void CreatePrivateFile(const QString &path);
+
+} // namespace vx::platform
