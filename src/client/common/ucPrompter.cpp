@@ -86,22 +86,23 @@ int TPrompter::askQuestion(const QString &caption, const QString &text, TBoxImag
     return showQuestionBox(r);
 }
 
-void TPrompter::AskWarningYesNo(const QString &text, QString &answer)
+void TPrompter::askYesNo(const QString &caption, const QString &text, QString &answer)
 {
-    const int result = askQuestion(kWarning, text, TBoxImage::Warning, true);
+    const int result = askQuestion(caption, text, TBoxImage::Warning, true);
     if (result == mrYes)
         answer = QStringLiteral("Yes");
     else if (result == mrNo)
         answer = QStringLiteral("No");
 }
 
+void TPrompter::AskWarningYesNo(const QString &text, QString &answer)
+{
+    askYesNo(kWarning, text, answer);
+}
+
 void TPrompter::AskConfirmYesNo(const QString &text, QString &answer)
 {
-    const int result = askQuestion(kConfirm, text, TBoxImage::Warning, true);
-    if (result == mrYes)
-        answer = QStringLiteral("Yes");
-    else if (result == mrNo)
-        answer = QStringLiteral("No");
+    askYesNo(kConfirm, text, answer);
 }
 
 int TPrompter::ConfirmYesNo(const QString &text)

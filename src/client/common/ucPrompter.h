@@ -88,6 +88,8 @@ protected:
 
 private:
     int askQuestion(const QString &caption, const QString &text, TBoxImage image, bool yesNoOnly);
+    // A Yes/No question whose answer is written as text.
+    void askYesNo(const QString &caption, const QString &text, QString &answer);
 };
 
 // Turns every " #CRLF " (the marker in any case, with its blanks) into CR LF.

@@ -228,156 +228,77 @@ void TMyProgressBar::setPosition(int position)
 {
     if (position == state_.Position || position < state_.Min || position > state_.Max)
         return;
-    state_.Position = position;
-    changed(false);
+    assign(state_.Position, position, false);
 }
 
-void TMyProgressBar::setMin(int min)
-{
-    state_.Min = min;
-    changed(true);
-}
-
-void TMyProgressBar::setMax(int max)
-{
-    state_.Max = max;
-    changed(true);
-}
+void TMyProgressBar::setMin(int min) { assign(state_.Min, min, true); }
+void TMyProgressBar::setMax(int max) { assign(state_.Max, max, true); }
 
 void TMyProgressBar::setIncrement(int increment)
 {
     if (increment == state_.Increment || increment < 0 || increment > state_.Max)
         return;
-    state_.Increment = increment;
-    changed(false);
+    assign(state_.Increment, increment, false);
 }
 
-void TMyProgressBar::setDirection(TProgressDirection direction)
-{
-    state_.Direction = direction;
-    changed(true);
-}
-
-void TMyProgressBar::setBarColorStyle(TBarColorStyle style)
-{
-    state_.BarColorStyle = style;
-    changed(true);
-}
+void TMyProgressBar::setDirection(TProgressDirection direction) { assign(state_.Direction, direction, true); }
+void TMyProgressBar::setBarColorStyle(TBarColorStyle style) { assign(state_.BarColorStyle, style, true); }
 
 void TMyProgressBar::setBarColors(const QColor &c1, const QColor &c2, const QColor &c3)
 {
     state_.BarColor1 = c1;
     state_.BarColor2 = c2;
-    state_.BarColor3 = c3;
-    changed(true);
+    assign(state_.BarColor3, c3, true);
 }
 
 void TMyProgressBar::setMidPoint1(int value)
 {
-    if (value < 0 || value > 100)
-        return;
-    state_.MidPoint1 = value;
-    changed(true);
+    if (value >= 0 && value <= 100)
+        assign(state_.MidPoint1, value, true);
 }
 
 void TMyProgressBar::setMidPoint2(int value)
 {
-    if (value < 0 || value > 100)
-        return;
-    state_.MidPoint2 = value;
-    changed(true);
+    if (value >= 0 && value <= 100)
+        assign(state_.MidPoint2, value, true);
 }
 
 void TMyProgressBar::setGradient(int value)
 {
-    if (value <= 0)
-        return;
-    state_.Gradient = value;
-    changed(true);
+    if (value > 0)
+        assign(state_.Gradient, value, true);
 }
 
-void TMyProgressBar::setBackgroundColor(const QColor &colour)
-{
-    state_.BackgroundColor = colour;
-    changed(true);
-}
+void TMyProgressBar::setBackgroundColor(const QColor &colour) { assign(state_.BackgroundColor, colour, true); }
 
 void TMyProgressBar::setBevels(TBevelStyle inner, TBevelStyle outer)
 {
     state_.BevelInner = inner;
-    state_.BevelOuter = outer;
-    changed(true);
+    assign(state_.BevelOuter, outer, true);
 }
 
 void TMyProgressBar::setBevelWidth(int width)
 {
-    if (width <= 0)
-        return;
-    state_.BevelWidth = width;
-    changed(true);
+    if (width > 0)
+        assign(state_.BevelWidth, width, true);
 }
 
 void TMyProgressBar::setBorderWidth(int width)
 {
-    if (width < 0)
-        return;
-    state_.BorderWidth = width;
-    changed(true);
+    if (width >= 0)
+        assign(state_.BorderWidth, width, true);
 }
 
-void TMyProgressBar::setUseBitmap(bool use)
-{
-    state_.UseBitmap = use;
-    changed(true);
-}
-
-void TMyProgressBar::setBarBitmap(const QImage &bitmap)
-{
-    state_.BarBitmap = bitmap.copy();
-    changed(true);
-}
-
-void TMyProgressBar::setTransparent(bool transparent)
-{
-    state_.Transparent = transparent;
-    changed(true);
-}
-
-void TMyProgressBar::setShowCaption(bool show)
-{
-    state_.ShowCaption = show;
-    changed(false);
-}
-
-void TMyProgressBar::setCaption(const QString &caption)
-{
-    state_.Caption = caption;
-    changed(false);
-}
-
-void TMyProgressBar::setPercentage(bool percentage)
-{
-    state_.Percentage = percentage;
-    changed(true);
-}
-
-void TMyProgressBar::setShowPosText(bool show)
-{
-    state_.ShowPosText = show;
-    changed(true);
-}
-
-void TMyProgressBar::setPosTextPrefix(const QString &prefix)
-{
-    state_.PosTextPrefix = prefix;
-    changed(true);
-}
-
-void TMyProgressBar::setPosTextSuffix(const QString &suffix)
-{
-    state_.PosTextSuffix = suffix;
-    changed(true);
-}
+void TMyProgressBar::setUseBitmap(bool use) { assign(state_.UseBitmap, use, true); }
+void TMyProgressBar::setBarBitmap(const QImage &bitmap) { assign(state_.BarBitmap, bitmap.copy(), true); }
+void TMyProgressBar::setTransparent(bool transparent) { assign(state_.Transparent, transparent, true); }
+// The caption changes only the text: the bar picture is kept.
+void TMyProgressBar::setShowCaption(bool show) { assign(state_.ShowCaption, show, false); }
+void TMyProgressBar::setCaption(const QString &caption) { assign(state_.Caption, caption, false); }
+void TMyProgressBar::setPercentage(bool percentage) { assign(state_.Percentage, percentage, true); }
+void TMyProgressBar::setShowPosText(bool show) { assign(state_.ShowPosText, show, true); }
+void TMyProgressBar::setPosTextPrefix(const QString &prefix) { assign(state_.PosTextPrefix, prefix, true); }
+void TMyProgressBar::setPosTextSuffix(const QString &suffix) { assign(state_.PosTextSuffix, suffix, true); }
 
 void TMyProgressBar::paintEvent(QPaintEvent *)
 {

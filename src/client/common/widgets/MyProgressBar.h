@@ -113,6 +113,12 @@ protected:
 private:
     // Repaints; `rebuild` false keeps the bar picture (only the filled length or text changed).
     void changed(bool rebuild);
+    template <class T>
+    void assign(T &field, const T &value, bool rebuild)
+    {
+        field = value;
+        changed(rebuild);
+    }
     TProgressBarState state_;
     QImage barPicture_;
     bool regenerateBitmap_ = true;
