@@ -22,7 +22,7 @@ public:
         bool large = false;
     };
 
-    // Installs itself as the process's prompter; the previous default comes back on destruction.
+    // Installs itself as the process's prompter; the default one comes back on destruction.
     ScriptedPrompter();
     ~ScriptedPrompter() override;
 
