@@ -781,10 +781,16 @@ bool TextFileStream::start()
     // The columns are known once the header (or the first record) has been read.
     while (!reader_->haveColumns && !reader_->ended)
         reader_->ended = !reader_->parser.read(*reader_, Reader::kStreamChunk);
-    if (reader_->parser.empty() && lacksColumns(format_))
-        emptySource(QFileInfo(path_).fileName());
+    if (reader_->ended)
+        checkNotEmpty();
     names_ = reader_->names;
     return !reader_->missing;
+}
+
+void TextFileStream::checkNotEmpty() const
+{
+    if (reader_->parser.empty() && lacksColumns(format_))
+        emptySource(QFileInfo(path_).fileName());
 }
 
 void TextFileStream::restart()
@@ -796,6 +802,7 @@ void TextFileStream::restart()
 bool TextFileStream::next()
 {
     if (!reader_->fill()) {
+        checkNotEmpty();
         reader_->current.clear();
         return false;
     }

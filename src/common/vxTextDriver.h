@@ -64,6 +64,9 @@ private:
     TextFileStream(const QString &path, const TextFileFormat &format, const QStringList &names);
     // Reads up to the first record; false when the file lacks one of the names.
     bool start();
+    // Raises "Source file is empty: <name>" for a file that has ended without a record where
+    // its columns come from it.
+    void checkNotEmpty() const;
     QString path_;
     TextFileFormat format_;
     QStringList names_;

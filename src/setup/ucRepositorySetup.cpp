@@ -152,6 +152,19 @@ bool TRepositorySetup::checkFields(const TDatabaseFields &f)
     return true;
 }
 
+namespace {
+
+// The security database holds the password hashes, the repository sealed passwords: an SQLite
+// file the installer is about to open (and so create) is made private first, with the folders
+// made for it (SQLite gives its journal files the mode of the database file).
+void makePrivate(const TDatabaseFields &f)
+{
+    if (SqlDialect::forType(f.iDBType).qtDriver() == QLatin1String("QSQLITE"))
+        platform::CreatePrivateFile(platform::toLocalPath(f.sDatabase));
+}
+
+} // namespace
+
 void TRepositorySetup::closeConnection()
 {
     dbMain_.reset();
@@ -161,6 +174,7 @@ bool TRepositorySetup::TestSystemConnection()
 {
     closeConnection();
     try {
+        makePrivate(fields.system);
         dbMain_ = std::make_unique<DbConnection>(fields.system.iDBType, ConnectStringFor(fields.system));
         return true;
     } catch (const std::exception &e) {
@@ -174,6 +188,7 @@ bool TRepositorySetup::TestSecurityConnection()
     if (!checkFields(fields.security))
         return false;
     try {
+        makePrivate(fields.security);
         DbConnection db(fields.security.iDBType, ConnectStringFor(fields.security));
         return true;
     } catch (const std::exception &e) {
@@ -190,12 +205,8 @@ bool TRepositorySetup::CreateSystemTables()
     objectLabel_.clear();
     try {
         {
-            // The security database holds the password hashes, the repository sealed passwords:
-            // SQLite files are made private before either is opened (SQLite gives its journal
-            // files the mode of the database file).
-            for (const TDatabaseFields *f : {&fields.system, &fields.security})
-                if (SqlDialect::forType(f->iDBType).qtDriver() == QLatin1String("QSQLITE"))
-                    platform::CreatePrivateFile(platform::toLocalPath(f->sDatabase));
+            makePrivate(fields.system);
+            makePrivate(fields.security);
             client::TSecurity security(sLibraryFolder);
             dbMain_ = std::make_unique<DbConnection>(fields.system.iDBType, ConnectStringFor(fields.system));
             try {
@@ -387,8 +398,13 @@ bool TRepositorySetup::CreateRepository()
             reporter_.error(*different);
             return false;
         }
-        if (!TestSecurityConnection())
+        sErrorMsg_.clear();
+        if (!TestSecurityConnection()) {
+            // A refused field has been reported already; a database out of reach is told here.
+            if (!sErrorMsg_.isEmpty())
+                reporter_.error(sErrorMsg_);
             return false;
+        }
         if (!TestSystemConnection()) {
             reporter_.error(sErrorMsg_);
             return false;
