@@ -13,7 +13,12 @@
 
 namespace vx {
 
-// The connection string templates of the stored database types.
+// A value as a connection string holds it, read back whole by ParseConnectStringPairs: in double
+// quotes (a quote inside doubled) when it holds ";", a quote, or blanks at either end.
+QString ConnValue(const QString &value);
+
+// The connection string templates of the stored database types. Every value goes in through
+// ConnValue, so a password holding ";" or a quote reaches the driver whole.
 QString ConnStrOdbc(const QString &password, const QString &user, const QString &dsn);
 QString ConnStrDb2(const QString &password, const QString &user, const QString &schema, const QString &server);
 QString ConnStrOracleSource(const QString &password, const QString &user, const QString &service);
@@ -25,6 +30,11 @@ QString ConnStrAzure(const QString &user, const QString &server, const QString &
 QString ConnStrJet(const QString &fileName);
 // The text driver's string: the plain form, or with a separator the FMT=Delimited(x) form.
 QString ConnStrText(const QString &folder, const QString &header, const QString *separator);
+
+// The connection string of a registered database (an "SEC" or "PTH" row of Imp_Security) by its
+// repository type code 0 to 6; raises for any other code.
+QString RegistrationConnectString(int type, const QString &server, const QString &database, const QString &user,
+                                  const QString &password);
 
 // The string for the database types that sources, destinations and bulk-load databases share
 // (ODBC, BigQuery, DB2, Oracle, the SQL Server kinds, SQL Azure), with the provider it names;
