@@ -1,7 +1,7 @@
 #pragma once
 // Values that several programs read from and draw in the repository the same way: the named
-// counters of the "Sequences" tables, and the passwords stored with registrations, sources and
-// destinations.
+// counters of the "Sequences" tables, and the passwords stored with registrations, sources,
+// destinations and mail settings.
 #include "vxDbConnection.h"
 
 #include <QString>
