@@ -1,5 +1,6 @@
 #include "common/ucDBInfoFile.h"
 
+#include "common/ucConnector.h"
 #include "platform/vxAnsiCodec.h"
 #include "platform/vxError.h"
 
@@ -45,19 +46,6 @@ Offsets offsets(TDBInfoLayout layout)
     return {width, kHeaderWidth + 1 + 5 * (width + 1) + kTypeWidth + 1};
 }
 
-// Inside a connection string a value that holds the separator or a quote is quoted, so a
-// password such as "a;b" reaches the driver whole.
-QString csValue(const QString &value)
-{
-    const bool needsQuotes = value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('"'))
-                             || value.contains(QLatin1Char('\'')) || value != value.trimmed();
-    if (!needsQuotes)
-        return value;
-    QString quoted = value;
-    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
 QString fill(QString pattern, const QStringList &values)
 {
     // One placeholder at a time from the left: a value holding "%s" stays as it is.
@@ -65,7 +53,7 @@ QString fill(QString pattern, const QStringList &values)
     qsizetype from = 0;
     for (const QString &v : values) {
         const qsizetype at = pattern.indexOf(QLatin1String("%s"), from);
-        out += pattern.mid(from, at - from) + csValue(v);
+        out += pattern.mid(from, at - from) + ConnValue(v);
         from = at + 2;
     }
     return out + pattern.mid(from);

@@ -51,4 +51,24 @@ QString ReadStoredPassword(const QVariant &stored, TStoredPasswordKey key)
     return platform::fromAnsi(DecryptStr(bytes, GetScrambleKeys().passwordKey));
 }
 
+QByteArray StoredPassword(const SqlDialect &dialect, const QString &plain, TStoredPasswordKey key)
+{
+    // The delivered SQL Server and Oracle schemas keep the legacy password widths.
+    if (dialect.isOracle() || dialect.isSqlServer()) {
+        const QByteArray ansi = platform::toAnsi(plain);
+        return key == TStoredPasswordKey::Configuration ? TSysConfig::CEncrypt(ansi)
+                                                        : EncryptStr(ansi, GetScrambleKeys().passwordKey);
+    }
+    platform::SecretBox box(platform::SecretBox::defaultKeyFile());
+    box.ensureKeyFile();
+    return box.seal(plain).toLatin1();
+}
+
+QString ReadSmtpPassword(const QString &stored)
+{
+    if (!platform::SecretBox::isSealed(stored))
+        return stored;
+    return platform::SecretBox(platform::SecretBox::defaultKeyFile()).open(stored);
+}
+
 } // namespace vx

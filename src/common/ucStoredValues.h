@@ -1,7 +1,7 @@
 #pragma once
 // Values that several programs read from and draw in the repository the same way: the named
-// counters of the "Sequences" tables, and the passwords stored with registrations, sources and
-// destinations.
+// counters of the "Sequences" tables, and the passwords stored with registrations, sources,
+// destinations and mail settings.
 #include "vxDbConnection.h"
 
 #include <QString>
@@ -24,5 +24,15 @@ enum class TStoredPasswordKey {
 // A stored password in clear: sealed values are opened with the installation's key file; any
 // other value is the legacy scrambled form (8-bit text or bytes). Null gives an empty text.
 QString ReadStoredPassword(const QVariant &stored, TStoredPasswordKey key);
+
+// A password as the repository's kind keeps it, read back by ReadStoredPassword with the same
+// key: sealed under this installation's key where the schema widened the column (PostgreSQL,
+// SQLite), else the legacy form scrambled under `key` that fits the delivered widths. Binary
+// either way.
+QByteArray StoredPassword(const SqlDialect &dialect, const QString &plain, TStoredPasswordKey key);
+
+// The SMTP password of a mail setting in clear: sealed under the installation's key; a value
+// stored before sealing existed is taken as it is.
+QString ReadSmtpPassword(const QString &stored);
 
 } // namespace vx

@@ -1,5 +1,6 @@
 #include "jobmanager/ucWsSessions.h"
 
+#include "common/ucConnector.h"
 #include "common/ucDailyLog.h"
 #include "common/ucFormatSettings.h"
 #include "common/ucJobRows.h"
@@ -60,47 +61,6 @@ qint64 WholeSeconds(TDateTime from, TDateTime to)
 {
     // A millisecond of slack: day fractions do not hold seconds exactly.
     return qint64(std::floor((to - from) * 86400.0 + 0.001));
-}
-
-// A value of a "Key=Value;..." connection string, quoted when it would end the pair early.
-QString ConnValue(const QString &value)
-{
-    if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\''))
-        && value.trimmed() == value)
-        return value;
-    QString quoted = value;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-// The Pathmere database's connection string by its registration's type code. PostgreSQL and
-// SQLite registrations take the forms the database core reads.
-QString PathmereConnectString(int type, const QString &server, const QString &database, const QString &user,
-                              const QString &password)
-{
-    switch (type) {
-    case 0:
-        return QString("Provider=%1;Password=%2;Persist Security Info=True;User ID=%3;Data Source=%4")
-            .arg("OraOLEDB.Oracle.1", ConnValue(password), ConnValue(user), ConnValue(database));
-    case 1:
-    case 2:
-        return QString("Provider=%1;DataTypeCompatibility=80;Password=%2;Persist Security Info=True;User ID=%3;"
-                       "Data Source=%4;Initial Catalog=%5")
-            .arg(type == 1 ? "SQLOLEDB" : "SQLNCLI11", ConnValue(password), ConnValue(user), ConnValue(server),
-                 ConnValue(database));
-    case 3:
-    case 4:
-        return QString("Provider=%1;DataTypeCompatibility=80;Integrated Security=SSPI;Persist Security Info=True;"
-                       "Data Source=%2;Initial Catalog=%3;Encrypt=True;TrustServerCertificate=True")
-            .arg(type == 3 ? "SQLOLEDB" : "SQLNCLI11", ConnValue(server), ConnValue(database));
-    case 5:
-        return QString("Provider=QPSQL;Password=%1;User ID=%2;Data Source=%3;Initial Catalog=%4")
-            .arg(ConnValue(password), ConnValue(user), ConnValue(server), ConnValue(database));
-    case 6:
-        return "Provider=QSQLITE;Data Source=" + ConnValue(database);
-    default:
-        throw EVxError(QString("No connection for the database type code %1").arg(type));
-    }
 }
 
 } // namespace
@@ -428,7 +388,7 @@ void Tdm_WebService::ConnectToPathmereDB()
         return;  // none, or two: none is taken
     const TRegistration &r = rows.first();
     try {
-        const QString connectString = PathmereConnectString(
+        const QString connectString = RegistrationConnectString(
             r.type, r.server, r.schema, r.user, ReadStoredPassword(r.storedPassword, TStoredPasswordKey::Password));
         db_PTH_Main = std::make_unique<DbConnection>(r.type, connectString);
         pthType_ = r.type;

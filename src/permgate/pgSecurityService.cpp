@@ -7,6 +7,7 @@
 #include "pgPasswordHash.h"
 #include "pgSchema.h"
 
+#include "common/ucConnector.h"
 #include "common/vxSqlStatement.h"
 #include "platform/vxError.h"
 
@@ -17,14 +18,6 @@ namespace vx::permgate {
 namespace {
 
 using Params = QList<QPair<QString, QVariant>>;
-
-// A connection-string value in double quotes, so that ";" or "=" in a password stays inside it.
-QString quoted(const QString &v)
-{
-    QString q = v;
-    q.replace('"', "\"\"");
-    return '"' + q + '"';
-}
 
 void bindAll(SqlStatement &q, const Params &params)
 {
@@ -63,7 +56,7 @@ QString SecurityService::ConnectString(const QString &name, const QString &serve
                                        const QString &password)
 {
     return QString("Data Source=%1;Initial Catalog=%2;User ID=%3;Password=%4")
-        .arg(quoted(server), quoted(name), quoted(user), quoted(password));
+        .arg(ConnValue(server), ConnValue(name), ConnValue(user), ConnValue(password));
 }
 
 DbConnection &SecurityService::db()

@@ -8,7 +8,7 @@
 #include "platform/vxError.h"
 #include "platform/vxPaths.h"
 #include "server/ucBulkInsert.h"
-#include "server/ucServerConnections.h"
+#include "common/ucConnector.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -389,7 +389,7 @@ bool Tdm_Main::Set_Src_DB(double iJobCode, double pi_iJobRunSeq, const QString &
         sSrcUser = r.Text("SDBUSERNAME");
         sSrcSchm = r.Text("SDBSCHEMA");
         sSrcDBServer = r.Text("sDBServer");
-        sSrcPwd = ReadStoredPassword(r.Value("sDBPassword"));
+        sSrcPwd = ReadStoredPassword(r.Value("sDBPassword"), TStoredPasswordKey::Password);
         if (!r.Text("iBkUpDirCode").trimmed().isEmpty())
             sSrcBkUpDirPath = dirPath(r.Value("iBkUpDirCode"));
         if (!r.Text("iSrcDirCode").trimmed().isEmpty())
@@ -480,7 +480,7 @@ bool Tdm_Main::Set_Dest_DB(double iJobCode, double pi_iJobRunSeq)
         sDestUser = r.Text("SDBUSERNAME");
         sDestSchm = r.Text("SDBSCHEMA");
         sDestDBServer = r.Text("sDBServer");
-        sDestPwd = ReadStoredPassword(r.Value("sDBPassword"));
+        sDestPwd = ReadStoredPassword(r.Value("sDBPassword"), TStoredPasswordKey::Password);
         bUseSQLParams = true;
         sDestDBType = r.Text("SDBTYPE");
         bTransactionControl = r.Text("sTransControl") != "No";
@@ -534,7 +534,7 @@ bool Tdm_Main::Set_DestBulkLoader_DB(double iJobCode, double pi_iBulkLoaderCode)
         sDestUser = r.Text("SDBUSERNAME");
         sDestSchm = r.Text("SDBSCHEMA");
         sDestDBServer = r.Text("sDBServer");
-        sDestPwd = ReadStoredPassword(r.Value("sDBPassword"));
+        sDestPwd = ReadStoredPassword(r.Value("sDBPassword"), TStoredPasswordKey::Password);
         bUseSQLParams = true;
         sDestDBType = r.Text("SDBTYPE");
         const QString t = sDestDBType;
@@ -571,26 +571,10 @@ bool Tdm_Main::OpenPathmereConnection(double pi_iJobCode)
         if (r.IsEmpty())
             return false;
         dbPathmere_iDBType = int(r.Integer("iDBType"));
-        const QString pwd = ReadStoredPassword(r.Value("sDBPassword"));
+        const QString pwd = ReadStoredPassword(r.Value("sDBPassword"), TStoredPasswordKey::Password);
         const QString user = r.Text("sDBUserName"), server = r.Text("sDBServer"), schema = r.Text("sDBSchema");
-        QString conn;
-        switch (dbPathmere_iDBType) {
-        case 0: conn = ConnStrOracle(pwd, user, schema); break;
-        case 1: conn = ConnStrSqlServer("SQLOLEDB", pwd, user, server, schema); break;
-        case 2: conn = ConnStrSqlServer("SQLNCLI11", pwd, user, server, schema); break;
-        case 3: conn = ConnStrSqlServerWA("SQLOLEDB", server, schema); break;
-        case 4: conn = ConnStrSqlServerWA("SQLNCLI11", server, schema); break;
-        // The two repository kinds added here register the same way: server and database.
-        case 5:
-            conn = QString("Provider=QPSQL;Password=%1;User ID=%2;Data Source=%3;Initial Catalog=%4")
-                       .arg(pwd, user, server, schema);
-            break;
-        case 6: conn = "Provider=QSQLITE;Data Source=" + schema; break;
-        default: break;
-        }
-        if (conn.isEmpty())
-            throw EVxError(QString("No connection for the database type code %1").arg(dbPathmere_iDBType));
-        dbPathmere_ = std::make_unique<DbConnection>(dbPathmere_iDBType, conn);
+        dbPathmere_ = std::make_unique<DbConnection>(
+            dbPathmere_iDBType, RegistrationConnectString(dbPathmere_iDBType, server, schema, user, pwd));
         return true;
     } catch (const std::exception &e) {
         LogDBError("Pathmere DB: ", e, pi_iJobCode);

@@ -3,26 +3,12 @@
 #include "ucApplication.h"
 
 #include "common/ucEmail.h"
-#include "platform/vxSecretBox.h"
+#include "common/ucStoredValues.h"
 #include "server/dmMain.h"
 
 #include <cmath>
 
 namespace vx::server {
-
-namespace {
-
-// The stored SMTP password: sealed under the installation's key (a value stored before sealing
-// existed is taken as it is).
-QString smtpPassword(const QString &stored)
-{
-    if (!platform::SecretBox::isSealed(stored))
-        return stored;
-    platform::SecretBox box(platform::SecretBox::defaultKeyFile());
-    return box.open(stored);
-}
-
-} // namespace
 
 static void sendJobMail(TucApplication &app, double jobCode, bool success)
 {
@@ -59,7 +45,7 @@ static void sendJobMail(TucApplication &app, double jobCode, bool success)
             body = "Template Name: " + name + "\r\nTemplate ID: " + mainCode + " : " + version;
         }
         SendEmail(recipients, subject, body, nullptr, mail.Text("sSMTP"), int(mail.Integer("iIPPort")),
-                  mail.Text("sUserName"), smtpPassword(mail.Text("sPassword")), "Verantix Server", mail.Text("sTLS"),
+                  mail.Text("sUserName"), ReadSmtpPassword(mail.Text("sPassword")), "Verantix Server", mail.Text("sTLS"),
                   int(mail.Integer("iAnonymousAuth")), int(mail.Integer("iSSL")));
     } catch (const std::exception &) {
         // The job's status is written already; a mail that cannot go changes nothing.

@@ -1,24 +1,16 @@
 #include "ucRegistration.h"
 
+#include "common/ucRepositoryRows.h"
 #include "common/ucStoredValues.h"
-#include "common/ucSysConfig.h"
 #include "common/vxSqlStatement.h"
-#include "platform/vxAnsiCodec.h"
 #include "platform/vxError.h"
 #include "platform/vxMachine.h"
-#include "platform/vxSecretBox.h"
 
 namespace vx::setup {
 
 namespace {
 
 const QString kSecType = QStringLiteral("SEC");
-
-// Kinds whose delivered schema keeps the legacy password widths.
-bool keepsLegacyWidths(const SqlDialect &dialect)
-{
-    return dialect.isOracle() || dialect.isSqlServer();
-}
 
 qint64 scalar(DbConnection &db, const QString &sql, const QString &param = {}, const QVariant &value = {})
 {
@@ -35,15 +27,6 @@ qint64 scalar(DbConnection &db, const QString &sql, const QString &param = {}, c
 qint64 GetNextSequenceValue(DbConnection &db, const QString &name)
 {
     return DrawCounterValue(db, QStringLiteral("Sequences"), name);
-}
-
-QByteArray StoredPassword(const SqlDialect &dialect, const QString &plain)
-{
-    if (keepsLegacyWidths(dialect))
-        return TSysConfig::CEncrypt(platform::toAnsi(plain));
-    platform::SecretBox box(platform::SecretBox::defaultKeyFile());
-    box.ensureKeyFile();
-    return box.seal(plain).toLatin1();
 }
 
 TRegistration::TRegistration(DbConnection &db, QString machineName) : db_(db), machineName_(std::move(machineName)) {}
@@ -86,23 +69,7 @@ bool TRegistration::RegisterProcessingServer(bool pi_bCheck)
         svr.setValue(u"sProcSvr", machineName_);
         svr.exec();
 
-        qint64 maxOrder = 0;
-        db_.tryGuarded([&] {
-            maxOrder = scalar(db_, QStringLiteral("select max(iOrder) as max_cnt from Sys_Proc_Broker"));
-        });
-        const bool hadBrokers = scalar(db_, QStringLiteral("select count(*) from Sys_Proc_Broker")) > 0;
-        const qint64 order = maxOrder + 1;
-
-        SqlStatement brk(db_);
-        brk.setSql(QStringLiteral("insert into Sys_Proc_Broker (sProcSvr, iPollEvery, iOrder, sLocked, sStatus, sBrokerType) "
-                                  "values (:sProcSvr, :iPollEvery, :iOrder, :sLocked, :sStatus, :sBrokerType)"));
-        brk.setValue(u"sProcSvr", machineName_);
-        brk.setValue(u"iPollEvery", 10);
-        brk.setValue(u"iOrder", order);
-        brk.setValue(u"sLocked", hadBrokers ? QStringLiteral("Yes") : QStringLiteral("No"));
-        brk.setValue(u"sStatus", hadBrokers ? QStringLiteral("Idle") : QStringLiteral("Processing"));
-        brk.setValue(u"sBrokerType", hadBrokers ? QStringLiteral("Slave") + QString::number(order) : QStringLiteral("Master"));
-        brk.exec();
+        InsertBrokerRow(db_, machineName_);
 
         db_.commit();
         return true;
@@ -136,7 +103,7 @@ void TRegistration::WriteSecurityRegistration(const TDatabaseFields &security, b
         }
         q.setValue(u"iDBType", security.iDBType);
         q.setValue(u"sDBUserName", security.sUserName);
-        q.setValue(u"sDBPassword", StoredPassword(db_.dialect(), security.sPassword));
+        q.setValue(u"sDBPassword", StoredPassword(db_.dialect(), security.sPassword, TStoredPasswordKey::Configuration));
         q.setValue(u"sDBSchema", security.sDatabase);
         q.setValue(u"sDBServer", security.sDBServer);
         q.setValue(u"iPSWDLogin", loginWithPassword ? 1 : 0);

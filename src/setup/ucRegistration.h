@@ -16,11 +16,6 @@ namespace vx::setup {
 // transaction the draw belongs to it and is undone with it. Raises when the counter is missing.
 qint64 GetNextSequenceValue(DbConnection &db, const QString &name);
 
-// A stored password as the repository's kind keeps it: sealed under this installation's key
-// where the schema widened the column (PostgreSQL, SQLite), else the legacy scrambled form that
-// fits the delivered widths. Binary either way.
-QByteArray StoredPassword(const SqlDialect &dialect, const QString &plain);
-
 class TRegistration {
 public:
     // machineName: the name the rows carry (GetMachineName() for this machine).

@@ -68,3 +68,23 @@ TEST(StoredPassword, ReadsSealedAndBothLegacyForms)
         EXPECT_EQ(ReadStoredPassword(c.stored, c.key), c.expected);
     qunsetenv("VERANTIX_ROOT");
 }
+
+TEST(StoredPassword, WrittenFormsReadBackUnderTheirKey)
+{
+    vxtest::TempDir root;
+    qputenv("VERANTIX_ROOT", root.path().toUtf8());
+    const QString secret = QString::fromUtf8("pä;ss\"wörd'");
+    // Oracle and SQL Server keep the legacy widths; PostgreSQL and SQLite widened them for sealing.
+    struct Case { int dbType; bool sealed; } cases[] = {{0, false}, {1, false}, {5, true}, {6, true}};
+    for (const Case &c : cases)
+        for (const TStoredPasswordKey key : {TStoredPasswordKey::Configuration, TStoredPasswordKey::Password}) {
+            const QByteArray stored = StoredPassword(SqlDialect::forType(c.dbType), secret, key);
+            EXPECT_EQ(platform::SecretBox::isSealed(QString::fromLatin1(stored)), c.sealed) << c.dbType;
+            EXPECT_EQ(ReadStoredPassword(QVariant(stored), key), secret) << c.dbType;
+        }
+    // The legacy forms differ by key: read under the other key the text comes out wrong.
+    EXPECT_NE(ReadStoredPassword(QVariant(StoredPassword(SqlDialect::forType(1), secret, TStoredPasswordKey::Password)),
+                                 TStoredPasswordKey::Configuration),
+              secret);
+    qunsetenv("VERANTIX_ROOT");
+}

@@ -2,9 +2,11 @@
 // bulk-load connections built from stored type texts.
 #include "ServerTestRepo.h"
 
+#include "PgTestRole.h"
+#include "common/ucConnector.h"
 #include "common/ucScrambler.h"
+#include "common/ucStoredValues.h"
 #include "common/ucTextRoutines.h"
-#include "server/ucServerConnections.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -158,12 +160,46 @@ TEST_F(DataModuleTest, ExplorationCountersAreDrawnAtomically)
     EXPECT_EQ(dm.dbPathmere_Get_Current_Sequence("PID"), 80);
 }
 
+TEST_F(DataModuleTest, PasswordsWithSeparatorsAndQuotesOpenTemplateAndRegisteredDatabases)
+{
+    TempDir root;  // the installation key that seals the registration's password
+    qputenv("VERANTIX_ROOT", root.path().toUtf8());
+    repo.addTemplate("OLE DB", "");
+    for (const QString &password : {QString("pa;ss'word"), QString("x\";y'z;\"\"")}) {
+        PgRole role(password);
+        const QString conn = "Provider=QPSQL;Password=" + ConnValue(password) + ";User ID=" + role.name()
+            + ";Data Source=" + PgRole::server() + ";Initial Catalog=" + PgRole::database();
+        for (const char *table : {"IMP_SRC", "IMP_DEST"}) {
+            SqlStatement u(dm.Main());
+            u.setSql(QString("update %1 set sDBType='OLE DB', sDBConnStr=:c").arg(table));
+            u.setValue(u"c", conn);
+            u.exec();
+        }
+        repo.exec("delete from Imp_Security");
+        repo.insert("Imp_Security", {{"iDBType", 5}, {"sDBServer", PgRole::server()}, {"sDBSchema", PgRole::database()},
+                                     {"sDBUserName", role.name()}, {"sRegType", "PTH"},
+                                     {"sDBPassword", StoredPassword(dm.Main().dialect(), password, TStoredPasswordKey::Password)}});
+        dm.Open_tables(1, 1);
+        ASSERT_TRUE(dm.Set_Src_DB(100, 1, QString())) << log().join(";").toStdString();
+        ASSERT_TRUE(dm.Set_Dest_DB(100, 1)) << log().join(";").toStdString();
+        ASSERT_TRUE(dm.OpenPathmereConnection(1)) << log().join(";").toStdString();
+        for (DbConnection *db : {&dm.Source(), &dm.Destination(), &dm.Pathmere()}) {
+            SqlStatement q(*db);
+            q.setSql("select current_user");
+            q.exec();
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.value(0).toString(), role.name());
+        }
+    }
+    qunsetenv("VERANTIX_ROOT");
+}
+
 TEST(ServerConnections, StoredPasswords)
 {
-    EXPECT_EQ(ReadStoredPassword(QString("~~^plain")), "plain");
+    EXPECT_EQ(ReadStoredPassword(QString("~~^plain"), TStoredPasswordKey::Password), "plain");
     const QByteArray scrambled = EncryptStr("secret", GetScrambleKeys().passwordKey);
-    EXPECT_EQ(ReadStoredPassword(QVariant(scrambled)), "secret");
-    EXPECT_EQ(ReadStoredPassword(QVariant()), "");
+    EXPECT_EQ(ReadStoredPassword(QVariant(scrambled), TStoredPasswordKey::Password), "secret");
+    EXPECT_EQ(ReadStoredPassword(QVariant(), TStoredPasswordKey::Password), "");
 }
 
 } // namespace

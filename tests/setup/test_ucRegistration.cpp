@@ -1,6 +1,7 @@
 // Registering server machines and the security database, and the key counters behind them, on
 // SQLite and on the PostgreSQL test server; concurrent registrations included.
 #include "SetupTestDatabases.h"
+#include "common/ucStoredValues.h"
 #include "common/vxSqlStatement.h"
 #include "platform/vxError.h"
 #include "setup/ucRegistration.h"
@@ -168,7 +169,7 @@ TEST_P(RegistrationTest, SecurityRegistrationRewritesOnlyTheSecRowAndSealsThePas
     // A legacy scrambled value is still read.
     SqlStatement q(*db_);
     q.setSql("update Imp_Security set sDBPassword = :pw where sRegType = 'SEC'");
-    q.setValue(u"pw", StoredPassword(SqlDialect::forType(1), "legacy"));
+    q.setValue(u"pw", StoredPassword(SqlDialect::forType(1), "legacy", TStoredPasswordKey::Configuration));
     q.exec();
     ASSERT_TRUE(reg.ReadSecurityRegistration(read, login));
     EXPECT_EQ(read.sPassword, "legacy");

@@ -1,27 +1,36 @@
-#include "ucServerConnections.h"
+#include "common/ucConnector.h"
 
-#include "common/ucStoredValues.h"
 #include "common/ucTextRoutines.h"
 #include "platform/vxError.h"
 
 #include <QFileInfo>
 
-namespace vx::server {
+namespace vx {
 
 namespace {
 const QString kEmptyQuotes = QStringLiteral("\"\"");
 }
 
+QString ConnValue(const QString &value)
+{
+    if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\''))
+        && value.trimmed() == value)
+        return value;
+    QString quoted = value;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
 QString ConnStrOdbc(const QString &password, const QString &user, const QString &dsn)
 {
-    return QString("Provider=%1;PWD=%2;UID=%3;DSN=%4").arg("MSDASQL", password, user, dsn);
+    return QString("Provider=%1;PWD=%2;UID=%3;DSN=%4").arg("MSDASQL", ConnValue(password), ConnValue(user), ConnValue(dsn));
 }
 
 QString ConnStrDb2(const QString &password, const QString &user, const QString &schema, const QString &server)
 {
     return QString("Provider=%1;Password=%2;Persist Security Info=True;User ID=%3;Data Source=%4;Location=%5;"
                    "Extended Properties=")
-               .arg("IBMDADB2.1", password, user, schema, server)
+               .arg("IBMDADB2.1", ConnValue(password), ConnValue(user), ConnValue(schema), ConnValue(server))
         + kEmptyQuotes + ";Mode=ReadWrite";
 }
 
@@ -29,13 +38,13 @@ QString ConnStrOracleSource(const QString &password, const QString &user, const 
 {
     return QString("Provider=%1;Password=%2;Persist Security Info=True;User ID=%3;Data Source=%4;"
                    "ChunkSize=1024;FetchSize=200;CacheType=File")
-        .arg("OraOLEDB.Oracle.1", password, user, service);
+        .arg("OraOLEDB.Oracle.1", ConnValue(password), ConnValue(user), ConnValue(service));
 }
 
 QString ConnStrOracle(const QString &password, const QString &user, const QString &service)
 {
     return QString("Provider=%1;Password=%2;Persist Security Info=True;User ID=%3;Data Source=%4")
-        .arg("OraOLEDB.Oracle.1", password, user, service);
+        .arg("OraOLEDB.Oracle.1", ConnValue(password), ConnValue(user), ConnValue(service));
 }
 
 QString ConnStrSqlServer(const QString &provider, const QString &password, const QString &user,
@@ -43,38 +52,39 @@ QString ConnStrSqlServer(const QString &provider, const QString &password, const
 {
     return QString("Provider=%1;DataTypeCompatibility=80;Password=%2;Persist Security Info=True;User ID=%3;"
                    "Data Source=%4;Initial Catalog=%5")
-        .arg(provider, password, user, server, database);
+        .arg(provider, ConnValue(password), ConnValue(user), ConnValue(server), ConnValue(database));
 }
 
 QString ConnStrSqlServerWA(const QString &provider, const QString &server, const QString &database)
 {
     return QString("Provider=%1;DataTypeCompatibility=80;Integrated Security=SSPI;Persist Security Info=True;"
                    "Data Source=%2;Initial Catalog=%3;Encrypt=True;TrustServerCertificate=True")
-        .arg(provider, server, database);
+        .arg(provider, ConnValue(server), ConnValue(database));
 }
 
 QString ConnStrAzure(const QString &user, const QString &server, const QString &database, const QString &password)
 {
     return QString("Provider=%1;Persist Security Info=True;User ID=%2;Initial Catalog=%3;Data Source=%4;"
                    "Initial File Name=")
-               .arg("SQLOLEDB", user + "@" + server, database, server)
-        + kEmptyQuotes + ";Server SPN=" + kEmptyQuotes + ";password=" + password + ";Encrypt=True";
+               .arg("SQLOLEDB", ConnValue(user + "@" + server), ConnValue(database), ConnValue(server))
+        + kEmptyQuotes + ";Server SPN=" + kEmptyQuotes + ";password=" + ConnValue(password) + ";Encrypt=True";
 }
 
 QString ConnStrJet(const QString &fileName)
 {
-    return QString("Provider=%1;Data Source=%2;Persist Security Info=False").arg("Microsoft.Jet.OLEDB.4.0", fileName);
+    return QString("Provider=%1;Data Source=%2;Persist Security Info=False")
+        .arg("Microsoft.Jet.OLEDB.4.0", ConnValue(fileName));
 }
 
 QString ConnStrText(const QString &folder, const QString &header, const QString *separator)
 {
     QStringList items;
     items << "Provider=Microsoft.Jet.OLEDB.4.0" << "Password=" + kEmptyQuotes << "User ID=Admin"
-          << "Data Source=" + folder << "Mode=Read";
-    if (separator)
-        items << "Extended Properties=\"text;HDR=" + header + ";FMT=Delimited(" + *separator + ")\"";
-    else
-        items << "Extended Properties=\"text;HDR=" + header + "\"";
+          << "Data Source=" + ConnValue(folder) << "Mode=Read";
+    // The properties hold ";" and are always quoted; a quote as separator is doubled inside.
+    const QString properties =
+        separator ? "text;HDR=" + header + ";FMT=Delimited(" + *separator + ")" : "text;HDR=" + header;
+    items << "Extended Properties=" + ConnValue(properties);
     items << "Jet OLEDB:System database=" + kEmptyQuotes << "Jet OLEDB:Registry Path=" + kEmptyQuotes
           << "Jet OLEDB:Database Password=" + kEmptyQuotes << "Jet OLEDB:Engine Type=96"
           << "Jet OLEDB:Database Locking Mode=0" << "Jet OLEDB:Global Partial Bulk Ops=2"
@@ -85,6 +95,24 @@ QString ConnStrText(const QString &folder, const QString &header, const QString 
     if (separator)
         items << "MaxScanRows=0";
     return items.join(';');
+}
+
+QString RegistrationConnectString(int type, const QString &server, const QString &database, const QString &user,
+                                  const QString &password)
+{
+    switch (type) {
+    case 0: return ConnStrOracle(password, user, database);
+    case 1: return ConnStrSqlServer("SQLOLEDB", password, user, server, database);
+    case 2: return ConnStrSqlServer("SQLNCLI11", password, user, server, database);
+    case 3: return ConnStrSqlServerWA("SQLOLEDB", server, database);
+    case 4: return ConnStrSqlServerWA("SQLNCLI11", server, database);
+    // The two repository kinds added here register the same way: server and database.
+    case 5:
+        return QString("Provider=QPSQL;Password=%1;User ID=%2;Data Source=%3;Initial Catalog=%4")
+            .arg(ConnValue(password), ConnValue(user), ConnValue(server), ConnValue(database));
+    case 6: return "Provider=QSQLITE;Data Source=" + ConnValue(database);
+    default: throw EVxError(QString("No connection for the database type code %1").arg(type));
+    }
 }
 
 QString ConnStrForType(const QString &t, const QString &password, const QString &user, const QString &schema,
@@ -109,11 +137,6 @@ QString ConnStrForType(const QString &t, const QString &password, const QString 
         return ConnStrSqlServerWA(name, server, schema);
     }
     return {};
-}
-
-QString ReadStoredPassword(const QVariant &stored)
-{
-    return vx::ReadStoredPassword(stored, TStoredPasswordKey::Password);
 }
 
 TConnTarget ResolveConnTarget(const QString &t, const QString &connStr, int repositoryType,
@@ -178,4 +201,4 @@ bool SameDatabase(int typeA, const QString &connA, int typeB, const QString &con
         && a.userId.compare(b.userId, Qt::CaseInsensitive) == 0;
 }
 
-} // namespace vx::server
+} // namespace vx

@@ -11,9 +11,14 @@
 #include <QString>
 #include <memory>
 
-namespace vx::server {
+namespace vx {
 
-// The connection string templates of the stored database types.
+// A value as a connection string holds it, read back whole by ParseConnectStringPairs: in double
+// quotes (a quote inside doubled) when it holds ";", a quote, or blanks at either end.
+QString ConnValue(const QString &value);
+
+// The connection string templates of the stored database types. Every value goes in through
+// ConnValue, so a password holding ";" or a quote reaches the driver whole.
 QString ConnStrOdbc(const QString &password, const QString &user, const QString &dsn);
 QString ConnStrDb2(const QString &password, const QString &user, const QString &schema, const QString &server);
 QString ConnStrOracleSource(const QString &password, const QString &user, const QString &service);
@@ -26,15 +31,16 @@ QString ConnStrJet(const QString &fileName);
 // The text driver's string: the plain form, or with a separator the FMT=Delimited(x) form.
 QString ConnStrText(const QString &folder, const QString &header, const QString *separator);
 
+// The connection string of a registered database (an "SEC" or "PTH" row of Imp_Security) by its
+// repository type code 0 to 6; raises for any other code.
+QString RegistrationConnectString(int type, const QString &server, const QString &database, const QString &user,
+                                  const QString &password);
+
 // The string for the database types that sources, destinations and bulk-load databases share
 // (ODBC, BigQuery, DB2, Oracle, the SQL Server kinds, SQL Azure), with the provider it names;
 // empty for any other type. withWA: the two Windows-authentication kinds count too.
 QString ConnStrForType(const QString &type, const QString &password, const QString &user, const QString &schema,
                        const QString &server, bool withWA, QString *provider);
-
-// A stored database password: a sealed value is opened with the installation's key, any other
-// value is the legacy form (plain after "~~^", else scrambled under the stored-password key).
-QString ReadStoredPassword(const QVariant &stored);
 
 // What a built connection string reaches.
 struct TConnTarget {
@@ -56,4 +62,4 @@ std::unique_ptr<DbConnection> OpenTargetConnection(const TConnTarget &target, co
 // for SQLite the same file), so that one connection and one transaction can serve both.
 bool SameDatabase(int typeA, const QString &connA, int typeB, const QString &connB);
 
-} // namespace vx::server
+} // namespace vx

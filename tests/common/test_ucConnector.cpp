@@ -1,0 +1,93 @@
+// The connection strings built from stored type texts and registrations, the drivers they
+// reach, and when two of them reach the same database.
+#include "common/ucConnector.h"
+#include "PgTestRole.h"
+#include "TestSupport.h"
+#include "common/ucDBInfoFile.h"
+#include "common/vxSqlStatement.h"
+#include "platform/vxError.h"
+
+#include <gtest/gtest.h>
+
+using namespace vx;
+
+namespace {
+
+TEST(Connector, ConnectionStrings)
+{
+    const QString sep = ";";
+    const QString text = ConnStrText("/data/in/", "Yes", &sep);
+    EXPECT_TRUE(text.contains("Extended Properties=\"text;HDR=Yes;FMT=Delimited(;)\"")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(";MaxScanRows=0"));
+    const QString plain = ConnStrText("/data/in/", "No", nullptr);
+    EXPECT_TRUE(plain.contains("Extended Properties=\"text;HDR=No\""));
+    EXPECT_FALSE(plain.contains("FMT="));
+    EXPECT_EQ(ConnStrAzure("u", "srv", "db", "pw"),
+              "Provider=SQLOLEDB;Persist Security Info=True;User ID=u@srv;Initial Catalog=db;Data Source=srv;"
+              "Initial File Name=\"\";Server SPN=\"\";password=pw;Encrypt=True");
+    EXPECT_EQ(ConnStrSqlServer("SQLNCLI11", "p", "u", "s", "d"),
+              "Provider=SQLNCLI11;DataTypeCompatibility=80;Password=p;Persist Security Info=True;User ID=u;"
+              "Data Source=s;Initial Catalog=d");
+    EXPECT_EQ(ConnStrOdbc("p", "u", "dsn"), "Provider=MSDASQL;PWD=p;UID=u;DSN=dsn");
+    // Stored type texts reach the drivers this machine has; the others fail naming the kind.
+    EXPECT_EQ(ResolveConnTarget("OLE DB", "Provider=QPSQL;Data Source=h", 6, "x").dbType, 5);
+    EXPECT_EQ(ResolveConnTarget("OLE DB", "Provider=QSQLITE;Data Source=f.db", 6, "x").dbType, 6);
+    EXPECT_EQ(ResolveConnTarget("SQL Server Native", "...", 6, "x").dbType, 2);
+    EXPECT_TRUE(ResolveConnTarget("Delimited", "...", 6, "x").textFolder);
+    try {
+        OpenTargetConnection(ResolveConnTarget("DB2", "Provider=IBMDADB2.1;Password=secret", 6, "x"), "Password=secret");
+        ADD_FAILURE();
+    } catch (const EVxError &e) {
+        EXPECT_TRUE(e.message().contains("DB2"));
+        EXPECT_FALSE(e.message().contains("secret"));
+    }
+    EXPECT_TRUE(SameDatabase(6, "Provider=QSQLITE;Data Source=/tmp/a/../r.db", 6, "Provider=QSQLITE;Data Source=/tmp/r.db"));
+    EXPECT_FALSE(SameDatabase(5, "Data Source=h:1;Initial Catalog=a", 5, "Data Source=h:1;Initial Catalog=b"));
+}
+
+TEST(Connector, ValuesWrittenByConnValueReadBackWhole)
+{
+    const QString values[] = {"plain", "", "a;b", "say \"hi\"", "it's", "\"", "'quoted'", " padded ", "x=y;\"z'",
+                              "\"\";;''"};
+    for (const QString &v : values) {
+        const auto info = ParseDbConnectString("Provider=QPSQL;Password=" + ConnValue(v) + ";User ID=" + ConnValue(v)
+                                               + ";Data Source=" + ConnValue(v) + ";Initial Catalog=db");
+        EXPECT_EQ(info.password, v);
+        EXPECT_EQ(info.userId, v);
+        EXPECT_EQ(info.dataSource, v);
+        EXPECT_EQ(info.initialCatalog, "db") << v.toStdString();
+    }
+    // Values that need no quotes are written as they are: stored strings keep their form.
+    EXPECT_EQ(ConnValue("C:\\Data\\in x\\"), "C:\\Data\\in x\\");
+}
+
+// Passwords that end a "Key=Value" pair early or open a quoted value, each on a PostgreSQL role
+// of its own.
+const QString kAwkwardPasswords[] = {QString("pa;ss'word"), QString("x\";y'z;\"\"")};
+
+QString CurrentUser(DbConnection &db)
+{
+    SqlStatement q(db);
+    q.setSql("select current_user");
+    q.exec();
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+TEST(Connector, RegisteredAndConfiguredPasswordsWithSeparatorsAndQuotesOpen)
+{
+    for (const QString &password : kAwkwardPasswords) {
+        vxtest::PgRole role(password);
+        const QString server = vxtest::PgRole::server(), database = vxtest::PgRole::database();
+        // A registered database and the configuration's repository, built from the same values.
+        const QString registration = RegistrationConnectString(5, server, database, role.name(), password);
+        const QString configuration = *BuildConnectString(TDBInfo{password, database, server, "QPSQL", role.name(), 5});
+        DbConnection viaRegistration(5, registration);
+        EXPECT_EQ(CurrentUser(viaRegistration), role.name()) << password.toStdString();
+        DbConnection viaConfiguration(5, configuration);
+        EXPECT_EQ(CurrentUser(viaConfiguration), role.name()) << password.toStdString();
+        EXPECT_THROW(DbConnection(5, RegistrationConnectString(5, server, database, role.name(), password + "x")),
+                     EVxError);
+    }
+}
+
+} // namespace
