@@ -33,6 +33,8 @@ void RemoveUnlistedParams(SqlStatement &query, const QStringList &names);
 
 // Whether the table exists in the repository database of the type code; false on any error.
 bool TableExists(SqlStatement &query, const QString &table, int dbType);
+// The same in the given dialect (a database reached through ODBC has one without a type code).
+bool TableExists(SqlStatement &query, const QString &table, const SqlDialect &dialect);
 // Column type text (with its leading blanks) of a field type code for a repository type code.
 QString GetColumnDDLType(int fieldType, int dbType, const QString &size);
 

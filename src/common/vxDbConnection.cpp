@@ -5,10 +5,12 @@
 #include "platform/vxError.h"
 
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <atomic>
+#include <mutex>
 
 namespace vx {
 
@@ -52,7 +54,30 @@ void splitHostPort(const QString &server, QString &host, QString &port)
     }
 }
 
+std::mutex g_driverNamesMutex;
+OdbcDriverNames g_driverNames;
+
+// Characters ODBC forbids in a data source's name: in a connection string they would start
+// attributes of their own.
+const QRegularExpression &dsnForbidden()
+{
+    static const QRegularExpression re(R"([\[\]{}(),;?*=!@\\])");
+    return re;
+}
+
 } // namespace
+
+void SetOdbcDriverNames(const OdbcDriverNames &names)
+{
+    std::lock_guard lock(g_driverNamesMutex);
+    g_driverNames = names;
+}
+
+OdbcDriverNames GetOdbcDriverNames()
+{
+    std::lock_guard lock(g_driverNamesMutex);
+    return g_driverNames;
+}
 
 QString NewConnectionName(const QString &prefix)
 {
@@ -184,6 +209,46 @@ std::unique_ptr<DbConnection> DbConnection::openSqliteFile(const QString &fileNa
 {
     std::unique_ptr<DbConnection> c(new DbConnection(SqlDialect::forType(6)));
     c->openSqlite(fileName);
+    return c;
+}
+
+std::unique_ptr<DbConnection> DbConnection::openOdbc(const OdbcTarget &target, const QString &kind)
+{
+    if (!QSqlDatabase::isDriverAvailable("QODBC"))
+        throw EVxError(QString("No database driver for the database type %1 on this machine (QODBC)").arg(kind));
+    // QODBC puts "DSN=" before a database name that names no driver, takes any name holding
+    // ".dsn" for a file data source, and appends the user and the password as they are: so
+    // the data source goes alone into the name, and the two values in ODBC's braces.
+    QString name;
+    if (!target.dsn.isEmpty()) {
+        if (target.dsn.contains(dsnForbidden()))
+            throw EVxError(QString("Invalid ODBC data source name for the database type %1").arg(kind));
+        name = target.dsn;
+    } else {
+        QStringList parts{"DRIVER=" + odbcValue(target.driver)};
+        for (const auto &[key, value] : target.attributes)
+            parts << key + '=' + odbcValue(value);
+        name = parts.join(';');
+    }
+    if (name.contains(QLatin1String(".dsn"), Qt::CaseInsensitive))
+        throw EVxError(QString("The ODBC data source of the database type %1 cannot hold \".dsn\"").arg(kind));
+    std::unique_ptr<DbConnection> c(new DbConnection(SqlDialect::forDbms(QSqlDriver::UnknownDbms)));
+    c->name_ = NewConnectionName("vxodbc");
+    c->db_ = QSqlDatabase::addDatabase("QODBC", c->name_);
+    c->db_.setDatabaseName(name);
+    if (!target.user.isEmpty())
+        c->db_.setUserName(odbcValue(target.user));
+    if (!target.password.isEmpty())
+        c->db_.setPassword(odbcValue(target.password));
+    c->db_.setConnectOptions("SQL_ATTR_LOGIN_TIMEOUT=15");
+    if (!c->db_.open()) {
+        QString err = c->db_.lastError().text();
+        // Drivers may quote what they were given; the password stays out of every message.
+        if (!target.password.isEmpty())
+            err.replace(odbcValue(target.password), "****").replace(target.password, "****");
+        throw EVxError(QString("Cannot connect to the %1 database: %2").arg(kind, err));
+    }
+    c->dialect_ = &SqlDialect::forDbms(c->db_.driver()->dbmsType());
     return c;
 }
 
