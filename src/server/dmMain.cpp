@@ -8,7 +8,7 @@
 #include "platform/vxError.h"
 #include "platform/vxPaths.h"
 #include "server/ucBulkInsert.h"
-#include "server/ucServerConnections.h"
+#include "common/ucConnector.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -396,7 +396,7 @@ bool Tdm_Main::Set_Src_DB(double iJobCode, double pi_iJobRunSeq, const QString &
         sSrcUser = r.Text("SDBUSERNAME");
         sSrcSchm = r.Text("SDBSCHEMA");
         sSrcDBServer = r.Text("sDBServer");
-        sSrcPwd = ReadStoredPassword(r.Value("sDBPassword"));
+        sSrcPwd = ReadStoredPassword(r.Value("sDBPassword"), TStoredPasswordKey::Password);
         if (!r.Text("iBkUpDirCode").trimmed().isEmpty())
             sSrcBkUpDirPath = dirPath(r.Value("iBkUpDirCode"));
         if (!r.Text("iSrcDirCode").trimmed().isEmpty())
@@ -487,7 +487,7 @@ bool Tdm_Main::Set_Dest_DB(double iJobCode, double pi_iJobRunSeq)
         sDestUser = r.Text("SDBUSERNAME");
         sDestSchm = r.Text("SDBSCHEMA");
         sDestDBServer = r.Text("sDBServer");
-        sDestPwd = ReadStoredPassword(r.Value("sDBPassword"));
+        sDestPwd = ReadStoredPassword(r.Value("sDBPassword"), TStoredPasswordKey::Password);
         bUseSQLParams = true;
         sDestDBType = r.Text("SDBTYPE");
         bTransactionControl = r.Text("sTransControl") != "No";
@@ -541,7 +541,7 @@ bool Tdm_Main::Set_DestBulkLoader_DB(double iJobCode, double pi_iBulkLoaderCode)
         sDestUser = r.Text("SDBUSERNAME");
         sDestSchm = r.Text("SDBSCHEMA");
         sDestDBServer = r.Text("sDBServer");
-        sDestPwd = ReadStoredPassword(r.Value("sDBPassword"));
+        sDestPwd = ReadStoredPassword(r.Value("sDBPassword"), TStoredPasswordKey::Password);
         bUseSQLParams = true;
         sDestDBType = r.Text("SDBTYPE");
         const QString t = sDestDBType;
@@ -578,7 +578,7 @@ bool Tdm_Main::OpenPathmereConnection(double pi_iJobCode)
         if (r.IsEmpty())
             return false;
         dbPathmere_iDBType = int(r.Integer("iDBType"));
-        const QString pwd = ReadStoredPassword(r.Value("sDBPassword"));
+        const QString pwd = ReadStoredPassword(r.Value("sDBPassword"), TStoredPasswordKey::Password);
         const QString user = r.Text("sDBUserName"), server = r.Text("sDBServer"), schema = r.Text("sDBSchema");
         QString conn;
         switch (dbPathmere_iDBType) {

@@ -3,7 +3,7 @@
 #include "platform/vxError.h"
 #include "server/dmMain.h"
 #include "server/ucRowSet.h"
-#include "server/ucServerConnections.h"
+#include "common/ucConnector.h"
 
 #include <QSqlDriver>
 #include <QSqlRecord>

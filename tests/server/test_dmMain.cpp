@@ -3,8 +3,8 @@
 #include "ServerTestRepo.h"
 
 #include "common/ucScrambler.h"
+#include "common/ucStoredValues.h"
 #include "common/ucTextRoutines.h"
-#include "server/ucServerConnections.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -160,10 +160,10 @@ TEST_F(DataModuleTest, ExplorationCountersAreDrawnAtomically)
 
 TEST(ServerConnections, StoredPasswords)
 {
-    EXPECT_EQ(ReadStoredPassword(QString("~~^plain")), "plain");
+    EXPECT_EQ(ReadStoredPassword(QString("~~^plain"), TStoredPasswordKey::Password), "plain");
     const QByteArray scrambled = EncryptStr("secret", GetScrambleKeys().passwordKey);
-    EXPECT_EQ(ReadStoredPassword(QVariant(scrambled)), "secret");
-    EXPECT_EQ(ReadStoredPassword(QVariant()), "");
+    EXPECT_EQ(ReadStoredPassword(QVariant(scrambled), TStoredPasswordKey::Password), "secret");
+    EXPECT_EQ(ReadStoredPassword(QVariant(), TStoredPasswordKey::Password), "");
 }
 
 } // namespace

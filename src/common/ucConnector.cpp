@@ -1,12 +1,11 @@
-#include "ucServerConnections.h"
+#include "common/ucConnector.h"
 
-#include "common/ucStoredValues.h"
 #include "common/ucTextRoutines.h"
 #include "platform/vxError.h"
 
 #include <QFileInfo>
 
-namespace vx::server {
+namespace vx {
 
 namespace {
 const QString kEmptyQuotes = QStringLiteral("\"\"");
@@ -111,11 +110,6 @@ QString ConnStrForType(const QString &t, const QString &password, const QString 
     return {};
 }
 
-QString ReadStoredPassword(const QVariant &stored)
-{
-    return vx::ReadStoredPassword(stored, TStoredPasswordKey::Password);
-}
-
 TConnTarget ResolveConnTarget(const QString &t, const QString &connStr, int repositoryType,
                               const QString &repositoryConnStr)
 {
@@ -178,4 +172,4 @@ bool SameDatabase(int typeA, const QString &connA, int typeB, const QString &con
         && a.userId.compare(b.userId, Qt::CaseInsensitive) == 0;
 }
 
-} // namespace vx::server
+} // namespace vx

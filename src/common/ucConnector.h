@@ -11,7 +11,7 @@
 #include <QString>
 #include <memory>
 
-namespace vx::server {
+namespace vx {
 
 // The connection string templates of the stored database types.
 QString ConnStrOdbc(const QString &password, const QString &user, const QString &dsn);
@@ -31,10 +31,6 @@ QString ConnStrText(const QString &folder, const QString &header, const QString 
 // empty for any other type. withWA: the two Windows-authentication kinds count too.
 QString ConnStrForType(const QString &type, const QString &password, const QString &user, const QString &schema,
                        const QString &server, bool withWA, QString *provider);
-
-// A stored database password: a sealed value is opened with the installation's key, any other
-// value is the legacy form (plain after "~~^", else scrambled under the stored-password key).
-QString ReadStoredPassword(const QVariant &stored);
 
 // What a built connection string reaches.
 struct TConnTarget {
@@ -56,4 +52,4 @@ std::unique_ptr<DbConnection> OpenTargetConnection(const TConnTarget &target, co
 // for SQLite the same file), so that one connection and one transaction can serve both.
 bool SameDatabase(int typeA, const QString &connA, int typeB, const QString &connB);
 
-} // namespace vx::server
+} // namespace vx
