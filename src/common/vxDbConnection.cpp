@@ -39,20 +39,6 @@ QString odbcValue(const QString &v)
     return '{' + e + '}';
 }
 
-void splitHostPort(const QString &server, QString &host, QString &port)
-{
-    host = server;
-    port.clear();
-    const qsizetype at = server.lastIndexOf(QRegularExpression("[:,]"));
-    if (at > 0 && !server.mid(at + 1).isEmpty()) {
-        bool ok = false;
-        server.mid(at + 1).toInt(&ok);
-        if (ok) {
-            host = server.left(at);
-            port = server.mid(at + 1);
-        }
-    }
-}
 
 std::mutex g_driverNamesMutex;
 OdbcDriverNames g_driverNames;
@@ -77,6 +63,21 @@ OdbcDriverNames GetOdbcDriverNames()
 {
     std::lock_guard lock(g_driverNamesMutex);
     return g_driverNames;
+}
+
+void SplitHostPort(const QString &server, QString &host, QString &port)
+{
+    host = server;
+    port.clear();
+    const qsizetype at = server.lastIndexOf(QRegularExpression("[:,]"));
+    if (at > 0 && !server.mid(at + 1).isEmpty()) {
+        bool ok = false;
+        server.mid(at + 1).toInt(&ok);
+        if (ok) {
+            host = server.left(at);
+            port = server.mid(at + 1);
+        }
+    }
 }
 
 QString NewConnectionName(const QString &prefix)
@@ -157,7 +158,7 @@ QString OdbcConnectString(int dbType, const DbConnectInfo &info, const OdbcDrive
         return parts.join(';');
     }
     QString host, port;
-    splitHostPort(info.dataSource, host, port);
+    SplitHostPort(info.dataSource, host, port);
     parts << "DRIVER=" + odbcValue(drivers.sqlServer) << "SERVER=" + odbcValue(host);
     if (!port.isEmpty())
         parts << "PORT=" + port;
@@ -186,7 +187,7 @@ DbConnection::DbConnection(int dbType, const QString &connectString, const OdbcD
     db_ = QSqlDatabase::addDatabase(driver, name_);
     if (dbType == 5) {
         QString host, port;
-        splitHostPort(info.dataSource, host, port);
+        SplitHostPort(info.dataSource, host, port);
         db_.setHostName(host);
         if (!port.isEmpty())
             db_.setPort(port.toInt());

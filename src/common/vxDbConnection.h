@@ -54,6 +54,9 @@ struct OdbcTarget {
     QString password;
 };
 
+// A server written "host:port" (or "host,port") split in its parts; port empty without one.
+void SplitHostPort(const QString &server, QString &host, QString &port);
+
 // The ODBC connection string for codes 0 to 4 (braces around values that need them).
 QString OdbcConnectString(int dbType, const DbConnectInfo &info, const OdbcDriverNames &drivers);
 
