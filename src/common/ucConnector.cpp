@@ -162,6 +162,8 @@ TConnTarget ResolveConnTarget(const QString &t, const QString &connStr, int repo
         target.dbType = 3;
     else if (t == "SQL Server Native WA")
         target.dbType = 4;
+    else if (t == "ODBC" || t == "BigQuery" || t == "DB2")
+        target.odbc = true;
     else if (t == "OLE DB") {
         const QString provider = ParseDbConnectString(connStr).provider.toUpper();
         if (provider.startsWith("QPSQL") || provider.startsWith("POSTGRES"))
@@ -178,8 +180,42 @@ TConnTarget ResolveConnTarget(const QString &t, const QString &connStr, int repo
     return target;
 }
 
+OdbcTarget OdbcTargetFor(const QString &kind, const QString &connStr, const OdbcDriverNames &drivers)
+{
+    const auto pairs = ParseConnectStringPairs(connStr);
+    OdbcTarget target;
+    if (kind == "DB2") {
+        const DbConnectInfo info = ParseDbConnectString(connStr);
+        target.user = info.userId;
+        target.password = info.password;
+        if (drivers.db2.isEmpty()) {
+            target.dsn = info.dataSource;
+        } else {
+            target.driver = drivers.db2;
+            target.attributes << qMakePair(QStringLiteral("DATABASE"), info.dataSource);
+            // The server is stored as "Host:Port".
+            QString host, port;
+            SplitHostPort(pairs.value("LOCATION"), host, port);
+            if (!host.isEmpty())
+                target.attributes << qMakePair(QStringLiteral("HOSTNAME"), host)
+                                  << qMakePair(QStringLiteral("PROTOCOL"), QStringLiteral("TCPIP"));
+            if (!port.isEmpty())
+                target.attributes << qMakePair(QStringLiteral("PORT"), port);
+        }
+    } else {
+        target.dsn = pairs.value("DSN");
+        target.user = pairs.value("UID");
+        target.password = pairs.value("PWD");
+    }
+    if (target.dsn.isEmpty() && target.driver.isEmpty())
+        throw EVxError("No ODBC data source named for the database type " + kind);
+    return target;
+}
+
 std::unique_ptr<DbConnection> OpenTargetConnection(const TConnTarget &target, const QString &connStr)
 {
+    if (target.odbc)
+        return DbConnection::openOdbc(OdbcTargetFor(target.kind, connStr, GetOdbcDriverNames()), target.kind);
     if (target.dbType < 0)
         throw EVxError(QString("No database driver for the database type %1 on this machine").arg(target.kind));
     return std::make_unique<DbConnection>(target.dbType, connStr);

@@ -3,8 +3,9 @@
 // exploration database, built from their stored type texts, and the connector that opens one:
 // the type texts stay as stored, and the connector maps them to the QtSql drivers this machine
 // has ("OLE DB" strings naming QPSQL or QSQLITE reach PostgreSQL and SQLite; the SQL Server
-// kinds and Oracle go through QODBC). A kind this machine cannot reach fails with an error that
-// names the kind, never the connection string.
+// kinds and Oracle go through QODBC; "ODBC", "BigQuery" and "DB2" reach an ODBC data source or
+// driver, in the dialect of the product found there). A kind this machine cannot reach fails
+// with an error that names the kind, never the connection string.
 #include "common/vxDbConnection.h"
 #include "common/vxTextDriver.h"
 
@@ -44,8 +45,9 @@ QString ConnStrForType(const QString &type, const QString &password, const QStri
 
 // What a built connection string reaches.
 struct TConnTarget {
-    int dbType = -1;        // repository type code 0 to 6; -1: no driver here
+    int dbType = -1;        // repository type code 0 to 6; -1: no driver here, or an ODBC target
     bool textFolder = false;  // "Delimited" / "Fixed-Length": the text-folder bridge
+    bool odbc = false;      // "ODBC", "BigQuery", "DB2": the product is known only once connected
     QString kind;           // the stored type text, for messages
 };
 
@@ -54,6 +56,12 @@ struct TConnTarget {
 // repository's own string.
 TConnTarget ResolveConnTarget(const QString &dbTypeText, const QString &connStr, int repositoryType,
                               const QString &repositoryConnStr);
+
+// What a string built for "ODBC", "BigQuery" or "DB2" reaches through ODBC: the data source it
+// names; for DB2 the driver the settings name, given the string's database, host and port, or
+// without one the data source of the database's name. Raises EVxError naming the kind when the
+// string names none.
+OdbcTarget OdbcTargetFor(const QString &kind, const QString &connStr, const OdbcDriverNames &drivers);
 
 // Opens a database connection for the target; raises EVxError naming the kind.
 std::unique_ptr<DbConnection> OpenTargetConnection(const TConnTarget &target, const QString &connStr);

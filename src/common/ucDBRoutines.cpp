@@ -288,9 +288,13 @@ bool TableExists(SqlStatement &q, const QString &table, int dbType)
 {
     if (dbType < 0 || dbType > 6)
         return false;
+    return TableExists(q, table, SqlDialect::forType(dbType));
+}
+
+bool TableExists(SqlStatement &q, const QString &table, const SqlDialect &d)
+{
     int rows = 0;
     const bool ok = q.connection().tryGuarded([&] {
-        const SqlDialect &d = SqlDialect::forType(dbType);
         q.setSql(d.tableExistsSql());
         if (q.hasParam(u"xtype"))
             q.setValue(u"xtype", "U");

@@ -45,6 +45,8 @@ QString SqlValueText(const QVariant &value);
 QString RunFileNameQuery(SqlStatement &query, const QString &sql,
                          const std::function<void(SqlStatement &)> &fillPlaceholders);
 
+// The same in the given dialect (a database reached through ODBC has one without a type code).
+bool TableExists(SqlStatement &query, const QString &table, const SqlDialect &dialect);
 // Column type text (with its leading blanks) of a field type code for a repository type code.
 QString GetColumnDDLType(int fieldType, int dbType, const QString &size);
 

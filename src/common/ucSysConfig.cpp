@@ -3,6 +3,7 @@
 #include "common/ucAppConstants.h"
 #include "common/ucEmail.h"
 #include "common/ucTextRoutines.h"
+#include "common/vxDbConnection.h"
 #include "platform/vxAnsiCodec.h"
 #include "platform/vxEventLog.h"
 #include "platform/vxFolders.h"
@@ -27,6 +28,10 @@ const QString kScrambleConfigKey = QStringLiteral("ScrambleConfigKey");
 const QString kScramblePasswordKey = QStringLiteral("ScramblePasswordKey");
 const QString kSmtpCAFile = QStringLiteral("SMTPCAFile");
 const QString kSmtpVerifyPeer = QStringLiteral("SMTPVerifyPeer");
+// The ODBC drivers installed on the site for the database kinds reached through ODBC.
+const QString kOdbcDriverOracle = QStringLiteral("ODBCDriverOracle");
+const QString kOdbcDriverSqlServer = QStringLiteral("ODBCDriverSQLServer");
+const QString kOdbcDriverDb2 = QStringLiteral("ODBCDriverDB2");
 
 bool toInteger(const QString &text, int &value)
 {
@@ -182,6 +187,12 @@ void TSysConfig::loadSiteSettings()
         tls.bVerifyPeer = ini.ReadBool(kMain, kSmtpVerifyPeer, true);
         SetSmtpTlsSettings(tls);
     }
+
+    OdbcDriverNames drivers;
+    drivers.oracle = ini.ReadString(kMain, kOdbcDriverOracle, drivers.oracle);
+    drivers.sqlServer = ini.ReadString(kMain, kOdbcDriverSqlServer, drivers.sqlServer);
+    drivers.db2 = ini.ReadString(kMain, kOdbcDriverDb2, drivers.db2);
+    SetOdbcDriverNames(drivers);
 }
 
 QString TSysConfig::GetConfigurationPath()

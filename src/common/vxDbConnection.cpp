@@ -15,6 +15,7 @@
 #include <atomic>
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <mutex>
 
 namespace vx {
 
@@ -43,7 +44,33 @@ QString odbcValue(const QString &v)
     return '{' + e + '}';
 }
 
-void splitHostPort(const QString &server, QString &host, QString &port)
+
+std::mutex g_driverNamesMutex;
+OdbcDriverNames g_driverNames;
+
+// Characters ODBC forbids in a data source's name: in a connection string they would start
+// attributes of their own.
+const QRegularExpression &dsnForbidden()
+{
+    static const QRegularExpression re(R"([\[\]{}(),;?*=!@\\])");
+    return re;
+}
+
+} // namespace
+
+void SetOdbcDriverNames(const OdbcDriverNames &names)
+{
+    std::lock_guard lock(g_driverNamesMutex);
+    g_driverNames = names;
+}
+
+OdbcDriverNames GetOdbcDriverNames()
+{
+    std::lock_guard lock(g_driverNamesMutex);
+    return g_driverNames;
+}
+
+void SplitHostPort(const QString &server, QString &host, QString &port)
 {
     host = server;
     port.clear();
@@ -57,8 +84,6 @@ void splitHostPort(const QString &server, QString &host, QString &port)
         }
     }
 }
-
-} // namespace
 
 PGconn *PgHandleOf(const DbConnection &connection)
 {
@@ -151,7 +176,7 @@ QString OdbcConnectString(int dbType, const DbConnectInfo &info, const OdbcDrive
         return parts.join(';');
     }
     QString host, port;
-    splitHostPort(info.dataSource, host, port);
+    SplitHostPort(info.dataSource, host, port);
     parts << "DRIVER=" + odbcValue(drivers.sqlServer) << "SERVER=" + odbcValue(host);
     if (!port.isEmpty())
         parts << "PORT=" + port;
@@ -181,7 +206,7 @@ DbConnection::DbConnection(int dbType, const QString &connectString, const OdbcD
     db_ = QSqlDatabase::addDatabase(driver, name_);
     if (dbType == 5) {
         QString host, port;
-        splitHostPort(info.dataSource, host, port);
+        SplitHostPort(info.dataSource, host, port);
         db_.setHostName(host);
         if (!port.isEmpty())
             db_.setPort(port.toInt());
@@ -204,6 +229,48 @@ std::unique_ptr<DbConnection> DbConnection::openSqliteFile(const QString &fileNa
 {
     std::unique_ptr<DbConnection> c(new DbConnection(SqlDialect::forType(6)));
     c->openSqlite(fileName, mode);
+    return c;
+}
+
+std::unique_ptr<DbConnection> DbConnection::openOdbc(const OdbcTarget &target, const QString &kind)
+{
+    if (!QSqlDatabase::isDriverAvailable("QODBC"))
+        throw EVxError(QString("No database driver for the database type %1 on this machine (QODBC)").arg(kind));
+    // QODBC puts "DSN=" before a database name that names no driver, takes any name holding
+    // ".dsn" for a file data source, and appends the user and the password as they are: so
+    // the data source goes alone into the name, and the two values in ODBC's braces.
+    QString name;
+    if (!target.dsn.isEmpty()) {
+        if (target.dsn.contains(dsnForbidden()))
+            throw EVxError(QString("Invalid ODBC data source name for the database type %1").arg(kind));
+        name = target.dsn;
+    } else {
+        QStringList parts{"DRIVER=" + odbcValue(target.driver)};
+        for (const auto &[key, value] : target.attributes)
+            parts << key + '=' + odbcValue(value);
+        name = parts.join(';');
+    }
+    if (name.contains(QLatin1String(".dsn"), Qt::CaseInsensitive))
+        throw EVxError(QString("The ODBC data source of the database type %1 cannot hold \".dsn\"").arg(kind));
+    std::unique_ptr<DbConnection> c(new DbConnection(SqlDialect::forDbms(QSqlDriver::UnknownDbms)));
+    c->name_ = NewConnectionName("vxodbc");
+    c->db_ = QSqlDatabase::addDatabase("QODBC", c->name_);
+    c->db_.setDatabaseName(name);
+    if (!target.user.isEmpty())
+        c->db_.setUserName(odbcValue(target.user));
+    if (!target.password.isEmpty())
+        c->db_.setPassword(odbcValue(target.password));
+    c->db_.setConnectOptions("SQL_ATTR_LOGIN_TIMEOUT=15");
+    if (!c->db_.open()) {
+        const QSqlError error = c->db_.lastError();
+        QString err = error.text();
+        // Drivers may quote what they were given; the password stays out of every message.
+        if (!target.password.isEmpty())
+            err.replace(odbcValue(target.password), "****").replace(target.password, "****");
+        throw EDbError(QString("Cannot connect to the %1 database: %2").arg(kind, err), error.type(),
+                       error.nativeErrorCode());
+    }
+    c->dialect_ = &SqlDialect::forDbms(c->db_.driver()->dbmsType());
     return c;
 }
 

@@ -4,7 +4,9 @@
 // name of its own and closes and removes it when destroyed.
 #include "vxSqlDialect.h"
 
+#include <QList>
 #include <QMap>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QString>
 #include <memory>
@@ -35,10 +37,28 @@ QMap<QString, QString> ParseConnectStringPairs(const QString &connectString);
 DbConnectInfo ParseDbConnectString(const QString &connectString);
 
 // The ODBC driver names, as the settings file names them, for the kinds reached through QODBC.
+// db2 empty: a DB2 database is reached through the data source of its name.
 struct OdbcDriverNames {
     QString oracle = QStringLiteral("Oracle");
     QString sqlServer = QStringLiteral("FreeTDS");
+    QString db2;
 };
+
+// The installation's driver names (read from its settings file at start; the defaults before).
+void SetOdbcDriverNames(const OdbcDriverNames &names);
+OdbcDriverNames GetOdbcDriverNames();
+
+// A database reached through ODBC: a data source of odbc.ini, or a driver with its attributes.
+struct OdbcTarget {
+    QString dsn;
+    QString driver;                                // used when dsn is empty
+    QList<QPair<QString, QString>> attributes;    // of the driver: DATABASE, HOSTNAME ...
+    QString user;
+    QString password;
+};
+
+// A server written "host:port" (or "host,port") split in its parts; port empty without one.
+void SplitHostPort(const QString &server, QString &host, QString &port);
 
 // The ODBC connection string for codes 0 to 4 (braces around values that need them).
 QString OdbcConnectString(int dbType, const DbConnectInfo &info, const OdbcDriverNames &drivers);
@@ -61,11 +81,14 @@ class DbConnection {
 public:
     // Opens the database; raises EDbError naming the kind (never the connection string or the
     // password) when the connection fails, EVxError when the driver is missing.
-    DbConnection(int dbType, const QString &connectString, const OdbcDriverNames &drivers = {},
+    DbConnection(int dbType, const QString &connectString, const OdbcDriverNames &drivers = GetOdbcDriverNames(),
                  SqliteOpenMode sqliteMode = SqliteOpenMode::CreateIfMissing);
     // An SQLite file: the embedded repository, work files and tests.
     static std::unique_ptr<DbConnection> openSqliteFile(const QString &fileName,
                                                         SqliteOpenMode mode = SqliteOpenMode::CreateIfMissing);
+    // A database reached through ODBC, spoken to in the dialect of the product its driver
+    // reports (the plain standard forms for a product without one). Errors name `kind`.
+    static std::unique_ptr<DbConnection> openOdbc(const OdbcTarget &target, const QString &kind);
     ~DbConnection();
     DbConnection(const DbConnection &) = delete;
     DbConnection &operator=(const DbConnection &) = delete;

@@ -54,6 +54,23 @@ bool numberIn(QStringView code, std::initializer_list<int> numbers)
     return n >= 0 && std::find(numbers.begin(), numbers.end(), n) != numbers.end();
 }
 
+// MERGE of one row keyed by `keys` from the row source `source` (aliased s); setPrefix
+// qualifies the updated columns where the product allows it ("t."), the standard does not.
+QString mergeInto(const QString &table, const QStringList &keys, const QStringList &values, const QString &source,
+                  const QString &setPrefix)
+{
+    QStringList on, set, all = keys + values;
+    for (const QString &k : keys)
+        on << "t." + k + " = s." + k;
+    for (const QString &v : values)
+        set << setPrefix + v + " = s." + v;
+    QString sql = "merge into " + table + " t using " + source + " on (" + on.join(" and ") + ")";
+    if (!set.isEmpty())
+        sql += " when matched then update set " + set.join(", ");
+    sql += " when not matched then insert (" + all.join(", ") + ") values (" + joined(all, "s.", ", ") + ")";
+    return sql;
+}
+
 // SQL Server codes 1 to 4.
 class SqlServerDialect final : public SqlDialect {
 public:
@@ -100,19 +117,10 @@ public:
     static QString mergeSql(const QString &table, const QStringList &keys, const QStringList &values,
                             const QString &fromDual)
     {
-        QStringList src, on, set, all = keys + values;
-        for (const QString &c : all)
+        QStringList src;
+        for (const QString &c : keys + values)
             src << ":" + c + " " + c;
-        for (const QString &k : keys)
-            on << "t." + k + " = s." + k;
-        for (const QString &v : values)
-            set << "t." + v + " = s." + v;
-        QString sql = "merge into " + table + " t using (select " + src.join(", ") + fromDual + ") s on ("
-            + on.join(" and ") + ")";
-        if (!set.isEmpty())
-            sql += " when matched then update set " + set.join(", ");
-        sql += " when not matched then insert (" + all.join(", ") + ") values (" + joined(all, "s.", ", ") + ")";
-        return sql;
+        return mergeInto(table, keys, values, "(select " + src.join(", ") + fromDual + ") s", "t.");
     }
 
 private:
@@ -281,6 +289,56 @@ protected:
     bool isUniqueViolationCode(QStringView code) const override { return numberIn(code, {2067, 1555}); }
 };
 
+// A database reached through ODBC whose product has no dialect of its own: the standard forms
+// (FETCH FIRST, MERGE from a VALUES row, CALL, CURRENT_TIMESTAMP). No repository lives there,
+// so it has no type code.
+class AnsiDialect final : public SqlDialect {
+public:
+    int typeCode() const override { return -1; }
+    QString qtDriver() const override { return "QODBC"; }
+    DdlWords ddlWords() const override { return {"VARCHAR", "VARCHAR", " NUMERIC", " TIMESTAMP", " BLOB"}; }
+    // Unquoted names are stored in upper case by the standard, in lower case by some products.
+    QString tableExistsSql() const override
+    {
+        return "select table_name from information_schema.tables where upper(table_name) = upper(:TblName)";
+    }
+    QString dropTableSql(const QString &table) const override { return "drop table " + table; }
+    QString currentTimestamp() const override { return "CURRENT_TIMESTAMP"; }
+    QString procedureCallSql(const QString &procedure, const QStringList &params) const override
+    {
+        return "call " + procedure + "(" + joined(params, ":", ", ") + ")";
+    }
+    // Only the standard's SQLSTATE class 08 can be read without knowing the product.
+    bool isLostConnectionCode(QStringView code) const override { return isConnectionState(code); }
+    QString limitRowsSql(const QString &select, int rows) const override
+    {
+        return "select * from (" + select + ") limited_rows fetch first " + QString::number(rows) + " rows only";
+    }
+    QString upsertSql(const QString &table, const QStringList &keys, const QStringList &values) const override
+    {
+        return mergeInto(table, keys, values, valuesRow(keys + values), QString());
+    }
+    QString updateReturningSql(const QString &, const QString &, const QString &, const QString &) const override
+    {
+        return {};
+    }
+    QString insertIfAbsentSql(const QString &table, const QStringList &keys, const QStringList &values) const override
+    {
+        QStringList conds;
+        for (const QString &k : keys)
+            conds << "e." + k + " = s." + k;
+        return "insert into " + table + " (" + (keys + values).join(",") + ") select * from " + valuesRow(keys + values)
+            + " where not exists (select 1 from " + table + " e where " + conds.join(" and ") + ")";
+    }
+
+private:
+    // One row of parameters as a derived table s with the columns' names.
+    static QString valuesRow(const QStringList &columns)
+    {
+        return "(values (" + joined(columns, ":", ", ") + ")) s (" + columns.join(", ") + ")";
+    }
+};
+
 } // namespace
 
 bool IsSqlIdentifier(QStringView name)
@@ -318,6 +376,18 @@ const SqlDialect &SqlDialect::forType(int dbType)
     case 5: return pg;
     case 6: return lite;
     default: throw EVxError("Unknown repository database type " + QString::number(dbType));
+    }
+}
+
+const SqlDialect &SqlDialect::forDbms(QSqlDriver::DbmsType dbms)
+{
+    static const AnsiDialect ansi;
+    switch (dbms) {
+    case QSqlDriver::Oracle: return forType(0);
+    case QSqlDriver::MSSqlServer: return forType(1);
+    case QSqlDriver::PostgreSQL: return forType(5);
+    case QSqlDriver::SQLite: return forType(6);
+    default: return ansi;
     }
 }
 

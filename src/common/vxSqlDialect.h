@@ -1,7 +1,9 @@
 #pragma once
 // The one place that knows how the repository databases differ. Every "Oracle versus the
 // rest" decision, every DDL type, time function and transaction start goes through a
-// SqlDialect chosen by the repository database type code, never through a test of the code.
+// SqlDialect chosen by the repository database type code (or, for a database reached through
+// ODBC, by the product its driver reports), never through a test of the code.
+#include <QSqlDriver>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -31,8 +33,12 @@ class SqlDialect {
 public:
     // Raises EVxError for a code outside 0 to 6.
     static const SqlDialect &forType(int dbType);
+    // The dialect of a database product reached through ODBC: the repository kind's dialect
+    // where the product is one, else the plain standard forms (type code -1).
+    static const SqlDialect &forDbms(QSqlDriver::DbmsType dbms);
 
     virtual ~SqlDialect() = default;
+    // The repository type code 0 to 6; -1 for the plain standard forms.
     virtual int typeCode() const = 0;
     // The QtSql driver that serves this kind ("QODBC", "QPSQL", "QSQLITE").
     virtual QString qtDriver() const = 0;

@@ -75,7 +75,7 @@ void CreateXmlExportTables(TEngineJobContext &ctx, bool pi_bFirstAftResume)
         if (pi_bFirstAftResume) {
             openXmlTable(t, name);
             SqlStatement q(conn);
-            t->bXMLTblCr = TableExists(q, name, conn.dbType());
+            t->bXMLTblCr = TableExists(q, name, conn.dialect());
         }
         if (t->bXMLTblCr)
             continue;
@@ -86,8 +86,10 @@ void CreateXmlExportTables(TEngineJobContext &ctx, bool pi_bFirstAftResume)
         for (const auto &f : t->doaImp_Dest_Fld) {
             CheckSqlIdentifier(f->sFldName, "column");
             lines << QString(first ? "" : ",") + f->sFldName + " "
-                         + GetColumnDDLType(columnFieldType(f->ftFldType), conn.dbType(),
-                                            QString::number(f->iFldLen > 0 ? f->iFldLen : 255)).trimmed();
+                         + conn.dialect()
+                               .columnType(columnFieldType(f->ftFldType),
+                                           QString::number(f->iFldLen > 0 ? f->iFldLen : 255))
+                               .trimmed();
             first = false;
         }
         lines << ")";

@@ -53,6 +53,8 @@ public:
     const QString &connectString() const { return connectString_; }
     QString tempFile(const QString &name) const { return dir_.file(name); }
     const TempDir &dir() const { return dir_; }
+    // The backend's own PostgreSQL schema; empty on SQLite.
+    const QString &schema() const { return schema_; }
     // A new connection (any thread), working in the backend's own schema.
     std::unique_ptr<vx::DbConnection> open(bool inSchema = true) const
     {

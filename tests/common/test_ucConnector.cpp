@@ -90,4 +90,39 @@ TEST(Connector, RegisteredAndConfiguredPasswordsWithSeparatorsAndQuotesOpen)
     }
 }
 
+// "ODBC" and "BigQuery" reach the data source their string names; "DB2" the driver the settings
+// name, with the database, host and port of its string, or without one the data source of the
+// database's name. "Microsoft Access" stays refused, naming the kind.
+TEST(Connector, OdbcKindsReachADataSourceOrTheDb2Driver)
+{
+    EXPECT_TRUE(ResolveConnTarget("BigQuery", ConnStrOdbc("pw", "etl", "sales"), 6, "x").odbc);
+    EXPECT_TRUE(ResolveConnTarget("DB2", ConnStrDb2("pw", "etl", "SALES", "h:1"), 6, "x").odbc);
+    EXPECT_FALSE(ResolveConnTarget("SQL Server", "...", 6, "x").odbc);
+
+    OdbcDriverNames drivers;
+    const OdbcTarget odbc = OdbcTargetFor("ODBC", "Provider=MSDASQL;PWD=\"p;w\";UID=etl;DSN=sales", drivers);
+    EXPECT_EQ(odbc.dsn, "sales");
+    EXPECT_EQ(odbc.user, "etl");
+    EXPECT_EQ(odbc.password, "p;w");
+    const QString db2 = ConnStrDb2("pw", "etl", "SALESDB", "db2.example:50000");
+    EXPECT_EQ(OdbcTargetFor("DB2", db2, drivers).dsn, "SALESDB");
+    drivers.db2 = "IBM DB2 ODBC DRIVER";
+    const OdbcTarget viaDriver = OdbcTargetFor("DB2", db2, drivers);
+    EXPECT_EQ(viaDriver.dsn, "");
+    EXPECT_EQ(viaDriver.driver, "IBM DB2 ODBC DRIVER");
+    const QList<QPair<QString, QString>> attributes{
+        {"DATABASE", "SALESDB"}, {"HOSTNAME", "db2.example"}, {"PROTOCOL", "TCPIP"}, {"PORT", "50000"}};
+    EXPECT_EQ(viaDriver.attributes, attributes);
+    EXPECT_EQ(viaDriver.user, "etl");
+    EXPECT_EQ(viaDriver.password, "pw");
+
+    try {
+        OpenTargetConnection(ResolveConnTarget("Microsoft Access", ConnStrJet("/data/orders.mdb"), 6, "x"),
+                             ConnStrJet("/data/orders.mdb"));
+        ADD_FAILURE() << "an Access database was opened";
+    } catch (const EVxError &e) {
+        EXPECT_TRUE(e.message().contains("Microsoft Access")) << e.message().toStdString();
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // The configuration object on a private root: VERANTIX_ROOT points at a temp folder, so the
 // common application data folder is <temp>/etc and nothing touches the machine's own files.
 #include "common/ucSysConfig.h"
+#include "common/vxDbConnection.h"
 
 #include "TestSupport.h"
 #include "common/ucEmail.h"
@@ -24,6 +25,7 @@ protected:
         qputenv("VERANTIX_ROOT", root.path().toLocal8Bit());
         savedKeys_ = GetScrambleKeys();
         savedTls_ = GetSmtpTlsSettings();
+        savedDrivers_ = GetOdbcDriverNames();
     }
     void TearDown() override
     {
@@ -33,6 +35,7 @@ protected:
             qunsetenv("VERANTIX_ROOT");
         SetScrambleKeys(savedKeys_);
         SetSmtpTlsSettings(savedTls_);
+        SetOdbcDriverNames(savedDrivers_);
     }
 
     QString initialFolder() const { return root.path() + "/etc/Verantix"; }
@@ -70,6 +73,7 @@ private:
     bool hadRoot_ = false;
     ScrambleKeys savedKeys_;
     TSmtpTlsSettings savedTls_;
+    OdbcDriverNames savedDrivers_;
 };
 
 TEST_F(SysConfigTest, FixedNamesAndFoldersOnThisSystem)
@@ -393,12 +397,14 @@ TEST_F(SysConfigTest, ConnectionFileErrorsReachTheCaller)
     EXPECT_THROW(noFolder.SaveDBInfo("a", "b", "c", "d", "e", 1), EInOutError);
 }
 
-// The installation's settings file may set the scrambler values and the e-mail TLS checks.
+// The installation's settings file may set the scrambler values, the e-mail TLS checks and the
+// ODBC drivers of the database kinds reached through ODBC.
 TEST_F(SysConfigTest, SiteSettingsComeFromTheSettingsFile)
 {
     writeInitial();
     writeSettings(false, "ScrambleConfigKey=0x1234\r\nScrambleMultiplier=4711\r\n"
-                         "SMTPCAFile=/etc/ssl/private-ca.pem\r\nSMTPVerifyPeer=0\r\n");
+                         "SMTPCAFile=/etc/ssl/private-ca.pem\r\nSMTPVerifyPeer=0\r\n"
+                         "ODBCDriverDB2=IBM DB2 ODBC DRIVER\r\n");
     writeConnection(false, TDBInfo{"secret", "repo", "srv", "SQLOLEDB", "user", 1});
     const ScrambleKeys keys = GetScrambleKeys();
     EXPECT_EQ(keys.configKey, 0x1234);
@@ -418,6 +424,10 @@ TEST_F(SysConfigTest, SiteSettingsComeFromTheSettingsFile)
     const TSmtpTlsSettings tls = GetSmtpTlsSettings();
     EXPECT_EQ(tls.sCAFile, "/etc/ssl/private-ca.pem");
     EXPECT_FALSE(tls.bVerifyPeer);
+
+    const OdbcDriverNames drivers = GetOdbcDriverNames();
+    EXPECT_EQ(drivers.db2, "IBM DB2 ODBC DRIVER");
+    EXPECT_EQ(drivers.sqlServer, OdbcDriverNames{}.sqlServer);
 }
 
 } // namespace

@@ -5,8 +5,11 @@
 #include "common/vxSqlDialect.h"
 #include "common/vxSqlStatement.h"
 #include "platform/vxError.h"
+#include "TestServers.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -46,7 +49,7 @@ TEST(ConnectString, OdbcFormsForOracleAndSqlServer)
               "DRIVER=FreeTDS;SERVER=sqlhost;PORT=1433;DATABASE=Repo;UID=etl;PWD={p;w}}d}");
     EXPECT_EQ(OdbcConnectString(4, info, drivers), "DRIVER=FreeTDS;SERVER=sqlhost;PORT=1433;DATABASE=Repo;Trusted_Connection=Yes");
     info.dataSource = "ORCL_TNS";
-    EXPECT_EQ(OdbcConnectString(0, info, {"Oracle 19 ODBC driver", "x"}),
+    EXPECT_EQ(OdbcConnectString(0, info, {"Oracle 19 ODBC driver", "x", {}}),
               "DRIVER={Oracle 19 ODBC driver};DBQ=ORCL_TNS;UID=etl;PWD={p;w}}d}");
 }
 
@@ -103,6 +106,46 @@ TEST(SqlDialect, StatementTextsOfSqlServerAndOracle)
     EXPECT_THROW(SqlDialect::forType(7), EVxError);
 }
 
+// A product reached through ODBC gets the dialect of its repository kind; any other the plain
+// standard forms, which PostgreSQL, following the standard there, runs as they stand.
+TEST(SqlDialect, OdbcProductsAndThePlainStandardForms)
+{
+    const std::pair<QSqlDriver::DbmsType, int> kinds[] = {
+        {QSqlDriver::PostgreSQL, 5}, {QSqlDriver::MSSqlServer, 1}, {QSqlDriver::Oracle, 0},
+        {QSqlDriver::SQLite, 6},     {QSqlDriver::DB2, -1},        {QSqlDriver::UnknownDbms, -1}};
+    for (const auto &[dbms, code] : kinds)
+        EXPECT_EQ(SqlDialect::forDbms(dbms).typeCode(), code) << dbms;
+
+    const SqlDialect &ansi = SqlDialect::forDbms(QSqlDriver::UnknownDbms);
+    vxtest::DbBackend pg(Backend::Postgres);
+    auto c = pg.open();
+    c->exec("create table ansi_t (k varchar(10) primary key, v varchar(10))");
+    c->exec("create procedure ansi_p(a varchar) language sql as $$ insert into ansi_t values (a, 'called') $$");
+    auto run = [&](const QString &sql, const QVariantMap &values = {}) {
+        SqlStatement st(*c);
+        st.setSql(sql);
+        for (auto it = values.begin(); it != values.end(); ++it)
+            st.setValue(it.key(), it.value());
+        st.exec();
+        QStringList rows;
+        while (st.isSelect() && st.next())
+            rows << st.value(0).toString();
+        return rows;
+    };
+    run(ansi.upsertSql("ansi_t", {"k"}, {"v"}), {{"k", "a"}, {"v", "first"}});
+    run(ansi.upsertSql("ansi_t", {"k"}, {"v"}), {{"k", "a"}, {"v", "second"}});
+    run(ansi.insertIfAbsentSql("ansi_t", {"k"}, {"v"}), {{"k", "a"}, {"v", "ignored"}});
+    run(ansi.insertIfAbsentSql("ansi_t", {"k"}, {"v"}), {{"k", "b"}, {"v", "new"}});
+    run(ansi.procedureCallSql("ansi_p", {"a"}), {{"a", "c"}});
+    EXPECT_EQ(run(ansi.limitRowsSql("select k || '=' || v from ansi_t order by k", 2)),
+              QStringList({"a=second", "b=new"}));
+    EXPECT_EQ(run("select count(*) from ansi_t where v = 'called'"), QStringList{"1"});
+    EXPECT_EQ(run(ansi.tableExistsSql(), {{"TblName", ansi.tableExistsName("ANSI_T")}}), QStringList{"ansi_t"});
+    EXPECT_EQ(run("select " + ansi.currentTimestamp() + " is not null").size(), 1);
+    run(ansi.dropTableSql("ansi_t"));
+    EXPECT_EQ(run(ansi.tableExistsSql(), {{"TblName", "ansi_t"}}), QStringList());
+}
+
 TEST(SqlDialect, Identifiers)
 {
     struct {
@@ -118,6 +161,62 @@ TEST(SqlStatementText, FindsParametersOutsideLiteralsCommentsAndCasts)
 {
     EXPECT_EQ(FindParamNames("select ':no', \"a:b\", x::text from t -- :c\n where a = :A and b=:b /* :d */ and c = :a"),
               QStringList({"A", "b"}));
+}
+
+// A data source of odbc.ini reaches the PostgreSQL fixture through odbc-postgresql: the
+// product's dialect is chosen, values bind and transactions hold. A password holding ODBC's
+// separators, a brace and ".dsn" logs on; a wrong one fails naming the kind, never the
+// password; a data source name that would add attributes of its own is refused.
+TEST(OdbcConnection, DataSourceReachesPostgreSqlInItsDialect)
+{
+    vxtest::TempDir dir;
+    vxtest::DbBackend pg(Backend::Postgres);
+    vxtest::writePgOdbcDataSource(dir.path(), "vx_pg", pg.schema());
+    const vxtest::PgServer server = vxtest::pgServer();
+
+    auto c = DbConnection::openOdbc({"vx_pg", {}, {}, server.user, server.password}, "ODBC");
+    EXPECT_EQ(c->dialect().typeCode(), 5);
+    EXPECT_EQ(c->database().driverName(), "QODBC");
+    c->exec("create table odbc_t (id integer, name varchar(20))");
+    SqlStatement ins(*c);
+    ins.setSql("insert into odbc_t (id, name) values (:id, :name)");
+    for (const bool keep : {false, true}) {
+        c->beginTransaction();
+        ins.setValue(u"id", keep ? 2 : 1);
+        ins.setValue(u"name", "O'Brien;}");
+        ins.exec();
+        keep ? c->commit() : c->rollback();
+    }
+    auto direct = pg.open();
+    SqlStatement sel(*direct);
+    sel.setSql("select id, name from odbc_t");
+    sel.exec();
+    ASSERT_TRUE(sel.next());
+    EXPECT_EQ(sel.value(0).toInt(), 2);
+    EXPECT_EQ(sel.value(1).toString(), "O'Brien;}");
+    EXPECT_FALSE(sel.next());
+    sel.close();
+
+    const QString role = QString("vx_odbc_%1").arg(QCoreApplication::applicationPid());
+    const QString odd = "p;w}d'.dsn x";
+    direct->exec("drop role if exists " + role);
+    direct->exec("create role " + role + " login password " + direct->dialect().quoteLiteral(odd));
+    struct Case {
+        QString dsn, password;
+        bool opens;
+    } cases[] = {{"vx_pg", odd, true}, {"vx_pg", odd + "wrong", false}, {"vx_pg;DRIVER=x", odd, false}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.dsn.toStdString() + " / " + k.password.toStdString());
+        try {
+            DbConnection::openOdbc({k.dsn, {}, {}, role, k.password}, "BigQuery");
+            EXPECT_TRUE(k.opens);
+        } catch (const EVxError &e) {
+            EXPECT_FALSE(k.opens) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains("BigQuery")) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains("p;w")) << e.message().toStdString();
+        }
+    }
+    direct->exec("drop role " + role);
 }
 
 class SqlStatementTest : public testing::TestWithParam<Backend> {

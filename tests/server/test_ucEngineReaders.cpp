@@ -797,6 +797,55 @@ TEST_P(ReaderTest, DelimitedSourceGoesThroughTheTextBridge)
 
 INSTANTIATE_TEST_SUITE_P(Backends, ReaderTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
 
+// A template whose source is an ODBC data source (odbc-postgresql against the PostgreSQL test
+// server) loads the rows the same template loads reading PostgreSQL directly, into an SQLite
+// destination and into a destination of the ODBC kind.
+TEST(OdbcTemplates, DataSourceLoadsTheRowsOfTheDirectSource)
+{
+    struct Case {
+        const char *name;
+        bool odbcSource;
+        bool odbcDest;  // else an SQLite file
+    } cases[] = {{"direct", false, false}, {"ODBC source", true, false}, {"ODBC source and destination", true, true}};
+    const PgServer pg = pgServer();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerRepo repo(Backend::Postgres);
+        addQueryTemplate(repo);
+        // A data source of its own per case: the ODBC library keeps what it read of odbc.ini for a while.
+        writePgOdbcDataSource(repo.backend.dir().path(), repo.schema, repo.schema);
+        const SqlDialect &d = repo.dm->Main().dialect();
+        const QString odbcRow = "sDBType = 'ODBC', sDBSchema = '" + repo.schema + "', sDBUserName = " + d.quoteLiteral(pg.user)
+                                + ", sDBPassword = " + d.quoteLiteral("~~^" + pg.password);
+        if (c.odbcSource)
+            repo.exec("update IMP_SRC set " + odbcRow);
+        const QString destFile = repo.backend.tempFile("dest.db");
+        if (c.odbcDest) {
+            repo.exec("update IMP_DEST set " + odbcRow);
+        } else {
+            DbConnection::openSqliteFile(destFile)->exec("create table DST (ID integer primary key, NAME varchar(40))");
+            repo.exec("update IMP_DEST set sDBConnStr = " + d.quoteLiteral("Provider=QSQLITE;Data Source=" + destFile));
+        }
+        EngineRun run(repo, 100, 1);
+        EXPECT_EQ(run.Run(), QString());
+        const QString names = "select count(*), count(distinct NAME) from DST where NAME = 'N' || ID";
+        if (c.odbcDest) {
+            EXPECT_EQ(repo.rows(names), QStringList{"240|240"});
+        } else {
+            auto dest = DbConnection::openSqliteFile(destFile);
+            SqlStatement q(*dest);
+            q.setSql(names);
+            q.exec();
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.value(0).toInt(), 240);
+            EXPECT_EQ(q.value(1).toInt(), 240);
+        }
+        EXPECT_EQ(repo.rows("select iSourceCnt, iRejcted from Sys_Jobs_SrcCnt"), QStringList{"240|10"});
+        EXPECT_EQ(repo.rows("select iInserted from Sys_Jobs_DstCnt"), QStringList{"240"});
+        EXPECT_EQ(repo.count("Sys_Rejected"), 10);
+    }
+}
+
 // ---- Pieces without a repository ----
 
 // Kept incremental values compare as their kind: times of day with midnight a value like any

@@ -1,6 +1,8 @@
 #include "TestServers.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -34,6 +36,31 @@ PgServer pgServer()
     s.password = env.value("PGPASSWORD");
     s.database = env.value("PGDATABASE");
     return s;
+}
+
+void writePgOdbcDataSource(const QString &folder, const QString &name, const QString &schema)
+{
+    // The driver's folder is named by the machine's multi-arch triplet.
+    QString driver;
+    for (const QString &dir : QDir("/usr/lib").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString candidate = "/usr/lib/" + dir + "/odbc/psqlodbcw.so";
+        if (QFileInfo::exists(candidate))
+            driver = candidate;
+    }
+    if (driver.isEmpty())
+        throw std::runtime_error("psqlodbcw.so not found: install odbc-postgresql (scripts/deps.sh)");
+    const PgServer pg = pgServer();
+    QFile f(folder + "/odbc.ini");
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write " + f.fileName().toStdString());
+    QString text = QString("[%1]\nDriver = %2\nServername = %3\nPort = %4\nDatabase = %5\n")
+                       .arg(name, driver, pg.host, QString::number(pg.port), pg.database);
+    if (!schema.isEmpty())
+        text += "ConnSettings = set search_path to " + schema + "\n";
+    f.write(text.toUtf8());
+    f.close();
+    qputenv("ODBCINI", f.fileName().toLocal8Bit());
+    qputenv("ODBCSYSINI", folder.toLocal8Bit());
 }
 
 SmtpServer smtpServer()

@@ -30,6 +30,12 @@ struct SmtpServer {
 // The running SMTP test server; the test fails when the fixture did not start one.
 SmtpServer smtpServer();
 
+// Writes the ODBC data source `name` for the PostgreSQL test server (odbc-postgresql's driver)
+// into odbc.ini in `folder`, and points ODBCINI and ODBCSYSINI of this process at it. A schema
+// given becomes the search path of the data source's sessions. The credentials stay out of
+// the file: the connection gives them.
+void writePgOdbcDataSource(const QString &folder, const QString &name, const QString &schema = QString());
+
 // Reads KEY=VALUE lines of a server's env file below VX_TEST_SERVERS.
 QMap<QString, QString> readServerEnv(const QString &relativePath);
 
