@@ -2,7 +2,7 @@
  * into <destination folder>/args.txt; the configuration file text steers the result:
  * "fail" answers -1 with a message naming the source type, "five" answers 5. Built a second
  * time with START_ONLY, without end_process. */
-#include "plugins/include/verantix_plugin.h"
+#include "plugin_api/verantix_plugin.h"
 
 #include <stdio.h>
 #include <string.h>
