@@ -9,6 +9,7 @@
 // Everything here runs on the one web-service thread: calls are served one after another and
 // the time-out sweep runs between them, so no session is destroyed under a running call.
 #include "common/ucStoredValues.h"
+#include "common/ucDailyLog.h"
 #include "common/ucDateRoutines.h"
 #include "common/vxDbConnection.h"
 #include "jobmanager/ucWsRights.h"
@@ -127,7 +128,7 @@ private:
     std::vector<std::unique_ptr<TKWUser>> lstKWUser;
     Clock clock_;
     EventSink eventSink_;
-    QStringList lstLog;
+    TServiceTextLog log_;
 };
 
 qint64 CurrentCounter(DbConnection &db, const QString &table, const QString &name);
