@@ -18,7 +18,6 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace vx;
@@ -31,32 +30,11 @@ const QString kUser = "WSCALLER";
 const QString kPassword = "Caller-Pass-1";
 const QString kDomain = "DEFAULT_DOMIAN";
 
-void WriteFile(const QString &name, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(name).absolutePath());
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 quint16 FreeLoopbackPort()
 {
     QTcpServer probe;
     EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
     return probe.serverPort();
-}
-
-// Runs fn with VERANTIX_ROOT pointing at root, as the installer would see it.
-template <typename F>
-void UnderRoot(const QString &root, F fn)
-{
-    const QByteArray saved = qgetenv("VERANTIX_ROOT");
-    qputenv("VERANTIX_ROOT", root.toLocal8Bit());
-    fn();
-    if (saved.isEmpty())
-        qunsetenv("VERANTIX_ROOT");
-    else
-        qputenv("VERANTIX_ROOT", saved);
 }
 
 // The rights library's tables and a caller registered for both products: this product's
@@ -144,10 +122,12 @@ TEST_P(WebServiceZeep, RealSoapClientLogsOnSubmitsAndAsks)
     }
 
     QString sealedPassword;
-    UnderRoot(root.path(), [&] {
-        WriteFile(root.path() + "/etc/Verantix/VerantixiniCfg.cfg", "[Main]\r\nPath=" + cfgRoot.toUtf8() + "\r\n");
+    {
+        // As the installer would see it.
+        vxtest::ScopedEnv underRoot("VERANTIX_ROOT", root.path());
+        vxtest::writeFile(root.path() + "/etc/Verantix/VerantixiniCfg.cfg", "[Main]\r\nPath=" + cfgRoot.toUtf8() + "\r\n");
         // Path: the program folder whose Lib subfolder holds the rights library.
-        WriteFile(cfgRoot + "/Verantix/Server/VerantixCfg.cfg",
+        vxtest::writeFile(cfgRoot + "/Verantix/Server/VerantixCfg.cfg",
                   "[Main]\r\nPollEvery=5\r\nLog_Path=" + logDir.toUtf8() + "\r\nPath="
                       + QFileInfo(QString(VX_PERMGATE_DIR)).absolutePath().toUtf8()
                       + "\r\nWebServiceBindAddress=127.0.0.1\r\n");
@@ -156,7 +136,7 @@ TEST_P(WebServiceZeep, RealSoapClientLogsOnSubmitsAndAsks)
         platform::SecretBox box(platform::SecretBox::defaultKeyFile());
         box.ensureKeyFile();
         sealedPassword = box.seal(password);
-    });
+    }
 
     auto db = std::make_unique<DbConnection>(
         type, QString("Data Source=%1;Initial Catalog=%2;User ID=%3;Password=%4").arg(server, repoName, user, password));
@@ -184,23 +164,17 @@ TEST_P(WebServiceZeep, RealSoapClientLogsOnSubmitsAndAsks)
     q.exec();
 
     QProcess mgr;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VERANTIX_ROOT", root.path());
-    env.insert("VERANTIX_MACHINE_NAME", kMachine.toLower());
-    mgr.setProcessEnvironment(env);
-    mgr.setProcessChannelMode(QProcess::ForwardedChannels);
-    mgr.start(VX_VERANTIXMGR, {"WS"});
-    ASSERT_TRUE(mgr.waitForStarted());
+    vxtest::startProgram(mgr, VX_VERANTIXMGR, {"WS"}, root.path(), kMachine.toLower());
+    ASSERT_EQ(mgr.state(), QProcess::Running);
 
     // Wait for the listener, not for a time: the deadline only keeps a broken run finite.
     bool up = false;
-    for (int i = 0; i < 600 && !up && mgr.state() == QProcess::Running; ++i) {
+    vxtest::waitUntil([&] {
         QTcpSocket probe;
         probe.connectToHost(QHostAddress::LocalHost, port);
         up = probe.waitForConnected(100);
-        if (!up)
-            QThread::msleep(100);
-    }
+        return up || mgr.state() != QProcess::Running;
+    }, 120, 100);
     ASSERT_TRUE(up) << "the web service did not listen";
 
     QProcess client;
@@ -219,9 +193,7 @@ TEST_P(WebServiceZeep, RealSoapClientLogsOnSubmitsAndAsks)
     const qint64 job = QJsonDocument::fromJson(out).object().value("job").toInteger();
     EXPECT_GT(job, 0) << out.toStdString();
 
-    mgr.terminate();  // SIGTERM
-    ASSERT_TRUE(mgr.waitForFinished(30000));
-    EXPECT_EQ(mgr.exitCode(), 0);
+    ASSERT_TRUE(vxtest::stopsOnSigterm(mgr, 30000));
 
     // The job the client submitted, with one journal row per sequence.
     q.setSql("select sSubmitedBy, sJobType, sStatus from Sys_Jobs_Que where iJobCode = :c");

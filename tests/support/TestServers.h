@@ -1,5 +1,6 @@
 #pragma once
 // Connection facts of the test servers that ctest fixtures start (see tests/CMakeLists.txt).
+#include <QJsonObject>
 #include <QMap>
 #include <QString>
 
@@ -29,6 +30,10 @@ struct SmtpServer {
 
 // The running SMTP test server; the test fails when the fixture did not start one.
 SmtpServer smtpServer();
+
+// The received message whose subject holds the token, as the server's e-mail parser decoded it
+// (<n>.json in the mail folder), or an empty object when none arrived.
+QJsonObject receivedMail(const SmtpServer &server, const QString &token);
 
 // Reads KEY=VALUE lines of a server's env file below VX_TEST_SERVERS.
 QMap<QString, QString> readServerEnv(const QString &relativePath);
