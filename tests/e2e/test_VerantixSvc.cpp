@@ -5,7 +5,7 @@
 // the template plug-in before and after.
 //
 // Every wait below waits for the program's work, not for a time: the deadlines only keep a
-// broken run finite.
+// broken run finite, and the long loads get deadlines that a slow, shared machine still meets.
 #include "common/ucTextRoutines.h"
 #include "TestSupport.h"
 #include "common/ucDailyLog.h"
@@ -278,7 +278,7 @@ TEST_F(ServerE2E, TwoJobsAtOnceWhileMoreAreSubmitted)
             submittedMore = true;
         }
         return completed(201) && completed(202) && submittedMore && completed(203) && completed(204);
-    }, 600)) << errors().join("\n").toStdString();
+    }, 1200)) << errors().join("\n").toStdString();
     stop(svc);
     EXPECT_EQ(most, 2);
     for (int m = 1; m <= 4; ++m)
@@ -336,7 +336,7 @@ TEST_F(ServerE2E, SuspendRequestAndStopResumeToTheExactCount)
     // Restarted and unlocked, it completes with every row written once.
     exec("update Sys_Jobs_Que set iLocked=0 where iJobCode=301");
     QProcess &second = startServer();
-    ASSERT_TRUE(waitFor([&] { return completed(301); })) << errors().join("\n").toStdString();
+    ASSERT_TRUE(waitFor([&] { return completed(301); }, 900)) << errors().join("\n").toStdString();
     stop(second);
     EXPECT_GE(count("Sys_Imp_Log where iJobCode=301 and sActivity='Resume'"), 1);
     expectDestinations(1, Rows);
