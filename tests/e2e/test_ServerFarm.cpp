@@ -197,8 +197,9 @@ protected:
     std::vector<std::unique_ptr<QProcess>> processes;
 };
 
-// A server starts at most one job per poll (5 s at the least), so the 200 jobs take about four
-// minutes on four servers whatever the machine.
+// A server starts at most one job per poll (5 s at the least), so the 200 jobs take four minutes
+// on four servers at the least, and longer where each poll's own work is slow (a loaded machine
+// took nine): the deadline leaves room for that within the test's time-out.
 TEST_F(ServerFarm, FourServersAndTheManagerRunEveryJobOnce)
 {
     constexpr int Jobs = 200, RowsPerJob = 20;
@@ -221,7 +222,7 @@ TEST_F(ServerFarm, FourServersAndTheManagerRunEveryJobOnce)
     for (const QString &m : machines)
         start(VX_VERANTIXSVC, m);
     QProcess &manager = start(VX_VERANTIXMGR, machines.first());
-    ASSERT_TRUE(waitFor([&] { return count("Sys_Jobs_Jnl where sStatus = 'Completed'") >= Jobs; }, 540))
+    ASSERT_TRUE(waitFor([&] { return count("Sys_Jobs_Jnl where sStatus = 'Completed'") >= Jobs; }, 1200))
         << count("Sys_Jobs_Jnl") << " journaled; queue: "
         << rows("select sStatus, count(*) from Sys_Jobs_Que group by sStatus").join(", ").toStdString() << "\n"
         << errors().join("\n").toStdString();
