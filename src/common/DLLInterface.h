@@ -8,7 +8,7 @@
 // loaded while the adapter lives. One adapter belongs to one thread.
 #include "common/ucPluginBuffer.h"
 #include "platform/vxDynamicLibrary.h"
-#include "plugins/include/verantix_plugin.h"
+#include "plugin_api/verantix_plugin.h"
 
 #include <QString>
 #include <QStringList>

@@ -5,7 +5,7 @@
 // when it goes away. Failures raise EVxError with the DLL name and the plug-in's text.
 #include "common/ucPluginBuffer.h"
 #include "platform/vxDynamicLibrary.h"
-#include "plugins/include/verantix_plugin.h"
+#include "plugin_api/verantix_plugin.h"
 
 #include <QString>
 #include <cstdint>

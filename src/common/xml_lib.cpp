@@ -3,6 +3,7 @@
 #include "common/ucDateRoutines.h"
 #include "common/ucFieldTypes.h"
 #include "common/ucFormatSettings.h"
+#include "common/ucRepositoryTables.h"
 #include "common/ucTextRoutines.h"
 #include "platform/vxError.h"
 #include "platform/vxPaths.h"
@@ -110,6 +111,14 @@ QDomDocument loadXml(const QString &fileName)
     if (!doc.setContent(&f, false, &err, &line, &col))
         throw EVxError(QString("%1 (line %2, column %3) in \"%4\"").arg(err).arg(line).arg(col).arg(fileName));
     return doc;
+}
+
+// The staging tables live in the repository database, so a list name that would make one of
+// the repository's own tables (or a table of another schema) is refused: dropping the
+// "staging table" of such an entry would drop repository data.
+bool isStagingName(const QString &tableName, const QString &staged)
+{
+    return IsSqlIdentifier(tableName) && !tableName.contains(u'.') && !IsRepositoryTable(staged);
 }
 
 QString localName(const QString &tag)
@@ -487,6 +496,12 @@ void TXmlLib::Gen_xml_Tables(const QString &path, const QList<TXmlListEntry> &li
 {
     DataNodeName.clear();
     DataNodeType.clear();
+    for (const TXmlListEntry &entry : list) {
+        CheckSqlIdentifier(entry.sTableName, "table");
+        if (!isStagingName(entry.sTableName, StagingTableName(entry.sTableName, jobCode)))
+            throw EVxError("Table \"" + StagingTableName(entry.sTableName, jobCode)
+                           + "\" cannot stage an XML file: the name belongs to the repository or another schema");
+    }
     Drop_xml_Tables(list, repo, jobCode);
     QString folder = platform::toLocalPath(path);
     if (!folder.endsWith('/'))
@@ -500,7 +515,6 @@ void TXmlLib::Gen_xml_Tables(const QString &path, const QList<TXmlListEntry> &li
         const QString file = folder + entry.sXmlFile;
         if (entry.sXmlFile.split(QRegularExpression("[/\\\\]")).contains("..") || !QFileInfo(file).isFile())
             throw EVxError("File \" " + file + "\"  does not exists!");
-        CheckSqlIdentifier(entry.sTableName, "table");
         const QString table = StagingTableName(entry.sTableName, jobCode);
         if (xmlType == "XML-ADO-RS")
             genRecordsetTable(file, table, repo);
@@ -641,7 +655,7 @@ void TXmlLib::Drop_xml_Tables(const QList<TXmlListEntry> &list, DbConnection &re
 {
     for (const TXmlListEntry &entry : list) {
         const QString table = StagingTableName(entry.sTableName, jobCode);
-        if (IsSqlIdentifier(table))
+        if (isStagingName(entry.sTableName, table))
             repo.tryGuarded([&] { repo.exec(repo.dialect().dropTableSql(table)); });
     }
 }

@@ -2,7 +2,6 @@
 
 #include "common/ucConnector.h"
 #include "common/ucDailyLog.h"
-#include "common/ucFormatSettings.h"
 #include "common/ucJobRows.h"
 #include "common/ucScrambler.h"
 #include "common/ucSysConfig.h"
@@ -25,8 +24,6 @@ namespace {
 const QString kAppID = QStringLiteral("Verantix_KW");
 const QString kInvalidSession = QStringLiteral("FAIL [ Invalid Session ID ]");
 const QString kInvalidLogin = QStringLiteral("FAIL [ Invalid login ]");
-// Lines kept for a later write while the log folder cannot be written.
-constexpr int kMaxPendingLines = 1000;
 
 const QString kImpMainQuery = QStringLiteral(
     "Select A.* from IMP_MAIN A where A.ideleted =0\n"
@@ -241,7 +238,10 @@ QString TKWUser::ClonePathmereJob(qint64 pi_iJobID)
 
 // ---- data module ----
 
-Tdm_WebService::Tdm_WebService(TWebServiceSettings settings) : settings_(std::move(settings)), clock_(&NowDateTime) {}
+Tdm_WebService::Tdm_WebService(TWebServiceSettings settings) : settings_(std::move(settings)), clock_(&NowDateTime)
+{
+    log_.Configure(settings_.sMachineName, settings_.sLogPath, kAppID);
+}
 
 Tdm_WebService::~Tdm_WebService()
 {
@@ -572,15 +572,7 @@ qint64 Tdm_WebService::Get_Current_PTH_Sequence(const QString &sSeq_name)
 
 void Tdm_WebService::text(const QString &line)
 {
-    const TFormatSettings fs = FormatSettingsDefaults();
-    QMutexLocker lock(&logMutex_);
-    lstLog << FormatDateTimeText(fs.ShortDateFormat + " " + fs.LongTimeFormat, now()) + line;
-    try {
-        WriteDailyLogFile(settings_.sMachineName, settings_.sLogPath, kAppID, lstLog);
-    } catch (const std::exception &) {
-        while (lstLog.size() > kMaxPendingLines)
-            lstLog.removeFirst();
-    }
+    log_.Add(line, now());
 }
 
 void Tdm_WebService::LogEvent(const QString &message)

@@ -12,6 +12,7 @@
 // guarded; the calls of one session run one at a time, and a session ended while one of its
 // calls runs lives until that call returns.
 #include "common/ucStoredValues.h"
+#include "common/ucDailyLog.h"
 #include "common/ucDateRoutines.h"
 #include "common/vxDbConnection.h"
 #include "jobmanager/ucLoginBackoff.h"
@@ -156,8 +157,7 @@ private:
     TLoginBackoff backoff_;
     Clock clock_;
     EventSink eventSink_;
-    QMutex logMutex_;
-    QStringList lstLog;
+    TServiceTextLog log_;
 };
 
 qint64 CurrentCounter(DbConnection &db, const QString &table, const QString &name);

@@ -7,9 +7,7 @@
 #include "TestSupport.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -19,21 +17,6 @@ using namespace vx;
 namespace {
 
 QString newToken() { return QUuid::createUuid().toString(QUuid::Id128).left(12); }
-
-// The message whose subject holds the token, or an empty object when none arrived.
-QJsonObject received(const vxtest::SmtpServer &srv, const QString &token)
-{
-    const QDir dir(srv.mailDir);
-    for (const QString &name : dir.entryList({QStringLiteral("*.json")}, QDir::Files)) {
-        QFile f(dir.filePath(name));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
-        if (o.value("subject").toString().contains(token))
-            return o;
-    }
-    return {};
-}
 
 QStringList strings(const QJsonValue &v)
 {
@@ -76,7 +59,7 @@ TEST_F(SendEmailTest, DeliversOverEveryTransport)
                                          srv.*c.port, srv.user, srv.password, "Verantix Server", c.mode,
                                          c.anonymous, c.handler, trusted);
         ASSERT_EQ(result, "Ok");
-        const QJsonObject m = received(srv, token);
+        const QJsonObject m = vxtest::receivedMail(srv, token);
         ASSERT_FALSE(m.isEmpty());
         EXPECT_EQ(m.value("tls").toBool(), c.expectTls);
         EXPECT_EQ(m.value("authenticated").toBool(), c.expectAuth);
@@ -127,7 +110,7 @@ TEST_F(SendEmailTest, RefusesAndReportsFailures)
         EXPECT_FALSE(result.isEmpty());
         EXPECT_TRUE(result.contains(QLatin1String(c.expectInResult))) << result.toStdString();
         EXPECT_FALSE(result.contains(c.password)) << result.toStdString();
-        EXPECT_TRUE(received(srv, token).isEmpty());
+        EXPECT_TRUE(vxtest::receivedMail(srv, token).isEmpty());
     }
 
     // Nothing listening.
@@ -143,7 +126,7 @@ TEST_F(SendEmailTest, VerificationCanBeTurnedOffForAnInstallation)
     EXPECT_EQ(SendEmail("ops@example.org", token, "body", nullptr, srv.host, srv.starttlsPort, srv.user, srv.password,
                         "Verantix Server", "UseExplicitTLS", 0, 1, TSmtpTlsSettings{QString(), false}),
               "Ok");
-    EXPECT_FALSE(received(srv, token).isEmpty());
+    EXPECT_FALSE(vxtest::receivedMail(srv, token).isEmpty());
 }
 
 // The twelve-argument form takes the installation's settings, which the configuration loads.
@@ -156,7 +139,7 @@ TEST_F(SendEmailTest, UsesTheProcessWideTlsSettings)
                                      srv.password, "Verantix Server", "UseImplicitTLS", 0, 1);
     SetSmtpTlsSettings(saved);
     EXPECT_EQ(result, "Ok");
-    EXPECT_FALSE(received(srv, token).isEmpty());
+    EXPECT_FALSE(vxtest::receivedMail(srv, token).isEmpty());
 }
 
 // What the reader sees: encoded subjects and names, body lines, attachments.
@@ -178,7 +161,7 @@ TEST_F(SendEmailTest, MessageArrivesAsWritten)
                                      body, &attachments, srv.host, srv.starttlsPort, srv.user, srv.password,
                                      QString::fromUtf8("Verantix Sérver"), "UseExplicitTLS", 0, 1, trusted);
     ASSERT_EQ(result, "Ok");
-    const QJsonObject m = received(srv, token);
+    const QJsonObject m = vxtest::receivedMail(srv, token);
     ASSERT_FALSE(m.isEmpty());
     EXPECT_EQ(m.value("subject").toString(), subject);
     EXPECT_TRUE(m.value("from").toString().contains(QString::fromUtf8("Verantix Sérver")));
@@ -205,7 +188,7 @@ TEST_F(SendEmailTest, LineBreaksCannotInjectHeaders)
                                      "body", nullptr, srv.host, srv.starttlsPort, srv.user, srv.password,
                                      "Name\r\nReply-To: evil@example.org", "UseExplicitTLS", 0, 1, trusted);
     ASSERT_EQ(result, "Ok");
-    const QJsonObject m = received(srv, token);
+    const QJsonObject m = vxtest::receivedMail(srv, token);
     ASSERT_FALSE(m.isEmpty());
     EXPECT_EQ(strings(m.value("rcpt_tos")), QStringList{"ops@example.org"});
     const QJsonObject counts = m.value("header_count").toObject();
@@ -218,7 +201,7 @@ TEST_F(SendEmailTest, LineBreaksCannotInjectHeaders)
     ASSERT_EQ(SendEmail("a@example.org\r\n, b@example.org", token2, "body", nullptr, srv.host, srv.starttlsPort,
                         srv.user, srv.password, "", "UseExplicitTLS", 0, 1, trusted),
               "Ok");
-    EXPECT_EQ(strings(received(srv, token2).value("rcpt_tos")), (QStringList{"a@example.org", "b@example.org"}));
+    EXPECT_EQ(strings(vxtest::receivedMail(srv, token2).value("rcpt_tos")), (QStringList{"a@example.org", "b@example.org"}));
     const QString bad = SendEmail("a@example.org b@example.org", "x", "body", nullptr, srv.host, srv.starttlsPort,
                                   srv.user, srv.password, "", "UseExplicitTLS", 0, 1, trusted);
     EXPECT_TRUE(bad.startsWith("Invalid recipient address")) << bad.toStdString();

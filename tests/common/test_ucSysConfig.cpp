@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace vx;
@@ -20,19 +21,14 @@ class SysConfigTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedRoot_ = qgetenv("VERANTIX_ROOT");
-        hadRoot_ = qEnvironmentVariableIsSet("VERANTIX_ROOT");
-        qputenv("VERANTIX_ROOT", root.path().toLocal8Bit());
+        underRoot_.emplace("VERANTIX_ROOT", root.path());
         savedKeys_ = GetScrambleKeys();
         savedTls_ = GetSmtpTlsSettings();
         savedDrivers_ = GetOdbcDriverNames();
     }
     void TearDown() override
     {
-        if (hadRoot_)
-            qputenv("VERANTIX_ROOT", savedRoot_);
-        else
-            qunsetenv("VERANTIX_ROOT");
+        underRoot_.reset();
         SetScrambleKeys(savedKeys_);
         SetSmtpTlsSettings(savedTls_);
         SetOdbcDriverNames(savedDrivers_);
@@ -42,21 +38,14 @@ protected:
     QString configRoot() const { return root.path() + "/cfg"; }
     QString branch(bool client) const { return configRoot() + (client ? "/Verantix/Client" : "/Verantix/Server"); }
 
-    static void writeFile(const QString &name, const QByteArray &bytes)
-    {
-        QDir().mkpath(QFileInfo(name).absolutePath());
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
     // The initial configuration file naming the configuration root.
     void writeInitial(const QString &fileName = "VerantixiniCfg.cfg")
     {
-        writeFile(initialFolder() + '/' + fileName, "[Main]\r\nPath=" + configRoot().toUtf8() + "\r\n");
+        vxtest::writeFile(initialFolder() + '/' + fileName, "[Main]\r\nPath=" + configRoot().toUtf8() + "\r\n");
     }
     void writeSettings(bool client, const QByteArray &mainKeys)
     {
-        writeFile(branch(client) + "/VerantixCfg.cfg", "[Main]\r\n" + mainKeys);
+        vxtest::writeFile(branch(client) + "/VerantixCfg.cfg", "[Main]\r\n" + mainKeys);
     }
     // Connection files written by an installer's configuration object.
     void writeConnection(bool client, const TDBInfo &info)
@@ -69,8 +58,7 @@ protected:
     vxtest::TempDir root;
 
 private:
-    QByteArray savedRoot_;
-    bool hadRoot_ = false;
+    std::optional<vxtest::ScopedEnv> underRoot_;
     ScrambleKeys savedKeys_;
     TSmtpTlsSettings savedTls_;
     OdbcDriverNames savedDrivers_;
@@ -132,7 +120,7 @@ TEST_F(SysConfigTest, WithoutConfigurationEverythingStaysEmpty)
         EXPECT_FALSE(c.GetDBInfo());
     }
     // An initial file without Path knows no folder either.
-    writeFile(initialFolder() + "/VerantixiniCfg.cfg", "[Main]\r\nOther=1\r\n");
+    vxtest::writeFile(initialFolder() + "/VerantixiniCfg.cfg", "[Main]\r\nOther=1\r\n");
     TSysConfig c(false, QString());
     EXPECT_TRUE(c.sConfigKeyPath.isEmpty());
     EXPECT_FALSE(QDir(configRoot()).exists());
@@ -387,7 +375,7 @@ TEST_F(SysConfigTest, ConnectionFileErrorsReachTheCaller)
 {
     writeInitial();
     writeSettings(false, "");
-    writeFile(branch(false) + "/VerantixDBCfg2.dat", QByteArray(100, '\0'));
+    vxtest::writeFile(branch(false) + "/VerantixDBCfg2.dat", QByteArray(100, '\0'));
     EXPECT_THROW(TSysConfig(false, QString()), EInOutError);
 
     // Without a configuration folder there is nowhere to write.

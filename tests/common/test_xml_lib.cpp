@@ -85,6 +85,35 @@ TEST_P(XmlLibTest, ElementFilesAreStagedByElementName)
     xml.Drop_xml_Table(list[0], *conn, 0);
 }
 
+// A list row naming a repository table (any case, with or without a schema, or a run log)
+// neither drops it nor stages into it; the per-job staging table of the same base name is
+// still the library's own.
+TEST_P(XmlLibTest, RepositoryTablesAreNeverDroppedOrReplaced)
+{
+    conn->exec("create table Sys_Log (sMsg varchar(50))");
+    conn->exec("create table QV_T12_V3 (sMsg varchar(50))");
+    conn->exec("insert into Sys_Log values ('kept')");
+    conn->exec("insert into QV_T12_V3 values ('kept')");
+    dir().write("log.xml", "<X><R><sMsg>staged</sMsg></R></X>");
+    const QString schema = GetParam() == Backend::Sqlite ? "main" : rowsOf(*conn, "select current_schema()")[0][0];
+    for (const QString &name : {QString("Sys_Log"), QString("SYS_LOG"), schema + ".Sys_Log", QString("QV_T12_V3")}) {
+        const QList<TXmlListEntry> list{{name, "log.xml", "R"}};
+        xml.Drop_xml_Tables(list, *conn, 0);
+        xml.Drop_xml_Table(list[0], *conn, 0);
+        EXPECT_THROW(xml.Gen_xml_Tables(dir().path(), list, *conn, "XML-RS", 0), EVxError) << name.toStdString();
+    }
+    EXPECT_EQ(rowsOf(*conn, "select sMsg from Sys_Log"), QList<QStringList>({{"kept"}}));
+    EXPECT_EQ(rowsOf(*conn, "select sMsg from QV_T12_V3"), QList<QStringList>({{"kept"}}));
+
+    // The job's own staging table of that name comes and goes.
+    const QList<TXmlListEntry> list{{"Sys_Log", "log.xml", "R"}};
+    xml.Gen_xml_Tables(dir().path(), list, *conn, "XML-RS", 9);
+    EXPECT_EQ(rowsOf(*conn, "select sMsg from Sys_Log_9"), QList<QStringList>({{"staged"}}));
+    xml.Drop_xml_Tables(list, *conn, 9);
+    EXPECT_THROW(rowsOf(*conn, "select count(*) from Sys_Log_9"), EVxError);
+    EXPECT_EQ(rowsOf(*conn, "select sMsg from Sys_Log"), QList<QStringList>({{"kept"}}));
+}
+
 TEST_P(XmlLibTest, RecordsThatDoNotFitAreReportedNotDropped)
 {
     struct Case {

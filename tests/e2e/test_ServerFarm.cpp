@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -25,27 +24,6 @@
 using namespace vx;
 
 namespace {
-
-void WriteFile(const QString &name, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(name).absolutePath());
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-// Runs fn with VERANTIX_ROOT pointing at root, as the installer would see it.
-template <typename F>
-void UnderRoot(const QString &root, F fn)
-{
-    const QByteArray saved = qgetenv("VERANTIX_ROOT");
-    qputenv("VERANTIX_ROOT", root.toLocal8Bit());
-    fn();
-    if (saved.isEmpty())
-        qunsetenv("VERANTIX_ROOT");
-    else
-        qputenv("VERANTIX_ROOT", saved);
-}
 
 class ServerFarm : public ::testing::Test {
 protected:
@@ -62,13 +40,15 @@ protected:
         const QString cfgRoot = root.path() + "/cfg";
         logDir = root.path() + "/log";
         QDir().mkpath(logDir);
-        UnderRoot(root.path(), [&] {
-            WriteFile(root.path() + "/etc/Verantix/VerantixiniCfg.cfg", "[Main]\r\nPath=" + cfgRoot.toUtf8() + "\r\n");
-            WriteFile(cfgRoot + "/Verantix/Server/VerantixCfg.cfg",
-                      "[Main]\r\nPollEvery=5\r\nLog_Path=" + logDir.toUtf8() + "\r\n");
+        {
+            // As the installer would see it.
+            vxtest::ScopedEnv underRoot("VERANTIX_ROOT", root.path());
+            vxtest::writeFile(root.path() + "/etc/Verantix/VerantixiniCfg.cfg", "[Main]\r\nPath=" + cfgRoot.toUtf8() + "\r\n");
+            vxtest::writeFile(cfgRoot + "/Verantix/Server/VerantixCfg.cfg",
+                              "[Main]\r\nPollEvery=5\r\nLog_Path=" + logDir.toUtf8() + "\r\n");
             TSysConfig installer(false, QString());
             ASSERT_TRUE(installer.SaveDBInfo(pg.password, database, server, "QPSQL", pg.user, 5));
-        });
+        }
         db = std::make_unique<DbConnection>(5, connectString());
         setup::TRepositoryCreator(*db).create();
         exec("insert into Sys_ErrorsSet (iErrorSetCode, sErrorSet, iMaxErrors) values (1, 'E2E', 1000000)");
@@ -138,15 +118,7 @@ protected:
         return out;
     }
     QStringList errors() { return rows("select sMsg from Sys_Log"); }
-    bool waitFor(const std::function<bool()> &done, int seconds = 300)
-    {
-        for (int i = 0; i < seconds * 10; ++i) {
-            if (done())
-                return true;
-            QThread::msleep(100);
-        }
-        return done();
-    }
+    bool waitFor(const std::function<bool()> &done, int seconds = 300) { return vxtest::waitUntil(done, seconds, 100); }
     bool completed(qint64 job) { return count(QString("Sys_Jobs_Jnl where iJobCode=%1 and sStatus='Completed'").arg(job)) == 1; }
     QString status(qint64 job)
     {
@@ -213,23 +185,10 @@ protected:
     QProcess &start(const char *program, const QString &machine)
     {
         processes.push_back(std::make_unique<QProcess>());
-        QProcess &p = *processes.back();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VERANTIX_ROOT", root.path());
-        env.insert("VERANTIX_MACHINE_NAME", machine);
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(program, {"E2E"});
-        EXPECT_TRUE(p.waitForStarted());
-        return p;
+        vxtest::startProgram(*processes.back(), program, {"E2E"}, root.path(), machine);
+        return *processes.back();
     }
-    void stop(QProcess &p)
-    {
-        p.terminate(); // SIGTERM
-        ASSERT_TRUE(p.waitForFinished(120000));
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p.exitCode(), 0);
-    }
+    void stop(QProcess &p) { EXPECT_TRUE(vxtest::stopsOnSigterm(p, 120000)); }
 
     vxtest::PgServer pg;
     QString database, server, logDir;
@@ -238,8 +197,9 @@ protected:
     std::vector<std::unique_ptr<QProcess>> processes;
 };
 
-// A server starts at most one job per poll (5 s at the least), so the 200 jobs take about four
-// minutes on four servers whatever the machine.
+// A server starts at most one job per poll (5 s at the least), so the 200 jobs take four minutes
+// on four servers at the least, and longer where each poll's own work is slow (a loaded machine
+// took nine): the deadline leaves room for that within the test's time-out.
 TEST_F(ServerFarm, FourServersAndTheManagerRunEveryJobOnce)
 {
     constexpr int Jobs = 200, RowsPerJob = 20;
@@ -262,7 +222,7 @@ TEST_F(ServerFarm, FourServersAndTheManagerRunEveryJobOnce)
     for (const QString &m : machines)
         start(VX_VERANTIXSVC, m);
     QProcess &manager = start(VX_VERANTIXMGR, machines.first());
-    ASSERT_TRUE(waitFor([&] { return count("Sys_Jobs_Jnl where sStatus = 'Completed'") >= Jobs; }, 540))
+    ASSERT_TRUE(waitFor([&] { return count("Sys_Jobs_Jnl where sStatus = 'Completed'") >= Jobs; }, 1200))
         << count("Sys_Jobs_Jnl") << " journaled; queue: "
         << rows("select sStatus, count(*) from Sys_Jobs_Que group by sStatus").join(", ").toStdString() << "\n"
         << errors().join("\n").toStdString();
@@ -308,14 +268,32 @@ TEST_P(ServerInterrupted, RestartedAndUnlockedTheJobEndsWithExactlyTheSourceRows
     addSourceRows(1, 1, Rows);
     submit(501, 1);
     exec("update Sys_Jobs_Que set sProcSvr = '" + machine + "' where iJobCode = 501");
+    // The job is held in the middle of its fourth batch, however fast it loads: the insert of
+    // one row waits for an advisory lock that the test holds until the server is interrupted.
+    const int heldRow = 3 * CommitEvery + CommitEvery / 2;
+    ASSERT_LT(heldRow, Rows);
+    exec("create function hold_row() returns trigger language plpgsql as "
+         "$$ begin perform pg_advisory_xact_lock_shared(4242); return new; end $$");
+    exec(QString("create trigger hold_row before insert on DST for each row when (new.ID = %1) "
+                 "execute function hold_row()").arg(heldRow));
+    auto holder = std::make_unique<DbConnection>(5, connectString());
+    holder->exec("select pg_advisory_lock(4242)");
 
     QProcess &first = start(VX_VERANTIXSVC, machine);
-    // A few batches are in; the next one is open.
-    ASSERT_TRUE(waitFor([&] { return count("DST") >= 3 * CommitEvery; })) << errors().join("\n").toStdString();
+    // A few batches are in; the next one is open and waits.
+    ASSERT_TRUE(waitFor([&] {
+        return count("pg_locks where locktype = 'advisory' and not granted and "
+                     "database = (select oid from pg_database where datname = current_database())") > 0;
+    })) << errors().join("\n").toStdString();
     const int before = count("DST");
+    ASSERT_GE(before, 3 * CommitEvery);
     ASSERT_LT(before, Rows) << "the job ended before the server could be interrupted";
     ::kill(pid_t(first.processId()), GetParam().signal);
+    // A stopped server finishes the open batch first; a killed one is gone before the row goes on.
+    if (GetParam().signal != SIGKILL)
+        holder.reset();
     ASSERT_TRUE(first.waitForFinished(120000));
+    holder.reset();
     const int committed = count("DST");
     EXPECT_EQ(committed % CommitEvery, 0) << "only whole batches stay";
     if (GetParam().signal == SIGKILL)

@@ -5,7 +5,7 @@
 // the template plug-in before and after.
 //
 // Every wait below waits for the program's work, not for a time: the deadlines only keep a
-// broken run finite.
+// broken run finite, and the long loads get deadlines that a slow, shared machine still meets.
 #include "common/ucTextRoutines.h"
 #include "TestSupport.h"
 #include "common/ucDailyLog.h"
@@ -16,8 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 
 using namespace vx;
@@ -26,44 +26,33 @@ namespace {
 
 const QString Machine = QStringLiteral("SVCE2E");
 
-void WriteFile(const QString &name, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(name).absolutePath());
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 class ServerE2E : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QByteArray savedRoot = qgetenv("VERANTIX_ROOT");
-        qputenv("VERANTIX_ROOT", root.path().toLocal8Bit());
+        std::optional<vxtest::ScopedEnv> underRoot(std::in_place, "VERANTIX_ROOT", root.path());
         const QString cfgRoot = root.path() + "/cfg";
         logDir = root.path() + "/log";
         outDir = root.path() + "/out";
         repoFile = root.path() + "/repo.db";
         QDir().mkpath(logDir);
         QDir().mkpath(outDir);
-        WriteFile(root.path() + "/etc/Verantix/VerantixiniCfg.cfg", "[Main]\r\nPath=" + cfgRoot.toUtf8() + "\r\n");
-        WriteFile(cfgRoot + "/Verantix/Server/VerantixCfg.cfg", "[Main]\r\nLog_Path=" + logDir.toUtf8() + "\r\n");
+        vxtest::writeFile(root.path() + "/etc/Verantix/VerantixiniCfg.cfg", "[Main]\r\nPath=" + cfgRoot.toUtf8() + "\r\n");
+        vxtest::writeFile(cfgRoot + "/Verantix/Server/VerantixCfg.cfg", "[Main]\r\nLog_Path=" + logDir.toUtf8() + "\r\n");
         {
             TSysConfig installer(false, QString());
             ASSERT_TRUE(installer.SaveDBInfo("", repoFile, "", "QSQLITE", "", 6));
         }
-        if (savedRoot.isEmpty())
-            qunsetenv("VERANTIX_ROOT");
-        else
-            qputenv("VERANTIX_ROOT", savedRoot);
+        underRoot.reset();
 
         // The program and its plug-in folder, as installed.
         const QString bin = root.path() + "/opt/Server";
-        QDir().mkpath(bin + "/Template_Plug_Ins");
+        pluginDir = bin + "/Template_Plug_Ins";
+        QDir().mkpath(pluginDir);
         program = bin + "/VerantixSvc";
         ASSERT_TRUE(QFile::copy(VX_VERANTIXSVC, program));
         QFile::setPermissions(program, QFile::permissions(VX_VERANTIXSVC));
-        ASSERT_TRUE(QFile::copy(VX_PROCESS_PLUGIN, bin + "/Template_Plug_Ins/vxp_process.so"));
+        ASSERT_TRUE(QFile::copy(VX_PROCESS_PLUGIN, pluginDir + "/vxp_process.so"));
 
         db = DbConnection::openSqliteFile(repoFile);
         setup::TRepositoryCreator(*db).create();
@@ -96,15 +85,7 @@ protected:
     {
         return scalar(QString("select sStatus from Sys_Jobs_Que where iJobCode=%1").arg(job)).toString();
     }
-    bool waitFor(const std::function<bool()> &done, int seconds = 180)
-    {
-        for (int i = 0; i < seconds * 20; ++i) {
-            if (done())
-                return true;
-            QThread::msleep(50);
-        }
-        return done();
-    }
+    bool waitFor(const std::function<bool()> &done, int seconds = 180) { return vxtest::waitUntil(done, seconds, 50); }
     bool completed(qint64 job) { return count(QString("Sys_Jobs_Jnl where iJobCode=%1 and sStatus='Completed'").arg(job)) == 1; }
 
     // Template m: SRC_m with `rows` rows; sequence 10 writes DST_m_1 with a rule rejecting every
@@ -184,23 +165,10 @@ protected:
     QProcess &startServer()
     {
         servers.push_back(std::make_unique<QProcess>());
-        QProcess &p = *servers.back();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VERANTIX_ROOT", root.path());
-        env.insert("VERANTIX_MACHINE_NAME", Machine.toLower());
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(program, {"E2E"});
-        EXPECT_TRUE(p.waitForStarted());
-        return p;
+        vxtest::startProgram(*servers.back(), program, {"E2E"}, root.path(), Machine.toLower());
+        return *servers.back();
     }
-    void stop(QProcess &p)
-    {
-        p.terminate(); // SIGTERM
-        ASSERT_TRUE(p.waitForFinished(120000));
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p.exitCode(), 0);
-    }
+    void stop(QProcess &p) { EXPECT_TRUE(vxtest::stopsOnSigterm(p, 120000)); }
     QString dailyLog()
     {
         QFile log(DailyLogFileName(Machine, logDir, "VerantixSvr", QDate::currentDate()));
@@ -235,7 +203,7 @@ protected:
     }
 
     vxtest::TempDir root;
-    QString logDir, outDir, repoFile, program;
+    QString logDir, outDir, repoFile, program, pluginDir;
     std::unique_ptr<DbConnection> db;
     std::vector<std::unique_ptr<QProcess>> servers;
 };
@@ -285,11 +253,16 @@ TEST_F(ServerE2E, RunsAQueuedJobThroughAllStages)
     EXPECT_FALSE(log.contains("Exception")) << log.toStdString();
 }
 
+// The server starts one job per poll, so the first job must still run when the next poll
+// starts the second: the template plug-in holds each job until the test has seen two at once,
+// however fast the machine loads the rows.
 TEST_F(ServerE2E, TwoJobsAtOnceWhileMoreAreSubmitted)
 {
     constexpr int Rows = 200000;
     for (int m = 1; m <= 4; ++m)
-        addTemplate(m, Rows, 50, false);
+        addTemplate(m, Rows, 50, true);
+    const QString release = root.path() + "/release";
+    vxtest::writeFile(pluginDir + "/e2e.cfg", release.toUtf8() + "\n");
     submit(201, 1);
     submit(202, 2);
     QProcess &svc = startServer();
@@ -297,13 +270,15 @@ TEST_F(ServerE2E, TwoJobsAtOnceWhileMoreAreSubmitted)
     bool submittedMore = false;
     ASSERT_TRUE(waitFor([&] {
         most = std::max(most, scalar("select iActiveThreads from Sys_Proc_Svr").toInt());
+        if (most >= 2 && !QFile::exists(release))
+            vxtest::writeFile(release, "");
         if (!submittedMore && count("DST_1_1") > 0) {
             submit(203, 3);
             submit(204, 4);
             submittedMore = true;
         }
         return completed(201) && completed(202) && submittedMore && completed(203) && completed(204);
-    }, 600)) << errors().join("\n").toStdString();
+    }, 1200)) << errors().join("\n").toStdString();
     stop(svc);
     EXPECT_EQ(most, 2);
     for (int m = 1; m <= 4; ++m)
@@ -366,7 +341,7 @@ TEST_F(ServerE2E, SuspendRequestAndStopResumeToTheExactCount)
     // Restarted and unlocked, it completes with every row written once.
     exec("update Sys_Jobs_Que set iLocked=0 where iJobCode=301");
     QProcess &second = startServer();
-    ASSERT_TRUE(waitFor([&] { return completed(301); })) << errors().join("\n").toStdString();
+    ASSERT_TRUE(waitFor([&] { return completed(301); }, 900)) << errors().join("\n").toStdString();
     stop(second);
     EXPECT_GE(count("Sys_Imp_Log where iJobCode=301 and sActivity='Resume'"), 1);
     expectDestinations(1, Rows);

@@ -11,43 +11,31 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace vx;
 
 namespace {
-
-void WriteFile(const QString &name, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(name).absolutePath());
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 } // namespace
 
 TEST(VerantixMgrProgram, AssignsJobsAndStopsOnSigterm)
 {
     vxtest::TempDir root;
-    const QByteArray savedRoot = qgetenv("VERANTIX_ROOT");
-    qputenv("VERANTIX_ROOT", root.path().toLocal8Bit());
+    std::optional<vxtest::ScopedEnv> underRoot(std::in_place, "VERANTIX_ROOT", root.path());
     const QString cfgRoot = root.path() + "/cfg";
     const QString logDir = root.path() + "/log";
     const QString repoFile = root.path() + "/repo.db";
     QDir().mkpath(logDir);
-    WriteFile(root.path() + "/etc/Verantix/VerantixiniCfg.cfg", "[Main]\r\nPath=" + cfgRoot.toUtf8() + "\r\n");
-    WriteFile(cfgRoot + "/Verantix/Server/VerantixCfg.cfg",
+    vxtest::writeFile(root.path() + "/etc/Verantix/VerantixiniCfg.cfg", "[Main]\r\nPath=" + cfgRoot.toUtf8() + "\r\n");
+    vxtest::writeFile(cfgRoot + "/Verantix/Server/VerantixCfg.cfg",
               "[Main]\r\nPollEvery=5\r\nLog_Path=" + logDir.toUtf8() + "\r\n");
     {
         TSysConfig installer(false, QString());
         ASSERT_TRUE(installer.SaveDBInfo("", repoFile, "", "QSQLITE", "", 6));
     }
-    if (savedRoot.isEmpty())
-        qunsetenv("VERANTIX_ROOT");
-    else
-        qputenv("VERANTIX_ROOT", savedRoot);
+    underRoot.reset();
 
     auto db = DbConnection::openSqliteFile(repoFile);
     setup::TRepositoryCreator(*db).create();
@@ -62,13 +50,8 @@ TEST(VerantixMgrProgram, AssignsJobsAndStopsOnSigterm)
              "values (2, 1000, 1, 'ETL', 'u', 1, 'Submitted', 0)");
 
     QProcess mgr;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VERANTIX_ROOT", root.path());
-    env.insert("VERANTIX_MACHINE_NAME", "mgre2e");
-    mgr.setProcessEnvironment(env);
-    mgr.setProcessChannelMode(QProcess::ForwardedChannels);
-    mgr.start(VX_VERANTIXMGR, {"E2E"});
-    ASSERT_TRUE(mgr.waitForStarted());
+    vxtest::startProgram(mgr, VX_VERANTIXMGR, {"E2E"}, root.path(), "mgre2e");
+    ASSERT_EQ(mgr.state(), QProcess::Running);
 
     // Wait for the broker's work, not for a time: the deadline only keeps a broken run finite.
     auto assigned = [&] {
@@ -83,15 +66,11 @@ TEST(VerantixMgrProgram, AssignsJobsAndStopsOnSigterm)
         q.exec();
         return q.next() && !q.value(0).isNull();
     };
-    for (int i = 0; i < 600 && (assigned() < 2 || !polled()) && mgr.state() == QProcess::Running; ++i)
-        QThread::msleep(100);
+    vxtest::waitUntil([&] { return (assigned() >= 2 && polled()) || mgr.state() != QProcess::Running; }, 60, 100);
     EXPECT_EQ(assigned(), 2);
     EXPECT_TRUE(polled());
 
-    mgr.terminate();  // SIGTERM
-    ASSERT_TRUE(mgr.waitForFinished(30000));
-    EXPECT_EQ(mgr.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(mgr.exitCode(), 0);
+    ASSERT_TRUE(vxtest::stopsOnSigterm(mgr, 30000));
 
     SqlStatement q(*db);
     q.setSql("select sProcSvr from Sys_Jobs_Que order by iJobCode");

@@ -1,6 +1,6 @@
 /* A process plug-in that always refuses: both exports answer -1 with a text naming the stage, so
  * that the engine's plug-in stages can be seen to fail with the plug-in's own words. */
-#include "plugins/include/verantix_plugin.h"
+#include "plugin_api/verantix_plugin.h"
 
 #include <stdio.h>
 

@@ -1,7 +1,7 @@
 /* A process plug-in whose start_process waits (at most a minute) until cancel_process is called
  * for its job, as a plug-in waiting for a report server would; it leaves a file "waiting" in its
  * folder once it waits, so that a test knows when to cancel. */
-#include "plugins/include/verantix_plugin.h"
+#include "plugin_api/verantix_plugin.h"
 
 #include <stdatomic.h>
 #include <stdio.h>

@@ -2,9 +2,7 @@
 // mail rules look for.
 #include "ServerTestRepo.h"
 
-#include <QDir>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -12,20 +10,6 @@
 using namespace vxtest;
 
 namespace {
-
-QJsonObject received(const SmtpServer &srv, const QString &token)
-{
-    const QDir dir(srv.mailDir);
-    for (const QString &name : dir.entryList({QStringLiteral("*.json")}, QDir::Files)) {
-        QFile f(dir.filePath(name));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
-        if (o.value("subject").toString().contains(token))
-            return o;
-    }
-    return {};
-}
 
 TEST(JobMail, SuccessAndFailureMails)
 {
@@ -45,7 +29,7 @@ TEST(JobMail, SuccessAndFailureMails)
     const QString jobText = QString::number(jobCode);
 
     job.app.SendSuccessEmail(double(jobCode));
-    const QJsonObject ok = received(srv, "Job-ID:" + jobText + " Completed");
+    const QJsonObject ok = receivedMail(srv, "Job-ID:" + jobText + " Completed");
     EXPECT_EQ(ok.value("subject").toString(),
               QString::fromUtf8("√ ZRB Server: NODE7 Job-ID:") + jobText + " Completed Successfully");
     EXPECT_TRUE(ok.value("body").toString().contains(
@@ -54,7 +38,7 @@ TEST(JobMail, SuccessAndFailureMails)
     EXPECT_EQ(job.app.iServerCodeID, 4);
 
     job.app.SendFaildEmail(double(jobCode));
-    const QJsonObject failed = received(srv, "Job-ID:" + jobText + " Failed");
+    const QJsonObject failed = receivedMail(srv, "Job-ID:" + jobText + " Failed");
     EXPECT_EQ(failed.value("subject").toString(),
               QString::fromUtf8("χ ZRB Server: NODE7 Job-ID:") + jobText + " Failed with Errors");
     EXPECT_TRUE(failed.value("body").toString().contains("Template Name: Daily load\r\nTemplate ID: 12 : 3"));
@@ -62,7 +46,7 @@ TEST(JobMail, SuccessAndFailureMails)
     // Inactive settings send nothing, even with recipients; a refused connection ends silently.
     repo.exec("update SYS_PROC_SVR_EMAIL set iActive=0");
     job.app.SendSuccessEmail(double(jobCode + 1));
-    EXPECT_TRUE(received(srv, "Job-ID:" + QString::number(jobCode + 1)).isEmpty());
+    EXPECT_TRUE(receivedMail(srv, "Job-ID:" + QString::number(jobCode + 1)).isEmpty());
     repo.exec("update SYS_PROC_SVR_EMAIL set iActive=1, iIPPort=1");
     EXPECT_NO_THROW(job.app.SendFaildEmail(double(jobCode + 2)));
 }

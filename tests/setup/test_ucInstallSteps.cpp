@@ -16,17 +16,6 @@ using vxtest::Backend;
 
 namespace {
 
-void writeFile(const QString &name, const QByteArray &bytes, bool executable = false)
-{
-    QDir().mkpath(QFileInfo(name).absolutePath());
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    f.close();
-    if (executable)
-        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
-}
-
 QByteArray readFile(const QString &name)
 {
     QFile f(name);
@@ -60,13 +49,13 @@ protected:
         auto db = repo_.open();
         TRepositoryCreator(*db).create();
         for (const char *p : {"VerantixSvc", "VerantixMgr", "VerantixCfg"})
-            writeFile(medium_ + "/Server/" + p, "#!/bin/sh\nexit 0\n", true);
-        writeFile(medium_ + "/Server/Samples/Source/Comma_Delimited/customers.csv", "id,name\n");
-        writeFile(medium_ + "/Server/Lib/permgate.so", "lib");
-        writeFile(medium_ + "/Client/Verantix", "#!/bin/sh\n", true);
-        writeFile(medium_ + "/Client/VerantixCfg", "#!/bin/sh\n", true);
-        writeFile(medium_ + "/Client/VerantixRepositories.dbx", "delivered");
-        writeFile(medium_ + "/Client/Guide.pdf", "pdf");
+            vxtest::writeFile(medium_ + "/Server/" + p, "#!/bin/sh\nexit 0\n", true);
+        vxtest::writeFile(medium_ + "/Server/Samples/Source/Comma_Delimited/customers.csv", "id,name\n");
+        vxtest::writeFile(medium_ + "/Server/Lib/permgate.so", "lib");
+        vxtest::writeFile(medium_ + "/Client/Verantix", "#!/bin/sh\n", true);
+        vxtest::writeFile(medium_ + "/Client/VerantixCfg", "#!/bin/sh\n", true);
+        vxtest::writeFile(medium_ + "/Client/VerantixRepositories.dbx", "delivered");
+        vxtest::writeFile(medium_ + "/Client/Guide.pdf", "pdf");
     }
 
     std::unique_ptr<TRepositorySetup> setup(TSetupMode mode, int component)
@@ -174,7 +163,7 @@ TEST_P(InstallStepsTest, ClientInstallationAndUpgradeKeepTheUsersRegistrations)
     EXPECT_EQ(s->config()->GetClientSetup(), 1);
 
     // The user's list of repositories survives an upgrade; a missing one is supplied.
-    writeFile(app + "/VerantixRepositories.dbx", "mine");
+    vxtest::writeFile(app + "/VerantixRepositories.dbx", "mine");
     reporter_.infos.clear();
     auto up = setup(TSetupMode::ClientUpgrade, 0);
     EXPECT_EQ(up->fields.sAppPath, app);
@@ -216,10 +205,10 @@ TEST(InstallSteps, UtilitiesFolderAndFileCopies)
         EXPECT_EQ(UtilitiesFolder(app), utils) << app;
 
     vxtest::TempDir dir;
-    writeFile(dir.file("src/a.txt"), "a");
-    writeFile(dir.file("src/README"), "r");
-    writeFile(dir.file("src/sub/deep.txt"), "d");
-    writeFile(dir.file("dst/a.txt"), "old");
+    vxtest::writeFile(dir.file("src/a.txt"), "a");
+    vxtest::writeFile(dir.file("src/README"), "r");
+    vxtest::writeFile(dir.file("src/sub/deep.txt"), "d");
+    vxtest::writeFile(dir.file("dst/a.txt"), "old");
     QDir().mkpath(dir.file("dst"));
     vxtest::RecordingReporter reporter;
     TRepositorySetup s(TSetupMode::ClientInstall, reporter, dir.path(), QString(), QString());

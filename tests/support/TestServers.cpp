@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -76,6 +77,20 @@ SmtpServer smtpServer()
     s.caFile = env.value("SMTP_CA_FILE");
     s.mailDir = env.value("SMTP_MAIL_DIR");
     return s;
+}
+
+QJsonObject receivedMail(const SmtpServer &server, const QString &token)
+{
+    const QDir dir(server.mailDir);
+    for (const QString &name : dir.entryList({QStringLiteral("*.json")}, QDir::Files)) {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+        if (o.value("subject").toString().contains(token))
+            return o;
+    }
+    return {};
 }
 
 } // namespace vxtest

@@ -1,5 +1,6 @@
 #pragma once
 // Connection facts of the test servers that ctest fixtures start (see tests/CMakeLists.txt).
+#include <QJsonObject>
 #include <QMap>
 #include <QString>
 
@@ -35,6 +36,10 @@ SmtpServer smtpServer();
 // given becomes the search path of the data source's sessions. The credentials stay out of
 // the file: the connection gives them.
 void writePgOdbcDataSource(const QString &folder, const QString &name, const QString &schema = QString());
+
+// The received message whose subject holds the token, as the server's e-mail parser decoded it
+// (<n>.json in the mail folder), or an empty object when none arrived.
+QJsonObject receivedMail(const SmtpServer &server, const QString &token);
 
 // Reads KEY=VALUE lines of a server's env file below VX_TEST_SERVERS.
 QMap<QString, QString> readServerEnv(const QString &relativePath);

@@ -4,7 +4,7 @@
  * (VX_STUB_NAME); each build accepts only being opened under its own name and answers that
  * name as its field list.
  */
-#include "plugins/include/verantix_plugin.h"
+#include "plugin_api/verantix_plugin.h"
 
 #include <pthread.h>
 #include <stdio.h>

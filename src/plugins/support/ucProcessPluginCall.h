@@ -2,7 +2,7 @@
 // The C side of a process plug-in export written in C++: the texts the caller passed by
 // reference become QStrings, and any error the work raises ends the call with -1 and its message
 // in the caller's exception buffer, cut to 1024 characters. No exception leaves the export.
-#include "plugins/include/verantix_plugin.h"
+#include "plugin_api/verantix_plugin.h"
 
 #include <QString>
 #include <cstddef>

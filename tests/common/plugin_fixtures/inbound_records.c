@@ -1,6 +1,6 @@
 /* An inbound data plug-in for the adapter tests: 500 records with the fields ID, NAME and a few
  * that probe the adapter's buffers. Plain C, no C++ runtime. */
-#include "plugins/include/verantix_plugin.h"
+#include "plugin_api/verantix_plugin.h"
 
 #include <stdio.h>
 #include <string.h>

@@ -1,6 +1,6 @@
 /* An outbound data plug-in for the adapter tests: it records every call in a journal that
  * getfieldsdef answers. It declares the four-argument open and has no "update" export. */
-#include "plugins/include/verantix_plugin.h"
+#include "plugin_api/verantix_plugin.h"
 
 #include <stdio.h>
 #include <string.h>
