@@ -2,7 +2,7 @@
 
 #include "platform/vxError.h"
 #include "server/dmMain.h"
-#include "server/ucRowSet.h"
+#include "common/ucRowSet.h"
 #include "server/ucServerConnections.h"
 
 #include <QSqlDriver>
