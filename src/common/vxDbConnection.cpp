@@ -187,6 +187,36 @@ std::unique_ptr<DbConnection> DbConnection::openSqliteFile(const QString &fileNa
     return c;
 }
 
+bool DbConnection::streamsBesideOtherStatements() const
+{
+    return dialect_->typeCode() == 6;
+}
+
+std::unique_ptr<DbConnection> DbConnection::openSibling() const
+{
+    std::unique_ptr<DbConnection> c(new DbConnection(*dialect_));
+    if (dialect_->typeCode() == 6) {
+        c->openSqlite(db_.databaseName());
+        return c;
+    }
+    c->name_ = NewConnectionName("vxsib");
+    c->db_ = QSqlDatabase::cloneDatabase(db_, c->name_);
+    if (!c->db_.open()) {
+        const QString err = c->db_.lastError().text();
+        c->db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(c->name_);
+        c->name_.clear();
+        throw EVxError(QString("Cannot connect to the %1 database: %2").arg(kindName(dialect_->typeCode()), err));
+    }
+    if (dialect_->typeCode() == 5) {
+        // Unqualified names must resolve to the same tables on both connections.
+        QSqlQuery path(db_);
+        if (path.exec("select current_setting('search_path')") && path.next())
+            c->exec("set search_path to " + path.value(0).toString());
+    }
+    return c;
+}
+
 void DbConnection::openSqlite(const QString &fileName)
 {
     name_ = NewConnectionName("vxlite");

@@ -57,6 +57,13 @@ public:
     DbConnection(int dbType, const QString &connectString, const OdbcDriverNames &drivers = {});
     // An SQLite file (created when missing): the embedded repository, work files and tests.
     static std::unique_ptr<DbConnection> openSqliteFile(const QString &fileName);
+    // Whether a select read row by row keeps its rows while other statements run on this
+    // connection. SQLite's statements are independent; QPSQL drops a streamed result when the
+    // next statement is sent.
+    bool streamsBesideOtherStatements() const;
+    // A second connection to the same database as the same user, with the same search path,
+    // for a result read row by row beside this connection's statements.
+    std::unique_ptr<DbConnection> openSibling() const;
     ~DbConnection();
     DbConnection(const DbConnection &) = delete;
     DbConnection &operator=(const DbConnection &) = delete;
