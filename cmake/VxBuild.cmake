@@ -10,11 +10,17 @@ function(vx_library name)
   target_precompile_headers(${name} REUSE_FROM vx_pch)
 endfunction()
 
-# vx_test(NAME SOURCES ... DEPENDS ... FIXTURES ... [TIMEOUT seconds]): a GoogleTest binary whose
-# cases ctest lists one by one. FIXTURES names test servers (ctest fixtures) the cases need;
-# TIMEOUT raises the limit for cases that run whole programs for minutes.
+# vx_test(NAME [WIDGETS] SOURCES ... DEPENDS ... FIXTURES ... [TIMEOUT seconds]): a GoogleTest
+# binary whose cases ctest lists one by one. WIDGETS makes it a window test: a widget application
+# drawn off screen, with the helpers of tests/support/client. FIXTURES names test servers (ctest
+# fixtures) the cases need; TIMEOUT raises the limit for cases that run whole programs for minutes.
 function(vx_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPENDS;FIXTURES" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS" "TIMEOUT" "SOURCES;DEPENDS;FIXTURES" ${ARGN})
+  if(ARG_WIDGETS)
+    # The binary's own main (a QApplication) is taken instead of the shared one.
+    list(APPEND ARG_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/client/WidgetTestMain.cpp)
+    list(APPEND ARG_DEPENDS vx_widget_testsupport Qt6::Test)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} vx_pch vx_testsupport GTest::gtest GTest::gmock)
   target_precompile_headers(${name} REUSE_FROM vx_pch)

@@ -1,5 +1,5 @@
 #include "ucInstallSteps.h"
-
+#include "client/common/ucVisualLib.h"
 #include "common/vxSqlStatement.h"
 #include "platform/vxError.h"
 #include "platform/vxPaths.h"
@@ -157,9 +157,8 @@ void TInstallSteps::CopyFiles(const QString &sourceFolder, const QString &mask, 
         rep_.message(QStringLiteral("Directory not found"), QStringLiteral("Get File Name"));
         return;
     }
-    // "*.*" takes every file, with or without a point in its name.
-    const QString filter = mask == QLatin1String("*.*") ? QStringLiteral("*") : mask;
-    const QStringList names = dir.entryList({filter}, QDir::Files | QDir::Hidden, QDir::Name);
+    // The client's file-list rule: "*" and "?" only, case ignored, "*.*" every file.
+    const QStringList names = client::MatchingFileNames(source, mask);
     for (const QString &name : names) {
         const QString to = target + QLatin1Char('/') + name;
         if (keepExisting && QFileInfo::exists(to))

@@ -27,16 +27,19 @@ bool ScanToEnd(TQueryDataSet &dataSet, int field, const QString &searchText)
     return false;
 }
 
-} // namespace
-
-bool FindFirstRecord(TQueryDataSet &dataSet, const QString &fieldName, const QString &searchText)
+// Tests records from the top, or from the one after the current record, to the end; without a
+// match the cursor goes back to where it stood.
+bool FindFrom(TQueryDataSet &dataSet, const QString &fieldName, const QString &searchText, bool fromTop)
 {
     const int field = SearchableField(dataSet, fieldName);
     if (field < 0)
         return false;
     const TBookmark start = dataSet.GetBookmark();
     dataSet.DisableControls();
-    dataSet.First();
+    if (fromTop)
+        dataSet.First();
+    else
+        dataSet.Next();
     const bool found = ScanToEnd(dataSet, field, searchText);
     if (!found)
         dataSet.GotoBookmark(start);
@@ -44,19 +47,16 @@ bool FindFirstRecord(TQueryDataSet &dataSet, const QString &fieldName, const QSt
     return found;
 }
 
+} // namespace
+
+bool FindFirstRecord(TQueryDataSet &dataSet, const QString &fieldName, const QString &searchText)
+{
+    return FindFrom(dataSet, fieldName, searchText, true);
+}
+
 bool FindNextRecord(TQueryDataSet &dataSet, const QString &fieldName, const QString &searchText)
 {
-    const int field = SearchableField(dataSet, fieldName);
-    if (field < 0)
-        return false;
-    const TBookmark start = dataSet.GetBookmark();
-    dataSet.DisableControls();
-    dataSet.Next();
-    bool found = ScanToEnd(dataSet, field, searchText);
-    if (!found)
-        dataSet.GotoBookmark(start);
-    dataSet.EnableControls();
-    return found || FindFirstRecord(dataSet, fieldName, searchText);
+    return FindFrom(dataSet, fieldName, searchText, false) || FindFrom(dataSet, fieldName, searchText, true);
 }
 
 std::array<QString, 3> SelectedRowValues(const TQueryDataSet &dataSet)

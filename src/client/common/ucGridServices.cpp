@@ -1,5 +1,6 @@
 #include "ucGridServices.h"
 
+#include "ucPrompter.h"
 #include "ucQueryDataSet.h"
 
 #include <cmath>
@@ -99,6 +100,13 @@ bool SearchDataSetColumn(TQueryDataSet &dataSet, int column, const QString &text
     }
     dataSet.EnableControls();
     return found;
+}
+
+void ShowFieldValueBox(const TQueryDataSet *dataSet, const QString &fieldName, const QString &caption)
+{
+    if (!dataSet || dataSet->State() == TDataSetState::Inactive || dataSet->IsEmpty())
+        return;
+    DisplayInformationBox(TQueryDataSet::VariantText(dataSet->Value(fieldName)), false, caption);
 }
 
 std::array<QPoint, 2> ArrowHeadBasePoints(QPoint tip, double length, double angle)

@@ -56,6 +56,10 @@ std::vector<TSearchableColumn> SearchableColumns(const std::vector<TGridColumnIn
 bool SearchDataSetColumn(TQueryDataSet &dataSet, int column, const QString &text, bool whole,
                          const std::function<void(const QString &)> &finished);
 
+// When the dataset is open and holds records: the information box with the field's value of the
+// current record and the caption.
+void ShowFieldValueBox(const TQueryDataSet *dataSet, const QString &fieldName, const QString &caption);
+
 // The two base points of an arrow head with its tip at `tip`, `length` long, pointing along
 // `angle` (radians), each 30 degrees off the shaft.
 std::array<QPoint, 2> ArrowHeadBasePoints(QPoint tip, double length, double angle);

@@ -188,49 +188,29 @@ TFieldType TypeOfDeclared(const QString &declared)
     return ftWideString;
 }
 
-// PostgreSQL's built-in type numbers (pg_type.oid), which QPSQL reports as the field's type id.
-TFieldType TypeOfPgOid(int oid)
-{
-    switch (oid) {
-    case 16: return ftBoolean;
-    case 20: return ftLargeint;
-    case 21: return ftSmallint;
-    case 23: case 26: return ftInteger;
-    case 25: return ftWideMemo;
-    case 1042: return ftFixedWideChar;
-    case 1043: case 19: return ftWideString;
-    case 700: case 701: return ftFloat;
-    case 790: return ftCurrency;
-    case 1700: return ftBCD;
-    case 1082: return ftDate;
-    case 1083: case 1266: return ftTime;
-    case 1114: case 1184: return ftDateTime;
-    case 17: return ftBlob;
-    case 2950: return ftGuid;
-    default: return ftWideString;
-    }
-}
+// PostgreSQL's built-in types by their numbers (pg_type.oid), which QPSQL reports as the field's
+// type id.
+struct PgType {
+    int oid;
+    TFieldType type;
+    const char *name;
+};
+constexpr PgType kPgTypes[] = {
+    {16, ftBoolean, "bool"},       {20, ftLargeint, "int8"},     {21, ftSmallint, "int2"},
+    {23, ftInteger, "int4"},       {26, ftInteger, "oid"},       {25, ftWideMemo, "text"},
+    {1042, ftFixedWideChar, "bpchar"}, {1043, ftWideString, "varchar"}, {19, ftWideString, "name"},
+    {700, ftFloat, "float4"},      {701, ftFloat, "float8"},     {790, ftCurrency, "money"},
+    {1700, ftBCD, "numeric"},      {1082, ftDate, "date"},       {1083, ftTime, "time"},
+    {1266, ftTime, "timetz"},      {1114, ftDateTime, "timestamp"}, {1184, ftDateTime, "timestamptz"},
+    {17, ftBlob, "bytea"},         {2950, ftGuid, "uuid"},
+};
 
-QString PgTypeName(int oid)
+const PgType *FindPgType(int oid)
 {
-    switch (oid) {
-    case 16: return "bool";
-    case 20: return "int8";
-    case 21: return "int2";
-    case 23: return "int4";
-    case 25: return "text";
-    case 1042: return "bpchar";
-    case 1043: return "varchar";
-    case 700: return "float4";
-    case 701: return "float8";
-    case 1700: return "numeric";
-    case 1082: return "date";
-    case 1083: return "time";
-    case 1114: return "timestamp";
-    case 1184: return "timestamptz";
-    case 17: return "bytea";
-    default: return QString::number(oid);
-    }
+    for (const PgType &t : kPgTypes)
+        if (t.oid == oid)
+            return &t;
+    return nullptr;
 }
 
 // A value's own type where the database declares none (an expression column on SQLite).
@@ -384,8 +364,9 @@ void TQueryDataSet::readFieldDefs(const QSqlRecord &rec)
         f.Name = names[i];
         if (pg && i < rec.count()) {
             const QSqlField field = rec.field(i);
-            f.DataType = TypeOfPgOid(field.typeID());
-            f.DeclaredType = PgTypeName(field.typeID());
+            const PgType *type = FindPgType(field.typeID());
+            f.DataType = type ? type->type : ftWideString;
+            f.DeclaredType = type ? QString::fromLatin1(type->name) : QString::number(field.typeID());
             f.Size = field.length() > 0 ? field.length() : 0;
         } else {
             f.DeclaredType = declared.value(i);

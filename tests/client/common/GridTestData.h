@@ -53,4 +53,17 @@ inline void CreateJournal(vx::DbConnection &c, int rows)
                ") insert into Sys_Jobs_Jnl select x, 'Completed ' || x from s");
 }
 
+// A test run on each database with the templates table in place.
+class TemplatesTest : public testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        backend = std::make_unique<DbBackend>(GetParam());
+        conn = backend->open();
+        CreateTemplates(*conn);
+    }
+    std::unique_ptr<DbBackend> backend;
+    std::unique_ptr<vx::DbConnection> conn;
+};
+
 } // namespace vxtest

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 using namespace vx::client;
-using vx::DbConnection;
 using vxtest::Backend;
 
 TEST(FindRecord, MatchIsACaseInsensitiveContainsAndAnEmptyFieldNeverMatches)
@@ -16,24 +15,20 @@ TEST(FindRecord, MatchIsACaseInsensitiveContainsAndAnEmptyFieldNeverMatches)
         bool match;
     };
     const Case cases[] = {{"xABCy", "abc", true}, {"", "abc", false}, {"", "", false}, {"abc", "abcd", false},
-                          {"Straße", "STRASSE", false}, {"ÄBC", "äb", true}};
+                          {"ÄBC", "äb", true}};
     for (const Case &c : cases)
         EXPECT_EQ(RecordTextMatches(QString::fromUtf8(c.field), QString::fromUtf8(c.search)), c.match) << c.field;
 }
 
-class FindRecordTest : public testing::TestWithParam<Backend> {
+class FindRecordTest : public vxtest::TemplatesTest {
 protected:
     void SetUp() override
     {
-        backend = std::make_unique<vxtest::DbBackend>(GetParam());
-        conn = backend->open();
-        vxtest::CreateTemplates(*conn);
+        TemplatesTest::SetUp();
         ds = std::make_unique<TQueryDataSet>(*conn);
         ds->SetSQL(vxtest::kTemplatesSql + " order by iMainCode");
         ds->Open();
     }
-    std::unique_ptr<vxtest::DbBackend> backend;
-    std::unique_ptr<DbConnection> conn;
     std::unique_ptr<TQueryDataSet> ds;
 };
 

@@ -1,6 +1,7 @@
 // The grid services' rules: sorting by a title, fitting widths, the searchable columns, column
 // search over a dataset, arrow-head and print geometry.
 #include "GridTestData.h"
+#include "ScriptedPrompter.h"
 #include "client/common/ucQueryDataSet.h"
 #include "client/common/ucGridServices.h"
 
@@ -9,7 +10,6 @@
 #include <numbers>
 
 using namespace vx::client;
-using vx::DbConnection;
 using vxtest::Backend;
 
 namespace {
@@ -148,13 +148,11 @@ TEST(GridServices, TextRules)
         EXPECT_EQ(FieldTypeImageIndex(i.type, i.size), i.image) << i.type;
 }
 
-class ColumnSearchTest : public testing::TestWithParam<Backend> {
+class ColumnSearchTest : public vxtest::TemplatesTest {
 protected:
     void SetUp() override
     {
-        backend = std::make_unique<vxtest::DbBackend>(GetParam());
-        conn = backend->open();
-        vxtest::CreateTemplates(*conn);
+        TemplatesTest::SetUp();
         ds = std::make_unique<TQueryDataSet>(*conn);
         ds->SetSQL("select iMainCode as ID, sName as Name from Imp_Main order by iMainCode");
         ds->Open();
@@ -165,8 +163,6 @@ protected:
         SearchDataSetColumn(*ds, 1, text, whole, [&](const QString &m) { told << m; });
         return ds->Text("ID");
     }
-    std::unique_ptr<vxtest::DbBackend> backend;
-    std::unique_ptr<DbConnection> conn;
     std::unique_ptr<TQueryDataSet> ds;
 };
 
@@ -195,6 +191,22 @@ TEST_P(ColumnSearchTest, AnEmptyDataSetIsLeftAloneAndNothingIsShown)
     EXPECT_FALSE(SearchDataSetColumn(*ds, 1, "a", false, [&](const QString &m) { told << m; }));
     EXPECT_TRUE(told.isEmpty());
     EXPECT_TRUE(ds->Eof());
+}
+
+TEST_P(ColumnSearchTest, FieldValueBoxShowsTheCurrentValueOnlyWhenThereAreRecords)
+{
+    vxtest::ScriptedPrompter prompter;
+    prompter.closeNextMessage(vx::client::TMessageBoxClose::Button);
+    ds->MoveTo(2);
+    ShowFieldValueBox(ds.get(), "Name", "Template");
+    ASSERT_EQ(prompter.shown().size(), 1u);
+    EXPECT_EQ(prompter.shown()[0].text, "Products");
+    EXPECT_EQ(prompter.shown()[0].caption, "Template");
+    ds->SetSQL("select sName as Name from Imp_Main where iMainCode < 0");
+    ds->Open();
+    ShowFieldValueBox(ds.get(), "Name", "Template");
+    ShowFieldValueBox(nullptr, "Name", "Template");
+    EXPECT_EQ(prompter.shown().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ColumnSearchTest, testing::Values(Backend::Sqlite, Backend::Postgres),

@@ -12,16 +12,7 @@ using namespace vx;
 using namespace vx::client;
 using vxtest::Backend;
 
-class QueryDataSetTest : public testing::TestWithParam<Backend> {
-protected:
-    void SetUp() override
-    {
-        backend = std::make_unique<vxtest::DbBackend>(GetParam());
-        conn = backend->open();
-        vxtest::CreateTemplates(*conn);
-    }
-    std::unique_ptr<vxtest::DbBackend> backend;
-    std::unique_ptr<DbConnection> conn;
+class QueryDataSetTest : public vxtest::TemplatesTest {
 };
 
 TEST_P(QueryDataSetTest, TitlesKeepTheStatementsSpellingAndTypesComeFromTheDeclaredTypes)

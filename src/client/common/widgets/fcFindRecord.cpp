@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QStatusBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,48 +20,46 @@ struct WaitCursor {
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-QPushButton *FlatButton(const QString &text, QWidget *parent, int left)
+void StyleFlatButton(QPushButton *b, int left)
 {
-    auto *b = new QPushButton(text, parent);
     b->setFlat(true);
     QFont f(QStringLiteral("Segoe UI"));
     f.setPointSize(9);
     b->setFont(f);
-    b->setGeometry(left, 6, 85, 28);
+    b->setFixedSize(85, 28);
+    b->move(left, 6);
     b->setAutoDefault(false);
     b->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #C8C8C8; background: white; }"
                                     "QPushButton:hover { background: #E2E2E2; }"));
+}
+
+QPushButton *FlatButton(const QString &text, QWidget *parent, int left)
+{
+    auto *b = new QPushButton(text, parent);
+    StyleFlatButton(b, left);
     return b;
 }
 
 } // namespace
 
-Tfc_FindRecord::Tfc_FindRecord(QWidget *parent) : QDialog(parent)
+Tfc_FindRecord::Tfc_FindRecord(QWidget *parent) : Tfc_base(parent)
 {
+    // Made once and shown again and again: closing only hides it.
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Find"));
     setFixedSize(399, 134);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPointSize(8);
-    setFont(f);
 
-    lblFldName = new QLabel(QStringLiteral("Field Name"), this);
+    lblFldName = new QLabel(QStringLiteral("Field Name"), clientArea());
     lblFldName->setGeometry(10, 15, 380, 16);
-    Searchtext = new QLineEdit(this);
+    Searchtext = new QLineEdit(clientArea());
     Searchtext->setGeometry(8, 34, 380, 22);
 
-    BottomPanelBase = new QFrame(this);
-    BottomPanelBase->setGeometry(0, 134 - 40, 399, 40);
-    BottomPanelBase->setAutoFillBackground(true);
-    QPalette panel = BottomPanelBase->palette();
-    panel.setColor(QPalette::Window, QColor(0xFB, 0xFB, 0xFB));
-    BottomPanelBase->setPalette(panel);
+    StatusBarBase->hide();
+    BottomPanelBase->setFixedHeight(40);
     btnFindNext = FlatButton(QStringLiteral("Find Next"), BottomPanelBase, 115);
     btnFind = FlatButton(QStringLiteral("Find"), BottomPanelBase, 209);
-    pbtnCloseBase = FlatButton(QStringLiteral("Close"), BottomPanelBase, 303);
+    StyleFlatButton(pbtnCloseBase, 303);
 
     connect(btnFind, &QPushButton::clicked, this, [this] {
         {
@@ -74,7 +73,6 @@ Tfc_FindRecord::Tfc_FindRecord(QWidget *parent) : QDialog(parent)
         FindNext();
         Searchtext->setFocus();
     });
-    connect(pbtnCloseBase, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 bool Tfc_FindRecord::FindFirst()
@@ -88,9 +86,15 @@ bool Tfc_FindRecord::FindNext()
     return DBTable && FindNextRecord(*DBTable, DBField, Searchtext->text());
 }
 
+void Tfc_FindRecord::resizeEvent(QResizeEvent *event)
+{
+    Tfc_base::resizeEvent(event);
+    pbtnCloseBase->move(303, 6);
+}
+
 void Tfc_FindRecord::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    Tfc_base::showEvent(event);
     Searchtext->setFocus();
 }
 

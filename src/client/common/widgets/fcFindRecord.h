@@ -2,7 +2,7 @@
 // Tfc_FindRecord: finds, in a dataset shown by a grid, the first or next record whose chosen
 // field contains a text. Made once and reused: the caller sets the field's title, the dataset
 // and the field before showing it.
-#include <QDialog>
+#include "fcbase.h"
 
 class QFrame;
 class QLabel;
@@ -13,7 +13,7 @@ namespace vx::client {
 
 class TQueryDataSet;
 
-class Tfc_FindRecord : public QDialog {
+class Tfc_FindRecord : public Tfc_base {
     Q_OBJECT
 public:
     explicit Tfc_FindRecord(QWidget *parent = nullptr);
@@ -28,13 +28,12 @@ public:
 
     QLabel *lblFldName;
     QLineEdit *Searchtext;
-    QFrame *BottomPanelBase;
     QPushButton *btnFindNext;
     QPushButton *btnFind;
-    QPushButton *pbtnCloseBase;
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 };
 
 } // namespace vx::client

@@ -4,6 +4,7 @@
 #include "MyDBGrid.h"
 #include "GridServices.h"
 #include "client/common/ucFindRecord.h"
+#include "client/common/ucPrompter.h"
 #include "fcFindRecord.h"
 
 #include <QComboBox>
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -103,7 +103,7 @@ Tfc_Select::Tfc_Select(TQueryDataSet &qry_General, Tfc_FindRecord &findRecord, Q
     btnSelect = Button(QStringLiteral("Select"), pnlBottom);
     BitBtn3 = Button(QStringLiteral("Close"), pnlBottom);
 
-    Inform = [this](const QString &text) { QMessageBox::information(this, windowTitle(), text); };
+    Inform = [](const QString &text) { DisplayInformationBox(text); };
 
     connect(btnSelect, &QPushButton::clicked, this, &Tfc_Select::SelectCurrent);
     connect(dbgrdSelect, &QAbstractItemView::doubleClicked, this, &Tfc_Select::SelectCurrent);

@@ -40,7 +40,7 @@ public:
     QPushButton *btnSelect;
     QPushButton *BitBtn3;
 
-    // Shows "Finished searching." and the like; an information box unless replaced.
+    // Shows "Finished searching." and the like; the information box unless replaced.
     std::function<void(const QString &)> Inform;
 
     void SelectCurrent();

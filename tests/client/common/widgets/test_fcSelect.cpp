@@ -13,19 +13,16 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace vx::client;
 using vxtest::Backend;
 
-class SelectDialogTest : public testing::TestWithParam<Backend> {
+class SelectDialogTest : public vxtest::TemplatesTest {
 protected:
     void SetUp() override
     {
-        backend = std::make_unique<vxtest::DbBackend>(GetParam());
-        conn = backend->open();
-        vxtest::CreateTemplates(*conn);
+        TemplatesTest::SetUp();
         qry_General = std::make_unique<TQueryDataSet>(*conn);
         find = std::make_unique<Tfc_FindRecord>();
         select = std::make_unique<Tfc_Select>(*qry_General, *find);
@@ -45,8 +42,6 @@ protected:
     {
         return QString("%1_%2").arg(what, GetParam() == Backend::Sqlite ? "sqlite" : "postgres");
     }
-    std::unique_ptr<vxtest::DbBackend> backend;
-    std::unique_ptr<vx::DbConnection> conn;
     std::unique_ptr<TQueryDataSet> qry_General;
     std::unique_ptr<Tfc_FindRecord> find;
     std::unique_ptr<Tfc_Select> select;
@@ -122,7 +117,7 @@ TEST_P(SelectDialogTest, SearchPanelAndFindDialogMoveToMatchingRecords)
     // "Find ..." on the Description column: the shared find dialog, modal.
     select->dbgrdSelect->setCurrentIndex(select->dbgrdSelect->model()->index(0, 3));
     QString label, found, wrapped, saved;
-    QTimer::singleShot(0, [&] {
+    vxtest::AnswerNextModal([&](QWidget *) {
         label = find->lblFldName->text();
         QTest::keyClicks(find->Searchtext, "ABC");
         QTest::keyClick(find->Searchtext, Qt::Key_Return);

@@ -1,4 +1,4 @@
-// Main of the window tests: a QApplication on the offscreen platform.
+// Main of the window test binaries: a widget application drawn off screen.
 #include <QApplication>
 #include <gtest/gtest.h>
 

@@ -1,0 +1,531 @@
+#include "ucVisualLib.h"
+#include "common/ucScrambler.h"
+#include "common/ucTextRoutines.h"
+#include "common/vxSqlDialect.h"
+#include "platform/vxError.h"
+#include "platform/vxPaths.h"
+#include "ucPrompter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <array>
+#include <cmath>
+#include <sql.h>
+#include <sqlext.h>
+
+namespace vx::client {
+
+// ---- TControlMatrix ----
+
+TControlMatrix::TControlMatrix(int columns, int objectRows, const QString &nameValueSeparator)
+    : columns_(columns), separator_(nameValueSeparator), rows_(std::max(objectRows, 0))
+{
+}
+
+TControlMatrix::~TControlMatrix() = default;
+
+QString TControlMatrix::prefixed(int row, const QString &itemText) const
+{
+    return PadRightWith(QString::number(row), u'-', iMaxRows).left(iMaxRows) + itemText;
+}
+
+int TControlMatrix::AddItem(int column, int row, const QString &itemText, QObject *object)
+{
+    if (column < 1 || column > columns_ || row < 1 || row > iObjectRows())
+        return 0;
+    std::vector<Item> &items = rows_[row - 1];
+    const QString stored = prefixed(row, itemText);
+    for (const Item &i : items)
+        if (i.stored == stored)
+            return 0;
+    items.push_back({stored, std::unique_ptr<QObject>(object)});
+    return 1;
+}
+
+int TControlMatrix::ReplaceItem(int column, int row, const QString &itemText, QObject *object)
+{
+    if (!item(column, row))
+        return 0;
+    rows_[row - 1][column - 1] = {prefixed(row, itemText), std::unique_ptr<QObject>(object)};
+    return 1;
+}
+
+const TControlMatrix::Item *TControlMatrix::item(int column, int row) const
+{
+    if (column < 1 || column > columns_ || row < 1 || row > iObjectRows())
+        return nullptr;
+    const std::vector<Item> &items = rows_[row - 1];
+    return column <= static_cast<int>(items.size()) ? &items[column - 1] : nullptr;
+}
+
+QString TControlMatrix::GetItemName(int column, int row) const
+{
+    const Item *i = item(column, row);
+    if (!i)
+        return QString();
+    const qsizetype at = i->stored.indexOf(separator_, iMaxRows);
+    return i->stored.mid(iMaxRows, at < 0 ? -1 : at - iMaxRows);
+}
+
+QString TControlMatrix::GetItemValue(int column, int row) const
+{
+    const Item *i = item(column, row);
+    if (!i)
+        return QString();
+    const qsizetype at = i->stored.indexOf(separator_, iMaxRows);
+    return at < 0 ? QString() : i->stored.mid(at + separator_.size());
+}
+
+QObject *TControlMatrix::GetItemObject(int column, int row) const
+{
+    const Item *i = item(column, row);
+    return i ? i->object.get() : nullptr;
+}
+
+// ---- text and list helpers ----
+
+QByteArray CopyFromChar(const QByteArray &text, char c, int count)
+{
+    const qsizetype at = text.indexOf(c);
+    return text.mid(at < 0 ? 0 : at, std::max(count, 0));
+}
+
+void JoinListsByIndex(QStringList &list, QChar separator, const QStringList &second)
+{
+    if (second.size() < list.size())
+        throw EVxError(QStringLiteral("List index out of bounds (%1)").arg(second.size()));
+    for (qsizetype i = 0; i < list.size(); ++i)
+        list[i] += separator + second[i];
+}
+
+void ExtractMarkedLines(QStringList &list, QStringList &out, const QString &marker)
+{
+    out.clear();
+    for (qsizetype i = 0; i < list.size();) {
+        const qsizetype at = list[i].indexOf(marker);
+        if (at < 0) {
+            ++i;
+            continue;
+        }
+        out << list[i].mid(at + marker.size());
+        list.removeAt(i);
+    }
+}
+
+void AppendStringList(QStringList &list, const QStringList &second)
+{
+    list += second;
+}
+
+void SplitByCharList(const QString &text, const QList<QChar> &separators, QStringList &out)
+{
+    out.clear();
+    if (separators.isEmpty())
+        return;
+    QString run;
+    for (QChar c : text) {
+        if (separators.contains(c)) {
+            if (!run.isEmpty())
+                out << run;
+            run.clear();
+        } else {
+            run += c;
+        }
+    }
+    if (!run.isEmpty())
+        out << run;
+}
+
+QString IntPairToText(int a, int b, const QString &separator)
+{
+    return QString::number(a) + separator + QString::number(b);
+}
+
+bool TryTextToInt(const QString &text, int &value)
+{
+    static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!integer.match(text).hasMatch())
+        return false;
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (ok)
+        value = v;
+    return ok;
+}
+
+QString GetDelimitedField(const QString &text, QChar delimiter, int n)
+{
+    if (n < 1 || !text.contains(delimiter))
+        return QString();
+    const QStringList fields = text.split(delimiter);
+    return n <= fields.size() ? fields[n - 1] : QString();
+}
+
+bool FindSpecialChars(const QString &name, QString &found)
+{
+    static const QString special = QStringLiteral(" `~!@#%^&*()-+{}|\\:;\"?/<>,.");
+    found.clear();
+    bool any = false;
+    for (QChar c : special) {
+        if (!name.contains(c))
+            continue;
+        found += c == u' ' ? QStringLiteral(" Blank  ") : QString(c);
+        any = true;
+    }
+    if (name.contains(u'\'')) {
+        found += u'\'';
+        any = true;
+    }
+    return any;
+}
+
+QString GetClientVersionText()
+{
+    return QStringLiteral("12.0.0");
+}
+
+// ---- type names ----
+
+QString NormaliseDBTypeName(const QString &typeName, bool dateAsDateTime)
+{
+    static const QStringList text{"VARCHAR", "VARCHAR2", "NVARCHAR", "NVARCHAR2"};
+    static const QStringList number{"NUMBER", "NUMERIC", "DECIMAL", "FLOAT64", "CURRENCY", "FLOAT"};
+    static const QStringList memo{"MEMO", "CLOB", "NCLOB", "LONG", "GEOGRAPHY"};
+    if (text.contains(typeName))
+        return QStringLiteral("STRING");
+    if (number.contains(typeName))
+        return QStringLiteral("FLOAT");
+    if (typeName == u"INTEGER" || typeName == u"INT64")
+        return QStringLiteral("INTEGER");
+    if (memo.contains(typeName))
+        return QStringLiteral("MEMO");
+    if (typeName == u"DATE_TIME")
+        return QStringLiteral("DATE_TIME");
+    if (typeName == u"DATE")
+        return dateAsDateTime ? QStringLiteral("DATE_TIME") : QStringLiteral("DATE");
+    if (typeName == u"TIME" || typeName == u"TIMESTAMP")
+        return QStringLiteral("TIME");
+    for (const char *same : {"BOOL", "BLOB", "AUTO_INC"})
+        if (typeName == QLatin1String(same))
+            return typeName;
+    return QStringLiteral("STRING");
+}
+
+QString FieldTypeToTypeName(int fieldType, const QString &databaseKind, int fieldSize)
+{
+    QString name;
+    switch (fieldType) {
+    case ftString: case ftBoolean: case ftFixedChar: case ftWideString: case ftGuid: case ftFixedWideChar:
+        name = QStringLiteral("STRING");
+        break;
+    case ftSmallint: case ftInteger: case ftWord: case ftLargeint:
+        name = QStringLiteral("INTEGER");
+        break;
+    case ftFloat: case ftBCD:
+        name = QStringLiteral("FLOAT");
+        break;
+    case ftCurrency: name = QStringLiteral("CURRENCY"); break;
+    case ftDate: name = QStringLiteral("DATE"); break;
+    case ftTime: case ftTimeStamp: name = QStringLiteral("TIME"); break;
+    case ftDateTime: case ftOraTimeStamp: name = QStringLiteral("DATE_TIME"); break;
+    case ftBytes: case ftVarBytes: name = QStringLiteral("BYTES"); break;
+    case ftAutoInc: name = QStringLiteral("AUTO_INC"); break;
+    case ftBlob: case ftGraphic: case ftOraBlob: name = QStringLiteral("BLOB"); break;
+    case ftMemo: case ftOraClob: case ftWideMemo: name = QStringLiteral("MEMO"); break;
+    default: name = QStringLiteral("UNKNOWN"); break;
+    }
+    const bool sqlServer = databaseKind == u"SQL Server" || databaseKind == u"SQL Server WA" || databaseKind == u"SQL Azure";
+    if (fieldType == ftWideString && sqlServer && (fieldSize == 27 || fieldSize == 23))
+        name = QStringLiteral("DATE_TIME2");
+    return name;
+}
+
+QString FieldTypeToText(int fieldType)
+{
+    static const std::array<const char *, 42> names = {
+        "Unknown", "AnsiString", "Smallint", "Integer", "Word", "Boolean", "Float", "Currency", "Numeric", "Date",
+        "Time", "DateTime", "Bytes", "VarBytes", "AutoInc", "Blob", "Memo", "Graphic", "FmtMemo", "ParadoxOle",
+        "DBaseOle", "TypedBinary", "Cursor", "FixedChar", "WideString", "Largeint", "ADT", "Array", "Reference",
+        "DataSet", "OraBlob", "OraClob", "Variant", "Interface", "IDispatch", "Guid", "TimeStamp", "FMTBcd",
+        "FixedWideChar", "WideMemo", "OraTimeStamp", "OraInterval"};
+    if (fieldType < 0 || fieldType >= static_cast<int>(names.size()))
+        return QStringLiteral("UNKNOWN");
+    return QLatin1String(names[fieldType]);
+}
+
+// ---- database helpers ----
+
+bool IsSafeTableName(const QString &tableName)
+{
+    // Parts are split at points outside quotes; a quoted part holds no quote of either kind.
+    QStringList parts;
+    QString part;
+    QChar closing;
+    for (QChar c : tableName) {
+        if (!closing.isNull()) {
+            part += c;
+            if (c == closing)
+                closing = QChar();
+            else if (c == u'"' || c == u'[' || c == u']')
+                return false;
+        } else if (c == u'.') {
+            parts << part;
+            part.clear();
+        } else {
+            if (c == u'"' || c == u'[') {
+                if (!part.isEmpty())
+                    return false;
+                closing = c == u'"' ? u'"' : u']';
+            }
+            part += c;
+        }
+    }
+    if (!closing.isNull())
+        return false;
+    parts << part;
+    for (const QString &p : parts) {
+        const bool quoted = p.size() > 2 && ((p.front() == u'"' && p.back() == u'"') || (p.front() == u'[' && p.back() == u']'));
+        if (!quoted && !IsSqlIdentifier(p))
+            return false;
+    }
+    return true;
+}
+
+bool CanOpenTable(DbConnection &db, const QString &tableName)
+{
+    if (!IsSafeTableName(tableName))
+        return false;
+    return db.tryGuarded([&] {
+        QSqlQuery q(db.database());
+        if (!q.exec(QStringLiteral("select * from ") + tableName + QStringLiteral(" where 1=2")))
+            throw EVxError(q.lastError().text());
+        q.finish();
+    });
+}
+
+void GetDatabaseCatalogs(QStringList &list, const QString &connectString, TPrompter &prompter)
+{
+    list.clear();
+    try {
+        const QString provider = ParseDbConnectString(connectString).provider.toUpper();
+        int dbType = -1;
+        if (provider.startsWith(u"QPSQL") || provider.startsWith(u"POSTGRES"))
+            dbType = 5;
+        else if (provider.startsWith(u"QSQLITE") || provider.startsWith(u"SQLITE"))
+            dbType = 6;
+        if (dbType < 0)
+            throw EVxError(QStringLiteral("The databases of the provider \"%1\" cannot be listed").arg(provider));
+        // DbConnection names the kind in its errors, never the connection string.
+        DbConnection db(dbType, connectString);
+        QSqlQuery q(db.database());
+        const QString sql = dbType == 5
+            ? QStringLiteral("select datname from pg_database where datallowconn and not datistemplate order by datname")
+            : QStringLiteral("select name from pragma_database_list order by seq");
+        if (!q.exec(sql))
+            throw EVxError(q.lastError().text());
+        while (q.next())
+            list << q.value(0).toString();
+    } catch (const EVxError &e) {
+        list.clear();
+        prompter.ShowMessage(e.message(), QStringLiteral("Error"));
+    }
+}
+
+void GetOleDbSources(QStringList &list, const QString &enumerator, const OdbcDriverNames &drivers)
+{
+    if (enumerator != u"SQLOLEDB Enumerator" && enumerator != u"SQLNCLI Enumerator")
+        throw EVxError(QStringLiteral("Unknown source enumerator \"%1\"").arg(enumerator));
+    SQLHENV env = SQL_NULL_HENV;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+        throw EVxError(QStringLiteral("The ODBC driver manager cannot be used"));
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLCHAR name[SQL_MAX_DSN_LENGTH + 1];
+    SQLCHAR driver[256];
+    SQLSMALLINT nameLength = 0, driverLength = 0;
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    while (SQL_SUCCEEDED(SQLDataSources(env, direction, name, sizeof name, &nameLength, driver, sizeof driver,
+                                        &driverLength))) {
+        direction = SQL_FETCH_NEXT;
+        const QString source = QString::fromLocal8Bit(reinterpret_cast<const char *>(name));
+        const QString driverName = QString::fromLocal8Bit(reinterpret_cast<const char *>(driver));
+        if (!source.isEmpty() && driverName.compare(drivers.sqlServer, Qt::CaseInsensitive) == 0)
+            list << source;
+    }
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+}
+
+QString BuildConnectString(const QList<QPair<QString, QString>> &pairs)
+{
+    QStringList parts;
+    for (const auto &[key, value] : pairs) {
+        if (key.trimmed().isEmpty() || value.isEmpty())
+            continue;
+        QString v = value;
+        if (v.contains(u';') || v.contains(u'"') || v.contains(u'\'') || v != v.trimmed())
+            v = u'"' + QString(v).replace(u'"', QStringLiteral("\"\"")) + u'"';
+        parts << key.trimmed() + u'=' + v;
+    }
+    return parts.join(u';');
+}
+
+// ---- files ----
+
+bool FileMaskMatches(const QString &name, const QString &mask)
+{
+    if (mask == u"*.*")
+        return true;
+    QString pattern;
+    for (QChar c : mask) {
+        if (c == u'*')
+            pattern += QStringLiteral(".*");
+        else if (c == u'?')
+            pattern += u'.';
+        else
+            pattern += QRegularExpression::escape(QString(c));
+    }
+    const QRegularExpression re(QRegularExpression::anchoredPattern(pattern),
+                                QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return re.match(name).hasMatch();
+}
+
+QStringList MatchingFileNames(const QString &folder, const QString &mask, bool recursive)
+{
+    const QDir dir(folder);
+    QStringList names;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (FileMaskMatches(it.fileName(), mask))
+            names << dir.relativeFilePath(path);
+    }
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+void GetFileList(const QString &folder, const QString &mask, QStringList &list, bool recursive, TPrompter &prompter)
+{
+    if (!QFileInfo(folder).isDir()) {
+        prompter.ShowMessage(QStringLiteral("Directory not found"), QStringLiteral("Get File Name"));
+        return;
+    }
+    list = MatchingFileNames(folder, mask, recursive);
+}
+
+qint64 FileAgeDos(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return -1;
+    const QDateTime t = info.lastModified().toLocalTime();
+    const QDate d = t.date();
+    const QTime c = t.time();
+    // The packed form starts in 1980 and ends in 2107.
+    if (d.year() < 1980 || d.year() > 2107)
+        return -1;
+    const uint32_t date = ((d.year() - 1980) << 9) | (d.month() << 5) | d.day();
+    const uint32_t time = (c.hour() << 11) | (c.minute() << 5) | (c.second() / 2);
+    return (qint64(date) << 16) | time;
+}
+
+bool UpdateFileFromFolder(const QString &localFile, const QString &updateFolder, const QString &extension)
+{
+    try {
+        const QFileInfo local(localFile);
+        const QString folder = local.absolutePath() + u'/';
+        const QString base = local.completeBaseName();
+        // The update folder may be stored in the Windows form; doubled separators become single.
+        QString source = platform::toLocalPath(updateFolder) + u'/' + local.fileName();
+        const bool share = source.startsWith(QStringLiteral("//"));
+        source.replace(QRegularExpression(QStringLiteral("/{2,}")), QStringLiteral("/"));
+        if (share)
+            source.prepend(u'/');
+        const qint64 localAge = FileAgeDos(localFile);
+        const qint64 sourceAge = FileAgeDos(source);
+        if (sourceAge == -1 || !(localAge < sourceAge))
+            return false;
+        auto aged = [&](qint64 age) { return folder + base + u'_' + QString::number(age) + u'.' + extension; };
+        const QString plain = folder + base + u'.' + extension;
+        const bool replacing = QFileInfo::exists(plain);
+        const QString target = replacing ? aged(sourceAge) : plain;
+        if (!QFile::copy(source, target))
+            return false;
+        if (QFileInfo::exists(aged(localAge)))
+            QFile::remove(aged(localAge));
+        if (!replacing)
+            return true;
+        if (!QFile::rename(localFile, aged(localAge)))
+            return false;
+        return QFile::rename(target, plain);
+    } catch (...) {
+        return false;
+    }
+}
+
+// ---- time ----
+
+bool CompareTimeOfDay(const QString &op, TDateTime a, TDateTime b)
+{
+    auto msOfDay = [](TDateTime v) {
+        int h = 0, m = 0, s = 0, ms = 0;
+        DecodeTime(v, h, m, s, ms);
+        return ((h * 60 + m) * 60 + s) * 1000 + ms;
+    };
+    const int x = msOfDay(a), y = msOfDay(b);
+    if (op == u"<")
+        return x < y;
+    if (op == u"<=")
+        return x <= y;
+    if (op == u"=")
+        return x == y;
+    if (op == u">")
+        return x > y;
+    if (op == u">=")
+        return x >= y;
+    return false;
+}
+
+int64_t SecondsBetweenTimes(TDateTime a, TDateTime b)
+{
+    const double d = a - b;
+    if (!std::isfinite(d) || std::fabs(d) > 1e8)
+        return 0;
+    const double days = std::trunc(d);
+    const int64_t ms = std::llround((d - days) * 86400000.0);
+    return static_cast<int64_t>(days) * 86400 + ms / 1000;
+}
+
+void DelayMs(int milliseconds)
+{
+    int left = milliseconds;
+    while (left > 0) {
+        if (QCoreApplication::closingDown())
+            return;
+        const int slice = std::min(left, 10);
+        QThread::msleep(slice);
+        left -= slice;
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents();
+    }
+}
+
+// ---- the password scrambler ----
+
+void EncryptStr(const QByteArray &text, uint16_t key, QByteArray &out)
+{
+    out = vx::EncryptStr(text, key);
+}
+
+QByteArray DecryptStr(const QByteArray &text, uint16_t key)
+{
+    return vx::DecryptStr(text, key);
+}
+
+} // namespace vx::client

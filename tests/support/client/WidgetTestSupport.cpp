@@ -1,0 +1,48 @@
+#include "WidgetTestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace vxtest {
+
+void AnswerNextModal(std::function<void(QWidget *)> answer)
+{
+    QPointer<QWidget> before = QApplication::activeModalWidget();
+    auto *timer = new QTimer(qApp);
+    auto polls = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, before, polls, answer = std::move(answer)] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (w && w != before && w->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            // Outside the timer's slot: the answer may open a nested modal window of its own.
+            QTimer::singleShot(0, w, [w, answer] { answer(w); });
+        } else if (++*polls > 3000) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no modal window appeared";
+        }
+    });
+    timer->start(10);
+}
+
+QString TestOutputDir()
+{
+    const QString dir = QStringLiteral(VX_TEST_OUTPUT_DIR "/") + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString SaveGrab(QWidget *widget, const QString &name)
+{
+    const QString file = TestOutputDir() + QLatin1Char('/') + name + QStringLiteral(".png");
+    EXPECT_TRUE(widget->grab().save(file)) << file.toStdString();
+    return file;
+}
+
+} // namespace vxtest
