@@ -1,5 +1,7 @@
 #include "GridServices.h"
 
+#include "client/common/ucVisualLib.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -98,8 +100,8 @@ void SearchGridColumn(TMyDBGrid *grid, QComboBox *combo, const QString &text, bo
     ApplyGridStyle(grid);
 }
 
-void FillFieldsMenu(const TQueryDataSet &dataSet, QMenu *menu, const std::function<QString(int)> &typeNameOf,
-                    const std::function<QPixmap(int)> &imageOf, const std::function<void(int)> &onClick)
+void FillFieldsMenu(const TQueryDataSet &dataSet, QMenu *menu, const QString &databaseKind,
+                    const std::function<void(int)> &onClick, const std::function<QPixmap(int)> &imageOf)
 {
     menu->clear();
     if (dataSet.FieldCount() == 0) {
@@ -108,8 +110,9 @@ void FillFieldsMenu(const TQueryDataSet &dataSet, QMenu *menu, const std::functi
     }
     menu->setEnabled(true);
     for (int i = 0; i < dataSet.FieldCount(); ++i) {
-        const int image = FieldTypeImageIndex(typeNameOf ? typeNameOf(i) : QString(), dataSet.FieldDef(i).Size);
-        QAction *a = menu->addAction(dataSet.FieldDef(i).Name);
+        const TFieldDef &field = dataSet.FieldDef(i);
+        const int image = FieldTypeImageIndex(FieldTypeToTypeName(field.DataType, databaseKind, field.Size), field.Size);
+        QAction *a = menu->addAction(field.Name);
         a->setData(i);
         if (imageOf)
             a->setIcon(QIcon(imageOf(image)));

@@ -40,10 +40,12 @@ int FillGridColumnsCombo(TMyDBGrid *grid, QComboBox *combo);
 void SearchGridColumn(TMyDBGrid *grid, QComboBox *combo, const QString &text, bool whole,
                       const std::function<void(const QString &)> &inform);
 
-// One item per field of the dataset, with the field index as data; the menu disabled when the
+// One item per field of the dataset, with the field index as data and the image of its type name
+// on a database of that kind (`imageOf` gives the system image); the menu disabled when the
 // dataset has no fields.
-void FillFieldsMenu(const TQueryDataSet &dataSet, QMenu *menu, const std::function<QString(int)> &typeNameOf,
-                    const std::function<QPixmap(int)> &imageOf, const std::function<void(int)> &onClick);
+void FillFieldsMenu(const TQueryDataSet &dataSet, QMenu *menu, const QString &databaseKind,
+                    const std::function<void(int)> &onClick,
+                    const std::function<QPixmap(int)> &imageOf = {});
 
 void SetControlEnabled(QWidget *control, bool enabled);
 // Speed buttons, panels and images only: the hint padded; other controls keep theirs.

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPrinter>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -145,6 +146,28 @@ TEST_F(GridTest, SortFitAndSearchWorkOnTheGridsColumns)
     EXPECT_EQ(ds->Text("ID"), "5");
     EXPECT_EQ(grid->currentIndex().row(), 4);
     EXPECT_TRUE(told.isEmpty());
+}
+
+TEST_F(GridTest, FieldsMenuHasAnItemPerFieldAndIsDisabledWithoutFields)
+{
+    QMenu menu;
+    int clicked = -1;
+    QList<int> images;
+    FillFieldsMenu(*ds, &menu, "SQL Server", [&](int field) { clicked = field; }, [&](int image) {
+        images << image;
+        return QPixmap();
+    });
+    ASSERT_EQ(menu.actions().size(), 4);
+    EXPECT_TRUE(menu.isEnabled());
+    EXPECT_EQ(menu.actions()[3]->text(), "Description");
+    EXPECT_EQ(images.size(), 4);
+    EXPECT_EQ(images[2], 10);  // a text field
+    menu.actions()[2]->trigger();
+    EXPECT_EQ(clicked, 2);
+    ds->Close();
+    FillFieldsMenu(*ds, &menu, "SQL Server", {});
+    EXPECT_TRUE(menu.actions().isEmpty());
+    EXPECT_FALSE(menu.isEnabled());
 }
 
 TEST(GridLifetime, TheLastGridDestroyedFreesTheSharedPicture)
