@@ -232,6 +232,42 @@ std::unique_ptr<DbConnection> DbConnection::openSqliteFile(const QString &fileNa
     return c;
 }
 
+bool DbConnection::streamsBesideOtherStatements() const
+{
+    return dialect_->typeCode() == 6;
+}
+
+std::unique_ptr<DbConnection> DbConnection::openSibling() const
+{
+    std::unique_ptr<DbConnection> c(new DbConnection(*dialect_));
+    if (dialect_->typeCode() == 6) {
+        c->openSqlite(sqliteFile_, SqliteOpenMode::ExistingOnly);
+        return c;
+    }
+    c->name_ = NewConnectionName("vxsib");
+    c->db_ = QSqlDatabase::cloneDatabase(db_, c->name_);
+    if (!c->db_.open()) {
+        const QSqlError err = c->db_.lastError();
+        c->db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(c->name_);
+        c->name_.clear();
+        throw EDbError(QString("Cannot connect to the %1 database: %2").arg(kindName(dialect_->typeCode()), err.text()),
+                       err);
+    }
+    if (dialect_->typeCode() == 5) {
+        // Unqualified names must resolve to the same tables on both connections.
+        QSqlQuery path(db_);
+        if (path.exec("select current_setting('search_path')") && path.next()) {
+            QSqlQuery set(c->db_);
+            set.prepare("select set_config('search_path', :path, false)");
+            set.bindValue(":path", path.value(0).toString());
+            if (!set.exec())
+                throw EDbError(set.lastError());
+        }
+    }
+    return c;
+}
+
 std::unique_ptr<DbConnection> DbConnection::openOdbc(const OdbcTarget &target, const QString &kind)
 {
     if (!QSqlDatabase::isDriverAvailable("QODBC"))
@@ -288,6 +324,7 @@ void DbConnection::openSqlite(const QString &fileName, SqliteOpenMode mode)
         target = QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded) + "?mode=rw";
         options += QStringLiteral(";QSQLITE_OPEN_URI");
     }
+    sqliteFile_ = fileName;
     name_ = NewConnectionName("vxlite");
     db_ = QSqlDatabase::addDatabase("QSQLITE", name_);
     db_.setDatabaseName(target);

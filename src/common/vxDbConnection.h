@@ -89,6 +89,13 @@ public:
     // A database reached through ODBC, spoken to in the dialect of the product its driver
     // reports (the plain standard forms for a product without one). Errors name `kind`.
     static std::unique_ptr<DbConnection> openOdbc(const OdbcTarget &target, const QString &kind);
+    // Whether a select read row by row keeps its rows while other statements run on this
+    // connection. SQLite's statements are independent; QPSQL drops a streamed result when the
+    // next statement is sent.
+    bool streamsBesideOtherStatements() const;
+    // A second connection to the same database as the same user, with the same search path,
+    // for a result read row by row beside this connection's statements.
+    std::unique_ptr<DbConnection> openSibling() const;
     ~DbConnection();
     DbConnection(const DbConnection &) = delete;
     DbConnection &operator=(const DbConnection &) = delete;
@@ -144,6 +151,7 @@ public:
 private:
     DbConnection(const SqlDialect &dialect);
     void openSqlite(const QString &fileName, SqliteOpenMode mode);
+    QString sqliteFile_;  // the file an SQLite connection opened, for its siblings
     QSqlDatabase db_;
     QString name_;
     const SqlDialect *dialect_;

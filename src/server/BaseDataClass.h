@@ -1,7 +1,7 @@
 #pragma once
 // TdcBase: the root of the server's in-memory record classes. A template record class copies
 // one repository row through its SetFieldsValues; a run record class is filled by its user.
-#include "server/ucRowSet.h"
+#include "common/ucRowSet.h"
 
 namespace vx::server {
 

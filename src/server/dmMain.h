@@ -19,7 +19,7 @@
 #include "common/vxDbConnection.h"
 #include "common/vxSqlStatement.h"
 #include "common/vxTextDriver.h"
-#include "server/ucRowSet.h"
+#include "common/ucRowSet.h"
 
 #include <QString>
 #include <QStringList>

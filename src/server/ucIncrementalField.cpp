@@ -7,7 +7,7 @@
 #include "common/ucTextRoutines.h"
 #include "common/vxSqlStatement.h"
 #include "platform/vxError.h"
-#include "server/ucRowSet.h"
+#include "common/ucRowSet.h"
 
 #include <QLocale>
 #include <QRegularExpression>

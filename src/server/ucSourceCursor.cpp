@@ -2,7 +2,7 @@
 
 #include "platform/vxError.h"
 #include "server/dmMain.h"
-#include "server/ucRowSet.h"
+#include "common/ucRowSet.h"
 #include "common/ucConnector.h"
 
 #include <QSqlDriver>

@@ -6,7 +6,7 @@
 #include <QSqlRecord>
 #include <cmath>
 
-namespace vx::server {
+namespace vx {
 
 void TRowSet::Open(SqlStatement &query)
 {
@@ -30,14 +30,46 @@ void TRowSet::Open(SqlStatement &query)
 
 void TRowSet::SetColumns(const QStringList &names)
 {
+    renameColumns(names);
+    rows_.clear();
+    pos_ = 0;
+    active_ = true;
+}
+
+void TRowSet::renameColumns(const QStringList &names)
+{
     names_ = names;
     index_.clear();
     for (int i = 0; i < names.size(); ++i)
         if (!index_.contains(names[i].toUpper()))
             index_.insert(names[i].toUpper(), i);
-    rows_.clear();
-    pos_ = 0;
-    active_ = true;
+}
+
+void TRowSet::insertRow(int row, const QVariantList &values)
+{
+    QVariantList padded = values;
+    while (padded.size() < names_.size())
+        padded << QVariant();
+    rows_.insert(rows_.begin() + qBound(0, row, int(rows_.size())), std::move(padded));
+}
+
+void TRowSet::replaceRow(int row, const QVariantList &values)
+{
+    if (row >= 0 && row < int(rows_.size()))
+        rows_[size_t(row)] = values;
+}
+
+void TRowSet::removeRow(int row)
+{
+    if (row >= 0 && row < int(rows_.size()))
+        rows_.erase(rows_.begin() + row);
+}
+
+QVariant TRowSet::RowValue(int row, int column) const
+{
+    if (row < 0 || row >= int(rows_.size()) || column < 0 || column >= names_.size())
+        return {};
+    return rows_[size_t(row)].value(column);
 }
 
 void TRowSet::AppendRow(const QVariantList &values)
@@ -106,4 +138,4 @@ qint64 TRowSet::Integer(const QString &name) const
     return qint64(std::llround(Number(name)));
 }
 
-} // namespace vx::server
+} // namespace vx

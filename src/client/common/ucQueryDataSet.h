@@ -1,0 +1,132 @@
+#pragma once
+// TQueryDataSet: the client's dataset over one select. Rows are read from the database as they
+// are needed (the cursor stepping past the rows held, a grid scrolling down, Last) so that a
+// journal of a million rows opens at once; rows read are kept, so moving back, bookmarks and
+// searches need no second run. Field definitions carry the suite's field types from the
+// declared column types, display names keep the spelling the statement gives its columns, and
+// display texts follow the suite's format settings, never the process locale.
+#include "common/ucFieldTypes.h"
+#include "common/ucFormatSettings.h"
+#include "common/ucRowSet.h"
+#include "common/vxSqlStatement.h"
+
+#include <QObject>
+#include <QSqlRecord>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+namespace vx::client {
+
+struct TFieldDef {
+    QString Name;           // display name: the spelling the statement gives the column
+    TFieldType DataType = ftUnknown;
+    int Size = 0;           // declared length of a text column; precision of a number; else 0
+    QString DeclaredType;   // the type as the database declares it
+    QString DisplayFormat;  // a number pattern ("0.######", "0.00", "0"); empty for the plain text
+};
+
+enum class TDataSetState { Inactive, Browse, Edit, Insert };
+
+// Identifies a row for as long as the dataset stays open; -1 is no row.
+using TBookmark = qint64;
+
+class TQueryDataSet : public QObject, public TRowSet {
+    Q_OBJECT
+public:
+    explicit TQueryDataSet(DbConnection &connection, QObject *parent = nullptr);
+    ~TQueryDataSet() override;
+
+    DbConnection &Connection() const { return *conn_; }
+    // A new text closes the dataset; parameters are set on Statement() before Open.
+    void SetSQL(const QString &sql);
+    const QString &SQL() const { return statement_.sql(); }
+    SqlStatement &Statement() { return statement_; }
+
+    // Runs the statement and reads the first block of rows; the cursor stands on the first row.
+    // Raises EVxError with the database's message.
+    void Open();
+    void Close();
+    TDataSetState State() const { return state_; }
+
+    // Navigation (RecNo is 0-based); moves tell the grids unless controls are disabled.
+    void First();
+    void Next();
+    bool Bof() const { return RecNo() == 0; }
+    void Prior();
+    // Reads every remaining row and stands on the last one.
+    void Last();
+    // Moves to a row, reading up to it; past the end stands at the end.
+    void MoveTo(int recNo);
+    // Rows are read in blocks; false when none were left.
+    bool FetchMore(int count = kFetchBlock);
+    void FetchAll();
+    bool AllRowsRead() const { return !cursor_; }
+
+    int FieldCount() const { return int(fields_.size()); }
+    const TFieldDef &FieldDef(int column) const { return fields_[size_t(column)]; }
+    void SetDisplayFormat(int column, const QString &format);
+    // The text a grid shows for a value of the column; null gives an empty text.
+    QString DisplayText(int column) const { return RowDisplayText(RecNo(), column); }
+    QString RowDisplayText(int row, int column) const;
+
+    TBookmark GetBookmark() const { return RowBookmark(RecNo()); }
+    TBookmark RowBookmark(int row) const;
+    bool BookmarkValid(TBookmark bookmark) const { return rowOf(bookmark) >= 0; }
+    // False (the cursor unmoved) for a bookmark of a row no longer held.
+    bool GotoBookmark(TBookmark bookmark);
+
+    // Editing works on the rows held: Edit keeps a copy for Cancel, Insert puts an empty row at
+    // the cursor, Post keeps the values. Writing them to the database is the caller's.
+    void Edit();
+    void Insert();
+    void SetFieldValue(int column, const QVariant &value);
+    void Post();
+    void Cancel();
+
+    // While controls are disabled, grids are not told about moves and changes; enabling them
+    // again tells them once.
+    void DisableControls() { ++disabled_; }
+    void EnableControls();
+    bool ControlsDisabled() const { return disabled_ > 0; }
+
+    // The text of a value as the suite writes it (format settings, "." unless configured).
+    static QString FormatValue(const QVariant &value, TFieldType type, const QString &displayFormat,
+                               const TFormatSettings &settings);
+
+signals:
+    // The rows held changed: `first` and what follows (rows read, inserted or removed); a
+    // reopened or closed dataset reports 0.
+    void RowsChanged(int first);
+    // A row's values changed (edit, post, cancel).
+    void RowUpdated(int row);
+    // The cursor moved.
+    void CurrentChanged(int row);
+    void StateChanged(vx::client::TDataSetState state);
+
+protected:
+    bool fetchRows(int count) override;
+
+private:
+    int rowOf(TBookmark bookmark) const;
+    void readFieldDefs(const QSqlRecord &record);
+    void finishCursor();
+    void notifyRows(int first);
+    void notifyCurrent();
+    void setState(TDataSetState state);
+
+    DbConnection *conn_;
+    SqlStatement statement_;
+    std::unique_ptr<DbConnection> sibling_;  // the cursor's own connection where one is needed
+    std::unique_ptr<SqlStatement> cursor_;   // null once every row is read
+    std::vector<TFieldDef> fields_;
+    std::vector<TBookmark> bookmarks_;  // per row held
+    TBookmark nextBookmark_ = 0;
+    TDataSetState state_ = TDataSetState::Inactive;
+    QVariantList undo_;  // the row as it was before Edit
+    int disabled_ = 0;
+    bool pendingRows_ = false;
+    int pendingFirst_ = 0;
+};
+
+} // namespace vx::client

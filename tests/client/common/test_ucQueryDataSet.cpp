@@ -1,0 +1,178 @@
+// The client's dataset and its grid model on SQLite and PostgreSQL: display names, field types,
+// display texts, rows read as needed, bookmarks and editing.
+#include "GridTestData.h"
+#include "client/common/ucDataSetModel.h"
+#include "client/common/ucQueryDataSet.h"
+#include "platform/vxError.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace vx;
+using namespace vx::client;
+using vxtest::Backend;
+
+class QueryDataSetTest : public vxtest::TemplatesTest {
+};
+
+TEST_P(QueryDataSetTest, TitlesKeepTheStatementsSpellingAndTypesComeFromTheDeclaredTypes)
+{
+    TQueryDataSet ds(*conn);
+    ds.SetSQL(vxtest::kTemplatesSql);
+    ds.Open();
+    ASSERT_EQ(ds.FieldCount(), 4);
+    const char *titles[] = {"ID", "Version", "Name", "Description"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(ds.FieldDef(i).Name, QString(titles[i]));
+    EXPECT_EQ(ds.FieldDef(0).DataType, ftBCD);
+    EXPECT_EQ(ds.FieldDef(2).DataType, ftWideString);
+    EXPECT_EQ(ds.FieldDef(2).Size, 50);
+    EXPECT_EQ(ds.Text("version"), "1");  // field names are found without regard to case
+
+    // A column without an alias keeps its table spelling; a quoted alias its own; "*" the
+    // database's names.
+    ds.SetSQL("select A.sName, dCreated as \"When\", count(*) from Imp_Main A group by A.sName, dCreated");
+    ds.Open();
+    EXPECT_EQ(ds.FieldDef(0).Name, "sName");
+    EXPECT_EQ(ds.FieldDef(1).Name, "When");
+    EXPECT_EQ(ds.FieldDef(1).DataType, ftDateTime);
+}
+
+TEST_P(QueryDataSetTest, DisplayTextsFollowTheSuitesFormatSettings)
+{
+    const TFormatSettings saved = FormatSettingsDefaults();
+    TFormatSettings fs = saved;
+    fs.DecimalSeparator = u',';
+    SetFormatSettingsDefaults(fs);
+    TQueryDataSet ds(*conn);
+    ds.SetSQL("select iMainCode, dCreated, sDescription, iMainCode / 4.0 as Quarter from Imp_Main order by iMainCode");
+    ds.Open();
+    struct Case {
+        int row;
+        const char *created, *description, *quarter;
+    };
+    const Case cases[] = {
+        {0, "05/03/2024", "Loads customers", "0,25"},  // midnight shows the date alone
+        {1, "06/03/2024 14:30:15", "", "0,5"},        // null shows an empty text
+        {2, "", "Cleans xABCy products", "0,75"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ds.RowDisplayText(c.row, 0), QString::number(c.row + 1));
+        EXPECT_EQ(ds.RowDisplayText(c.row, 1), c.created) << c.row;
+        EXPECT_EQ(ds.RowDisplayText(c.row, 2), c.description) << c.row;
+        EXPECT_EQ(ds.RowDisplayText(c.row, 3), c.quarter) << c.row;
+    }
+    ds.SetDisplayFormat(3, "0.00");
+    EXPECT_EQ(ds.RowDisplayText(1, 3), "0,50");
+    SetFormatSettingsDefaults(saved);
+}
+
+TEST_P(QueryDataSetTest, AMillionRowJournalOpensWithoutReadingItsRows)
+{
+    vxtest::CreateJournal(*conn, 1000000);
+    TQueryDataSet ds(*conn);
+    ds.SetSQL("select iJobCode as Job, sStatus as Status from Sys_Jobs_Jnl order by iJobCode");
+    ds.Open();
+    TDataSetModel model;
+    model.SetDataSet(&ds);
+    EXPECT_LT(ds.RecordCount(), 1000);
+    EXPECT_EQ(model.rowCount(), ds.RecordCount());
+    EXPECT_TRUE(model.canFetchMore({}));
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "Status");
+
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    const int before = model.rowCount();
+    model.fetchMore({});
+    EXPECT_GT(model.rowCount(), before);
+    EXPECT_LT(model.rowCount(), 2000);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(model.data(model.index(before, 0)).toString(), QString::number(before + 1));
+
+    // The cursor reads on as it steps past the rows held.
+    ds.MoveTo(5000);
+    EXPECT_EQ(ds.Text("Job"), "5001");
+    EXPECT_LT(ds.RecordCount(), 6000);
+    EXPECT_EQ(model.rowCount(), ds.RecordCount());
+}
+
+TEST_P(QueryDataSetTest, RowsStillComeWhileOtherStatementsRunOnTheConnection)
+{
+    vxtest::CreateJournal(*conn, 1500);
+    TQueryDataSet ds(*conn);
+    ds.SetSQL("select iJobCode from Sys_Jobs_Jnl where iJobCode > :low order by iJobCode");
+    ds.Statement().setValue(u"low", 100);
+    ds.Open();
+    conn->exec("update Imp_Main set sName = 'x' where iMainCode = 99");
+    int rows = 0;
+    qint64 sum = 0;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        ++rows;
+        sum += ds.Integer("iJobCode");
+    }
+    EXPECT_EQ(rows, 1400);
+    EXPECT_EQ(sum, (101 + 1500) * 1400 / 2);
+    EXPECT_TRUE(ds.AllRowsRead());
+}
+
+TEST_P(QueryDataSetTest, BookmarksNavigationAndEditing)
+{
+    TQueryDataSet ds(*conn);
+    ds.SetSQL("select iMainCode as ID, sName as Name from Imp_Main order by iMainCode");
+    ds.Open();
+    EXPECT_EQ(ds.State(), TDataSetState::Browse);
+    ds.MoveTo(2);
+    const TBookmark third = ds.GetBookmark();
+    ds.Last();
+    EXPECT_EQ(ds.Text("ID"), "5");
+    EXPECT_FALSE(ds.Eof());
+    ds.Prior();
+    EXPECT_EQ(ds.Text("ID"), "4");
+
+    // An insert before the bookmarked row leaves the bookmark on its row.
+    ds.First();
+    ds.Insert();
+    EXPECT_EQ(ds.State(), TDataSetState::Insert);
+    ds.SetFieldValue(0, 0);
+    ds.SetFieldValue(1, "New");
+    ds.Post();
+    EXPECT_EQ(ds.RecordCount(), 6);
+    ASSERT_TRUE(ds.GotoBookmark(third));
+    EXPECT_EQ(ds.Text("Name"), "Products");
+
+    ds.Edit();
+    ds.SetFieldValue(1, "Changed");
+    EXPECT_EQ(ds.Text("Name"), "Changed");
+    ds.Cancel();
+    EXPECT_EQ(ds.Text("Name"), "Products");
+    EXPECT_EQ(ds.State(), TDataSetState::Browse);
+    EXPECT_THROW(ds.SetFieldValue(1, "x"), EVxError);
+
+    ds.First();
+    ds.Insert();
+    ds.Cancel();
+    EXPECT_EQ(ds.RecordCount(), 6);
+
+    // Controls disabled: no moves reported until they are enabled again, then one.
+    QSignalSpy moved(&ds, &TQueryDataSet::CurrentChanged);
+    ds.DisableControls();
+    ds.Next();
+    ds.Next();
+    EXPECT_EQ(moved.count(), 0);
+    ds.EnableControls();
+    EXPECT_EQ(moved.count(), 1);
+
+    ds.Close();
+    EXPECT_FALSE(ds.BookmarkValid(third));
+    EXPECT_EQ(ds.State(), TDataSetState::Inactive);
+}
+
+TEST_P(QueryDataSetTest, AStatementErrorRaisesAndLeavesTheDataSetClosed)
+{
+    TQueryDataSet ds(*conn);
+    ds.SetSQL("select nothing from No_Such_Table");
+    EXPECT_THROW(ds.Open(), EVxError);
+    EXPECT_EQ(ds.State(), TDataSetState::Inactive);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, QueryDataSetTest, testing::Values(Backend::Sqlite, Backend::Postgres),
+                         vxtest::BackendName);
