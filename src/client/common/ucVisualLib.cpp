@@ -150,7 +150,8 @@ QString IntPairToText(int a, int b, const QString &separator)
 
 bool TryTextToInt(const QString &text, int &value)
 {
-    static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
+    // Anchored at the very end: "$" alone would also accept a trailing line break.
+    static const QRegularExpression integer(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
     if (!integer.match(text).hasMatch())
         return false;
     bool ok = false;
@@ -264,38 +265,35 @@ QString FieldTypeToText(int fieldType)
 
 bool IsSafeTableName(const QString &tableName)
 {
-    // Parts are split at points outside quotes; a quoted part holds no quote of either kind.
-    QStringList parts;
-    QString part;
-    QChar closing;
-    for (QChar c : tableName) {
-        if (!closing.isNull()) {
-            part += c;
-            if (c == closing)
-                closing = QChar();
-            else if (c == u'"' || c == u'[' || c == u']')
+    // Each dotted part is an identifier, or one quoted run ("name" or [name]) that holds no quote
+    // or bracket and ends where the part ends: text after the closing quote would reach the
+    // statement unchecked.
+    qsizetype i = 0;
+    const qsizetype n = tableName.size();
+    while (true) {
+        if (i < n && (tableName[i] == u'"' || tableName[i] == u'[')) {
+            const QChar closing = tableName[i] == u'"' ? u'"' : u']';
+            const qsizetype end = tableName.indexOf(closing, i + 1);
+            if (end < 0 || end == i + 1)
                 return false;
-        } else if (c == u'.') {
-            parts << part;
-            part.clear();
-        } else {
-            if (c == u'"' || c == u'[') {
-                if (!part.isEmpty())
+            for (qsizetype k = i + 1; k < end; ++k)
+                if (tableName[k] == u'"' || tableName[k] == u'[' || tableName[k] == u']')
                     return false;
-                closing = c == u'"' ? u'"' : u']';
-            }
-            part += c;
+            i = end + 1;
+        } else {
+            qsizetype end = tableName.indexOf(u'.', i);
+            if (end < 0)
+                end = n;
+            if (!IsSqlIdentifier(QStringView(tableName).sliced(i, end - i)))
+                return false;
+            i = end;
         }
-    }
-    if (!closing.isNull())
-        return false;
-    parts << part;
-    for (const QString &p : parts) {
-        const bool quoted = p.size() > 2 && ((p.front() == u'"' && p.back() == u'"') || (p.front() == u'[' && p.back() == u']'));
-        if (!quoted && !IsSqlIdentifier(p))
+        if (i == n)
+            return true;
+        if (tableName[i] != u'.')
             return false;
+        ++i;
     }
-    return true;
 }
 
 bool CanOpenTable(DbConnection &db, const QString &tableName)
@@ -314,7 +312,8 @@ void GetDatabaseCatalogs(QStringList &list, const QString &connectString, TPromp
 {
     list.clear();
     try {
-        const QString provider = ParseDbConnectString(connectString).provider.toUpper();
+        const DbConnectInfo info = ParseDbConnectString(connectString);
+        const QString provider = info.provider.toUpper();
         int dbType = -1;
         if (provider.startsWith(u"QPSQL") || provider.startsWith(u"POSTGRES"))
             dbType = 5;
@@ -322,6 +321,10 @@ void GetDatabaseCatalogs(QStringList &list, const QString &connectString, TPromp
             dbType = 6;
         if (dbType < 0)
             throw EVxError(QStringLiteral("The databases of the provider \"%1\" cannot be listed").arg(provider));
+        // Opening a missing SQLite file would create an empty database and list its "main".
+        const QString sqliteFile = info.hasInitialCatalog ? info.initialCatalog : info.dataSource;
+        if (dbType == 6 && sqliteFile != u":memory:" && !QFileInfo(sqliteFile).isFile())
+            throw EVxError(QStringLiteral("The SQLite database file \"%1\" does not exist").arg(sqliteFile));
         // DbConnection names the kind in its errors, never the connection string.
         DbConnection db(dbType, connectString);
         QSqlQuery q(db.database());

@@ -78,7 +78,7 @@ TEST(ClientTextHelpers, Tables)
     int value = 7;
     EXPECT_TRUE(TryTextToInt("-12", value));
     EXPECT_EQ(value, -12);
-    for (const char *bad : {"", "1.5", "12a", " 1", "99999999999"})
+    for (const char *bad : {"", "1.5", "12a", " 1", "99999999999", "12\n"})
         EXPECT_FALSE(TryTextToInt(bad, value)) << bad;
 
     QStringList lines{"keep", "x#one", "y#two#three"}, marked;
@@ -130,6 +130,34 @@ TEST(ClientTypeNames, DatabaseTypesAndFieldTypes)
     EXPECT_EQ(FieldTypeToText(-1), "UNKNOWN");
 }
 
+TEST(IsSafeTableName, AcceptsIdentifiersAndWholeQuotedParts)
+{
+    const struct {
+        QString name;
+        bool expected;
+    } cases[] = {
+        {"vx_items", true},
+        {"dbo.vx_items", true},
+        {"\"my table\".[x y]", true},
+        {"[vx_items]", true},
+        {"sales.\"2024\"", true},
+        // Text after a quoted run's closing quote or bracket would reach the statement.
+        {"[vx_items] ; delete from vx_items; --]", false},
+        {"[vx_items]]", false},
+        {"\"vx_items\"x", false},
+        {"[a]b.c", false},
+        {"[]", false},
+        {"\"\"", false},
+        {"[a[b]", false},
+        {"\"a]\"", false},
+        {"a..b", false},
+        {".a", false},
+        {"[a", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IsSafeTableName(c.name), c.expected) << c.name.toStdString();
+}
+
 class ClientDbRoutines : public ::testing::TestWithParam<Backend> {};
 
 TEST_P(ClientDbRoutines, CanOpenTableRunsOnlySafeNames)
@@ -172,6 +200,7 @@ TEST_P(ClientDbRoutines, CanOpenTableRunsOnlySafeNames)
 TEST_P(ClientDbRoutines, GetDatabaseCatalogsListsTheDatabases)
 {
     vxtest::DbBackend backend(GetParam());
+    backend.open();  // the SQLite file exists once opened
     vxtest::ScriptedPrompter prompter;
     QStringList list{"stale"};
     GetDatabaseCatalogs(list, backend.connectString(), prompter);
@@ -204,6 +233,15 @@ TEST(GetDatabaseCatalogs, ErrorIsShownWithoutTheConnectionString)
     GetDatabaseCatalogs(list, "Provider=SQLOLEDB;Data Source=srv;Password=" + secret, prompter);
     ASSERT_EQ(prompter.shown().size(), 2u);
     EXPECT_FALSE(prompter.shown()[1].text.contains(secret));
+
+    // A missing SQLite file is an error, not a new empty database.
+    vxtest::TempDir dir;
+    list = QStringList{"stale"};
+    GetDatabaseCatalogs(list, "Provider=QSQLITE;Data Source=" + dir.file("missing.db"), prompter);
+    EXPECT_TRUE(list.isEmpty());
+    ASSERT_EQ(prompter.shown().size(), 3u);
+    EXPECT_TRUE(prompter.shown()[2].text.contains("does not exist")) << prompter.shown()[2].text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.file("missing.db")));
 }
 
 TEST(GetOleDbSources, ListsTheDataSourcesOfTheSqlServerDriver)

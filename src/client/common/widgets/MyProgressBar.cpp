@@ -219,7 +219,11 @@ TMyProgressBar::TMyProgressBar(QWidget *parent) : QWidget(parent)
 
 void TMyProgressBar::changed(bool rebuild)
 {
-    if (!rebuild)
+    // A change of the picture drops the kept one, so that a position change before the next
+    // paint cannot keep a picture of the old colours or direction.
+    if (rebuild)
+        barPicture_ = QImage();
+    else
         regenerateBitmap_ = false;
     update();
 }
@@ -292,6 +296,7 @@ void TMyProgressBar::setBorderWidth(int width)
 void TMyProgressBar::setUseBitmap(bool use) { assign(state_.UseBitmap, use, true); }
 void TMyProgressBar::setBarBitmap(const QImage &bitmap) { assign(state_.BarBitmap, bitmap.copy(), true); }
 void TMyProgressBar::setTransparent(bool transparent) { assign(state_.Transparent, transparent, true); }
+void TMyProgressBar::setTransparentColor(const QColor &colour) { assign(state_.TransparentColor, colour, true); }
 // The caption changes only the text: the bar picture is kept.
 void TMyProgressBar::setShowCaption(bool show) { assign(state_.ShowCaption, show, false); }
 void TMyProgressBar::setCaption(const QString &caption) { assign(state_.Caption, caption, false); }

@@ -99,6 +99,7 @@ public:
     void setUseBitmap(bool use);
     void setBarBitmap(const QImage &bitmap);
     void setTransparent(bool transparent);
+    void setTransparentColor(const QColor &colour);
     void setShowCaption(bool show);
     void setCaption(const QString &caption);
     void setPercentage(bool percentage);

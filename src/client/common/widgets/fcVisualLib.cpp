@@ -17,7 +17,7 @@ namespace vx::client {
 
 namespace {
 
-// The connection-string dialog: one edit line per key, in the parsed order.
+// The connection-string dialog: one edit line per key, keys in alphabetical order.
 class TConnectionStringDialog : public QDialog {
 public:
     TConnectionStringDialog(QWidget *parent, const QString &initial) : QDialog(parent)

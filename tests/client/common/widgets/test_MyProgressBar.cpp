@@ -187,4 +187,21 @@ TEST(TMyProgressBar, TiledPictureStepsByItsWidthAndLetsTheTransparentColourThrou
     EXPECT_EQ(image.pixel(97, 10), kBack);
 }
 
+TEST(TMyProgressBar, PositionChangedAfterTheDirectionPaintsTheNewPicture)
+{
+    TMyProgressBar bar;
+    bar.setShowPosText(false);
+    bar.setShowCaption(true);
+    bar.setPosition(50);
+    bar.grab();
+    // Both setters before one paint: the position keeps the picture, the direction rebuilds it.
+    bar.setDirection(pdRightToLeft);
+    bar.setPosition(100);
+    const QImage image = bar.grab().toImage();
+    vxtest::SaveGrab(&bar, "TMyProgressBar_right_to_left");
+    // Right to left runs red to yellow to green.
+    EXPECT_EQ(image.pixel(1, 10), kRed);
+    EXPECT_EQ(image.pixel(198, 10), kGreen);
+}
+
 } // namespace
