@@ -45,7 +45,11 @@ void CopyJobToJournal(DbConnection &db, qint64 jobCode)
     ins.setSql("Insert into Sys_Jobs_Jnl (" + columns.join(',') + ")\nValues(" + params.join(',') + ")");
     for (const QString &c : columns) {
         const int i = q.columnIndex(c);
-        if (c.startsWith('i')) {
+        if (c == QLatin1String("iJobCode")) {
+            // The one 19-digit column: the code asked for, since a driver may read a numeric
+            // column as a double and round a code above 2^53.
+            ins.setValue(c, jobCode);
+        } else if (c.startsWith('i')) {
             ins.setValue(c, WholeNumber(q.value(i)));
         } else if (c.startsWith("dt")) {
             WallClock w = q.wallClockValue(i);

@@ -395,10 +395,19 @@ void DbConnection::commit()
     if (!inTransaction_)
         return;
     inTransaction_ = false;
-    if (!dialect_->beginTransactionSql().isEmpty())
-        exec("COMMIT");
-    else if (!db_.commit())
+    if (!dialect_->beginTransactionSql().isEmpty()) {
+        try {
+            exec("COMMIT");
+        } catch (const std::exception &) {
+            // SQLite keeps the transaction open when its COMMIT fails (a deferred constraint, a
+            // lock it could not get); it is rolled back here, as other databases end a failed
+            // commit themselves, so that no write lock stays held and the next begin works.
+            QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
+            throw;
+        }
+    } else if (!db_.commit()) {
         throw error(db_.lastError());
+    }
 }
 
 void DbConnection::rollback()

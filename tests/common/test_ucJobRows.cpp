@@ -184,6 +184,14 @@ TEST_P(JobRows, JournalCopyOfAQueueRow)
                    "dtProcStarted, dtProcCompleted from Sys_Jobs_Jnl"),
               QStringList{"5000000001|3|100|2|Web Service|alice|Completed|4000000002|1899-12-30 00:00:00.000|"
                           "2026-05-06 07:08:09.000"});
+
+    // A job code a double cannot hold exactly (above 2^53) is copied digit for digit.
+    const qint64 huge = 9007199254740993LL;
+    exec("insert into Sys_Jobs_Que (iJobCode, iMainCode, iVerNum, sJobType, sSubmitedBy) "
+         "values (:c, 100, 2, 'Web Service', 'alice')",
+         {{"c", huge}});
+    CopyJobToJournal(*db, huge);
+    EXPECT_EQ(rows("select count(*) from Sys_Jobs_Jnl where iJobCode = :c", {{"c", huge}}), QStringList{"1"});
 }
 
 // A request stays while the server has not carried it out; a carried-out one is renewed by the

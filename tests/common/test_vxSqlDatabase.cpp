@@ -325,6 +325,31 @@ TEST_P(SqlStatementTest, RollbackUndoesAndTableExistsAnswers)
     EXPECT_EQ(st.numberValue(0), 0);
 }
 
+// A commit that the database refuses (here a deferred foreign key) stores nothing and leaves no
+// transaction open: the connection begins and commits the next one.
+TEST_P(SqlStatementTest, AFailedCommitLeavesNoTransactionOpen)
+{
+    if (GetParam() == Backend::Sqlite)
+        conn->exec("PRAGMA foreign_keys = ON");
+    conn->exec("create table fk_parent (id integer primary key)");
+    conn->exec("create table fk_child (id integer, parent integer references fk_parent (id) "
+               "deferrable initially deferred)");
+    conn->beginTransaction();
+    conn->exec("insert into fk_child (id, parent) values (1, 99)");
+    EXPECT_THROW(conn->commit(), EDbError);
+    EXPECT_FALSE(conn->inTransaction());
+
+    conn->beginTransaction();
+    conn->exec("insert into fk_parent (id) values (5)");
+    conn->exec("insert into fk_child (id, parent) values (2, 5)");
+    conn->commit();
+    SqlStatement st(*conn);
+    st.setSql("select count(*) from fk_child");
+    st.exec();
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.numberValue(0), 1);
+}
+
 TEST_P(SqlStatementTest, LockingReadRunsInsideATransaction)
 {
     conn->exec("insert into stmt_t (id) values (7)");
