@@ -293,3 +293,92 @@ TEST(WebServiceHost, RefusesConnectionsOverTheCapAtOnce)
     }
     EXPECT_TRUE(answered);
 }
+
+TEST(WebServiceHost, AnswersAHeadWithoutABody)
+{
+    Host host(1);
+    TKWMainThread ws(host.options());
+    ASSERT_TRUE(ws.listening());
+    QTcpSocket kept;
+    kept.connectToHost(QHostAddress::LocalHost, host.port);
+    ASSERT_TRUE(kept.waitForConnected(10000));
+    kept.write("HEAD /wsdl/IQVInterface HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QByteArray head;
+    for (int i = 0; i < 100 && !head.contains("\r\n\r\n"); ++i)
+        if (kept.waitForReadyRead(100))
+            head += kept.readAll();
+    EXPECT_TRUE(head.startsWith("HTTP/1.1 200")) << head.toStdString();
+    EXPECT_TRUE(head.endsWith("\r\n\r\n")) << head.toStdString();
+    // The next answer on the connection begins right after the head.
+    const QByteArray next = Exchange(kept, "GET /wsdl/IQVInterface HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_TRUE(next.startsWith("HTTP/1.1 200")) << next.left(200).toStdString();
+}
+
+namespace {
+
+// Writes a flood of pipelined Echo calls without reading an answer; what the service has not
+// taken after a while is left in the socket's buffer.
+void FloodWithoutReading(QTcpSocket &socket, int calls, qint64 textBytes)
+{
+    socket.setReadBufferSize(4096);
+    QByteArray call = EchoRequest(QByteArray(textBytes, 'x'));
+    call.replace("Connection: close\r\n", "");
+    for (int i = 0; i < calls; ++i)
+        socket.write(call);
+    for (int i = 0; i < 50 && socket.bytesToWrite() > 0 && socket.state() == QAbstractSocket::ConnectedState; ++i)
+        socket.waitForBytesWritten(100);
+}
+
+} // namespace
+
+TEST(WebServiceHost, StopsReadingFromACallerThatDoesNotTakeItsAnswers)
+{
+    constexpr int kCalls = 192;
+    constexpr qint64 kText = 256 * 1024;
+    {
+        Host host(1);
+        TKWMainThread ws(host.options());
+        ASSERT_TRUE(ws.listening());
+        QTcpSocket flood;
+        flood.connectToHost(QHostAddress::LocalHost, host.port);
+        ASSERT_TRUE(flood.waitForConnected(10000));
+        FloodWithoutReading(flood, kCalls, kText);
+        // The service stopped taking calls once its answers were not taken: most are unsent.
+        EXPECT_GT(flood.bytesToWrite(), kCalls * kText / 2);
+
+        // Once the caller reads, every call is answered, in order.
+        flood.setReadBufferSize(0);
+        QByteArray answers;
+        int answered = 0;
+        for (int idle = 0; answered < kCalls && idle < 100;) {
+            if (flood.waitForReadyRead(100)) {
+                answers += flood.readAll();
+                idle = 0;
+            } else {
+                ++idle;
+            }
+            for (qsizetype end = answers.indexOf("</return>"); end >= 0; end = answers.indexOf("</return>")) {
+                ++answered;
+                answers.remove(0, end + 9);
+            }
+        }
+        EXPECT_EQ(answered, kCalls);
+    }
+    {
+        // A caller that never reads is cut off once its connection has idled and the last
+        // answer could not be delivered within the request time.
+        Host host(1);
+        TWebServiceOptions options = host.options();
+        options.iRequestTimeoutMs = 500;
+        options.iIdleTimeoutMs = 500;
+        TKWMainThread ws(options);
+        ASSERT_TRUE(ws.listening());
+        QTcpSocket flood;
+        flood.connectToHost(QHostAddress::LocalHost, host.port);
+        ASSERT_TRUE(flood.waitForConnected(10000));
+        FloodWithoutReading(flood, kCalls, kText);
+        for (int i = 0; i < 150 && flood.state() == QAbstractSocket::ConnectedState; ++i)
+            flood.waitForBytesWritten(100);
+        EXPECT_NE(flood.state(), QAbstractSocket::ConnectedState);
+    }
+}
