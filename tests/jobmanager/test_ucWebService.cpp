@@ -65,6 +65,12 @@ struct Host {
     }
 };
 
+bool Connect(QTcpSocket &socket, quint16 port)
+{
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(10000);
+}
+
 // Sends raw bytes and reads one whole response (headers and the body its length announces).
 QByteArray Exchange(QTcpSocket &socket, const QByteArray &request)
 {
@@ -128,8 +134,7 @@ TEST(WebServiceHost, RefusesOversizedRequestsAndLogsItsStop)
         EXPECT_EQ(ws.port(), host.port);
 
         QTcpSocket small;
-        small.connectToHost(QHostAddress::LocalHost, host.port);
-        ASSERT_TRUE(small.waitForConnected(10000));
+        ASSERT_TRUE(Connect(small, host.port));
         const QByteArray reply = Exchange(small, EchoRequest("hello"));
         EXPECT_TRUE(reply.startsWith("HTTP/1.1 200")) << reply.toStdString();
         EXPECT_TRUE(reply.contains(">hello</return>")) << reply.toStdString();
@@ -137,8 +142,7 @@ TEST(WebServiceHost, RefusesOversizedRequestsAndLogsItsStop)
         // A body announced beyond the limit is cut off with 413 as soon as the limit is passed,
         // long before the announced end (which never comes).
         QTcpSocket big;
-        big.connectToHost(QHostAddress::LocalHost, host.port);
-        ASSERT_TRUE(big.waitForConnected(10000));
+        ASSERT_TRUE(Connect(big, host.port));
         big.write("POST /soap/IQVInterface HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: "
                   + QByteArray::number(8 * kMaxSoapRequestBytes) + "\r\n\r\n");
         QByteArray answer;
@@ -222,8 +226,7 @@ TEST(WebServiceHost, ClosesRequestsThatNeverArriveWholeAndIdleConnections)
 
     // A body announced and never sent: answered 408 and closed once the request time is up.
     QTcpSocket stalled;
-    stalled.connectToHost(QHostAddress::LocalHost, host.port);
-    ASSERT_TRUE(stalled.waitForConnected(10000));
+    ASSERT_TRUE(Connect(stalled, host.port));
     stalled.write("POST /soap/IQVInterface HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n<Env");
     QByteArray answer;
     EXPECT_TRUE(ClosedWithin(stalled, 10000, &answer));
@@ -231,14 +234,12 @@ TEST(WebServiceHost, ClosesRequestsThatNeverArriveWholeAndIdleConnections)
 
     // A connection that never sends anything is closed too.
     QTcpSocket silent;
-    silent.connectToHost(QHostAddress::LocalHost, host.port);
-    ASSERT_TRUE(silent.waitForConnected(10000));
+    ASSERT_TRUE(Connect(silent, host.port));
     EXPECT_TRUE(ClosedWithin(silent, 10000));
 
     // A kept-alive connection serves several requests, then closes when it idles.
     QTcpSocket kept;
-    kept.connectToHost(QHostAddress::LocalHost, host.port);
-    ASSERT_TRUE(kept.waitForConnected(10000));
+    ASSERT_TRUE(Connect(kept, host.port));
     QByteArray keepAlive = EchoRequest("one");
     keepAlive.replace("Connection: close\r\n", "");
     EXPECT_TRUE(Exchange(kept, keepAlive).contains(">one</return>"));
@@ -247,8 +248,7 @@ TEST(WebServiceHost, ClosesRequestsThatNeverArriveWholeAndIdleConnections)
 
     // The service goes on answering.
     QTcpSocket after;
-    after.connectToHost(QHostAddress::LocalHost, host.port);
-    ASSERT_TRUE(after.waitForConnected(10000));
+    ASSERT_TRUE(Connect(after, host.port));
     EXPECT_TRUE(Exchange(after, EchoRequest("still")).contains(">still</return>"));
 }
 
@@ -263,8 +263,7 @@ TEST(WebServiceHost, RefusesConnectionsOverTheCapAtOnce)
     std::vector<std::unique_ptr<QTcpSocket>> held;
     for (int i = 0; i < 3; ++i) {
         held.push_back(std::make_unique<QTcpSocket>());
-        held.back()->connectToHost(QHostAddress::LocalHost, host.port);
-        ASSERT_TRUE(held.back()->waitForConnected(10000));
+        ASSERT_TRUE(Connect(*held.back(), host.port));
     }
     // Each held connection has been taken by the service (it answers on it).
     QByteArray keepAlive = EchoRequest("held");
@@ -273,8 +272,7 @@ TEST(WebServiceHost, RefusesConnectionsOverTheCapAtOnce)
         EXPECT_TRUE(Exchange(*s, keepAlive).contains(">held</return>"));
 
     QTcpSocket over;
-    over.connectToHost(QHostAddress::LocalHost, host.port);
-    ASSERT_TRUE(over.waitForConnected(10000));
+    ASSERT_TRUE(Connect(over, host.port));
     QByteArray refused;
     EXPECT_TRUE(ClosedWithin(over, 5000, &refused));
     EXPECT_TRUE(refused.startsWith("HTTP/1.1 503")) << refused.toStdString();
@@ -285,8 +283,7 @@ TEST(WebServiceHost, RefusesConnectionsOverTheCapAtOnce)
     bool answered = false;
     for (int i = 0; i < 50 && !answered; ++i) {
         QTcpSocket next;
-        next.connectToHost(QHostAddress::LocalHost, host.port);
-        if (next.waitForConnected(10000))
+        if (Connect(next, host.port))
             answered = Exchange(next, EchoRequest("again")).contains(">again</return>");
         if (!answered)
             QThread::msleep(100);
@@ -300,8 +297,7 @@ TEST(WebServiceHost, AnswersAHeadWithoutABody)
     TKWMainThread ws(host.options());
     ASSERT_TRUE(ws.listening());
     QTcpSocket kept;
-    kept.connectToHost(QHostAddress::LocalHost, host.port);
-    ASSERT_TRUE(kept.waitForConnected(10000));
+    ASSERT_TRUE(Connect(kept, host.port));
     kept.write("HEAD /wsdl/IQVInterface HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     QByteArray head;
     for (int i = 0; i < 100 && !head.contains("\r\n\r\n"); ++i)
@@ -340,8 +336,7 @@ TEST(WebServiceHost, StopsReadingFromACallerThatDoesNotTakeItsAnswers)
         TKWMainThread ws(host.options());
         ASSERT_TRUE(ws.listening());
         QTcpSocket flood;
-        flood.connectToHost(QHostAddress::LocalHost, host.port);
-        ASSERT_TRUE(flood.waitForConnected(10000));
+        ASSERT_TRUE(Connect(flood, host.port));
         FloodWithoutReading(flood, kCalls, kText);
         // The service stopped taking calls once its answers were not taken: most are unsent.
         EXPECT_GT(flood.bytesToWrite(), kCalls * kText / 2);
@@ -374,8 +369,7 @@ TEST(WebServiceHost, StopsReadingFromACallerThatDoesNotTakeItsAnswers)
         TKWMainThread ws(options);
         ASSERT_TRUE(ws.listening());
         QTcpSocket flood;
-        flood.connectToHost(QHostAddress::LocalHost, host.port);
-        ASSERT_TRUE(flood.waitForConnected(10000));
+        ASSERT_TRUE(Connect(flood, host.port));
         FloodWithoutReading(flood, kCalls, kText);
         for (int i = 0; i < 150 && flood.state() == QAbstractSocket::ConnectedState; ++i)
             flood.waitForBytesWritten(100);
