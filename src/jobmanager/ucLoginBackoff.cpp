@@ -47,27 +47,38 @@ int TLoginBackoff::size() const
 
 void TLoginBackoff::prune(qint64 nowMs)
 {
-    // Pairs no longer closed go first; if that is not enough, the oldest half by last failure.
+    // Pairs no longer closed and quiet for longer than the longest back-off go first.
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (it->closedUntilMs <= nowMs && nowMs - it->lastFailureMs > kMaxBackoffSeconds * 1000)
             it = entries_.erase(it);
         else
             ++it;
     }
-    if (entries_.size() < kMaxEntries)
-        return;
-    std::vector<qint64> times;
-    times.reserve(size_t(entries_.size()));
-    for (const Entry &e : entries_)
-        times.push_back(e.lastFailureMs);
-    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-    const qint64 median = times[times.size() / 2];
-    for (auto it = entries_.begin(); it != entries_.end();) {
-        if (it->lastFailureMs <= median)
-            it = entries_.erase(it);
-        else
-            ++it;
-    }
+    // Then the older half of the pairs not closed now, and only if that is not enough the older
+    // half of all: a caller that fails with many other names must not push out of the table the
+    // pair it is held back on.
+    const auto forgetOlderHalf = [&](bool openOnly) {
+        const auto candidate = [&](const Entry &e) { return !openOnly || e.closedUntilMs <= nowMs; };
+        std::vector<qint64> times;
+        times.reserve(size_t(entries_.size()));
+        for (const Entry &e : entries_)
+            if (candidate(e))
+                times.push_back(e.lastFailureMs);
+        if (times.empty())
+            return;
+        std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+        const qint64 median = times[times.size() / 2];
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            if (candidate(*it) && it->lastFailureMs <= median)
+                it = entries_.erase(it);
+            else
+                ++it;
+        }
+    };
+    if (entries_.size() >= kMaxEntries)
+        forgetOlderHalf(true);
+    if (entries_.size() >= kMaxEntries)
+        forgetOlderHalf(false);
 }
 
 } // namespace vx::jobmanager

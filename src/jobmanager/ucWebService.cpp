@@ -198,6 +198,9 @@ private:
     void respond(int status, const QByteArray &body, bool keepAlive);
     void timedOut();
     void closeNow();
+    // The peer has not taken this much of the answers yet: no further request is read until it
+    // does, so a caller that sends and never reads cannot make the service buffer without end.
+    bool backlogged() const { return socket_->bytesToWrite() > kMaxSoapRequestBytes; }
 
     QTcpSocket *socket_;
     TSoapListener &listener_;
@@ -206,6 +209,7 @@ private:
     bool waiting_ = false;   // a call of this connection is with the workers
     bool idle_ = true;       // the timer counts the idle time, not a request's
     bool closing_ = false;
+    bool headOnly_ = false;  // the request being answered is a HEAD: the answer has no body
 };
 
 class TSoapListener : public QTcpServer {
@@ -272,8 +276,19 @@ TWsConnection::TWsConnection(QTcpSocket *socket, TSoapListener &listener)
     : QObject(socket), socket_(socket), listener_(listener)
 {
     timer_.setSingleShot(true);
+    // Bytes beyond one request wait in the system's buffers, where flow control holds the peer.
+    socket_->setReadBufferSize(kMaxRequestHeadBytes + kMaxSoapRequestBytes);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { timedOut(); });
     QObject::connect(socket_, &QIODevice::readyRead, this, [this] { readMore(); });
+    QObject::connect(socket_, &QIODevice::bytesWritten, this, [this] {
+        // A peer taking its answers is not idle; once it has taken enough, reading goes on.
+        if (closing_)
+            return;
+        if (idle_)
+            timer_.start(listener_.settings().idleTimeoutMs);
+        if (!backlogged())
+            readMore();
+    });
     QObject::connect(socket_, &QAbstractSocket::disconnected, this, [this] {
         listener_.connectionClosed();
         timer_.stop();
@@ -289,7 +304,9 @@ TWsConnection::TWsConnection(QTcpSocket *socket, TSoapListener &listener)
 
 void TWsConnection::readMore()
 {
-    if (closing_)
+    // While a call is with the workers or answers wait to be taken, what arrives stays in the
+    // socket's bounded buffer.
+    if (closing_ || waiting_ || backlogged())
         return;
     reader_.feed(socket_->readAll());
     processRequests();
@@ -297,7 +314,7 @@ void TWsConnection::readMore()
 
 void TWsConnection::processRequests()
 {
-    while (!waiting_ && !closing_) {
+    while (!waiting_ && !closing_ && !backlogged()) {
         const THttpRequestReader::State state = reader_.next();
         if (state == THttpRequestReader::State::NeedMore) {
             if (reader_.takeExpectContinue())
@@ -310,6 +327,7 @@ void TWsConnection::processRequests()
             return;
         }
         if (state == THttpRequestReader::State::Error) {
+            headOnly_ = false;
             respond(reader_.errorStatus(), {}, false);
             return;
         }
@@ -323,6 +341,7 @@ void TWsConnection::serve(THttpRequest request)
     const TListenerSettings &settings = listener_.settings();
     const QString path = request.path();
     const bool keepAlive = request.keepAlive;
+    headOnly_ = request.method == "HEAD";
     if (path.startsWith(QLatin1String("wsdl"), Qt::CaseInsensitive)) {
         QString base = settings.publicAddress.trimmed();
         while (base.endsWith(QLatin1Char('/')))
@@ -378,13 +397,16 @@ void TWsConnection::deliver(const TSoapAnswer &answer, bool keepAlive)
     waiting_ = false;
     respond(answer.status, answer.body, keepAlive);
     // A request that arrived meanwhile (pipelined) is read now.
-    if (!closing_)
-        processRequests();
+    readMore();
 }
 
 void TWsConnection::respond(int status, const QByteArray &body, bool keepAlive)
 {
-    socket_->write(HttpResponse(status, body.isEmpty() ? QByteArray() : kXmlType, body, !keepAlive));
+    QByteArray response = HttpResponse(status, body.isEmpty() ? QByteArray() : kXmlType, body, !keepAlive);
+    // A HEAD is answered with the head the GET would have, its Content-Length included.
+    if (headOnly_)
+        response.chop(body.size());
+    socket_->write(response);
     if (!keepAlive) {
         closeNow();
         return;
@@ -395,7 +417,12 @@ void TWsConnection::respond(int status, const QByteArray &body, bool keepAlive)
 
 void TWsConnection::timedOut()
 {
-    if (waiting_ || closing_)
+    // A closing connection whose peer does not take the last answer is cut off.
+    if (closing_) {
+        socket_->abort();
+        return;
+    }
+    if (waiting_)
         return;
     if (!idle_ && reader_.partial()) {
         respond(408, {}, false);
@@ -407,8 +434,9 @@ void TWsConnection::timedOut()
 void TWsConnection::closeNow()
 {
     closing_ = true;
-    timer_.stop();
-    // What is written still goes out before the connection closes.
+    // What is written still goes out before the connection closes, if the peer takes it within
+    // the request time.
+    timer_.start(listener_.settings().requestTimeoutMs);
     socket_->disconnectFromHost();
 }
 

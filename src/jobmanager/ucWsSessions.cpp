@@ -293,9 +293,12 @@ bool Tdm_WebService::attachWorker()
             slot = std::make_shared<TWorkerConnections>();
         connections = slot;
     }
-    // Only this thread touches its own entry's connections.
-    if (connections->repository)
+    // Only this thread touches its own entry's connections. One the database has dropped (a
+    // restart, an idle cut-off) is opened again, or every call this worker takes would fail.
+    if (connections->repository && !connections->repository->connectionLost())
         return true;
+    connections->pathmere.reset();
+    connections->repository.reset();
     try {
         connections->repository = std::make_unique<DbConnection>(settings_.iDBType, settings_.sADOString);
     } catch (const std::exception &e) {

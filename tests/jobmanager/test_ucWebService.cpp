@@ -65,6 +65,12 @@ struct Host {
     }
 };
 
+bool Connect(QTcpSocket &socket, quint16 port)
+{
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(10000);
+}
+
 // Sends raw bytes and reads one whole response (headers and the body its length announces).
 QByteArray Exchange(QTcpSocket &socket, const QByteArray &request)
 {
@@ -128,8 +134,7 @@ TEST(WebServiceHost, RefusesOversizedRequestsAndLogsItsStop)
         EXPECT_EQ(ws.port(), host.port);
 
         QTcpSocket small;
-        small.connectToHost(QHostAddress::LocalHost, host.port);
-        ASSERT_TRUE(small.waitForConnected(10000));
+        ASSERT_TRUE(Connect(small, host.port));
         const QByteArray reply = Exchange(small, EchoRequest("hello"));
         EXPECT_TRUE(reply.startsWith("HTTP/1.1 200")) << reply.toStdString();
         EXPECT_TRUE(reply.contains(">hello</return>")) << reply.toStdString();
@@ -137,8 +142,7 @@ TEST(WebServiceHost, RefusesOversizedRequestsAndLogsItsStop)
         // A body announced beyond the limit is cut off with 413 as soon as the limit is passed,
         // long before the announced end (which never comes).
         QTcpSocket big;
-        big.connectToHost(QHostAddress::LocalHost, host.port);
-        ASSERT_TRUE(big.waitForConnected(10000));
+        ASSERT_TRUE(Connect(big, host.port));
         big.write("POST /soap/IQVInterface HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: "
                   + QByteArray::number(8 * kMaxSoapRequestBytes) + "\r\n\r\n");
         QByteArray answer;
@@ -222,8 +226,7 @@ TEST(WebServiceHost, ClosesRequestsThatNeverArriveWholeAndIdleConnections)
 
     // A body announced and never sent: answered 408 and closed once the request time is up.
     QTcpSocket stalled;
-    stalled.connectToHost(QHostAddress::LocalHost, host.port);
-    ASSERT_TRUE(stalled.waitForConnected(10000));
+    ASSERT_TRUE(Connect(stalled, host.port));
     stalled.write("POST /soap/IQVInterface HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n<Env");
     QByteArray answer;
     EXPECT_TRUE(ClosedWithin(stalled, 10000, &answer));
@@ -231,14 +234,12 @@ TEST(WebServiceHost, ClosesRequestsThatNeverArriveWholeAndIdleConnections)
 
     // A connection that never sends anything is closed too.
     QTcpSocket silent;
-    silent.connectToHost(QHostAddress::LocalHost, host.port);
-    ASSERT_TRUE(silent.waitForConnected(10000));
+    ASSERT_TRUE(Connect(silent, host.port));
     EXPECT_TRUE(ClosedWithin(silent, 10000));
 
     // A kept-alive connection serves several requests, then closes when it idles.
     QTcpSocket kept;
-    kept.connectToHost(QHostAddress::LocalHost, host.port);
-    ASSERT_TRUE(kept.waitForConnected(10000));
+    ASSERT_TRUE(Connect(kept, host.port));
     QByteArray keepAlive = EchoRequest("one");
     keepAlive.replace("Connection: close\r\n", "");
     EXPECT_TRUE(Exchange(kept, keepAlive).contains(">one</return>"));
@@ -247,8 +248,7 @@ TEST(WebServiceHost, ClosesRequestsThatNeverArriveWholeAndIdleConnections)
 
     // The service goes on answering.
     QTcpSocket after;
-    after.connectToHost(QHostAddress::LocalHost, host.port);
-    ASSERT_TRUE(after.waitForConnected(10000));
+    ASSERT_TRUE(Connect(after, host.port));
     EXPECT_TRUE(Exchange(after, EchoRequest("still")).contains(">still</return>"));
 }
 
@@ -263,8 +263,7 @@ TEST(WebServiceHost, RefusesConnectionsOverTheCapAtOnce)
     std::vector<std::unique_ptr<QTcpSocket>> held;
     for (int i = 0; i < 3; ++i) {
         held.push_back(std::make_unique<QTcpSocket>());
-        held.back()->connectToHost(QHostAddress::LocalHost, host.port);
-        ASSERT_TRUE(held.back()->waitForConnected(10000));
+        ASSERT_TRUE(Connect(*held.back(), host.port));
     }
     // Each held connection has been taken by the service (it answers on it).
     QByteArray keepAlive = EchoRequest("held");
@@ -273,8 +272,7 @@ TEST(WebServiceHost, RefusesConnectionsOverTheCapAtOnce)
         EXPECT_TRUE(Exchange(*s, keepAlive).contains(">held</return>"));
 
     QTcpSocket over;
-    over.connectToHost(QHostAddress::LocalHost, host.port);
-    ASSERT_TRUE(over.waitForConnected(10000));
+    ASSERT_TRUE(Connect(over, host.port));
     QByteArray refused;
     EXPECT_TRUE(ClosedWithin(over, 5000, &refused));
     EXPECT_TRUE(refused.startsWith("HTTP/1.1 503")) << refused.toStdString();
@@ -285,11 +283,96 @@ TEST(WebServiceHost, RefusesConnectionsOverTheCapAtOnce)
     bool answered = false;
     for (int i = 0; i < 50 && !answered; ++i) {
         QTcpSocket next;
-        next.connectToHost(QHostAddress::LocalHost, host.port);
-        if (next.waitForConnected(10000))
+        if (Connect(next, host.port))
             answered = Exchange(next, EchoRequest("again")).contains(">again</return>");
         if (!answered)
             QThread::msleep(100);
     }
     EXPECT_TRUE(answered);
+}
+
+TEST(WebServiceHost, AnswersAHeadWithoutABody)
+{
+    Host host(1);
+    TKWMainThread ws(host.options());
+    ASSERT_TRUE(ws.listening());
+    QTcpSocket kept;
+    ASSERT_TRUE(Connect(kept, host.port));
+    kept.write("HEAD /wsdl/IQVInterface HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QByteArray head;
+    for (int i = 0; i < 100 && !head.contains("\r\n\r\n"); ++i)
+        if (kept.waitForReadyRead(100))
+            head += kept.readAll();
+    EXPECT_TRUE(head.startsWith("HTTP/1.1 200")) << head.toStdString();
+    EXPECT_TRUE(head.endsWith("\r\n\r\n")) << head.toStdString();
+    // The next answer on the connection begins right after the head.
+    const QByteArray next = Exchange(kept, "GET /wsdl/IQVInterface HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_TRUE(next.startsWith("HTTP/1.1 200")) << next.left(200).toStdString();
+}
+
+namespace {
+
+// Writes a flood of pipelined Echo calls without reading an answer; what the service has not
+// taken after a while is left in the socket's buffer.
+void FloodWithoutReading(QTcpSocket &socket, int calls, qint64 textBytes)
+{
+    socket.setReadBufferSize(4096);
+    QByteArray call = EchoRequest(QByteArray(textBytes, 'x'));
+    call.replace("Connection: close\r\n", "");
+    for (int i = 0; i < calls; ++i)
+        socket.write(call);
+    for (int i = 0; i < 50 && socket.bytesToWrite() > 0 && socket.state() == QAbstractSocket::ConnectedState; ++i)
+        socket.waitForBytesWritten(100);
+}
+
+} // namespace
+
+TEST(WebServiceHost, StopsReadingFromACallerThatDoesNotTakeItsAnswers)
+{
+    constexpr int kCalls = 192;
+    constexpr qint64 kText = 256 * 1024;
+    {
+        Host host(1);
+        TKWMainThread ws(host.options());
+        ASSERT_TRUE(ws.listening());
+        QTcpSocket flood;
+        ASSERT_TRUE(Connect(flood, host.port));
+        FloodWithoutReading(flood, kCalls, kText);
+        // The service stopped taking calls once its answers were not taken: most are unsent.
+        EXPECT_GT(flood.bytesToWrite(), kCalls * kText / 2);
+
+        // Once the caller reads, every call is answered, in order.
+        flood.setReadBufferSize(0);
+        QByteArray answers;
+        int answered = 0;
+        for (int idle = 0; answered < kCalls && idle < 100;) {
+            if (flood.waitForReadyRead(100)) {
+                answers += flood.readAll();
+                idle = 0;
+            } else {
+                ++idle;
+            }
+            for (qsizetype end = answers.indexOf("</return>"); end >= 0; end = answers.indexOf("</return>")) {
+                ++answered;
+                answers.remove(0, end + 9);
+            }
+        }
+        EXPECT_EQ(answered, kCalls);
+    }
+    {
+        // A caller that never reads is cut off once its connection has idled and the last
+        // answer could not be delivered within the request time.
+        Host host(1);
+        TWebServiceOptions options = host.options();
+        options.iRequestTimeoutMs = 500;
+        options.iIdleTimeoutMs = 500;
+        TKWMainThread ws(options);
+        ASSERT_TRUE(ws.listening());
+        QTcpSocket flood;
+        ASSERT_TRUE(Connect(flood, host.port));
+        FloodWithoutReading(flood, kCalls, kText);
+        for (int i = 0; i < 150 && flood.state() == QAbstractSocket::ConnectedState; ++i)
+            flood.waitForBytesWritten(100);
+        EXPECT_NE(flood.state(), QAbstractSocket::ConnectedState);
+    }
 }

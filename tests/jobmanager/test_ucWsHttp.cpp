@@ -128,3 +128,17 @@ TEST(LoginBackoff, ForgetsOldPairsBeforeItGrowsPastItsLimit)
     EXPECT_LE(b.size(), TLoginBackoff::kMaxEntries);
     EXPECT_GT(b.size(), TLoginBackoff::kMaxEntries / 3);
 }
+
+TEST(LoginBackoff, ACallerFailingWithManyNamesDoesNotFreeThePairItIsHeldBackOn)
+{
+    TLoginBackoff b;
+    const qint64 start = 1000000;
+    for (int i = 0; i < 40; ++i)
+        b.failed("alice", "10.0.0.9", start);
+    ASSERT_FALSE(b.mayTry("alice", "10.0.0.9", start + 1));
+    // Enough other names from the same address to fill the table several times over.
+    for (int i = 0; i < 3 * TLoginBackoff::kMaxEntries; ++i)
+        b.failed(QString("name%1").arg(i), "10.0.0.9", start + 1 + i / 100);
+    EXPECT_LE(b.size(), TLoginBackoff::kMaxEntries);
+    EXPECT_FALSE(b.mayTry("alice", "10.0.0.9", start + 1 + 3 * TLoginBackoff::kMaxEntries / 100));
+}

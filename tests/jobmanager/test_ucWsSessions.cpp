@@ -337,3 +337,33 @@ TEST_F(WsClone, FailedCopyLeavesNothingBehind)
     EXPECT_EQ(rows("select count(*) from PTH_JOBSTABLES where IPTHJOBCODE <> 7"), QStringList({"0"}));
     EXPECT_EQ(rows("select count(*) from PTH_JOBS_QUE"), QStringList({"2"}));
 }
+
+TEST(WsWorkerConnections, AWorkerReopensARepositoryConnectionTheServerEnded)
+{
+    vxtest::DbBackend backend(Backend::Postgres);
+    TWebServiceSettings settings;
+    settings.iDBType = backend.dbType();
+    settings.sADOString = backend.connectString();
+    Tdm_WebService dm(settings);
+    const auto backendPid = [&] {
+        SqlStatement q(dm.repository());
+        q.setSql("select pg_backend_pid()");
+        q.exec();
+        EXPECT_TRUE(q.next());
+        return q.value(0).toLongLong();
+    };
+    // This thread serves as a worker.
+    ASSERT_TRUE(dm.attachWorker());
+    const qint64 first = backendPid();
+    auto killer = backend.open(false);
+    SqlStatement terminate(*killer);
+    terminate.setSql("select pg_terminate_backend(:pid, 10000)");
+    terminate.setValue(u"pid", first);
+    terminate.exec();
+    ASSERT_TRUE(terminate.next());
+    // The call that finds the link broken fails; the worker's next call has a new connection.
+    EXPECT_THROW(backendPid(), EDbError);
+    ASSERT_TRUE(dm.attachWorker());
+    EXPECT_NE(backendPid(), first);
+    dm.detachWorker();
+}
