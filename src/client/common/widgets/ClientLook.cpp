@@ -53,7 +53,10 @@ void TMenuStyle::drawControl(ControlElement element, const QStyleOption *option,
     if (element == CE_MenuItem) {
         if (const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option)) {
             const bool separator = item->menuItemType == QStyleOptionMenuItem::Separator;
-            QPixmap image = item->icon.isNull() ? defaultImage_ : item->icon.pixmap(16, 16);
+            // An item's own image; a checked item without one shows the default image.
+            QPixmap image = !item->icon.isNull() ? item->icon.pixmap(16, 16)
+                            : item->checked      ? defaultImage_
+                                                 : QPixmap();
             DrawMenuItem(*painter, item->rect, separator ? QStringLiteral("-") : item->text, image,
                          bool(item->state & State_Selected), bool(item->state & State_Enabled));
             return;

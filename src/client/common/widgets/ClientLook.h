@@ -22,7 +22,7 @@ const TClientLook &ClientLook();
 void SetClientLook(const TClientLook *look);
 
 // Menus drawn the client's way (DrawMenuItem, MeasureMenuItem). An item's icon is its image;
-// an item without one shows `defaultImage`.
+// a checked item without one shows `defaultImage`.
 class TMenuStyle : public QProxyStyle {
 public:
     explicit TMenuStyle(const QPixmap &defaultImage = {}) : defaultImage_(defaultImage) {}

@@ -3,6 +3,7 @@
 #include "client/common/ucVisualLib.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -134,7 +135,8 @@ void PadControlHint(QWidget *control)
 {
     auto *label = qobject_cast<QLabel *>(control);
     const bool image = label && !label->pixmap().isNull();
-    const bool panel = !label && qobject_cast<QFrame *>(control);
+    // Grids, lists and editors are frames too, but not panels.
+    const bool panel = !label && qobject_cast<QFrame *>(control) && !qobject_cast<QAbstractScrollArea *>(control);
     if (qobject_cast<QToolButton *>(control) || panel || image)
         control->setToolTip(PaddedHint(control->toolTip()));
 }

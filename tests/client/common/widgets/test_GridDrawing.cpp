@@ -1,10 +1,12 @@
 // Pixel probes of the client's drawing routines on a QImage.
 #include "WidgetTestSupport.h"
 #include "client/common/widgets/ClientControls.h"
+#include "client/common/widgets/ClientLook.h"
 #include "client/common/widgets/GridDrawing.h"
 
 #include <QImage>
 #include <QListWidget>
+#include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -242,4 +244,28 @@ TEST(GridDrawing, TheTabBarAndItemListsDrawTheClientsWay)
     EXPECT_EQ(items.pixelColor(selected.right() - 2, selected.center().y()), palette::SelectionBlue);
     const QRect other = list.visualItemRect(list.item(2));
     EXPECT_EQ(items.pixelColor(other.right() - 2, other.center().y()), QColor(Qt::white));
+}
+
+TEST(GridDrawing, MenusShowTheDefaultImageOnlyForACheckedItemWithoutItsOwn)
+{
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    TMenuStyle style(red);
+    QMenu menu;
+    menu.setStyle(&style);
+    QAction *plain = menu.addAction("Columns");
+    QAction *checked = menu.addAction("Sorted");
+    checked->setCheckable(true);
+    checked->setChecked(true);
+    menu.popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    vxtest::SaveGrab(&menu, "menu_default_image");
+    const QImage shot = menu.grab().toImage();
+    auto imageSpot = [&](QAction *a) {
+        const QRect r = menu.actionGeometry(a);
+        return shot.pixelColor(r.left() + 7 + 8, r.top() + 2 + 8);
+    };
+    EXPECT_EQ(imageSpot(checked), QColor(Qt::red));
+    EXPECT_EQ(imageSpot(plain), QColor(Qt::white));
+    menu.close();
 }

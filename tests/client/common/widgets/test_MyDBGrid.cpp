@@ -8,11 +8,14 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPrinter>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace vx::client;
@@ -168,6 +171,27 @@ TEST_F(GridTest, FieldsMenuHasAnItemPerFieldAndIsDisabledWithoutFields)
     FillFieldsMenu(*ds, &menu, "SQL Server", {});
     EXPECT_TRUE(menu.actions().isEmpty());
     EXPECT_FALSE(menu.isEnabled());
+}
+
+TEST(ControlHints, OnlyButtonsPanelsAndImagesGetThePaddedHint)
+{
+    QPixmap picture(8, 8);
+    picture.fill(Qt::red);
+    auto image = std::make_unique<QLabel>();
+    image->setPixmap(picture);
+    struct Case {
+        std::unique_ptr<QWidget> control;
+        bool padded;
+    };
+    Case cases[] = {{std::make_unique<QToolButton>(), true},  {std::make_unique<QFrame>(), true},
+                    {std::move(image), true},                  {std::make_unique<QLabel>("Name"), false},
+                    {std::make_unique<QTableWidget>(), false}, {std::make_unique<QLineEdit>(), false}};
+    for (Case &c : cases) {
+        c.control->setToolTip(" Search ");
+        PadControlHint(c.control.get());
+        EXPECT_EQ(c.control->toolTip(), c.padded ? " \r   Search   \r" : " Search ")
+            << c.control->metaObject()->className();
+    }
 }
 
 TEST(GridLifetime, TheLastGridDestroyedFreesTheSharedPicture)

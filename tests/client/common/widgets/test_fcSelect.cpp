@@ -99,6 +99,7 @@ TEST_P(SelectDialogTest, OneFieldHidesTheSearchPanelAndThreeFieldsGetTheirWidths
     EXPECT_FALSE(select->pnlTop->isHidden());
     EXPECT_EQ(select->dbgrdSelect->columnWidth(0), 100);
     EXPECT_EQ(select->dbgrdSelect->columnWidth(1), 100);
+    EXPECT_EQ(select->dbgrdSelect->columnWidth(2), select->dbgrdSelect->viewport()->width() - 202);
     EXPECT_TRUE(select->btnNone->isHidden());
     vxtest::SaveGrab(select.get(), name("select_three_fields"));
 }
