@@ -234,13 +234,15 @@ std::unique_ptr<DbConnection> DbConnection::openSqliteFile(const QString &fileNa
 
 bool DbConnection::streamsBesideOtherStatements() const
 {
-    return dialect_->typeCode() == 6;
+    // Only the SQLite library opened here directly; an SQLite product behind an ODBC driver is
+    // the driver's to run.
+    return db_.driverName() == QLatin1String("QSQLITE");
 }
 
 std::unique_ptr<DbConnection> DbConnection::openSibling() const
 {
     std::unique_ptr<DbConnection> c(new DbConnection(*dialect_));
-    if (dialect_->typeCode() == 6) {
+    if (streamsBesideOtherStatements()) {
         c->openSqlite(sqliteFile_, SqliteOpenMode::ExistingOnly);
         return c;
     }

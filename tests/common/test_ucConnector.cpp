@@ -2,6 +2,7 @@
 // reach, and when two of them reach the same database.
 #include "common/ucConnector.h"
 #include "PgTestRole.h"
+#include "TestServers.h"
 #include "TestSupport.h"
 #include "common/ucDBInfoFile.h"
 #include "common/vxSqlStatement.h"
@@ -87,6 +88,36 @@ TEST(Connector, RegisteredAndConfiguredPasswordsWithSeparatorsAndQuotesOpen)
         EXPECT_EQ(CurrentUser(viaConfiguration), role.name()) << password.toStdString();
         EXPECT_THROW(DbConnection(5, RegistrationConnectString(5, server, database, role.name(), password + "x")),
                      EVxError);
+    }
+}
+
+// A template's ODBC kinds, from the stored values to the open connection: a password holding
+// ODBC's braces and separators and the connection string's quotes logs on through each kind; a
+// wrong one fails naming the kind and never showing the password.
+TEST(Connector, OdbcTemplatePasswordsWithBracesSeparatorsAndQuotesOpen)
+{
+    vxtest::TempDir dir;
+    vxtest::writePgOdbcDataSource(dir.path(), "vx_pg");
+    const QString passwords[] = {QString("{p;w}}d\"'"), QString("}{;PWD=x} y"), QString("'a=b;c'"),
+                                 QString("'quoted'"), QString("\"dq\""), QString(" padded ")};
+    for (const QString &password : passwords) {
+        vxtest::PgRole role(password);
+        for (const QString kind : {"ODBC", "BigQuery", "DB2"}) {
+            SCOPED_TRACE((kind + " / " + password).toStdString());
+            QString provider;
+            const QString connStr = ConnStrForType(kind, password, role.name(), "vx_pg", "", false, &provider);
+            auto db = OpenTargetConnection(ResolveConnTarget(kind, connStr, 6, "x"), connStr);
+            EXPECT_EQ(CurrentUser(*db), role.name());
+            EXPECT_EQ(db->dialect().typeCode(), 5);
+            const QString wrong = ConnStrForType(kind, password + "x", role.name(), "vx_pg", "", false, &provider);
+            try {
+                OpenTargetConnection(ResolveConnTarget(kind, wrong, 6, "x"), wrong);
+                ADD_FAILURE() << "a wrong password logged on";
+            } catch (const EVxError &e) {
+                EXPECT_TRUE(e.message().contains(kind)) << e.message().toStdString();
+                EXPECT_FALSE(e.message().contains(password)) << e.message().toStdString();
+            }
+        }
     }
 }
 

@@ -66,6 +66,9 @@ TEST(StoredPassword, ReadsSealedAndBothLegacyForms)
     };
     for (const auto &c : cases)
         EXPECT_EQ(ReadStoredPassword(c.stored, c.key), c.expected);
+    // The mail settings' password: sealed, or as stored before sealing existed.
+    EXPECT_EQ(ReadSmtpPassword(box.seal(secret)), secret);
+    EXPECT_EQ(ReadSmtpPassword(secret), secret);
     qunsetenv("VERANTIX_ROOT");
 }
 

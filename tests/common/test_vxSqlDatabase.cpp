@@ -219,6 +219,28 @@ TEST(OdbcConnection, DataSourceReachesPostgreSqlInItsDialect)
     direct->exec("drop role " + role);
 }
 
+// A result read row by row beside other statements of an ODBC connection comes from a second
+// connection of the same data source, user and search path.
+TEST(OdbcConnection, SiblingReachesTheSameTables)
+{
+    vxtest::TempDir dir;
+    vxtest::DbBackend pg(Backend::Postgres);
+    vxtest::writePgOdbcDataSource(dir.path(), "vx_pg", pg.schema());
+    const vxtest::PgServer server = vxtest::pgServer();
+    auto c = DbConnection::openOdbc({"vx_pg", {}, {}, server.user, server.password}, "ODBC");
+    c->exec("create table sibling_t (id integer)");
+    c->exec("insert into sibling_t values (7)");
+    ASSERT_FALSE(c->streamsBesideOtherStatements());
+    auto sibling = c->openSibling();
+    EXPECT_EQ(sibling->database().driverName(), "QODBC");
+    EXPECT_EQ(sibling->dialect().typeCode(), 5);
+    SqlStatement q(*sibling);
+    q.setSql("select id from sibling_t");
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 7);
+}
+
 class SqlStatementTest : public testing::TestWithParam<Backend> {
 protected:
     void SetUp() override

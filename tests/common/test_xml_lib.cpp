@@ -105,6 +105,14 @@ TEST_P(XmlLibTest, RepositoryTablesAreNeverDroppedOrReplaced)
     EXPECT_EQ(rowsOf(*conn, "select sMsg from Sys_Log"), QList<QStringList>({{"kept"}}));
     EXPECT_EQ(rowsOf(*conn, "select sMsg from QV_T12_V3"), QList<QStringList>({{"kept"}}));
 
+    // A name with a schema stages nothing and drops nothing, whatever table it names.
+    conn->exec("create table Orders_Keep (sMsg varchar(50))");
+    conn->exec("insert into Orders_Keep values ('kept')");
+    const QList<TXmlListEntry> qualified{{schema + ".Orders_Keep", "log.xml", "R"}};
+    xml.Drop_xml_Tables(qualified, *conn, 0);
+    EXPECT_THROW(xml.Gen_xml_Tables(dir().path(), qualified, *conn, "XML-RS", 0), EVxError);
+    EXPECT_EQ(rowsOf(*conn, "select sMsg from Orders_Keep"), QList<QStringList>({{"kept"}}));
+
     // The job's own staging table of that name comes and goes.
     const QList<TXmlListEntry> list{{"Sys_Log", "log.xml", "R"}};
     xml.Gen_xml_Tables(dir().path(), list, *conn, "XML-RS", 9);
