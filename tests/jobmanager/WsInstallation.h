@@ -4,6 +4,7 @@
 // a caller registered for both products, its settings (extra [Main] keys as the test asks) and
 // its web service on a free loopback port.
 #include "DbTestBackends.h"
+#include "TestSupport.h"
 #include "client/common/ucSecurity.h"
 #include "common/ucDailyLog.h"
 #include "common/ucSysConfig.h"
@@ -32,32 +33,11 @@ inline const QString kUser = "WSCALLER";
 inline const QString kPassword = "Caller-Pass-1";
 inline const QString kDomain = "DEFAULT_DOMIAN";
 
-inline void WriteFile(const QString &name, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(name).absolutePath());
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 inline quint16 FreeLoopbackPort()
 {
     QTcpServer probe;
     EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
     return probe.serverPort();
-}
-
-// Runs fn with VERANTIX_ROOT pointing at root, as the installer would see it.
-template <typename F>
-void UnderRoot(const QString &root, F fn)
-{
-    const QByteArray saved = qgetenv("VERANTIX_ROOT");
-    qputenv("VERANTIX_ROOT", root.toLocal8Bit());
-    fn();
-    if (saved.isEmpty())
-        qunsetenv("VERANTIX_ROOT");
-    else
-        qputenv("VERANTIX_ROOT", saved);
 }
 
 // The rights library's tables and a caller registered for both products: this product's
@@ -123,10 +103,11 @@ public:
         }
 
         QString sealedPassword;
-        UnderRoot(root.path(), [&] {
-            WriteFile(root.path() + "/etc/Verantix/VerantixiniCfg.cfg", "[Main]\r\nPath=" + cfgRoot.toUtf8() + "\r\n");
+        [&] {
+            vxtest::ScopedEnv rootEnv("VERANTIX_ROOT", root.path());
+            vxtest::writeFile(root.path() + "/etc/Verantix/VerantixiniCfg.cfg", "[Main]\r\nPath=" + cfgRoot.toUtf8() + "\r\n");
             // Path: the program folder whose Lib subfolder holds the rights library.
-            WriteFile(cfgRoot + "/Verantix/Server/VerantixCfg.cfg",
+            vxtest::writeFile(cfgRoot + "/Verantix/Server/VerantixCfg.cfg",
                       "[Main]\r\nPollEvery=5\r\nLog_Path=" + logDir.toUtf8() + "\r\nPath="
                           + QFileInfo(QString(VX_PERMGATE_DIR)).absolutePath().toUtf8()
                           + "\r\nWebServiceBindAddress=127.0.0.1\r\n" + extraSettings);
@@ -135,7 +116,7 @@ public:
             vx::platform::SecretBox box(vx::platform::SecretBox::defaultKeyFile());
             box.ensureKeyFile();
             sealedPassword = box.seal(password);
-        });
+        }();
 
         db = std::make_unique<DbConnection>(
             type,
