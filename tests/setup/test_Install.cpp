@@ -17,6 +17,17 @@ using vxtest::Backend;
 
 namespace {
 
+// The unattended runs need no display: every run starts without a display variable.
+class NoDisplay : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            qunsetenv(name);
+    }
+};
+[[maybe_unused]] testing::Environment *const kNoDisplay = testing::AddGlobalTestEnvironment(new NoDisplay);
+
 struct ProgramRun {
     int exitCode = -1;
     QString out, err;
