@@ -24,7 +24,7 @@ die() { echo "demo FAILED: $*" >&2; exit 1; }
 daemon_logs() { tail -n 8 "$APP"/Log/*.log "$DEMO_DIR"/logs/*.out 2>/dev/null || true; }
 step() { echo "== $*"; }
 
-for program in bin/Install bin/vx_demo_loader bin/Lib/permgate.so src/server/VerantixSvc src/jobmanager/VerantixMgr; do
+for program in bin/Install bin/VerantixCfg bin/vx_demo_loader bin/Lib/permgate.so src/server/VerantixSvc src/jobmanager/VerantixMgr; do
     [[ -e $BUILD_DIR/$program ]] || die "$BUILD_DIR/$program is missing: run make build first"
 done
 "$PYTHON" -c 'import zeep' 2>/dev/null || die "python3-zeep is not installed for $PYTHON (scripts/deps.sh installs it)"
@@ -56,9 +56,12 @@ APP=$VERANTIX_ROOT/opt/Quorvale/Verantix/Server
     "$PYTHON" -c 'import secrets; print(secrets.token_urlsafe(18))' >"$USER_PASSWORD"
 )
 
-# The set-up medium, as the installer expects it: the programs under Server/, the rights library
-# under Lib/ and Client/Lib/.
+# The set-up medium, as the installer expects it: the programs under Server/, the configuration
+# program under Client/ and Server/ (installed into the Utils folder its desktop entry points
+# at), the rights library under Lib/ and Client/Lib/.
 ln -s "$BUILD_DIR/src/server/VerantixSvc" "$DEMO_DIR/medium/Server/VerantixSvc"
+ln -s "$BUILD_DIR/bin/VerantixCfg" "$DEMO_DIR/medium/Server/VerantixCfg"
+ln -s "$BUILD_DIR/bin/VerantixCfg" "$DEMO_DIR/medium/Client/VerantixCfg"
 ln -s "$BUILD_DIR/src/jobmanager/VerantixMgr" "$DEMO_DIR/medium/Server/VerantixMgr"
 mkdir -p "$DEMO_DIR/medium/Server/Lib"
 cp "$BUILD_DIR/bin/Lib/permgate.so" "$DEMO_DIR/medium/Server/Lib/"

@@ -54,8 +54,6 @@ const char *const kSampleTree[] = {
     "/Template_Plug_Ins",
 };
 
-const QString kUninstall = QStringLiteral("UnInstall");
-
 // A desktop entry's Exec value: the program quoted, with the reserved characters escaped.
 QString desktopExec(const QString &program)
 {
@@ -276,7 +274,6 @@ bool TInstallSteps::clientSteps(bool upgrade)
         for (const char *mask : {"*.pdf", "*.scm", "*.edt"})
             CopyFiles(medium, QLatin1String(mask), app);
         CopyFiles(medium, config->sConfigExeName, utils);
-        CopyFiles(setup_.exePath(), kUninstall, utils);
         rep_.bar(45);
         label(app + QStringLiteral("/Reports"));
         CopyFiles(medium + QStringLiteral("/Reports"), QStringLiteral("*.*"), app + QStringLiteral("/Reports"));
@@ -304,9 +301,8 @@ bool TInstallSteps::clientSteps(bool upgrade)
         rep_.bar(85);
         label(QStringLiteral("System Configuration"));
         createShortcut(QStringLiteral("System Configuration"), utils + QLatin1Char('/') + config->sConfigExeName);
+        // The suite has no uninstaller: no entry points at one.
         rep_.bar(90);
-        label(QStringLiteral("Uninstall"));
-        createShortcut(QStringLiteral("Uninstall"), utils + QLatin1Char('/') + kUninstall);
         rep_.bar(95);
         rep_.pauseStep(1);
         rep_.bar(100);
@@ -404,7 +400,6 @@ bool TInstallSteps::serverSteps(bool upgrade)
         rep_.bar(45);
         label(utils);
         CopyFiles(medium, config->sConfigExeName, utils);
-        CopyFiles(setup_.exePath(), kUninstall, utils);
         rep_.bar(50);
 
         label(app + QStringLiteral("/Samples"));
@@ -433,8 +428,6 @@ bool TInstallSteps::serverSteps(bool upgrade)
         label(config->sConfigExeName);
         createShortcut(QStringLiteral("System Configuration"), utils + QLatin1Char('/') + config->sConfigExeName);
         rep_.bar(95);
-        label(QStringLiteral("Uninstall"));
-        createShortcut(QStringLiteral("Uninstall"), utils + QLatin1Char('/') + kUninstall);
         rep_.bar(100);
         rep_.pauseStep(1);
 

@@ -57,6 +57,14 @@ struct FileBackup {
 
 } // namespace
 
+QString RightsLibraryFolder(const QString &medium)
+{
+    const QString onMedium = withSlash(medium) + QStringLiteral("Client/Lib/");
+    if (QFileInfo::exists(onMedium + QStringLiteral("permgate.so")))
+        return onMedium;
+    return platform::executableFolder() + QStringLiteral("/Lib/");
+}
+
 TRepositorySetup::TRepositorySetup(TSetupMode mode, TSetupReporter &reporter, QString exePath,
                                    QString configurationPath, QString initialConfigFile)
     : mode_(mode), reporter_(reporter), exePath_(withSlash(std::move(exePath))),
@@ -119,8 +127,8 @@ bool TRepositorySetup::LoadComponent(int component)
     if (!CheckDatabaseFields(fields.system)) {
         try {
             closeConnection();
-            DbConnection db(fields.system.iDBType, ConnectStringFor(fields.system));
-            haveRegistration = TRegistration(db).ReadSecurityRegistration(fields.security, fields.bLoginWithPassword);
+            const auto db = open(fields.system);
+            haveRegistration = TRegistration(*db).ReadSecurityRegistration(fields.security, fields.bLoginWithPassword);
         } catch (const std::exception &) {
             // An unreachable repository is reported by the connection test of the OK step.
         }
@@ -165,6 +173,15 @@ void makePrivate(const TDatabaseFields &f)
 
 } // namespace
 
+std::unique_ptr<DbConnection> TRepositorySetup::open(const TDatabaseFields &f) const
+{
+    const bool creating = mode_ == TSetupMode::RepositoryCreation;
+    if (creating)
+        makePrivate(f);
+    return std::make_unique<DbConnection>(f.iDBType, ConnectStringFor(f), GetOdbcDriverNames(),
+                                          creating ? SqliteOpenMode::CreateIfMissing : SqliteOpenMode::ExistingOnly);
+}
+
 void TRepositorySetup::closeConnection()
 {
     dbMain_.reset();
@@ -174,8 +191,7 @@ bool TRepositorySetup::TestSystemConnection()
 {
     closeConnection();
     try {
-        makePrivate(fields.system);
-        dbMain_ = std::make_unique<DbConnection>(fields.system.iDBType, ConnectStringFor(fields.system));
+        dbMain_ = open(fields.system);
         return true;
     } catch (const std::exception &e) {
         sErrorMsg_ = ErrorText(e);
@@ -188,8 +204,7 @@ bool TRepositorySetup::TestSecurityConnection()
     if (!checkFields(fields.security))
         return false;
     try {
-        makePrivate(fields.security);
-        DbConnection db(fields.security.iDBType, ConnectStringFor(fields.security));
+        open(fields.security);
         return true;
     } catch (const std::exception &e) {
         sErrorMsg_ = ErrorText(e);

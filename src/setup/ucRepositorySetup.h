@@ -13,6 +13,10 @@
 
 namespace vx::setup {
 
+// The rights library's folder for a setup medium: its "Client/Lib/" when the library is there,
+// else the "Lib/" folder beside the running program.
+QString RightsLibraryFolder(const QString &medium);
+
 // The wizard's modes (the installer's five choices and the configuration program).
 enum class TSetupMode { RepositoryCreation, ClientInstall, ServerInstall, ClientUpgrade, ServerUpgrade, Configuration };
 
@@ -88,6 +92,9 @@ private:
     DbConnection &repository();
     void writeCreatedSettings();
     std::unique_ptr<TSysConfig> newConfig(bool client) const;
+    // Opens a database of the fields. Only repository creation may create a missing SQLite
+    // file: elsewhere a mistyped file name must fail instead of leaving an empty database.
+    std::unique_ptr<DbConnection> open(const TDatabaseFields &f) const;
 
     TSetupMode mode_;
     TSetupReporter &reporter_;

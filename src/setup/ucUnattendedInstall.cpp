@@ -29,22 +29,13 @@ QString mediumFolder(const TInstallOptions &o)
     return o.medium.isEmpty() ? platform::executableFolder() : o.medium;
 }
 
-// The rights library: the medium's client library folder, or the one beside this program.
-QString libraryFolder(const QString &medium)
-{
-    const QString onMedium = medium + QStringLiteral("/Client/Lib/");
-    if (QFileInfo::exists(onMedium + QStringLiteral("permgate.so")))
-        return onMedium;
-    return platform::executableFolder() + QStringLiteral("/Lib/");
-}
-
 std::unique_ptr<TRepositorySetup> newSetup(TSetupMode mode, const TInstallOptions &o, TSetupReporter &reporter)
 {
     // The configuration mode keeps the installation's configuration folder unless one is given.
     const QString configPath = mode == TSetupMode::Configuration ? o.configPath : configurationFolder(o);
     auto setup = std::make_unique<TRepositorySetup>(mode, reporter, mediumFolder(o), configPath,
                                                     ReadInitialConfigFileName());
-    setup->sLibraryFolder = libraryFolder(mediumFolder(o));
+    setup->sLibraryFolder = RightsLibraryFolder(mediumFolder(o));
     return setup;
 }
 

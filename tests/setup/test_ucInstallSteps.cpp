@@ -160,6 +160,7 @@ TEST_P(InstallStepsTest, ClientInstallationAndUpgradeKeepTheUsersRegistrations)
     EXPECT_EQ(readFile(app + "/Guide.pdf"), "pdf");
     EXPECT_TRUE(QFileInfo(root_.path() + "/opt/Quorvale/Verantix/Utils/VerantixCfg").isFile());
     EXPECT_TRUE(QFileInfo(steps.startMenuFolder() + "/System Configuration.desktop").isFile());
+    EXPECT_FALSE(QFileInfo::exists(steps.startMenuFolder() + "/Uninstall.desktop"));
     EXPECT_EQ(s->config()->GetClientSetup(), 1);
 
     // The user's list of repositories survives an upgrade; a missing one is supplied.
