@@ -1,7 +1,8 @@
-// Install: the installer. This build offers its unattended command line; the window that
-// offers the same choices comes with the client's dialogs.
+// Install: the installer. Without options it opens its window; with options it makes the same
+// choices unattended and needs no display.
 #include "platform/vxError.h"
 #include "setup/ucUnattendedInstall.h"
+#include "setup/widgets/InstallerWindows.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -10,6 +11,8 @@
 
 int main(int argc, char **argv)
 {
+    if (argc == 1)
+        return vx::setup::RunInstallerWindows(argc, argv);
     QCoreApplication app(argc, argv);
     vx::setup::TConsoleReporter reporter;
     try {

@@ -1,6 +1,7 @@
 #include "ucInstallerChoices.h"
 
 #include "client/common/ucPrompter.h"
+#include "ucSetConfigRules.h"
 
 namespace vx::setup {
 
@@ -32,11 +33,6 @@ const TChoiceSpec &ChoiceSpec(TInstallerChoice choice)
          TSetupMode::ServerUpgrade, QStringLiteral("Upgrade"), false},
     };
     return specs[static_cast<int>(choice)];
-}
-
-QString DefaultConfigurationFolder()
-{
-    return TSysConfig::GetFolderPath(35) + QStringLiteral("Verantix/Cfg");
 }
 
 TInstallerChoices::TInstallerChoices(const QString &initialConfigFile)

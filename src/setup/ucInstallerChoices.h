@@ -39,10 +39,6 @@ struct TInstallerView {
     QString status = QStringLiteral("Choose one of the installation options");
 };
 
-// The configuration folder the installer hands to a new repository's configuration:
-// <common application data>/Verantix/Cfg.
-QString DefaultConfigurationFolder();
-
 class TInstallerChoices {
 public:
     // initialConfigFile: the pointer file's first line (empty: the default initial file).

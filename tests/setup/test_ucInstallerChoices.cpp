@@ -3,6 +3,7 @@
 #include "ScriptedPrompter.h"
 #include "SetupTestDatabases.h"
 #include "setup/ucInstallerChoices.h"
+#include "setup/ucSetConfigRules.h"
 
 #include <gtest/gtest.h>
 
