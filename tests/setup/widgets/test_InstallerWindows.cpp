@@ -4,17 +4,20 @@
 #include "ScriptedPrompter.h"
 #include "SetupTestDatabases.h"
 #include "WidgetTestSupport.h"
+#include "client/common/widgets/fcBoxFrame.h"
 #include "common/vxSqlStatement.h"
 #include "setup/ucInstallSteps.h"
 #include "setup/ucSetConfigRules.h"
 #include "setup/widgets/InstallerWindows.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -304,6 +307,15 @@ TEST_F(InstallerWindowsTest, NewMachineThenUpgrades)
     EXPECT_TRUE(m.imgDB->isVisible());
     EXPECT_EQ(m.pnlStatus->text(), "");
     SaveGrab(&m, "main_second_run");
+
+    // The title panel drags the window.
+    const QPoint start = m.pos();
+    QTest::mousePress(m.pnlTop, Qt::LeftButton, {}, QPoint(40, 10));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(70, 30), m.pnlTop->mapToGlobal(QPointF(70, 30)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m.pnlTop, &drag);
+    QTest::mouseRelease(m.pnlTop, Qt::LeftButton, {}, QPoint(70, 30));
+    EXPECT_EQ(m.pos(), start + QPoint(30, 20));
 
     choose(m.btnUpgradeClient, [&](Tfc_SetConfig *w) {
         EXPECT_EQ(w->btnSetonfig->text(), "Upgrade");
