@@ -3,6 +3,7 @@
 // fields: an SQLite file in a temp folder, or a database of its own on the PostgreSQL test
 // server (dropped again at the end).
 #include "DbTestBackends.h"
+#include "common/vxSqlStatement.h"
 #include "setup/ucSetupFields.h"
 
 #include <QCoreApplication>
@@ -72,5 +73,27 @@ private:
     TempDir dir_;
     QByteArray old_;
 };
+
+// This machine's name (VERANTIX_MACHINE_NAME) for the test's life.
+class ScopedMachine {
+public:
+    explicit ScopedMachine(const QByteArray &name) : old_(qgetenv("VERANTIX_MACHINE_NAME"))
+    {
+        qputenv("VERANTIX_MACHINE_NAME", name);
+    }
+    ~ScopedMachine() { qputenv("VERANTIX_MACHINE_NAME", old_); }
+
+private:
+    QByteArray old_;
+};
+
+// The first column of the first row of a query, or an invalid value without rows.
+inline QVariant scalar(vx::DbConnection &db, const QString &sql)
+{
+    vx::SqlStatement q(db);
+    q.setSql(sql);
+    q.exec();
+    return q.next() ? q.value(0) : QVariant();
+}
 
 } // namespace vxtest

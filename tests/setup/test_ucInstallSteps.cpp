@@ -13,6 +13,8 @@
 using namespace vx;
 using namespace vx::setup;
 using vxtest::Backend;
+using vxtest::scalar;
+using vxtest::ScopedMachine;
 
 namespace {
 
@@ -21,26 +23,6 @@ QByteArray readFile(const QString &name)
     QFile f(name);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
-
-QVariant scalar(DbConnection &db, const QString &sql)
-{
-    SqlStatement q(db);
-    q.setSql(sql);
-    q.exec();
-    return q.next() ? q.value(0) : QVariant();
-}
-
-class ScopedMachine {
-public:
-    explicit ScopedMachine(const QByteArray &name) : old_(qgetenv("VERANTIX_MACHINE_NAME"))
-    {
-        qputenv("VERANTIX_MACHINE_NAME", name);
-    }
-    ~ScopedMachine() { qputenv("VERANTIX_MACHINE_NAME", old_); }
-
-private:
-    QByteArray old_;
-};
 
 class InstallStepsTest : public testing::TestWithParam<Backend> {
 protected:

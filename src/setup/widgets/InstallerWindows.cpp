@@ -43,10 +43,14 @@ int RunInstallerWindows(int argc, char **argv)
     client::TWidgetPrompter prompter;
     client::SetPrompter(&prompter);
     int result = 0;
-    {
+    try {
         TInstallerWindows windows(platform::executableFolder());
         windows.fc_Main.show();
         result = app.exec();
+    } catch (const std::exception &e) {
+        // The configuration folders could not be found or read.
+        client::DisplayErrorBox(ErrorText(e));
+        result = 1;
     }
     client::SetPrompter(nullptr);
     return result;

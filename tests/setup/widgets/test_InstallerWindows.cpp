@@ -5,7 +5,6 @@
 #include "SetupTestDatabases.h"
 #include "WidgetTestSupport.h"
 #include "client/common/widgets/fcBoxFrame.h"
-#include "common/vxSqlStatement.h"
 #include "setup/ucInstallSteps.h"
 #include "setup/ucSetConfigRules.h"
 #include "setup/widgets/InstallerWindows.h"
@@ -32,16 +31,10 @@ using vx::client::mrNo;
 using vx::client::mrYes;
 using vxtest::AnswerNextModal;
 using vxtest::SaveGrab;
+using vxtest::scalar;
+using vxtest::ScopedMachine;
 
 namespace {
-
-QVariant scalar(DbConnection &db, const QString &sql)
-{
-    SqlStatement q(db);
-    q.setSql(sql);
-    q.exec();
-    return q.next() ? q.value(0) : QVariant();
-}
 
 QString sqliteConnection(const QString &file)
 {
@@ -51,27 +44,19 @@ QString sqliteConnection(const QString &file)
     return ConnectStringFor(f);
 }
 
-void writeFile(const QString &name, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(name).absolutePath());
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
-    f.write(content);
-}
-
 // A small setup medium: no pauses between steps, the rights library, a few program files and
 // one sample file.
 QString makeMedium(const QString &root)
 {
     const QString medium = root + "/medium";
-    writeFile(medium + "/dontcheck.cfg", "");
+    vxtest::writeFile(medium + "/dontcheck.cfg", "");
     QDir().mkpath(medium + "/Client/Lib");
     QFile::copy(QString(VX_PERMGATE_DIR) + "/permgate.so", medium + "/Client/Lib/permgate.so");
     for (const char *program : {"Client/Verantix", "Client/VerantixCfg", "Server/VerantixSvc", "Server/VerantixMgr",
                                 "Server/VerantixCfg"})
-        writeFile(medium + "/" + program, "#!/bin/sh\nexit 0\n");
-    writeFile(medium + "/Client/Guide.pdf", "pdf");
-    writeFile(medium + "/Server/Samples/Source/Comma_Delimited/customers.csv", "id,name\n");
+        vxtest::writeFile(medium + "/" + program, "#!/bin/sh\nexit 0\n", true);
+    vxtest::writeFile(medium + "/Client/Guide.pdf", "pdf");
+    vxtest::writeFile(medium + "/Server/Samples/Source/Comma_Delimited/customers.csv", "id,name\n");
     // Every folder the steps copy from, so that none is reported missing.
     QStringList folders{"Client/Reports", "Client/Template_Plug_Ins", "Client/Doc", "Client/Utils", "Server/Lib",
                         "Server/Utils", "Server/Template_Plug_Ins"};
@@ -111,18 +96,6 @@ void grabWizard(Tfc_SetConfig *w, const QString &name)
         w->pgcMain->setCurrentIndex(0);
     }
 }
-
-class ScopedMachine {
-public:
-    explicit ScopedMachine(const QByteArray &name) : old_(qgetenv("VERANTIX_MACHINE_NAME"))
-    {
-        qputenv("VERANTIX_MACHINE_NAME", name);
-    }
-    ~ScopedMachine() { qputenv("VERANTIX_MACHINE_NAME", old_); }
-
-private:
-    QByteArray old_;
-};
 
 class InstallerWindowsTest : public testing::Test {
 protected:
