@@ -63,13 +63,14 @@ int ThreadItemIndex(const QString &limit)
     return ok && n >= 1 && n <= 64 ? n - 1 : 10;
 }
 
-TWizardLayout LayoutFor(TSetupMode mode, const QString &okCaption, const QString &applicationTitle)
+TWizardLayout LayoutFor(TSetupMode mode, const QString &okCaption)
 {
     TWizardLayout l;
+    // Also the configuration program's title.
     l.windowCaption = QStringLiteral("Verantix System Configuration");
     switch (mode) {
     case TSetupMode::RepositoryCreation:
-        l.componentGroupVisible = false;
+        l.componentGroupVisible = l.componentGroupEnabled = false;
         l.mainPanelVisible = false;
         l.adminPasswordVisible = true;
         break;
@@ -86,7 +87,6 @@ TWizardLayout LayoutFor(TSetupMode mode, const QString &okCaption, const QString
         l.createSamplesVisible = true;
         break;
     case TSetupMode::Configuration:
-        l.windowCaption = applicationTitle;
         l.component = 0;
         l.appPathEnabled = false;
         l.moveUp = true;

@@ -37,7 +37,7 @@ struct TWizardLayout {
     bool adminPasswordVisible = false; // the first security administrator's password (creation)
     bool moveUp = false;             // 100 pixels up when shown (configuration program)
 };
-TWizardLayout LayoutFor(TSetupMode mode, const QString &okCaption, const QString &applicationTitle);
+TWizardLayout LayoutFor(TSetupMode mode, const QString &okCaption);
 
 // The security tab's visibility after a component was chosen (the client registers the
 // security database, the processing server does not).

@@ -155,18 +155,19 @@ QWidget *Tfc_SetConfig::buildSystemTab()
     edUserName = new QLineEdit(tab);
     edDBServer = new QLineEdit(tab);
     edPassword = passwordEdit(tab);
+    // The name spans the row: for SQLite it is a file's full path.
     grid->addWidget(new QLabel(QStringLiteral("System DB Name"), tab), 0, 0);
-    grid->addWidget(edDatabase, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("System DB User"), tab), 0, 2);
-    grid->addWidget(edUserName, 0, 3);
-    grid->addWidget(new QLabel(QStringLiteral("System DB Server"), tab), 1, 0);
-    grid->addWidget(edDBServer, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("System DB Password"), tab), 1, 2);
-    grid->addWidget(edPassword, 1, 3);
+    grid->addWidget(edDatabase, 0, 1, 1, 4);
+    grid->addWidget(new QLabel(QStringLiteral("System DB User"), tab), 1, 0);
+    grid->addWidget(edUserName, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("System DB Server"), tab), 1, 2);
+    grid->addWidget(edDBServer, 1, 3, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("System DB Password"), tab), 2, 0);
+    grid->addWidget(edPassword, 2, 1);
     btntest = new QPushButton(QStringLiteral("Test"), tab);
     btntest->setToolTip(QStringLiteral("Test Connection"));
     btntest->setEnabled(false);
-    grid->addWidget(btntest, 1, 4);
+    grid->addWidget(btntest, 2, 4);
     v->addLayout(grid);
 
     pnlMain = new QWidget(tab);
@@ -225,22 +226,23 @@ QWidget *Tfc_SetConfig::buildSecurityTab()
     edSecDBServer = new QLineEdit(tab);
     edSecPassword = passwordEdit(tab);
     grid->addWidget(new QLabel(QStringLiteral("Security DB Name"), tab), 0, 0);
-    grid->addWidget(edSecDatabase, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Security DB User"), tab), 0, 2);
-    grid->addWidget(edSecUserName, 0, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Security DB Server"), tab), 1, 0);
-    grid->addWidget(edSecDBServer, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Security DB Password"), tab), 1, 2);
-    grid->addWidget(edSecPassword, 1, 3);
-    auto *buttons = new QVBoxLayout;
+    grid->addWidget(edSecDatabase, 0, 1, 1, 4);
+    grid->addWidget(new QLabel(QStringLiteral("Security DB User"), tab), 1, 0);
+    grid->addWidget(edSecUserName, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Security DB Server"), tab), 1, 2);
+    grid->addWidget(edSecDBServer, 1, 3, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Security DB Password"), tab), 2, 0);
+    grid->addWidget(edSecPassword, 2, 1);
     SpeedButton3 = new QPushButton(QStringLiteral("Copy"), tab);
     SpeedButton3->setToolTip(QStringLiteral("  Copy System Database Details  "));
     btnTestSecDB = new QPushButton(QStringLiteral("Test"), tab);
     btnTestSecDB->setToolTip(QStringLiteral("Test Connection"));
     btnTestSecDB->setEnabled(false);
-    grid->addWidget(SpeedButton3, 0, 4);
-    grid->addWidget(btnTestSecDB, 1, 4);
-    delete buttons;
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(SpeedButton3);
+    buttons->addWidget(btnTestSecDB);
+    grid->addLayout(buttons, 2, 3, 1, 2);
     v->addLayout(grid);
     chbxLoginPassword = new QCheckBox(QStringLiteral("Login with password"), tab);
     chbxLoginPassword->setVisible(false);
@@ -268,9 +270,7 @@ QWidget *Tfc_SetConfig::buildSecurityTab()
 void Tfc_SetConfig::showModal(TSetupMode mode, const QString &okCaption, const QString &configurationPath)
 {
     rules_->begin(mode, okCaption, configurationPath);
-    layout_ = LayoutFor(mode, okCaption, QApplication::applicationName().isEmpty()
-                                             ? QStringLiteral("Verantix System Configuration")
-                                             : QApplication::applicationName());
+    layout_ = LayoutFor(mode, okCaption);
     btnSetonfig->setText(okCaption);
     applyLayout();
     moved_ = false;
@@ -408,7 +408,10 @@ void Tfc_SetConfig::refreshButtons()
     const bool security = SideState(f.security).filled;
     btntest->setEnabled(system);
     btnTestSecDB->setEnabled(security);
-    btnSetonfig->setEnabled(system && (!layout_.securityTabVisible || security));
+    // The security fields are written only by a creation and by the configuration mode.
+    const TSetupMode mode = rules_->mode();
+    const bool needsSecurity = mode == TSetupMode::RepositoryCreation || mode == TSetupMode::Configuration;
+    btnSetonfig->setEnabled(system && (!needsSecurity || !layout_.securityTabVisible || security));
 }
 
 void Tfc_SetConfig::focusError(const TFocusError &error)
