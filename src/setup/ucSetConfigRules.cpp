@@ -13,14 +13,6 @@ namespace vx::setup {
 namespace {
 
 constexpr int kSqlite = 6;
-constexpr int kOracle = 0;
-
-QString withSlash(QString folder)
-{
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder;
-}
 
 } // namespace
 
@@ -31,45 +23,41 @@ QStringList DatabaseTypeItems()
             QStringLiteral("SQLite")};
 }
 
-QStringList PollItems()
-{
-    QStringList items;
-    for (int s = 10; s <= 60; s += 10)
-        items << QString::number(s);
-    return items;
-}
+namespace {
 
-QStringList ThreadItems()
+// The lists of numbers first, first + step, ... last, and the item holding a number.
+QStringList numberItems(int first, int step, int last)
 {
     QStringList items;
-    for (int n = 1; n <= 64; ++n)
+    for (int n = first; n <= last; n += step)
         items << QString::number(n);
     return items;
 }
 
-int PollItemIndex(const QString &seconds)
+int numberItem(const QString &text, int first, int step, int last, int fallback)
 {
     bool ok = false;
-    const int s = seconds.trimmed().toInt(&ok);
-    if (!ok || s % 10 != 0 || s < 10 || s > 60)
-        return 0;
-    return s / 10 - 1;
+    const int n = text.trimmed().toInt(&ok);
+    if (!ok || n < first || n > last || (n - first) % step != 0)
+        return fallback;
+    return (n - first) / step;
 }
 
-int ThreadItemIndex(const QString &limit)
-{
-    bool ok = false;
-    const int n = limit.trimmed().toInt(&ok);
-    return ok && n >= 1 && n <= 64 ? n - 1 : 10;
-}
+} // namespace
 
-TWizardLayout LayoutFor(TSetupMode mode, const QString &okCaption, const QString &applicationTitle)
+QStringList PollItems() { return numberItems(10, 10, 60); }
+QStringList ThreadItems() { return numberItems(1, 1, 64); }
+int PollItemIndex(const QString &seconds) { return numberItem(seconds, 10, 10, 60, 0); }
+int ThreadItemIndex(const QString &limit) { return numberItem(limit, 1, 1, 64, 10); }
+
+TWizardLayout LayoutFor(TSetupMode mode, const QString &okCaption)
 {
     TWizardLayout l;
+    // Also the configuration program's title.
     l.windowCaption = QStringLiteral("Verantix System Configuration");
     switch (mode) {
     case TSetupMode::RepositoryCreation:
-        l.componentGroupVisible = false;
+        l.componentGroupVisible = l.componentGroupEnabled = false;
         l.mainPanelVisible = false;
         l.adminPasswordVisible = true;
         break;
@@ -86,7 +74,6 @@ TWizardLayout LayoutFor(TSetupMode mode, const QString &okCaption, const QString
         l.createSamplesVisible = true;
         break;
     case TSetupMode::Configuration:
-        l.windowCaption = applicationTitle;
         l.component = 0;
         l.appPathEnabled = false;
         l.moveUp = true;
@@ -97,13 +84,12 @@ TWizardLayout LayoutFor(TSetupMode mode, const QString &okCaption, const QString
         l.appPathEnabled = false;
         l.connectionEnabled = false;
     }
-    l.securityTabVisible = SecurityTabVisibleFor(l.component, l);
+    l.securityTabVisible = SecurityTabVisibleFor(l.component);
     return l;
 }
 
-bool SecurityTabVisibleFor(int component, const TWizardLayout &layout)
+bool SecurityTabVisibleFor(int component)
 {
-    Q_UNUSED(layout);
     return component != 1;
 }
 
@@ -157,12 +143,12 @@ std::optional<TFocusError> CheckAdminPassword(const QString &password, const QSt
 
 bool PausesBetweenSteps(const QString &programFolder)
 {
-    return !QFileInfo::exists(withSlash(programFolder) + QStringLiteral("dontcheck.cfg"));
+    return !QFileInfo::exists(QDir(programFolder).filePath(QStringLiteral("dontcheck.cfg")));
 }
 
 QString InitialConfigFileIn(const QString &programFolder)
 {
-    return ReadInitialConfigFileName(withSlash(programFolder) + QStringLiteral("ZRInitailConfigFile.cfg")).trimmed();
+    return ReadInitialConfigFileName(QDir(programFolder).filePath(QStringLiteral("ZRInitailConfigFile.cfg"))).trimmed();
 }
 
 QString DefaultConfigurationFolder()
@@ -182,7 +168,7 @@ QString ApplicationFolderFor(const QString &picked, TSetupMode mode)
 }
 
 TSetConfigRules::TSetConfigRules(TSetupReporter &reporter, QString programFolder)
-    : reporter_(reporter), programFolder_(withSlash(std::move(programFolder)))
+    : reporter_(reporter), programFolder_(std::move(programFolder))
 {
 }
 

@@ -37,11 +37,11 @@ struct TWizardLayout {
     bool adminPasswordVisible = false; // the first security administrator's password (creation)
     bool moveUp = false;             // 100 pixels up when shown (configuration program)
 };
-TWizardLayout LayoutFor(TSetupMode mode, const QString &okCaption, const QString &applicationTitle);
+TWizardLayout LayoutFor(TSetupMode mode, const QString &okCaption);
 
 // The security tab's visibility after a component was chosen (the client registers the
 // security database, the processing server does not).
-bool SecurityTabVisibleFor(int component, const TWizardLayout &layout);
+bool SecurityTabVisibleFor(int component);
 
 // The state of one tab's fields and buttons: which fields the kind uses (an unused one is
 // disabled and emptied: the server for Oracle, server, user and password for SQLite), and

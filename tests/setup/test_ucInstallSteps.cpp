@@ -166,6 +166,7 @@ TEST(InstallSteps, ClientNeedsTheSystemTables)
 {
     vxtest::ScopedRoot root;
     vxtest::SetupDatabase empty(Backend::Sqlite, "empty");
+    empty.open(); // the file exists, without tables: an installation opens no missing file
     vxtest::RecordingReporter reporter;
     TRepositorySetup s(TSetupMode::ClientInstall, reporter, root.path(), root.path() + "/cfg", QString());
     s.LoadComponent(0);

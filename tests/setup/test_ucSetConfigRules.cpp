@@ -119,7 +119,8 @@ TEST(SetConfigRules, CreationChecksAndTheAdministratorsPassword)
         if (err) {
             EXPECT_EQ(err->side, TFieldSide::Administrator);
             EXPECT_EQ(err->adminField, *c.refused);
-            EXPECT_FALSE(err->message.contains(c.password)) << "the password is never shown";
+            if (*c.password)
+                EXPECT_FALSE(err->message.contains(c.password)) << "the password is never shown";
         }
     }
     f.system.iDBType = -1;
@@ -155,7 +156,7 @@ TEST(SetConfigRules, ListsFollowTheLoadedSettings)
     const struct {
         const char *text;
         int poll, threads;
-    } cases[] = {{"10", 0, 9}, {"60", 5, 59}, {"25", 0, 24}, {"70", 0, 63}, {"0", 0, 10}, {"100", 0, 10}, {"x", 0, 10}};
+    } cases[] = {{"10", 0, 9}, {"60", 5, 59}, {"25", 0, 24}, {"70", 0, 10}, {"64", 0, 63}, {"0", 0, 10}, {"100", 0, 10}, {"x", 0, 10}};
     for (const auto &c : cases) {
         EXPECT_EQ(PollItemIndex(c.text), c.poll) << c.text;
         EXPECT_EQ(ThreadItemIndex(c.text), c.threads) << c.text;
@@ -206,7 +207,7 @@ TEST(SetConfigRules, WhatEachModeShows)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.ok);
-        const TWizardLayout l = LayoutFor(c.mode, c.ok, "Verantix System Configuration");
+        const TWizardLayout l = LayoutFor(c.mode, c.ok);
         EXPECT_EQ(l.component, c.component);
         EXPECT_EQ(l.componentGroupVisible, c.componentGroup);
         EXPECT_EQ(l.componentGroupEnabled, c.mode == TSetupMode::Configuration);
@@ -216,6 +217,7 @@ TEST(SetConfigRules, WhatEachModeShows)
         EXPECT_EQ(l.connectionEnabled, c.connection);
         EXPECT_EQ(l.adminPasswordVisible, c.admin);
         EXPECT_EQ(l.mainPanelVisible, c.mode != TSetupMode::RepositoryCreation);
+        EXPECT_EQ(l.windowCaption, "Verantix System Configuration");
     }
     EXPECT_EQ(ApplicationFolderFor("/srv/x", TSetupMode::ClientInstall), "/srv/x/Client");
     EXPECT_EQ(ApplicationFolderFor("/srv/x", TSetupMode::ServerUpgrade), "/srv/x/Server");

@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace vx::setup {
 
 namespace {
@@ -58,6 +60,33 @@ QLineEdit *passwordEdit(QWidget *parent)
     auto *e = new QLineEdit(parent);
     e->setEchoMode(QLineEdit::Password);
     return e;
+}
+
+// A tab's connection edits (name, user, server, password) under their labels ("System DB
+// Name" ...), with the tab's buttons after the password. The name spans the row: for SQLite it
+// is a file's full path.
+QGridLayout *connectionGrid(const QString &side, std::array<QLineEdit *, 4> edits, QLayout *buttons, QWidget *tab)
+{
+    auto *grid = new QGridLayout;
+    const auto label = [&](const char *what) { return new QLabel(side + QLatin1String(" DB ") + QLatin1String(what), tab); };
+    grid->addWidget(label("Name"), 0, 0);
+    grid->addWidget(edits[0], 0, 1, 1, 4);
+    grid->addWidget(label("User"), 1, 0);
+    grid->addWidget(edits[1], 1, 1);
+    grid->addWidget(label("Server"), 1, 2);
+    grid->addWidget(edits[2], 1, 3, 1, 2);
+    grid->addWidget(label("Password"), 2, 0);
+    grid->addWidget(edits[3], 2, 1);
+    grid->addLayout(buttons, 2, 3, 1, 2);
+    return grid;
+}
+
+QPushButton *testButton(QWidget *tab)
+{
+    auto *b = new QPushButton(QStringLiteral("Test"), tab);
+    b->setToolTip(QStringLiteral("Test Connection"));
+    b->setEnabled(false);
+    return b;
 }
 
 // An edit the kind does not use is disabled, greyed and emptied.
@@ -150,24 +179,15 @@ QWidget *Tfc_SetConfig::buildSystemTab()
     rgDBType = typeGroup(QStringLiteral(" Database Type "), typeButtons, tab);
     v->addWidget(rgDBType);
 
-    auto *grid = new QGridLayout;
     edDatabase = new QLineEdit(tab);
     edUserName = new QLineEdit(tab);
     edDBServer = new QLineEdit(tab);
     edPassword = passwordEdit(tab);
-    grid->addWidget(new QLabel(QStringLiteral("System DB Name"), tab), 0, 0);
-    grid->addWidget(edDatabase, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("System DB User"), tab), 0, 2);
-    grid->addWidget(edUserName, 0, 3);
-    grid->addWidget(new QLabel(QStringLiteral("System DB Server"), tab), 1, 0);
-    grid->addWidget(edDBServer, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("System DB Password"), tab), 1, 2);
-    grid->addWidget(edPassword, 1, 3);
-    btntest = new QPushButton(QStringLiteral("Test"), tab);
-    btntest->setToolTip(QStringLiteral("Test Connection"));
-    btntest->setEnabled(false);
-    grid->addWidget(btntest, 1, 4);
-    v->addLayout(grid);
+    btntest = testButton(tab);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btntest);
+    v->addLayout(connectionGrid(QStringLiteral("System"), {edDatabase, edUserName, edDBServer, edPassword}, buttons, tab));
 
     pnlMain = new QWidget(tab);
     auto *mg = new QGridLayout(pnlMain);
@@ -219,29 +239,19 @@ QWidget *Tfc_SetConfig::buildSecurityTab()
     rgSecDBType = typeGroup(QStringLiteral(" Security System Database Type "), secTypeButtons, tab);
     v->addWidget(rgSecDBType);
 
-    auto *grid = new QGridLayout;
     edSecDatabase = new QLineEdit(tab);
     edSecUserName = new QLineEdit(tab);
     edSecDBServer = new QLineEdit(tab);
     edSecPassword = passwordEdit(tab);
-    grid->addWidget(new QLabel(QStringLiteral("Security DB Name"), tab), 0, 0);
-    grid->addWidget(edSecDatabase, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Security DB User"), tab), 0, 2);
-    grid->addWidget(edSecUserName, 0, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Security DB Server"), tab), 1, 0);
-    grid->addWidget(edSecDBServer, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Security DB Password"), tab), 1, 2);
-    grid->addWidget(edSecPassword, 1, 3);
-    auto *buttons = new QVBoxLayout;
     SpeedButton3 = new QPushButton(QStringLiteral("Copy"), tab);
     SpeedButton3->setToolTip(QStringLiteral("  Copy System Database Details  "));
-    btnTestSecDB = new QPushButton(QStringLiteral("Test"), tab);
-    btnTestSecDB->setToolTip(QStringLiteral("Test Connection"));
-    btnTestSecDB->setEnabled(false);
-    grid->addWidget(SpeedButton3, 0, 4);
-    grid->addWidget(btnTestSecDB, 1, 4);
-    delete buttons;
-    v->addLayout(grid);
+    btnTestSecDB = testButton(tab);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(SpeedButton3);
+    buttons->addWidget(btnTestSecDB);
+    v->addLayout(connectionGrid(QStringLiteral("Security"), {edSecDatabase, edSecUserName, edSecDBServer, edSecPassword},
+                                buttons, tab));
     chbxLoginPassword = new QCheckBox(QStringLiteral("Login with password"), tab);
     chbxLoginPassword->setVisible(false);
 
@@ -268,9 +278,7 @@ QWidget *Tfc_SetConfig::buildSecurityTab()
 void Tfc_SetConfig::showModal(TSetupMode mode, const QString &okCaption, const QString &configurationPath)
 {
     rules_->begin(mode, okCaption, configurationPath);
-    layout_ = LayoutFor(mode, okCaption, QApplication::applicationName().isEmpty()
-                                             ? QStringLiteral("Verantix System Configuration")
-                                             : QApplication::applicationName());
+    layout_ = LayoutFor(mode, okCaption);
     btnSetonfig->setText(okCaption);
     applyLayout();
     moved_ = false;
@@ -321,7 +329,7 @@ void Tfc_SetConfig::chooseComponent(int component)
     if (chosen != component)
         return;
     showFields();
-    layout_.securityTabVisible = SecurityTabVisibleFor(chosen, layout_);
+    layout_.securityTabVisible = SecurityTabVisibleFor(chosen);
     pgcMain->setTabVisible(1, layout_.securityTabVisible);
     const bool server = chosen == 1;
     if (server) {
@@ -408,7 +416,10 @@ void Tfc_SetConfig::refreshButtons()
     const bool security = SideState(f.security).filled;
     btntest->setEnabled(system);
     btnTestSecDB->setEnabled(security);
-    btnSetonfig->setEnabled(system && (!layout_.securityTabVisible || security));
+    // The security fields are written only by a creation and by the configuration mode.
+    const TSetupMode mode = rules_->mode();
+    const bool needsSecurity = mode == TSetupMode::RepositoryCreation || mode == TSetupMode::Configuration;
+    btnSetonfig->setEnabled(system && (!needsSecurity || !layout_.securityTabVisible || security));
 }
 
 void Tfc_SetConfig::focusError(const TFocusError &error)

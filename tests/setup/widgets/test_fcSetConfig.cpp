@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -241,6 +242,7 @@ protected:
         installed.SaveDBInfo(f.sPassword, f.sDatabase, f.sDBServer, ProviderForType(f.iDBType), f.sUserName, f.iDBType);
         installed.SetPath(root_.path() + "/opt/Client");
         installed.SetClientSetup(1);
+        shortFile_ = installed.sDBFileFullName;
         longFile_ = installed.sDBFileFullName2;
     }
 
@@ -248,7 +250,12 @@ protected:
     QString connectedRepository()
     {
         TSysConfig c(true, QString());
-        DbConnection db(c.iDBType, c.sConnectString, GetOdbcDriverNames(), SqliteOpenMode::ExistingOnly);
+        try {
+            DbConnection db(c.iDBType, c.sConnectString, GetOdbcDriverNames(), SqliteOpenMode::ExistingOnly);
+        } catch (const EVxError &e) {
+            ADD_FAILURE() << e.message().toStdString();
+            return QString();
+        }
         return c.sDatabase;
     }
 
@@ -274,7 +281,7 @@ protected:
     vxtest::ScopedRoot root_;
     vxtest::SetupDatabase oldRepo_, newRepo_;
     vxtest::ScriptedPrompter prompter_;
-    QString longFile_;
+    QString shortFile_, longFile_;
 };
 
 TEST_P(ConfigProgramWindow, RewritesTheConnection)
@@ -283,9 +290,14 @@ TEST_P(ConfigProgramWindow, RewritesTheConnection)
     TDatabaseFields security = newRepo_.fields();
     security.sDatabase = sqlite ? root_.path() + "/security.db" : "verantix_security";
 
-    // A failed write shows its error and leaves the old files leading to the old repository.
-    ASSERT_TRUE(QFile::remove(longFile_));
-    ASSERT_TRUE(QDir().mkdir(longFile_));
+    // A failed write shows its error and leaves the old files leading to the old repository. A
+    // folder in a file's place makes its write fail: on PostgreSQL the second file's, so that
+    // the first one, already rewritten, must be put back (the long file is gone and the short
+    // one is read); an SQLite file name is too long for the short file, so there the first
+    // write fails and the long file must stay as it was.
+    const QString failing = sqlite ? shortFile_ : longFile_;
+    ASSERT_TRUE(QFile::remove(failing));
+    ASSERT_TRUE(QDir().mkdir(failing));
     prompter_.closeNextMessage(TMessageBoxClose::Button);
     runWizard([&](Tfc_SetConfig *w) {
         fillSide(w, false, newRepo_.fields());
@@ -293,13 +305,17 @@ TEST_P(ConfigProgramWindow, RewritesTheConnection)
     });
     ASSERT_EQ(prompter_.shown().size(), 1u);
     EXPECT_EQ(connectedRepository(), oldRepo_.fields().sDatabase);
-    ASSERT_TRUE(QDir(longFile_).removeRecursively());
+    ASSERT_TRUE(QDir(failing).removeRecursively());
 
     if (sqlite) {
         // A mistyped file is refused and not created.
         const QString typo = root_.path() + "/cfgnew_typo.db";
         prompter_.closeNextMessage(TMessageBoxClose::Button);
-        runWizard([&](Tfc_SetConfig *w) { fillSide(w, false, {6, typo, "", "", ""}); });
+        runWizard([&](Tfc_SetConfig *w) {
+            fillSide(w, false, {6, typo, "", "", ""});
+            fillSide(w, true, security);
+            EXPECT_TRUE(w->btnSetonfig->isEnabled());
+        });
         EXPECT_EQ(prompter_.shown().size(), 2u);
         EXPECT_FALSE(QFileInfo::exists(typo));
         EXPECT_EQ(connectedRepository(), oldRepo_.fields().sDatabase);
