@@ -253,7 +253,8 @@ TEST_F(InstallerWindowsTest, NewMachineThenUpgrades)
             grabWizard(w, "server_install");
             w->btnSetonfig->click();
         });
-        EXPECT_EQ(newBoxes(), (QStringList{"Install \"Server Application\" ?",
+        // Advice on what is left to do may follow the success.
+        EXPECT_EQ(newBoxes().mid(0, 2), (QStringList{"Install \"Server Application\" ?",
                                            "Verantix Application Processing Server was installed successfully"}));
         {
             DbConnection db(6, sqliteConnection(repoFile));
@@ -306,7 +307,7 @@ TEST_F(InstallerWindowsTest, NewMachineThenUpgrades)
         grabWizard(w, "server_upgrade");
         w->btnSetonfig->click();
     });
-    EXPECT_EQ(newBoxes(), (QStringList{"Upgrade \"Server Application\" ?", "Please stop all Verantix services!",
+    EXPECT_EQ(newBoxes().mid(0, 3), (QStringList{"Upgrade \"Server Application\" ?", "Please stop all Verantix services!",
                                        "Verantix Application Processing Server was Upgraded successfully"}));
     EXPECT_EQ(m.pnlStatus->text(), "Installation completed");
     SaveGrab(&m, "main_upgraded");
