@@ -311,11 +311,11 @@ void Tfc_SetConfig::applyLayout()
     pgcMain->setTabVisible(1, layout_.securityTabVisible);
     edAppPlath->setEnabled(layout_.appPathEnabled);
     btnAppPath->setEnabled(layout_.appPathEnabled);
+    // The wizard is reused: every showing sets what the mode allows.
     rgDBType->setEnabled(layout_.connectionEnabled);
     tabShtSecurity->setEnabled(layout_.connectionEnabled);
-    if (!layout_.connectionEnabled)
-        for (QLineEdit *e : {edDatabase, edUserName, edDBServer, edPassword})
-            e->setEnabled(false);
+    edDatabase->setEnabled(layout_.connectionEnabled);
+    typeChosen(false);
     pgcMain->setCurrentIndex(0);
     refreshButtons();
 }

@@ -124,6 +124,8 @@ TEST(SetConfigWindow, EveryModeDrawn)
                       m.mode != TSetupMode::ServerInstall && m.mode != TSetupMode::ServerUpgrade);
             EXPECT_EQ(wiz->chbCreateFldrs->isVisible(),
                       m.mode == TSetupMode::ServerInstall || m.mode == TSetupMode::ServerUpgrade);
+            // The same window, shown again after an upgrade, lets the connection be edited again.
+            EXPECT_EQ(wiz->edDatabase->isEnabled(), m.mode != TSetupMode::ClientUpgrade && m.mode != TSetupMode::ServerUpgrade);
             if (creation) {
                 EXPECT_FALSE(wiz->btnSetonfig->isEnabled());
                 fillSide(wiz, false, {6, "repo.db", "", "", ""});
