@@ -311,11 +311,11 @@ void Tfc_SetConfig::applyLayout()
     pgcMain->setTabVisible(1, layout_.securityTabVisible);
     edAppPlath->setEnabled(layout_.appPathEnabled);
     btnAppPath->setEnabled(layout_.appPathEnabled);
+    // The wizard is reused: every showing sets what the mode allows.
     rgDBType->setEnabled(layout_.connectionEnabled);
     tabShtSecurity->setEnabled(layout_.connectionEnabled);
-    if (!layout_.connectionEnabled)
-        for (QLineEdit *e : {edDatabase, edUserName, edDBServer, edPassword})
-            e->setEnabled(false);
+    edDatabase->setEnabled(layout_.connectionEnabled);
+    typeChosen(false);
     pgcMain->setCurrentIndex(0);
     refreshButtons();
 }
@@ -443,45 +443,46 @@ void Tfc_SetConfig::focusError(const TFocusError &error)
     target->setFocus();
 }
 
-void Tfc_SetConfig::testSystem()
+bool Tfc_SetConfig::readFieldsForTest()
 {
     readFields();
     TRepositorySetup &s = rules_->setup();
     MakeSqlitePathsAbsolute(s.fields);
     if (const auto different = CheckSeparateDatabases(s.fields)) {
         progress_.error(*different);
-        return;
+        return false;
     }
+    return true;
+}
+
+void Tfc_SetConfig::runTest(const std::function<bool()> &test, bool quietWithoutText)
+{
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = s.TestSystemConnection();
+    const bool ok = test();
     QApplication::restoreOverrideCursor();
+    const QString &failure = rules_->setup().errorMessage();
     if (ok)
         progress_.information(QStringLiteral("Connected Successfully"));
-    else
-        progress_.error(s.errorMessage());
+    else if (!quietWithoutText || !failure.trimmed().isEmpty())
+        progress_.error(failure);
+}
+
+void Tfc_SetConfig::testSystem()
+{
+    if (readFieldsForTest())
+        runTest([this] { return rules_->setup().TestSystemConnection(); }, false);
 }
 
 void Tfc_SetConfig::testSecurity()
 {
-    readFields();
-    TRepositorySetup &s = rules_->setup();
-    MakeSqlitePathsAbsolute(s.fields);
-    if (const auto different = CheckSeparateDatabases(s.fields)) {
-        progress_.error(*different);
+    if (!readFieldsForTest())
         return;
-    }
     pgcMain->setCurrentWidget(tabShtSecurity);
-    if (const auto err = CheckSide(TFieldSide::Security, s.fields.security)) {
+    if (const auto err = CheckSide(TFieldSide::Security, rules_->setup().fields.security)) {
         focusError(*err);
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = s.TestSecurityConnection();
-    QApplication::restoreOverrideCursor();
-    if (ok)
-        progress_.information(QStringLiteral("Connected Successfully"));
-    else if (!s.errorMessage().trimmed().isEmpty())
-        progress_.error(s.errorMessage());
+    runTest([this] { return rules_->setup().TestSecurityConnection(); }, true);
 }
 
 void Tfc_SetConfig::copySystemDetails()

@@ -7,6 +7,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -84,6 +86,10 @@ private:
     TSetupFields fieldsFromWidgets() const;
     void readFields();
     void focusError(const TFocusError &error);
+    // The fields handed over for a connection test; false (told) when the two names are equal.
+    bool readFieldsForTest();
+    // Runs a connection test and tells its result (a failure without text only when asked).
+    void runTest(const std::function<bool()> &test, bool quietWithoutText);
     void testSystem();
     void testSecurity();
     void copySystemDetails();

@@ -124,6 +124,8 @@ TEST(SetConfigWindow, EveryModeDrawn)
                       m.mode != TSetupMode::ServerInstall && m.mode != TSetupMode::ServerUpgrade);
             EXPECT_EQ(wiz->chbCreateFldrs->isVisible(),
                       m.mode == TSetupMode::ServerInstall || m.mode == TSetupMode::ServerUpgrade);
+            // The same window, shown again after an upgrade, lets the connection be edited again.
+            EXPECT_EQ(wiz->edDatabase->isEnabled(), m.mode != TSetupMode::ClientUpgrade && m.mode != TSetupMode::ServerUpgrade);
             if (creation) {
                 EXPECT_FALSE(wiz->btnSetonfig->isEnabled());
                 fillSide(wiz, false, {6, "repo.db", "", "", ""});
@@ -177,6 +179,14 @@ TEST(SetConfigWindow, CreatesTheRepositoryOnceOnPostgreSQL)
         auto *wiz = static_cast<Tfc_SetConfig *>(w);
         fillSide(wiz, false, repo.fields());
         fillSide(wiz, true, sec.fields());
+        // The tests: equal names are refused before anything connects; the two databases answer.
+        wiz->edSecDatabase->setText(repo.fields().sDatabase);
+        for (int i = 0; i < 3; ++i)
+            prompter.closeNextMessage(TMessageBoxClose::Button);
+        wiz->btntest->click();
+        wiz->edSecDatabase->setText(sec.fields().sDatabase);
+        wiz->btntest->click();
+        wiz->btnTestSecDB->click();
         // A password typed differently is refused, with the focus on the confirmation.
         wiz->edAdminPassword->setText("Adm1n-Passw0rd!");
         wiz->edAdminConfirm->setText("Adm1n-Passw0rd");
@@ -190,7 +200,11 @@ TEST(SetConfigWindow, CreatesTheRepositoryOnceOnPostgreSQL)
     };
     AnswerNextModal(fillAndCreate);
     wizard.showModal(TSetupMode::RepositoryCreation, "Create Tables", DefaultConfigurationFolder());
-    ASSERT_EQ(messageTexts(prompter).size(), 1) << messageTexts(prompter).join('\n').toStdString();
+    ASSERT_EQ(messageTexts(prompter).size(), 4) << messageTexts(prompter).join('\n').toStdString();
+    EXPECT_EQ(messageTexts(prompter).mid(0, 3),
+              (QStringList{" \"Security DB Name\" and \"System DB Name\" must be different!\n"
+                           "  Security Database and System Database must be in separate databases or schemas.",
+                           "Connected Successfully", "Connected Successfully"}));
     EXPECT_EQ(host.calls, QList<bool>{false});
     EXPECT_FALSE(progress.isVisible());
     EXPECT_EQ(progress.ProgressBar1->value(), 0) << "closing the progress window resets its bar";
