@@ -1,6 +1,7 @@
 #include "client/foundation/ucRepositoryDetails.h"
 
 #include "client/common/ucPrompter.h"
+#include "client/common/ucVisualLib.h"
 #include "setup/ucSchemaModel.h"
 
 namespace vx::client {
@@ -31,6 +32,20 @@ QString RegistrationFieldLabel(TRegistrationField field)
     case TRegistrationField::None: break;
     }
     return {};
+}
+
+QStringList RegistrationServers(int dbType)
+{
+    QStringList servers;
+    if (dbType != 1 && dbType != 2)
+        return servers;
+    try {
+        GetOleDbSources(servers, dbType == 1 ? QStringLiteral("SQLOLEDB Enumerator") : QStringLiteral("SQLNCLI Enumerator"),
+                        GetOdbcDriverNames());
+    } catch (const std::exception &) {
+        servers.clear();
+    }
+    return servers;
 }
 
 TRegistrationField FirstBlankField(const TRegistration &r)

@@ -29,6 +29,10 @@ QString RegistrationFieldLabel(TRegistrationField field);
 // user nor password.
 TRegistrationField FirstBlankField(const TRegistration &registration);
 
+// The servers the drop-down offers: the data sources of the SQL Server enumerators for types 1
+// and 2, nothing for the others; errors give an empty list.
+QStringList RegistrationServers(int dbType);
+
 class TRepositoryDetails {
 public:
     explicit TRepositoryDetails(TMessageText messages = SeededMessage) : messages_(std::move(messages)) {}

@@ -19,6 +19,21 @@
 
 namespace vx::client {
 
+namespace {
+// A combo box that asks before its list drops down.
+class TDropDownCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> BeforeDropDown;
+    void showPopup() override
+    {
+        if (BeforeDropDown)
+            BeforeDropDown();
+        QComboBox::showPopup();
+    }
+};
+} // namespace
+
 Tfc_QVRepositoriesDetails::Tfc_QVRepositoriesDetails(TRegisteredRepositories &registrations, bool asNew,
                                                      TMessageText messages, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
@@ -56,7 +71,9 @@ Tfc_QVRepositoriesDetails::Tfc_QVRepositoriesDetails(TRegisteredRepositories &re
     dbeName = edit(QStringLiteral("dbeName"), QStringLiteral("Environment Name"));
     db2UserSchema = edit(QStringLiteral("db2UserSchema"), QStringLiteral("Database Name"));
     dbeDBUser = edit(QStringLiteral("dbeDBUser"), QStringLiteral("Database User"));
-    dbeSrcDBServer = new QComboBox(this);
+    auto *servers = new TDropDownCombo(this);
+    servers->BeforeDropDown = [this] { FillServers(); };
+    dbeSrcDBServer = servers;
     dbeSrcDBServer->setObjectName(QStringLiteral("dbeSrcDBServer"));
     dbeSrcDBServer->setEditable(true);
     dbeSrcDBServer->setMaxVisibleItems(20);
@@ -100,6 +117,18 @@ Tfc_QVRepositoriesDetails::Tfc_QVRepositoriesDetails(TRegisteredRepositories &re
         SetTypeCode(r.sDBType);
     }
     resize(440, sizeHint().height());
+}
+
+void Tfc_QVRepositoriesDetails::FillServers()
+{
+    details_.CloseConnection();
+    if (dbeSrcDBServer->count() > 0)
+        return;
+    const QString typed = dbeSrcDBServer->currentText();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    dbeSrcDBServer->addItems(RegistrationServers(TypeCode()));
+    QApplication::restoreOverrideCursor();
+    dbeSrcDBServer->setEditText(typed);
 }
 
 int Tfc_QVRepositoriesDetails::TypeCode() const

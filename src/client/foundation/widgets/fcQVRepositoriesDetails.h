@@ -47,6 +47,9 @@ public:
 
 private:
     void TypeChanged(int code);
+    // Before the server list drops down: the test connection closes, and an empty list is
+    // filled with the servers the type offers.
+    void FillServers();
 
     TRegisteredRepositories &registrations_;
     bool asNew_;

@@ -232,3 +232,34 @@ TEST_F(RepositoriesWindow, BlankFieldsAreRefusedInOrder)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RepositoriesWindow, ServerListDropsDownWithTheSqlServerDataSourcesOnly)
+{
+    vxtest::ScopedEnv ini("ODBCINI", dir_.write("odbc.ini", "[Sales]\nDriver=FreeTDS\n\n[Reports]\nDriver=PostgreSQL\n"));
+    vxtest::ScopedEnv sys("ODBCSYSINI", dir_.path());
+    dir_.write("odbcinst.ini", "");
+    ASSERT_TRUE(window_.InitRegRepositories());
+    struct Case {
+        int type;
+        QStringList servers;
+    };
+    for (const Case &c : {Case{1, {"Sales"}}, Case{2, {"Sales"}}, Case{5, {}}}) {
+        Tfc_QVRepositoriesDetails d(window_.Registrations(), true, SeededMessage, &window_);
+        d.show();
+        d.typeButtons->button(c.type)->click();
+        d.dbeSrcDBServer->setEditText("typed");
+        d.dbeSrcDBServer->showPopup();
+        QStringList items;
+        for (int i = 0; i < d.dbeSrcDBServer->count(); ++i)
+            items << d.dbeSrcDBServer->itemText(i);
+        EXPECT_EQ(items, c.servers) << c.type;
+        EXPECT_EQ(d.dbeSrcDBServer->currentText(), "typed");
+        if (c.type == 1)
+            vxtest::SaveGrab(&d, "details_server_list");
+        d.dbeSrcDBServer->hidePopup();
+    }
+}
+
+} // namespace
