@@ -296,6 +296,34 @@ QString SchemaRenderer::tableStatement(const SqlDialect &dialect, const QString 
     return CutScript(lines).value(0);
 }
 
+QString SchemaRenderer::tableStatement(const SqlDialect &dialect, const QString &table, const QString &createAs)
+{
+    const Target target = targetFor(dialect);
+    TableDef renamed = tableFor(target, table);
+    renamed.name = createAs;
+    QStringList lines;
+    tableLines(target, renamed, lines);
+    return CutScript(lines).value(0);
+}
+
+QString SchemaRenderer::columnType(const SqlDialect &dialect, const QString &table, const QString &column)
+{
+    const Target target = targetFor(dialect);
+    for (const ColumnDef &c : tableFor(target, table).columns)
+        if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+            return setup::columnType(target, c);
+    throw EVxError("Unknown column " + column + " of " + table);
+}
+
+QStringList SchemaRenderer::indexStatements(const QString &table)
+{
+    QStringList lines;
+    for (const IndexDef &index : RepositorySchema::instance().indexes())
+        if (index.table.compare(table, Qt::CaseInsensitive) == 0)
+            indexLines(index, lines);
+    return CutScript(lines);
+}
+
 int SchemaRenderer::newRepositoryVersion(const SqlDialect &dialect)
 {
     if (dialect.isOracle())

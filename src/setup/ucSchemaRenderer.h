@@ -25,6 +25,12 @@ public:
     // Oracle scripts lack (one the PostgreSQL and SQLite forms have from the start) is rendered
     // in their forms too. Raises EVxError for a table the schema does not have.
     static QString tableStatement(const SqlDialect &dialect, const QString &table);
+    // The same table created under another name (a table rebuilt by copying it).
+    static QString tableStatement(const SqlDialect &dialect, const QString &table, const QString &createAs);
+    // The type of one column of a table in that form ("varchar(255)" on PostgreSQL).
+    static QString columnType(const SqlDialect &dialect, const QString &table, const QString &column);
+    // The create statements of the indexes the schema puts on a table.
+    static QStringList indexStatements(const QString &table);
     // The repository version a new repository of that kind records.
     static int newRepositoryVersion(const SqlDialect &dialect);
 };
