@@ -1,6 +1,7 @@
 // Install: the installer. This build offers its unattended command line; the window that
 // offers the same choices comes with the client's dialogs.
 #include "platform/vxError.h"
+#include "platform/vxProgramOptions.h"
 #include "setup/ucUnattendedInstall.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,9 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (const auto answered = vx::platform::AnswerProgramOptions(
+            app.arguments(), {QStringLiteral("Install"), vx::setup::InstallUsage()}))
+        return *answered;
     vx::setup::TConsoleReporter reporter;
     try {
         QString help;

@@ -178,7 +178,7 @@ bool TRepositorySetup::TestSystemConnection()
         dbMain_ = std::make_unique<DbConnection>(fields.system.iDBType, ConnectStringFor(fields.system));
         return true;
     } catch (const std::exception &e) {
-        sErrorMsg_ = ErrorText(e);
+        sErrorMsg_ = ConnectionFailureText(fields.system, QStringLiteral("the repository"), QString(), ErrorText(e));
         return false;
     }
 }
@@ -192,7 +192,8 @@ bool TRepositorySetup::TestSecurityConnection()
         DbConnection db(fields.security.iDBType, ConnectStringFor(fields.security));
         return true;
     } catch (const std::exception &e) {
-        sErrorMsg_ = ErrorText(e);
+        sErrorMsg_ = ConnectionFailureText(fields.security, QStringLiteral("the security database"),
+                                           QStringLiteral("sec-"), ErrorText(e));
         return false;
     }
 }
