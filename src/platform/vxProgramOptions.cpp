@@ -20,6 +20,19 @@ QString ProductVersion()
     return QStringLiteral("12.0.0");
 }
 
+TProgramUsage DaemonUsage(const QString &program, const QString &what)
+{
+    return {program,
+            QStringLiteral("Usage: ") + program + QStringLiteral(" [SUFFIX]\n") + what
+                + QStringLiteral("It runs in the foreground until SIGTERM or SIGINT.\n"
+                                 "SUFFIX: an instance suffix appended to the service's names.\n"
+                                 "The repository and the folders come from the server's configuration\n"
+                                 "(VERANTIX_ROOT and VERANTIX_MACHINE_NAME are read from the environment).\n\n"
+                                 "  -h, --help     Show this help and exit.\n"
+                                 "  -V, --version  Show the version and exit.\n"),
+            1};
+}
+
 std::optional<int> AnswerProgramOptions(const QStringList &arguments, const TProgramUsage &u)
 {
     const QStringList args = arguments.mid(1);

@@ -21,6 +21,10 @@ struct TProgramUsage {
     int maxArguments = -1;
 };
 
+// The usage of a service daemon ("VerantixSvc [SUFFIX]"): what (one line or more, each ending
+// with a line break) says what it is; it takes the instance suffix only.
+TProgramUsage DaemonUsage(const QString &program, const QString &what);
+
 // The exit status when the command line was answered here (help, version or a refused
 // argument); nothing when the program should go on.
 std::optional<int> AnswerProgramOptions(const QStringList &arguments, const TProgramUsage &usage);

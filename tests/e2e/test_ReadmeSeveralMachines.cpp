@@ -13,11 +13,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -57,19 +53,6 @@ QList<Block> readmeBlocks(const QString &section)
         }
     }
     return blocks;
-}
-
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
 }
 
 QString shellQuoted(const QString &s)
@@ -142,7 +125,7 @@ TEST(ReadmeSeveralMachines, FollowedWordForWord)
     script += "export BUILD_DIR=" + shellQuoted(VX_BUILD_DIR) + "\n";
     script += "export PGHOST=" + shellQuoted(pg.host) + " PGPORT=" + QString::number(pg.port) + " PGUSER="
         + shellQuoted(pg.user) + " PGPASSWORD=" + shellQuoted(pg.password) + "\n";
-    script += "export VX_WS_PORT=" + QString::number(freePort()) + "\n";
+    script += "export VX_WS_PORT=" + QString::number(vxtest::freeLoopbackPort()) + "\n";
     const auto machine = [&](const QString &name) {
         return "export VERANTIX_ROOT=" + shellQuoted(root + name) + " VERANTIX_MACHINE_NAME=" + name + "\n";
     };

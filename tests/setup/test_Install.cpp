@@ -11,11 +11,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace vx;
 using namespace vx::setup;
@@ -67,6 +63,16 @@ QStringList filesBelow(const QString &root)
     return files;
 }
 
+// The first value of the query's first row in the database (null without a row).
+QVariant scalarOf(const vxtest::SetupDatabase &database, const QString &sql)
+{
+    auto db = database.open();
+    SqlStatement q(*db);
+    q.setSql(sql);
+    q.exec();
+    return q.next() ? q.value(0) : QVariant();
+}
+
 QByteArray readAll(const QString &path)
 {
     QFile f(path);
@@ -99,14 +105,7 @@ protected:
             + "\nadmin-password=Adm1n-Passw0rd!\n";
     }
 
-    QVariant scalar(const QString &sql)
-    {
-        auto db = repo_.open();
-        SqlStatement q(*db);
-        q.setSql(sql);
-        q.exec();
-        return q.next() ? q.value(0) : QVariant();
-    }
+    QVariant scalar(const QString &sql) { return scalarOf(repo_, sql); }
 
     int tableCount()
     {
@@ -268,17 +267,7 @@ TEST(InstallProgram, ConnectionFailuresSayWhyAndChangeNothing)
     const vxtest::PgServer pg = vxtest::pgServer();
     vxtest::SetupDatabase repo(Backend::Postgres, "repo"), sec(Backend::Postgres, "sec");
     const QString server = QString("%1:%2").arg(pg.host).arg(pg.port);
-    const int closedPort = [] { // a port nothing listens on once the probe is closed
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-        ::close(fd);
-        return int(ntohs(a.sin_port));
-    }();
+    const int closedPort = vxtest::freeLoopbackPort();
     const QString wrongPassword = "Wr0ng-Passw0rd-4711";
     struct Case {
         const char *what;
@@ -316,12 +305,7 @@ TEST(InstallProgram, ConnectionFailuresSayWhyAndChangeNothing)
             EXPECT_EQ(filesBelow(root.path()), QStringList{}) << context;
         }
     }
-    auto db = repo.open();
-    SqlStatement q(*db);
-    q.setSql("select count(*) from information_schema.tables where table_schema = 'public'");
-    q.exec();
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toInt(), 0);
+    EXPECT_EQ(scalarOf(repo, "select count(*) from information_schema.tables where table_schema = 'public'").toInt(), 0);
 }
 
 // A medium that is missing or holds no programs is refused before anything is registered,
@@ -355,12 +339,7 @@ TEST(InstallProgram, MediumWithoutTheProgramsIsRefusedFirst)
         EXPECT_FALSE(r.out.contains("successfully")) << context;
         EXPECT_EQ(filesBelow(root.path()), QStringList{}) << context;
     }
-    auto db = repo.open();
-    SqlStatement q(*db);
-    q.setSql("select (select count(*) from Sys_Proc_Svr) + (select count(*) from Sys_Dir)");
-    q.exec();
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toInt(), 0);
+    EXPECT_EQ(scalarOf(repo, "select (select count(*) from Sys_Proc_Svr) + (select count(*) from Sys_Dir)").toInt(), 0);
 }
 
 // Installing the server again repairs the machine: the programs are refreshed from the
