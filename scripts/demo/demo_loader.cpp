@@ -29,6 +29,7 @@
 #include "platform/vxPaths.h"
 #include "platform/vxPrivateFile.h"
 #include "setup/ucRegistration.h"
+#include "setup/ucSecuritySetup.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -45,8 +46,6 @@
 using namespace vx;
 
 namespace {
-
-const QString kDomain = QStringLiteral("DEFAULT_DOMIAN");
 
 void out(const QString &text)
 {
@@ -86,38 +85,13 @@ QVariant scalar(DbConnection &db, const QString &sql, const QVariantMap &params 
     return q.next() ? q.value(0) : QVariant();
 }
 
-void need(int result, const char *call)
-{
-    if (result != 1)
-        throw EVxError(QStringLiteral("registering the demo user: %1 failed").arg(QLatin1String(call)));
-}
-
-// The demo user in the rights database: this product's templates ("DPT", created by the
-// installer) and Pathmere's sources ("DB_REG"), each with VIEW and SUBMIT at level 40.
+// The demo user in the rights database, with what the web service's log-on asks for.
 void RegisterUser(const QString &securityFile, const QString &user, const QString &password)
 {
     client::TSecurity s(platform::executableFolder() + QStringLiteral("/Lib/"));
-    need(s.init_install(securityFile, QString(), QString(), QString(), 6), "init_install");
-    need(s.add_agent(user, password, QStringLiteral("Demo SOAP caller"), 0), "add_agent");
-    need(s.link_agent_domain(user, kDomain), "link_agent_domain");
-    need(s.add_system(QStringLiteral("PATHMERE"), QStringLiteral("Pathmere")), "add_system");
-    need(s.link_system_domain(QStringLiteral("PATHMERE"), kDomain), "link_system_domain");
-    need(s.add_record_type(QStringLiteral("PATHMERE"), QStringLiteral("DB_REG"), QStringLiteral("Data sources")),
-         "add_record_type");
-    for (int level : {10, 20, 30, 40})
-        need(s.add_record_class(QStringLiteral("PATHMERE"), level, QString::number(level)), "add_record_class");
-    need(s.add_record_permission(QStringLiteral("PATHMERE"), QStringLiteral("VIEW"), QStringLiteral("View"), 10),
-         "add_record_permission");
-    need(s.add_record_permission(QStringLiteral("PATHMERE"), QStringLiteral("SUBMIT"), QStringLiteral("Submit"), 40),
-         "add_record_permission");
-    const std::pair<const char *, const char *> systems[] = {{"OMNIVELA", "DPT"}, {"PATHMERE", "DB_REG"}};
-    for (const auto &[system, recordType] : systems) {
-        need(s.link_agent_system(user, QLatin1String(system)), "link_agent_system");
-        for (const char *permission : {"VIEW", "SUBMIT"})
-            need(s.add_user_record_map(QLatin1String(system), user, QLatin1String(recordType), 40,
-                                       QLatin1String(permission)),
-                 "add_user_record_map");
-    }
+    if (s.init_install(securityFile, QString(), QString(), QString(), 6) != 1)
+        throw EVxError(QStringLiteral("registering the demo user: init_install failed"));
+    setup::TSecuritySetup(s).GrantWebServiceLogon(user, password, QStringLiteral("Demo SOAP caller"));
     s.closedb();
 }
 

@@ -8,6 +8,7 @@
 #include "platform/vxEventLog.h"
 #include "platform/vxFolders.h"
 #include "platform/vxPaths.h"
+#include "platform/vxProgramOptions.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,7 +70,7 @@ TSysConfig::TSysConfig(bool pi_bClient, const QString &pi_sinitailConfigFile)
       sIniFileName(QStringLiteral("VerantixCfg.cfg")),
       sDBInfoFileName(QStringLiteral("VerantixDBCfg.dat")),
       sDBInfoFileName2(QStringLiteral("VerantixDBCfg2.dat")),
-      sAppVersion(QStringLiteral("12.0.0")),
+      sAppVersion(platform::ProductVersion()),
       sAppMgrID(QStringLiteral("VerantixMgr")),
       sAppSvrID(QStringLiteral("VerantixSvr")),
       bDBLog(true),

@@ -3,12 +3,16 @@
 #include "jobmanager/srvBroker.h"
 #include "jobmanager/ucWebService.h"
 #include "platform/vxDaemon.h"
+#include "platform/vxProgramOptions.h"
 
 #include <QCoreApplication>
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const auto usage = vx::platform::DaemonUsage(QStringLiteral("VerantixMgr"), QStringLiteral("The Verantix job manager and its SOAP web service.\n"));
+    if (const auto answered = vx::platform::AnswerProgramOptions(app.arguments(), usage))
+        return *answered;
     vx::platform::Daemon daemon(QStringLiteral("VerantixManager"), QStringLiteral("Verantix Manager 2.0"),
                                 QStringLiteral("Verantix Manager"), app.arguments());
     daemon.installSignalHandlers();

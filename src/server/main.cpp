@@ -1,6 +1,7 @@
 // VerantixSvc [SUFFIX]: the processing service, run in the foreground (systemd starts it) and
 // stopped by SIGTERM or SIGINT; running jobs are suspended at their next commit point.
 #include "platform/vxDaemon.h"
+#include "platform/vxProgramOptions.h"
 #include "server/srvMain.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,9 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const auto usage = vx::platform::DaemonUsage(QStringLiteral("VerantixSvc"), QStringLiteral("The Verantix processing server.\n"));
+    if (const auto answered = vx::platform::AnswerProgramOptions(app.arguments(), usage))
+        return *answered;
     vx::platform::Daemon daemon(QStringLiteral("VerantixServer"), QStringLiteral("Verantix Server 2.0"),
                                 QStringLiteral("Verantix Server"), app.arguments());
     daemon.installSignalHandlers();

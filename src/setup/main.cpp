@@ -1,6 +1,7 @@
 // Install: the installer. Without options it opens its window; with options it makes the same
 // choices unattended and needs no display.
 #include "platform/vxError.h"
+#include "platform/vxProgramOptions.h"
 #include "setup/ucUnattendedInstall.h"
 #include "setup/widgets/InstallerWindows.h"
 
@@ -14,6 +15,9 @@ int main(int argc, char **argv)
     if (argc == 1)
         return vx::setup::RunInstallerWindows(argc, argv);
     QCoreApplication app(argc, argv);
+    if (const auto answered = vx::platform::AnswerProgramOptions(
+            app.arguments(), {QStringLiteral("Install"), vx::setup::InstallUsage()}))
+        return *answered;
     vx::setup::TConsoleReporter reporter;
     try {
         QString help;

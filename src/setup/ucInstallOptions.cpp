@@ -39,8 +39,11 @@ TInstallOptions ParseInstallOptions(const QStringList &arguments, QString *helpT
     p.setApplicationDescription(QStringLiteral(
         "Verantix Installer, unattended.\n"
         "Passwords come from --secrets (a file, or - for standard input) as lines\n"
-        "db-password=..., sec-password=... and admin-password=...; never on the command line."));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
+        "db-password=..., sec-password=..., admin-password=... and user-password=...;\n"
+        "never on the command line."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version({QStringLiteral("V"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version and exit."));
     const QCommandLineOption create(QStringLiteral("create-repository"),
                                     QStringLiteral("Create the repository and the security database."));
     const QCommandLineOption instClient(QStringLiteral("install-client"), QStringLiteral("Install the client."));
@@ -53,6 +56,10 @@ TInstallOptions ParseInstallOptions(const QStringList &arguments, QString *helpT
     const QCommandLineOption configure(QStringLiteral("configure"),
                                        QStringLiteral("Rewrite the connection settings of an installed component."),
                                        QStringLiteral("client|server"));
+    const QCommandLineOption webUser(QStringLiteral("add-web-user"),
+                                     QStringLiteral("Let a user log on to the job manager's web service (created "
+                                                    "with user-password= from --secrets, else an existing one)."),
+                                     QStringLiteral("name"));
     const QCommandLineOption dbType(QStringLiteral("db-type"), QStringLiteral("Repository database type code (0-6)."),
                                     QStringLiteral("code"));
     const QCommandLineOption dbName(QStringLiteral("db-name"), QStringLiteral("Repository database name (SQLite: file)."),
@@ -97,7 +104,7 @@ TInstallOptions ParseInstallOptions(const QStringList &arguments, QString *helpT
     const QCommandLineOption generate(QStringLiteral("generate-admin-password"),
                                       QStringLiteral("Let the rights library make the administrator's first password "
                                                      "(shown once, changed at the first log-on)."));
-    p.addOptions({help, create, instClient, updClient, instServer, updServer, reg, configure, dbType, dbName, dbUser,
+    p.addOptions({help, version, create, instClient, updClient, instServer, updServer, reg, configure, webUser, dbType, dbName, dbUser,
                   dbServer, secType, secName, secUser, secServer, loginPwd, appPath, configPath, medium, poll, threads,
                   dbLog, noSamples, network, instance, secrets, generate});
 
@@ -117,6 +124,7 @@ TInstallOptions ParseInstallOptions(const QStringList &arguments, QString *helpT
     o.installServer = p.isSet(instServer);
     o.upgradeServer = p.isSet(updServer);
     o.registerMachine = p.isSet(reg);
+    o.webUser = p.value(webUser);
     if (p.isSet(configure)) {
         const QString c = p.value(configure).toLower();
         if (c != QLatin1String("client") && c != QLatin1String("server"))
@@ -154,8 +162,19 @@ TInstallOptions ParseInstallOptions(const QStringList &arguments, QString *helpT
     o.generateAdminPassword = p.isSet(generate);
     if (!o.anyAction())
         throw EVxError(QStringLiteral("Nothing to do: give --create-repository, --install-client, --install-server, "
-                                      "--upgrade-client, --upgrade-server, --register or --configure"));
+                                      "--upgrade-client, --upgrade-server, --register, --add-web-user or --configure"));
     return o;
+}
+
+QString InstallUsage()
+{
+    QString help;
+    ParseInstallOptions({QStringLiteral("Install"), QStringLiteral("--help")}, &help);
+    // The parser names the program by its full path; the usage names it as it is called.
+    const qsizetype options = help.indexOf(QLatin1String(" [options]"));
+    if (help.startsWith(QLatin1String("Usage: ")) && options > 0)
+        help.replace(0, options, QStringLiteral("Usage: Install"));
+    return help;
 }
 
 void ApplySecrets(TInstallOptions &options, const QByteArray &text)
@@ -177,6 +196,8 @@ void ApplySecrets(TInstallOptions &options, const QByteArray &text)
             options.security.password = value;
         else if (key == "admin-password")
             options.adminPassword = value;
+        else if (key == "user-password")
+            options.webUserPassword = value;
         else // the key only: a mistyped line must not echo a password
             throw EVxError(QStringLiteral("Unknown secrets key: %1").arg(QString::fromUtf8(key)));
     }

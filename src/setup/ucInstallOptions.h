@@ -1,7 +1,7 @@
 #pragma once
 // The installer's command line for unattended use. Passwords never travel on the command line
 // (other users see it in the process list): they come from a secrets file or standard input as
-// "db-password=", "sec-password=" and "admin-password=" lines.
+// "db-password=", "sec-password=", "admin-password=" and "user-password=" lines.
 #include "ucSetupFields.h"
 
 #include <QMap>
@@ -25,6 +25,8 @@ struct TInstallOptions {
     bool upgradeServer = false;
     bool registerMachine = false;
     std::optional<int> configureComponent; // --configure client|server
+    QString webUser;         // --add-web-user: a user who may log on to the web service
+    QString webUserPassword; // its password when it is created ("user-password=")
 
     TDbOptions system, security;
     std::optional<bool> loginWithPassword;
@@ -42,13 +44,16 @@ struct TInstallOptions {
     bool anyAction() const
     {
         return createRepository || installClient || upgradeClient || installServer || upgradeServer || registerMachine
-            || configureComponent.has_value();
+            || configureComponent.has_value() || !webUser.isEmpty();
     }
 };
 
 // Parses the arguments (arguments[0] is the program). Raises EVxError with the usage problem.
 // helpText receives the usage text when --help was given (the options are then empty).
 TInstallOptions ParseInstallOptions(const QStringList &arguments, QString *helpText = nullptr);
+
+// The usage text --help prints.
+QString InstallUsage();
 
 // Reads "key=value" lines (blank lines and lines beginning with "#" skipped, a trailing CR
 // dropped, the value kept as it is) into the options' passwords. Raises EVxError for an

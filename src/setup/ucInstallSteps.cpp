@@ -3,6 +3,7 @@
 #include "common/vxSqlStatement.h"
 #include "platform/vxError.h"
 #include "platform/vxPaths.h"
+#include "platform/vxSecretBox.h"
 #include "ucRegistration.h"
 
 #include <QDir>
@@ -106,7 +107,7 @@ QStringList ServerNames(const QStringList &instances)
 }
 
 TInstallSteps::TInstallSteps(TRepositorySetup &setup, TServiceInstaller &services)
-    : setup_(setup), services_(services), rep_(setup.reporter())
+    : account(platform::verantixRoot()), setup_(setup), services_(services), rep_(setup.reporter())
 {
 }
 
@@ -152,7 +153,7 @@ void TInstallSteps::CopyFiles(const QString &sourceFolder, const QString &mask, 
     const QString source = localFolder(sourceFolder), target = localFolder(targetFolder);
     const QDir dir(source);
     if (!dir.exists()) {
-        rep_.message(QStringLiteral("Directory not found"), QStringLiteral("Get File Name"));
+        reportMissingFolder(source);
         return;
     }
     // The client's file-list rule: "*" and "?" only, case ignored, "*.*" every file.
@@ -165,6 +166,44 @@ void TInstallSteps::CopyFiles(const QString &sourceFolder, const QString &mask, 
         if (!QFile::copy(dir.filePath(name), to))
             throw EInOutError(QStringLiteral("Cannot copy %1 to %2").arg(dir.filePath(name), target));
     }
+}
+
+void TInstallSteps::reportMissingFolder(const QString &folder)
+{
+    // A medium without the sample tree would otherwise name each of its folders, twice: the
+    // highest missing folder stands for the ones below it, and each is named once.
+    QString missing = folder;
+    for (QString parent = QFileInfo(missing).path(); parent != missing && !QFileInfo(parent).isDir();
+         parent = QFileInfo(missing).path())
+        missing = parent;
+    if (reportedMissing_.contains(missing))
+        return;
+    reportedMissing_.insert(missing);
+    rep_.message(QStringLiteral("Directory not found: ") + missing, QStringLiteral("Get File Name"));
+}
+
+bool TInstallSteps::checkMedium(bool server)
+{
+    const TSysConfig *config = setup_.config();
+    if (!config)
+        return true; // the steps report the missing component
+    const QString folder = localFolder(setup_.exePath() + (server ? QStringLiteral("Server") : QStringLiteral("Client")));
+    const QStringList programs = server ? QStringList{config->sServerExeName, config->sMagangerExeName}
+                                        : QStringList{config->sClientExeName};
+    QStringList missing;
+    for (const QString &program : programs)
+        if (!QFileInfo(folder + QLatin1Char('/') + program).isFile())
+            missing << program;
+    if (missing.isEmpty())
+        return true;
+    const QString what = QFileInfo(localFolder(setup_.exePath())).isDir()
+        ? QStringLiteral("%1 holds no %2").arg(folder, missing.join(QStringLiteral(", ")))
+        : QStringLiteral("%1 does not exist").arg(localFolder(setup_.exePath()));
+    rep_.error(QStringLiteral("Checking the setup medium: ") + what
+               + QStringLiteral(". Nothing was installed. Check --medium: it names the folder that holds Server/ "
+                                "(VerantixSvc, VerantixMgr) and Client/ (Verantix); without it, the folder of "
+                                "the Install program."));
+    return false;
 }
 
 bool TInstallSteps::CopySampleTree(const QString &source, const QString &target)
@@ -190,12 +229,21 @@ void TInstallSteps::WriteSampleFolders(const QString &appFolder)
         network.chop(1);
     db->inOwnTransaction([&] {
         for (const TSampleFolder &f : kSampleFolders) {
+            const QString name = (QLatin1String(f.namePrefix) + machine).left(30);
+            // Installing again keeps the folders recorded before: the machine's rows stay as
+            // they are (a person may have changed them) and only missing ones are added.
+            SqlStatement exists(*db);
+            exists.setSql(QStringLiteral("select count(*) from Sys_Dir where sDirName = :sDirName"));
+            exists.setValue(u"sDirName", name);
+            exists.exec();
+            if (exists.next() && exists.value(0).toInt() > 0)
+                continue;
             SqlStatement q(*db);
             q.setSql(QStringLiteral("insert into Sys_Dir (iDirCode, sDirName, sPath, sClientPath, sProcSvr, sDescription) "
                                     "values (:iDirCode, :sDirName, :sPath, :sClientPath, :sProcSvr, :sDescription)"));
             const QString path = app + QLatin1String(f.subPath);
             q.setValue(u"iDirCode", GetNextSequenceValue(*db, QStringLiteral("SEQ_DirCode")));
-            q.setValue(u"sDirName", (QLatin1String(f.namePrefix) + machine).left(30));
+            q.setValue(u"sDirName", name);
             q.setValue(u"sPath", path);
             q.setValue(u"sClientPath", network.isEmpty() ? path : network + QLatin1String(f.subPath));
             q.setValue(u"sProcSvr", machine);
@@ -218,7 +266,7 @@ bool TInstallSteps::commonStart()
 
 bool TInstallSteps::clientSteps(bool upgrade)
 {
-    if (!commonStart())
+    if (!checkMedium(false) || !commonStart())
         return false;
     TSysConfig *config = setup_.config();
     try {
@@ -324,14 +372,20 @@ void TInstallSteps::installServices(bool upgrade, const QString &app)
     TSysConfig &c = *setup_.config();
     const Captions cap = captionsFor(upgrade);
     rep_.caption(cap.service);
+    // An SQLite repository is written beside its file (journal, WAL).
+    QStringList writable = ownFolders(app);
+    for (const QString &file : sqliteFiles())
+        if (!writable.contains(QFileInfo(file).path()))
+            writable << QFileInfo(file).path();
     const TServiceDef manager{c.sJobMgrServiceName, c.sJobMgrServiceDesc,
                               QStringLiteral("Verantix Job Manager is part of Quorvale ZRB, it is used for assign jobs to "
                                              "the Verantix Servers"),
-                              app + QLatin1Char('/') + c.sMagangerExeName};
+                              app + QLatin1Char('/') + c.sMagangerExeName, writable};
     const TServiceDef server{c.sProcServiceName, c.sProcServiceDesc,
                              QStringLiteral("Verantix Server is part of Quorvale ZRB, it is used for ETL, ELT, and other "
                                             "data manipulation activities"),
-                             app + QLatin1Char('/') + c.sServerExeName};
+                             app + QLatin1Char('/') + c.sServerExeName, writable};
+    services_.setAccount(account.name());
     // A service that could not be created fails the step: the machine would not run jobs.
     auto need = [this](bool ok, const QString &name) {
         if (!ok)
@@ -352,9 +406,82 @@ void TInstallSteps::installServices(bool upgrade, const QString &app)
     rep_.pauseStep(1);
 }
 
+QStringList TInstallSteps::ownFolders(const QString &app) const
+{
+    QStringList folders{app};
+    const QString log = localFolder(setup_.fields.sLogPath);
+    if (!log.isEmpty() && log != app && !log.startsWith(app + QLatin1Char('/')))
+        folders << log;
+    if (const TSysConfig *c = setup_.config(); c && !c->sConfigKeyPath.isEmpty())
+        folders << localFolder(c->sConfigKeyPath);
+    return folders;
+}
+
+QStringList TInstallSteps::sqliteFiles() const
+{
+    QStringList files;
+    for (const TDatabaseFields *db : {&setup_.fields.system, &setup_.fields.security})
+        if (db->iDBType == 6 && !db->sDatabase.isEmpty())
+            files << QFileInfo(db->sDatabase).absoluteFilePath();
+    return files;
+}
+
+QStringList TInstallSteps::secretFiles() const
+{
+    QStringList files{platform::SecretBox::defaultKeyFile()};
+    if (const TSysConfig *c = setup_.config())
+        files << c->sDBFileFullName << c->sDBFileFullName2;
+    return files;
+}
+
+void TInstallSteps::handOverToAccount(const QString &app)
+{
+    // The folder of an SQLite database may be a shared one: only its files are handed over.
+    const QStringList paths = ownFolders(app) + sqliteFiles();
+    const QStringList secrets = secretFiles();
+    if (account.mayManage()) {
+        if (!account.Ensure() || !account.Grant(paths, secrets))
+            throw EVxError(QStringLiteral("Could not prepare the services' account %1: %2")
+                               .arg(account.name(), account.lastError()));
+        rep_.information(QStringLiteral("The services run as the system account %1, which owns %2.")
+                             .arg(account.name(), paths.join(QStringLiteral(", "))));
+        return;
+    }
+    rep_.information(QStringLiteral("The services run as the system account %1, which this run did not prepare "
+                                     "(it needs root on the machine itself). As root, run:\n")
+                         .arg(account.name())
+                     + account.Advice(paths, secrets).chopped(1));
+}
+
+bool TInstallSteps::serverAfterwards()
+{
+    // After the last write of the configuration: a file written later would be root's again.
+    const QString app = localFolder(setup_.fields.sAppPath);
+    try {
+        handOverToAccount(app);
+    } catch (const std::exception &e) {
+        rep_.error(ErrorText(e));
+        return false;
+    }
+    tellHowToStart(app);
+    return true;
+}
+
+void TInstallSteps::tellHowToStart(const QString &app)
+{
+    const TSysConfig &c = *setup_.config();
+    QString units = c.sJobMgrServiceName + QStringLiteral(".service ") + c.sProcServiceName + QStringLiteral(".service");
+    for (const QString &instance : instances)
+        units += QLatin1Char(' ') + c.sProcServiceName + QLatin1Char('@') + instance + QStringLiteral(".service");
+    rep_.information(QStringLiteral("No service was started. To start them: systemctl daemon-reload, then "
+                                    "systemctl start %1 (they start at every boot from now on). Without systemd, "
+                                    "in the foreground: cd %2 && ./%3 and ./%4.")
+                         .arg(units, app, c.sMagangerExeName, c.sServerExeName));
+}
+
 bool TInstallSteps::serverSteps(bool upgrade)
 {
-    if (!commonStart())
+    if (!checkMedium(true) || !commonStart())
         return false;
     TSysConfig *config = setup_.config();
     try {
@@ -364,7 +491,9 @@ bool TInstallSteps::serverSteps(bool upgrade)
             TRegistration(*setup_.connection(), name).RegisterProcessingServer(true);
     } catch (const std::exception &e) {
         rep_.closeProgress();
-        rep_.error(ErrorText(e));
+        rep_.error(QStringLiteral("Registering this machine in the repository failed: ") + ErrorText(e)
+                   + QStringLiteral("\nCheck that the repository was created (Install --create-repository) and "
+                                    "that --db-name names it."));
         return false;
     }
     const Captions cap = captionsFor(upgrade);
@@ -458,8 +587,11 @@ bool TInstallSteps::runMode(bool server)
     try {
         rep_.barMax(100);
         rep_.bar(0);
-        if (setup_.isUpgrade())
-            return server ? UpdateServer() : UpdateClient();
+        if (setup_.isUpgrade()) {
+            if (!server)
+                return UpdateClient();
+            return UpdateServer() && serverAfterwards();
+        }
         if (!(server ? installServer() : installClient()))
             return false;
         // The set-up flags: the client's on its own configuration, the server's on the
@@ -473,7 +605,7 @@ bool TInstallSteps::runMode(bool server)
                 flags.SetClientSetup(1);
         }
         flags.SetDBSetup(1);
-        return written;
+        return written && (!server || serverAfterwards());
     } catch (const std::exception &e) {
         rep_.error(ErrorText(e));
         return false;

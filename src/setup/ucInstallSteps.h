@@ -3,8 +3,10 @@
 // folder, the program files from the setup medium, the start-menu entries, and on a server
 // machine the registration, the sample data tree and its Sys_Dir rows, and the two services.
 #include "ucRepositorySetup.h"
+#include "ucServiceAccount.h"
 #include "ucServiceInstaller.h"
 
+#include <QSet>
 #include <QStringList>
 
 namespace vx::setup {
@@ -36,6 +38,10 @@ public:
     // name and its VerantixServer@ unit enabled.
     QStringList instances;
 
+    // The account the services run under; created and handed the daemons' files when this run
+    // may (root, on the machine itself), else the administrator is told the commands.
+    TServiceAccount account;
+
     bool installClient() { return clientSteps(false); }
     bool UpdateClient() { return clientSteps(true); }
     bool installServer() { return serverSteps(false); }
@@ -48,13 +54,14 @@ public:
 
     // Lays out the sample tree of the medium's folder source into target (always true).
     bool CopySampleTree(const QString &source, const QString &target);
-    // Records this machine's ten sample data folders in one transaction; raises the database's
-    // message (nothing written) when one exists already.
+    // Records this machine's ten sample data folders in one transaction; folders recorded
+    // already (by name) stay as they are.
     void WriteSampleFolders(const QString &appFolder);
 
     // Copies the files of sourceFolder that match mask (a name, or a wildcard; sub-folders are
-    // not entered) into targetFolder. A missing source folder is reported and skipped, a
-    // missing single file skipped; with keepExisting a file the target has already stays.
+    // not entered) into targetFolder. A missing source folder is skipped and named once (its
+    // highest missing folder, with the path); a missing single file is skipped; with
+    // keepExisting a file the target has already stays.
     void CopyFiles(const QString &sourceFolder, const QString &mask, const QString &targetFolder,
                    bool keepExisting = false);
 
@@ -62,6 +69,10 @@ public:
     QString startMenuFolder() const;
 
 private:
+    // Refuses (reported, false) a setup medium that does not hold the component's programs,
+    // before anything is written.
+    bool checkMedium(bool server);
+    void reportMissingFolder(const QString &folder);
     bool commonStart();
     bool clientSteps(bool upgrade);
     bool serverSteps(bool upgrade);
@@ -71,10 +82,21 @@ private:
     void labelledFolder(const QString &folder);
     void createShortcut(const QString &name, const QString &program);
     void installServices(bool upgrade, const QString &app);
+    // The daemons' own folders (application, log, configuration), an SQLite repository's and
+    // security database's files, and the secret files they read.
+    QStringList ownFolders(const QString &app) const;
+    QStringList sqliteFiles() const;
+    QStringList secretFiles() const;
+    // A finished server installation or upgrade: the account takes over the daemons' files
+    // and the administrator is told how to start the services.
+    bool serverAfterwards();
+    void handOverToAccount(const QString &app);
+    void tellHowToStart(const QString &app);
 
     TRepositorySetup &setup_;
     TServiceInstaller &services_;
     TSetupReporter &rep_;
+    QSet<QString> reportedMissing_;
 };
 
 } // namespace vx::setup

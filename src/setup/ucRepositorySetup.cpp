@@ -194,7 +194,7 @@ bool TRepositorySetup::TestSystemConnection()
         dbMain_ = open(fields.system);
         return true;
     } catch (const std::exception &e) {
-        sErrorMsg_ = ErrorText(e);
+        sErrorMsg_ = ConnectionFailureText(fields.system, QStringLiteral("the repository"), QString(), ErrorText(e));
         return false;
     }
 }
@@ -207,7 +207,8 @@ bool TRepositorySetup::TestSecurityConnection()
         open(fields.security);
         return true;
     } catch (const std::exception &e) {
-        sErrorMsg_ = ErrorText(e);
+        sErrorMsg_ = ConnectionFailureText(fields.security, QStringLiteral("the security database"),
+                                           QStringLiteral("sec-"), ErrorText(e));
         return false;
     }
 }

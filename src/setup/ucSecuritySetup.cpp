@@ -9,6 +9,8 @@ namespace {
 const QString kDomain = QStringLiteral("DEFAULT_DOMIAN");
 const QString kSystem = QStringLiteral("OMNIVELA");
 const QString kRecordType = QStringLiteral("DPT");
+const QString kSourcesSystem = QStringLiteral("PATHMERE");
+const QString kSourcesRecordType = QStringLiteral("DB_REG");
 
 // Every rights call answers 1 when it did what was asked.
 void need(int result, const QString &call)
@@ -83,6 +85,40 @@ void TSecuritySetup::SetInstallPassword(const QString &userId, QString &password
 {
     if (sec_.set_install_password(userId, password, generate) != 1)
         throw EVxError(QStringLiteral("Could not set the security administrator's password !"));
+}
+
+void TSecuritySetup::GrantWebServiceLogon(const QString &user, const QString &password, const QString &description)
+{
+    const auto fail = [&user](const char *call) {
+        return EVxError(QStringLiteral("Could not let %1 log on to the web service: %2 failed").arg(user, QLatin1String(call)));
+    };
+    if (!password.isEmpty() && sec_.add_agent(user, password, description, 0) != 1)
+        throw EVxError(QStringLiteral("Could not add the user %1: it exists already, or the rights library refuses "
+                                      "its name or password (too short?)")
+                           .arg(user));
+    if (sec_.link_agent_domain(user, kDomain) != 1)
+        throw fail("link_agent_domain (does the user exist?)");
+    // The sources' product, as far as its log-on needs it; every call below keeps what exists.
+    if (sec_.add_system(kSourcesSystem, QStringLiteral("Pathmere")) != 1)
+        throw fail("add_system");
+    if (sec_.link_system_domain(kSourcesSystem, kDomain) != 1)
+        throw fail("link_system_domain");
+    if (sec_.add_record_type(kSourcesSystem, kSourcesRecordType, QStringLiteral("Data sources")) != 1)
+        throw fail("add_record_type");
+    for (int level : {10, 20, 30, 40})
+        if (sec_.add_record_class(kSourcesSystem, level, QString::number(level)) != 1)
+            throw fail("add_record_class");
+    if (sec_.add_record_permission(kSourcesSystem, QStringLiteral("VIEW"), QStringLiteral("View"), 10) != 1
+        || sec_.add_record_permission(kSourcesSystem, QStringLiteral("SUBMIT"), QStringLiteral("Submit"), 40) != 1)
+        throw fail("add_record_permission");
+    const std::pair<QString, QString> products[] = {{kSystem, kRecordType}, {kSourcesSystem, kSourcesRecordType}};
+    for (const auto &[system, recordType] : products) {
+        if (sec_.link_agent_system(user, system) != 1)
+            throw fail("link_agent_system");
+        for (const char *permission : {"VIEW", "SUBMIT"})
+            if (sec_.add_user_record_map(system, user, recordType, 40, QLatin1String(permission)) != 1)
+                throw fail("add_user_record_map");
+    }
 }
 
 } // namespace vx::setup

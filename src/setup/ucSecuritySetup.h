@@ -30,6 +30,13 @@ public:
     // and hands back in password). Raises EVxError when the library refuses.
     void SetInstallPassword(const QString &userId, QString &password, bool generate);
 
+    // Lets a user log on to the job manager's web service: the service logs every caller on to
+    // both products it serves (the templates' "DPT" and the Pathmere sources' "DB_REG"), so the
+    // user is linked to both, with VIEW and SUBMIT at the highest class. With a password the
+    // user is created first (refused when it exists); without one an existing user is linked.
+    // Raises EVxError naming the first call that failed; repeating it changes nothing.
+    void GrantWebServiceLogon(const QString &user, const QString &password, const QString &description);
+
 private:
     client::TSecurity &sec_;
 };

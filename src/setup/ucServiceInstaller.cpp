@@ -38,6 +38,50 @@ QString environmentLine(const QString &name, const QString &value)
     return QStringLiteral("Environment=") + quoted(name + QLatin1Char('=') + value) + QLatin1Char('\n');
 }
 
+// The account, and a sandbox the daemons still work in: they need the network (the
+// repository, SMTP, the web service), syslog, their own folders to write, and to load plug-ins
+// from their folders; nothing else of the system.
+QString sandboxText(const QString &account, const QStringList &writablePaths)
+{
+    static const QRegularExpression accountName(QStringLiteral("^[a-z_][a-z0-9_-]{0,31}$"));
+    if (!accountName.match(account).hasMatch())
+        throw EVxError(QStringLiteral("Invalid service account name: %1").arg(account));
+    QString t = QStringLiteral("User=") + account + QStringLiteral("\nGroup=") + account + QLatin1Char('\n');
+    t += QStringLiteral("UMask=0027\n");
+    // "-": a folder that does not exist (yet) does not stop the start.
+    for (const QString &path : writablePaths) {
+        checkLine(path, "writable folder");
+        t += QStringLiteral("ReadWritePaths=") + quoted(QLatin1Char('-') + path) + QLatin1Char('\n');
+    }
+    t += QStringLiteral(
+        "ProtectSystem=strict\n"
+        "ProtectHome=yes\n"
+        "PrivateTmp=yes\n"
+        "PrivateDevices=yes\n"
+        "DevicePolicy=closed\n"
+        "NoNewPrivileges=yes\n"
+        "CapabilityBoundingSet=\n"
+        "AmbientCapabilities=\n"
+        "ProtectKernelTunables=yes\n"
+        "ProtectKernelModules=yes\n"
+        "ProtectKernelLogs=yes\n"
+        "ProtectControlGroups=yes\n"
+        "ProtectClock=yes\n"
+        "ProtectHostname=yes\n"
+        "ProtectProc=invisible\n"
+        "RestrictSUIDSGID=yes\n"
+        "RestrictRealtime=yes\n"
+        "RestrictNamespaces=yes\n"
+        "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6\n"
+        "LockPersonality=yes\n"
+        "RemoveIPC=yes\n"
+        "KeyringMode=private\n"
+        "SystemCallArchitectures=native\n"
+        "SystemCallFilter=@system-service\n"
+        "SystemCallFilter=~@privileged\n");
+    return t;
+}
+
 } // namespace
 
 TRunResult RunProgram(const QString &program, const QStringList &arguments, int timeoutMs)
@@ -109,7 +153,9 @@ QString TServiceInstaller::unitText(const TServiceDef &s, bool instances, const 
     else if (!machineName.isEmpty())
         t += environmentLine(QStringLiteral("VERANTIX_MACHINE_NAME"), machineName);
     // The daemons end non-zero when they give up on the repository: start them again later.
-    t += QStringLiteral("Restart=on-failure\nRestartSec=30\n\n[Install]\nWantedBy=multi-user.target\n");
+    t += QStringLiteral("Restart=on-failure\nRestartSec=30\n");
+    t += sandboxText(account_, s.writablePaths);
+    t += QStringLiteral("\n[Install]\nWantedBy=multi-user.target\n");
     return t;
 }
 

@@ -5,8 +5,9 @@
 // the server's machine name and its instance suffix). Units are written under
 // <VERANTIX_ROOT>/etc/systemd/system and enabled with systemctl; where no systemd runs (a
 // container, an image being prepared, a test root) systemctl works on the files alone through
-// --root. No service is started. Programs run with an argument list and a time-out, never
-// through a shell.
+// --root. No service is started. The daemons run under a system account of their own, in a
+// sandbox that leaves them only their own folders to write. Programs run with an argument list
+// and a time-out, never through a shell.
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +30,9 @@ struct TServiceDef {
     QString displayName; // "Verantix Server"
     QString description;
     QString program;     // full path of the daemon
+    // Folders the daemon writes (its application and log folders, its configuration, an
+    // SQLite repository's folder): everything else of the file system is read-only to it.
+    QStringList writablePaths;
 };
 
 class TServiceInstaller {
@@ -39,6 +43,8 @@ public:
     // The systemctl program (a test points it at a stand-in) and the time-out of every call.
     void setSystemctl(const QString &program) { systemctl_ = program; }
     void setTimeout(int ms) { timeoutMs_ = ms; }
+    // The system account (and group of the same name) the services run under.
+    void setAccount(const QString &account) { account_ = account; }
 
     QString unitFolder() const;
     // Whether the calls go to a running systemd (root "/" on a machine booted with it) rather
@@ -73,6 +79,7 @@ private:
     QString root_;
     QString systemctl_ = QStringLiteral("systemctl");
     int timeoutMs_ = 60000;
+    QString account_ = QStringLiteral("verantix");
     QString lastError_;
 };
 

@@ -68,4 +68,26 @@ QString ConnectStringFor(const TDatabaseFields &f)
     return *cs;
 }
 
+QString ConnectionFailureText(const TDatabaseFields &f, const QString &what, const QString &optionPrefix,
+                              const QString &reason)
+{
+    QString why = reason.trimmed();
+    if (f.sPassword.size() >= 3)
+        why.replace(f.sPassword, QStringLiteral("****"));
+    const QString option = QStringLiteral("--") + optionPrefix + QStringLiteral("db-");
+    const QString secret = optionPrefix.isEmpty() ? QStringLiteral("db-password=") : QStringLiteral("sec-password=");
+    if (f.iDBType == 6)
+        return QStringLiteral("Connecting to %1 (SQLite file \"%2\") failed: %3\nCheck the file name (%4name) "
+                              "and that this user may read and write the file and its folder.")
+            .arg(what, f.sDatabase, why, option);
+    const QString where = f.sDBServer.isEmpty() ? QStringLiteral("the default server") : f.sDBServer;
+    return QStringLiteral("Connecting to %1 (database \"%2\" on %3 as user \"%4\", type code %5) failed: %6\n"
+                          "Check that the database exists (the installer does not create it), the user name "
+                          "(%7user) and its password (%8 in the secrets), the host and port (%7server host:port) "
+                          "and that the server accepts connections from this machine.")
+        .arg(what, f.sDatabase, where, f.sUserName)
+        .arg(f.iDBType)
+        .arg(why, option, secret);
+}
+
 } // namespace vx::setup

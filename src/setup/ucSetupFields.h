@@ -50,6 +50,13 @@ std::optional<QString> CheckSeparateDatabases(const TSetupFields &fields);
 // The provider the connection information files record for a type code.
 QString ProviderForType(int dbType);
 
+// Why a database could not be reached, for a person who must mend it: which database (what,
+// e.g. "the repository"), where, the database's own reason (any copy of the password in it
+// masked) and what to check. optionPrefix: "" for the repository's options, "sec-" for the
+// security database's.
+QString ConnectionFailureText(const TDatabaseFields &fields, const QString &what, const QString &optionPrefix,
+                              const QString &reason);
+
 // The repository connection string for the fields (never logged or shown: it holds the
 // password). Raises EVxError for a type without a connection form.
 QString ConnectStringFor(const TDatabaseFields &fields);

@@ -5,6 +5,7 @@
 #include "platform/vxPaths.h"
 #include "ucInstallSteps.h"
 #include "ucRegistration.h"
+#include "ucSecuritySetup.h"
 
 #include <QFileInfo>
 
@@ -93,9 +94,10 @@ bool clientOrServer(TSetupMode mode, const TInstallOptions &o, TSetupReporter &r
     TInstallSteps steps(*s, services);
     steps.instances = o.instances;
     const bool ok = server ? steps.RunServerMode() : steps.RunClientMode();
-    if (!ok && !s->connection())
-        reporter.error(s->errorMessage().isEmpty() ? QStringLiteral("Could not connect to the repository")
-                                                   : s->errorMessage());
+    // The steps end silently without a connection (the window keeps its fields for another
+    // try); here the reason is told. A refused medium was reported by the steps.
+    if (!ok && !s->connection() && !s->errorMessage().isEmpty())
+        reporter.error(s->errorMessage());
     return ok;
 }
 
@@ -118,6 +120,31 @@ bool registerMachine(const TInstallOptions &o, TSetupReporter &reporter)
         return true;
     } catch (const EVxError &e) {
         reporter.error(e.message());
+        return false;
+    }
+}
+
+bool addWebUser(const TInstallOptions &o, TSetupReporter &reporter)
+{
+    auto s = newSetup(TSetupMode::ServerInstall, o, reporter);
+    s->LoadComponent(1);
+    applyOptions(*s, o);
+    if (!s->TestSecurityConnection()) {
+        if (!s->errorMessage().isEmpty())
+            reporter.error(s->errorMessage());
+        return false;
+    }
+    try {
+        client::TSecurity security(s->sLibraryFolder);
+        const TDatabaseFields &f = s->fields.security;
+        if (security.init_install(f.sDatabase, f.sDBServer, f.sUserName, f.sPassword, f.iDBType) != 1)
+            throw EVxError(QStringLiteral("The rights library could not open the security database"));
+        TSecuritySetup(security).GrantWebServiceLogon(o.webUser, o.webUserPassword, QStringLiteral("Web service user"));
+        security.closedb();
+        reporter.information(o.webUser + QStringLiteral(" may log on to the web service"));
+        return true;
+    } catch (const EVxError &e) {
+        reporter.error(QStringLiteral("Adding the web service user: ") + e.message());
         return false;
     }
 }
@@ -164,6 +191,8 @@ int RunUnattended(const TInstallOptions &o, TSetupReporter &reporter)
         if (o.upgradeServer && !clientOrServer(TSetupMode::ServerUpgrade, o, reporter))
             return 1;
         if (o.registerMachine && !registerMachine(o, reporter))
+            return 1;
+        if (!o.webUser.isEmpty() && !addWebUser(o, reporter))
             return 1;
         if (o.configureComponent && !configure(o, reporter))
             return 1;

@@ -6,7 +6,9 @@
 #include "setup/ucRepositoryCreator.h"
 #include "setup/ucServiceInstaller.h"
 
+#include <QDirIterator>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -33,22 +35,69 @@ struct ProgramRun {
     QString out, err;
 };
 
+// Install run as an administrator runs it, on a private root as machine `machine`, with the
+// secrets on standard input.
+ProgramRun runInstall(const QString &root, const QStringList &args, const QByteArray &secrets = {},
+                      const QString &machine = "ALPHA")
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VERANTIX_ROOT", root);
+    env.insert("VERANTIX_MACHINE_NAME", machine);
+    p.setProcessEnvironment(env);
+    p.start(VX_INSTALL_PROGRAM, args);
+    p.write(secrets);
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+// A setup medium with the server's two programs (stand-ins that only end) and nothing else.
+QString writeServerMedium(const QString &folder, const QByteArray &programText = "#!/bin/sh\nexit 0\n")
+{
+    for (const char *program : {"VerantixSvc", "VerantixMgr"})
+        vxtest::writeFile(folder + "/Server/" + program, programText, true);
+    return folder;
+}
+
+// Every file below the root, so that a refused run can show it changed nothing. Choosing the
+// component writes the pointer to the configuration folder (and makes its empty folders), as
+// the installer's window does on that choice: that file is left out.
+QStringList filesBelow(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next().mid(root.size());
+    files.removeAll("/etc/Verantix/VerantixiniCfg.cfg");
+    files.sort();
+    return files;
+}
+
+// The first value of the query's first row in the database (null without a row).
+QVariant scalarOf(const vxtest::SetupDatabase &database, const QString &sql)
+{
+    auto db = database.open();
+    SqlStatement q(*db);
+    q.setSql(sql);
+    q.exec();
+    return q.next() ? q.value(0) : QVariant();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return f.readAll();
+}
+
 class InstallProgramTest : public testing::TestWithParam<Backend> {
 protected:
     InstallProgramTest() : repo_(GetParam(), "repo"), sec_(GetParam(), "sec") {}
 
     ProgramRun install(const QStringList &args, const QByteArray &secrets = {}, const QString &machine = "ALPHA")
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VERANTIX_ROOT", root_.path());
-        env.insert("VERANTIX_MACHINE_NAME", machine);
-        p.setProcessEnvironment(env);
-        p.start(VX_INSTALL_PROGRAM, args);
-        p.write(secrets);
-        p.closeWriteChannel();
-        EXPECT_TRUE(p.waitForFinished(120000));
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return runInstall(root_.path(), args, secrets, machine);
     }
 
     QStringList dbArgs(const TDatabaseFields &f, const QString &prefix)
@@ -67,14 +116,7 @@ protected:
             + "\nadmin-password=Adm1n-Passw0rd!\n";
     }
 
-    QVariant scalar(const QString &sql)
-    {
-        auto db = repo_.open();
-        SqlStatement q(*db);
-        q.setSql(sql);
-        q.exec();
-        return q.next() ? q.value(0) : QVariant();
-    }
+    QVariant scalar(const QString &sql) { return scalarOf(repo_, sql); }
 
     int tableCount()
     {
@@ -154,13 +196,30 @@ TEST(InstallProgram, ServerUnitsPassSystemdVerify)
     ASSERT_TRUE(p.waitForFinished(120000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 
+    // The administrator is told what is left to do: the account, and how to start the services.
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(out.contains("adduser --system --group")) << out.toStdString();
+    EXPECT_TRUE(out.contains("systemctl daemon-reload")) << out.toStdString();
+
     const QString units = root.path() + "/etc/systemd/system/";
+    const QString app = root.path() + "/opt/Quorvale/Verantix/Server";
+    const QString unitText = QString::fromUtf8(readAll(units + "VerantixServer.service"));
+    for (const QString &line : {QString("User=verantix"), QString("Group=verantix"),
+                                "ReadWritePaths=\"-" + app + "\"", QString("ProtectSystem=strict")})
+        EXPECT_TRUE(unitText.contains(line + "\n")) << line.toStdString() << "\n" << unitText.toStdString();
     const QString tool = QStandardPaths::findExecutable("systemd-analyze");
     if (tool.isEmpty())
         GTEST_SKIP() << "systemd-analyze is not installed";
+    // The exposure score (0 safe .. 10 unsafe) is computed from the files alone (--offline):
+    // the units as first written scored 9.6.
+    static const QRegularExpression score("Overall exposure level for \\S+: (\\d+\\.\\d)");
     for (const char *unit : {"VerantixServer.service", "VerantixServer@.service", "VerantixManager.service"}) {
         const TRunResult r = RunProgram(tool, {"verify", units + unit}, 60000);
         EXPECT_TRUE(r.ok()) << unit << ": " << r.output.toStdString();
+        const TRunResult security = RunProgram(tool, {"security", "--offline=true", units + unit}, 60000);
+        const auto m = score.match(security.output);
+        ASSERT_TRUE(m.hasMatch()) << unit << ": " << security.output.toStdString();
+        EXPECT_LT(m.captured(1).toDouble(), 5.0) << unit << ": " << security.output.toStdString();
     }
     EXPECT_TRUE(QFileInfo(units + "multi-user.target.wants/VerantixServer@ALPHA2.service").isSymLink());
     auto db = repo.open();
@@ -210,4 +269,130 @@ TEST(InstallProgram, PasswordsStayOffTheCommandLine)
     p.start(VX_INSTALL_PROGRAM, QStringList{});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 2);
+}
+
+// A repository out of reach: Install names the step, gives the database's own reason and what
+// to check, never shows the password, ends non-zero and leaves the machine as it was.
+TEST(InstallProgram, ConnectionFailuresSayWhyAndChangeNothing)
+{
+    const vxtest::PgServer pg = vxtest::pgServer();
+    vxtest::SetupDatabase repo(Backend::Postgres, "repo"), sec(Backend::Postgres, "sec");
+    const QString server = QString("%1:%2").arg(pg.host).arg(pg.port);
+    const int closedPort = vxtest::freeLoopbackPort();
+    const QString wrongPassword = "Wr0ng-Passw0rd-4711";
+    struct Case {
+        const char *what;
+        QString database, server, password;
+        const char *reason; // the database's own words
+    };
+    const Case cases[] = {
+        {"missing database", "vx_no_such_database", server, pg.password, "does not exist"},
+        {"wrong password", repo.fields().sDatabase, server, wrongPassword, "password authentication failed"},
+        {"wrong port", repo.fields().sDatabase, QString("%1:%2").arg(pg.host).arg(closedPort), pg.password,
+         "Connection refused"},
+    };
+    vxtest::TempDir media;
+    const QString medium = writeServerMedium(media.file("medium"));
+    for (const Case &c : cases) {
+        const QStringList db{"--db-type", "5", "--db-name", c.database, "--db-user", pg.user, "--db-server", c.server};
+        const QStringList actions[] = {
+            {"--install-server", "--register", "--medium", medium},
+            QStringList{"--create-repository", "--sec-db-type", "5", "--sec-db-name", sec.fields().sDatabase,
+                        "--sec-db-user", pg.user, "--sec-db-server", server},
+        };
+        for (const QStringList &action : actions) {
+            vxtest::TempDir root;
+            const QByteArray secrets = "db-password=" + c.password.toUtf8() + "\nsec-password=" + pg.password.toUtf8()
+                + "\nadmin-password=Adm1n-Passw0rd!\n";
+            const ProgramRun r = runInstall(root.path(), action + db + QStringList{"--secrets", "-"}, secrets);
+            const std::string context = std::string(c.what) + " / " + action.first().toStdString() + ":\n"
+                + r.err.toStdString();
+            EXPECT_EQ(r.exitCode, 1) << context;
+            EXPECT_TRUE(r.err.contains("Connecting to the repository")) << context;
+            EXPECT_TRUE(r.err.contains(c.reason)) << context;
+            EXPECT_TRUE(r.err.contains("Check that the database exists")) << context;
+            for (const QString &password : {pg.password, wrongPassword})
+                EXPECT_FALSE((r.out + r.err).contains(password)) << context;
+            EXPECT_EQ(filesBelow(root.path()), QStringList{}) << context;
+        }
+    }
+    EXPECT_EQ(scalarOf(repo, "select count(*) from information_schema.tables where table_schema = 'public'").toInt(), 0);
+}
+
+// A medium that is missing or holds no programs is refused before anything is registered,
+// copied or written; without --medium the Install program's own folder is the medium.
+TEST(InstallProgram, MediumWithoutTheProgramsIsRefusedFirst)
+{
+    vxtest::SetupDatabase repo(Backend::Sqlite, "repo");
+    {
+        auto db = repo.open();
+        TRepositoryCreator(*db).create();
+    }
+    vxtest::TempDir media;
+    vxtest::writeFile(media.file("empty/Server/Lib/permgate.so"), "lib");
+    struct Case {
+        QStringList medium;
+        QString named; // the folder the refusal names
+    };
+    const Case cases[] = {
+        {{"--medium", media.file("nowhere")}, media.file("nowhere")},
+        {{"--medium", media.file("empty")}, media.file("empty/Server")},
+        {{}, QFileInfo(VX_INSTALL_PROGRAM).absolutePath() + "/Server"},
+    };
+    for (const Case &c : cases) {
+        vxtest::TempDir root;
+        const ProgramRun r = runInstall(root.path(), QStringList{"--install-server", "--register", "--db-type", "6",
+                                                                 "--db-name", repo.fields().sDatabase}
+                                                         + c.medium);
+        const std::string context = c.named.toStdString() + ":\n" + r.err.toStdString();
+        EXPECT_EQ(r.exitCode, 1) << context;
+        EXPECT_TRUE(r.err.contains("Checking the setup medium: " + c.named)) << context;
+        EXPECT_FALSE(r.out.contains("successfully")) << context;
+        EXPECT_EQ(filesBelow(root.path()), QStringList{}) << context;
+    }
+    EXPECT_EQ(scalarOf(repo, "select (select count(*) from Sys_Proc_Svr) + (select count(*) from Sys_Dir)").toInt(), 0);
+}
+
+// Installing the server again repairs the machine: the programs are refreshed from the
+// medium, the registration and the sample folders' rows stay as they were. Folders the medium
+// lacks are named once each, with their path.
+TEST(InstallProgram, SecondServerInstallationRefreshesProgramsAndKeepsRows)
+{
+    vxtest::TempDir root, media;
+    vxtest::SetupDatabase repo(Backend::Sqlite, "repo");
+    {
+        auto db = repo.open();
+        TRepositoryCreator(*db).create();
+    }
+    const QString medium = writeServerMedium(media.file("medium"), "#!/bin/sh\n# first\n");
+    const QStringList args{"--install-server", "--medium", medium, "--db-type", "6", "--db-name", repo.fields().sDatabase};
+    const auto rows = [&] {
+        auto db = repo.open();
+        SqlStatement q(*db);
+        q.setSql("select (select count(*) from Sys_Proc_Svr), (select count(*) from Sys_Dir), "
+                 "(select sequence_id from Sequences where SEQUENCE_NAME = 'SEQ_DirCode')");
+        q.exec();
+        EXPECT_TRUE(q.next());
+        return QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+    };
+    ProgramRun r = runInstall(root.path(), args);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList first = rows();
+    EXPECT_EQ(first.mid(0, 2), (QStringList{"1", "10"}));
+
+    writeServerMedium(medium, "#!/bin/sh\n# second\n");
+    r = runInstall(root.path(), args);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Application Processing Server was installed successfully")) << r.out.toStdString();
+    EXPECT_EQ(rows(), first);
+    EXPECT_EQ(readAll(root.path() + "/opt/Quorvale/Verantix/Server/VerantixSvc"), "#!/bin/sh\n# second\n");
+
+    QStringList missing;
+    for (const QString &line : r.err.split('\n', Qt::SkipEmptyParts))
+        if (line.contains("Directory not found"))
+            missing << line;
+    EXPECT_EQ(missing.size(), QSet<QString>(missing.begin(), missing.end()).size()) << r.err.toStdString();
+    for (const QString &line : missing)
+        EXPECT_TRUE(line.startsWith("Get File Name: Directory not found: " + medium + "/Server/")) << line.toStdString();
+    EXPECT_TRUE(missing.contains("Get File Name: Directory not found: " + medium + "/Server/Samples")) << r.err.toStdString();
 }

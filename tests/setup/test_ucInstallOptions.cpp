@@ -20,6 +20,7 @@ TEST(InstallOptions, ParsesActionsDatabasesAndInstances)
     EXPECT_FALSE(o.system.user.has_value());
     EXPECT_EQ(o.instances, (QStringList{"ALPHA2", "ALPHA3"}));
     EXPECT_EQ(ParseInstallOptions({"Install", "--configure", "server"}).configureComponent, 1);
+    EXPECT_EQ(ParseInstallOptions({"Install", "--add-web-user", "SOAPUSER"}).webUser, "SOAPUSER");
 
     const QStringList refused[] = {
         {"Install"},
@@ -35,7 +36,8 @@ TEST(InstallOptions, ParsesActionsDatabasesAndInstances)
 TEST(InstallOptions, SecretsComeAsKeyValueLines)
 {
     TInstallOptions o;
-    ApplySecrets(o, "# passwords\r\ndb-password=a=b; c\r\n\nsec-password=\nadmin-password= spaced \n");
+    ApplySecrets(o, "# passwords\r\ndb-password=a=b; c\r\n\nsec-password=\nadmin-password= spaced \nuser-password=u\n");
+    EXPECT_EQ(o.webUserPassword, "u");
     EXPECT_EQ(o.system.password, "a=b; c");
     EXPECT_EQ(o.security.password, "");
     EXPECT_EQ(o.adminPassword, " spaced ");

@@ -68,7 +68,13 @@ TEST_P(InstallStepsTest, ServerInstallationRegistersLaysOutAndCreatesServices)
     TServiceInstaller services(root_.path());
     TInstallSteps steps(*s, services);
     ASSERT_TRUE(steps.RunServerMode()) << reporter_.errors.join('\n').toStdString();
-    EXPECT_EQ(reporter_.infos, QStringList{"Verantix Application Processing Server was installed successfully"});
+    ASSERT_EQ(reporter_.infos.size(), 3) << reporter_.infos.join('\n').toStdString();
+    EXPECT_EQ(reporter_.infos[0], "Verantix Application Processing Server was installed successfully");
+    // Not root on the machine itself (a test root): the account is left to the administrator.
+    EXPECT_TRUE(reporter_.infos[1].contains("adduser --system --group --no-create-home --home /nonexistent verantix"))
+        << reporter_.infos[1].toStdString();
+    EXPECT_TRUE(reporter_.infos[2].startsWith("No service was started. To start them: systemctl daemon-reload"))
+        << reporter_.infos[2].toStdString();
 
     auto db = repo_.open();
     EXPECT_EQ(scalar(*db, "select sBrokerType from Sys_Proc_Broker where sProcSvr = 'ALPHA_LONGNAME1'").toString(), "Master");
@@ -92,25 +98,26 @@ TEST_P(InstallStepsTest, ServerInstallationRegistersLaysOutAndCreatesServices)
     EXPECT_EQ(s->mainConfig().GetDBSetup(), 1);
     EXPECT_EQ(TSysConfig(false, QString()).sDatabase, repo_.fields().sDatabase);
 
-    // Installing again: the machine stays registered once, the sample folders exist already and
-    // the step fails with the database's message, writing none of them twice.
+    // Installing again repairs: the machine stays registered once and its sample folders'
+    // rows stay as they are, none written twice.
     reporter_.infos.clear();
     auto again = setup(TSetupMode::ServerInstall, 1);
     TInstallSteps steps2(*again, services);
-    EXPECT_FALSE(steps2.RunServerMode());
-    EXPECT_EQ(reporter_.errors.size(), 1);
-    EXPECT_TRUE(reporter_.infos.isEmpty());
+    EXPECT_TRUE(steps2.RunServerMode()) << reporter_.errors.join('\n').toStdString();
+    EXPECT_TRUE(reporter_.errors.isEmpty());
+    EXPECT_EQ(reporter_.infos.value(0), "Verantix Application Processing Server was installed successfully");
     EXPECT_EQ(scalar(*db, "select count(*) from Sys_Dir").toInt(), 10);
     EXPECT_EQ(scalar(*db, "select count(*) from Sys_Proc_Svr").toInt(), 1);
     EXPECT_EQ(scalar(*db, "select sequence_id from Sequences where SEQUENCE_NAME = 'SEQ_DirCode'").toInt(), 1010);
 
     // Without the sample folders an upgrade goes through.
     reporter_.errors.clear();
+    reporter_.infos.clear();
     auto third = setup(TSetupMode::ServerUpgrade, 1);
     third->fields.bCreateSampleFolders = false;
     TInstallSteps steps3(*third, services);
     EXPECT_TRUE(steps3.RunServerMode()) << reporter_.errors.join('\n').toStdString();
-    EXPECT_EQ(reporter_.infos, QStringList{"Verantix Application Processing Server was Upgraded successfully"});
+    EXPECT_EQ(reporter_.infos.value(0), "Verantix Application Processing Server was Upgraded successfully");
 }
 
 TEST_P(InstallStepsTest, FailedServiceCreationFailsTheInstallation)
@@ -168,6 +175,7 @@ TEST(InstallSteps, ClientNeedsTheSystemTables)
     vxtest::SetupDatabase empty(Backend::Sqlite, "empty");
     empty.open(); // the file exists, without tables: an installation opens no missing file
     vxtest::RecordingReporter reporter;
+    vxtest::writeFile(root.path() + "/Client/Verantix", "#!/bin/sh\n", true); // the medium holds the client
     TRepositorySetup s(TSetupMode::ClientInstall, reporter, root.path(), root.path() + "/cfg", QString());
     s.LoadComponent(0);
     s.fields.system = empty.fields();
@@ -207,6 +215,9 @@ TEST(InstallSteps, UtilitiesFolderAndFileCopies)
     EXPECT_FALSE(QFileInfo::exists(dir.file("dst/deep.txt")));
     steps.CopyFiles(dir.file("src"), "missing.bin", dir.file("dst"));
     EXPECT_TRUE(reporter.messages.isEmpty());
+    // A missing folder is named once, by its highest missing folder.
     steps.CopyFiles(dir.file("nowhere"), "*.*", dir.file("dst"));
-    EXPECT_EQ(reporter.messages, QStringList{"Get File Name: Directory not found"});
+    steps.CopyFiles(dir.file("nowhere/deeper/still"), "*.*", dir.file("dst"));
+    steps.CopyFiles(dir.file("nowhere"), "*.txt", dir.file("dst"));
+    EXPECT_EQ(reporter.messages, QStringList{"Get File Name: Directory not found: " + dir.file("nowhere")});
 }

@@ -17,6 +17,10 @@ struct PgServer {
 // The running PostgreSQL test server; the test fails when the fixture did not start one.
 PgServer pgServer();
 
+// A loopback TCP port that was free a moment ago: nothing listens on it until someone is told
+// to (a service under test), so a connection to it is refused.
+int freeLoopbackPort();
+
 struct SmtpServer {
     QString host;
     int plainPort = 0;    // no TLS; AUTH offered in clear

@@ -1,0 +1,46 @@
+#pragma once
+// The system account the services run under ("verantix", a system user with a group of its
+// own). The installer creates it with adduser when it runs as root on the machine itself, and
+// hands it the folders the daemons write and the files they read; elsewhere (not root, or a
+// VERANTIX_ROOT being prepared) it tells the administrator the commands instead.
+#include <QString>
+#include <QStringList>
+
+namespace vx::setup {
+
+class TServiceAccount {
+public:
+    static const QString kDefaultName;
+
+    // root: VERANTIX_ROOT (empty: this machine).
+    explicit TServiceAccount(QString root, QString name = kDefaultName);
+
+    const QString &name() const { return name_; }
+    // The adduser program (a test points it at a stand-in) and whether this run may create
+    // accounts and change owners (by default: root, on the machine itself).
+    void setAdduser(const QString &program) { adduser_ = program; }
+    void setMayManage(bool may) { mayManage_ = may; }
+    bool mayManage() const { return mayManage_; }
+
+    // Creates the account when it does not exist. False, with lastError(), when adduser failed.
+    bool Ensure();
+    // Hands the paths (folders with everything below them) to the account, and gives the
+    // secret files mode 0600. False, with lastError(), at the first path that failed.
+    bool Grant(const QStringList &paths, const QStringList &secretFiles);
+
+    // The commands an administrator runs as root to do what Ensure and Grant do.
+    QString Advice(const QStringList &paths, const QStringList &secretFiles) const;
+
+    const QString &lastError() const { return lastError_; }
+
+private:
+    bool exists() const;
+
+    QString root_;
+    QString name_;
+    QString adduser_ = QStringLiteral("adduser");
+    bool mayManage_;
+    QString lastError_;
+};
+
+} // namespace vx::setup

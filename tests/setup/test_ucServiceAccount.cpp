@@ -1,0 +1,67 @@
+// The services' system account: created through adduser only when missing, handed the
+// daemons' folders (links handed over, never followed) with the secrets made private, and the
+// commands for an administrator when the installer may not do it itself.
+#include "TestSupport.h"
+#include "setup/ucServiceAccount.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vx::setup;
+
+TEST(ServiceAccount, CreatesAMissingAccountThroughAdduserOnly)
+{
+    vxtest::TempDir dir;
+    const QString calls = dir.file("calls");
+    const QString ok = vxtest::writeFile(dir.file("adduser-ok"), "#!/bin/sh\necho \"$@\" >>" + calls.toUtf8() + "\n", true);
+    const QString refuses = vxtest::writeFile(dir.file("adduser-refuses"), "#!/bin/sh\necho 'adduser: refused' >&2\nexit 1\n", true);
+
+    TServiceAccount missing(dir.path(), "vx_no_such_account");
+    missing.setAdduser(ok);
+    EXPECT_TRUE(missing.Ensure()) << missing.lastError().toStdString();
+    EXPECT_EQ(dir.read("calls"), "--system --group --no-create-home --home /nonexistent vx_no_such_account\n");
+
+    missing.setAdduser(refuses);
+    EXPECT_FALSE(missing.Ensure());
+    EXPECT_TRUE(missing.lastError().contains("adduser: refused")) << missing.lastError().toStdString();
+
+    TServiceAccount existing(dir.path(), "root");
+    existing.setAdduser(refuses);
+    EXPECT_TRUE(existing.Ensure()) << existing.lastError().toStdString();
+    EXPECT_FALSE(existing.mayManage()); // a VERANTIX_ROOT is never this machine's own
+
+    const QString advice = missing.Advice({"/opt/my app"}, {"/etc/Verantix/secret.key"});
+    EXPECT_EQ(advice, "  adduser --system --group --no-create-home --home /nonexistent vx_no_such_account\n"
+                      "  chown -R vx_no_such_account:vx_no_such_account '/opt/my app'\n"
+                      "  chmod 600 /etc/Verantix/secret.key\n");
+}
+
+TEST(ServiceAccount, GrantHandsOverFoldersAndMakesSecretsPrivate)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "changing owners needs root";
+    const struct passwd *nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    vxtest::TempDir dir, outside;
+    const QString app = dir.file("app");
+    vxtest::writeFile(app + "/Log/today.log", "log");
+    const QString target = outside.write("elsewhere", "not the account's");
+    ASSERT_TRUE(QFile::link(target, app + "/link"));
+    const QString secret = vxtest::writeFile(dir.file("cfg/secret.key"), "key");
+    QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+
+    TServiceAccount account(dir.path(), "nobody");
+    ASSERT_TRUE(account.Grant({app, dir.file("not-there")}, {secret})) << account.lastError().toStdString();
+    const auto owner = [](const QString &path) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+        return std::pair{st.st_uid, st.st_mode & 0777};
+    };
+    for (const QString &path : {app, app + "/Log", app + "/Log/today.log", app + "/link", secret})
+        EXPECT_EQ(owner(path).first, nobody->pw_uid) << path.toStdString();
+    EXPECT_EQ(owner(target).first, 0u);
+    EXPECT_EQ(owner(secret).second, 0600u);
+}
