@@ -260,3 +260,25 @@ TEST(SetConfigRules, OkAfterARefusedComponentChoice)
     EXPECT_TRUE(rules.RunOk(nullptr)) << reporter.errors.join('\n').toStdString();
     EXPECT_TRUE(reporter.errors.isEmpty()) << reporter.errors.join('\n').toStdString();
 }
+
+// An installation whose repository cannot be opened says why and leaves the wizard open.
+TEST(SetConfigRules, InstallationOnAnUnreachableRepository)
+{
+    vxtest::ScopedRoot root;
+    vxtest::RecordingReporter reporter;
+    TSetConfigRules rules(reporter, root.path() + "/bin");
+
+    // A mistyped repository file.
+    const QString typo = root.path() + "/okrepo_typo.db";
+    for (TSetupMode mode : {TSetupMode::ClientInstall, TSetupMode::ServerInstall}) {
+        reporter.errors.clear();
+        rules.begin(mode, "Install", DefaultConfigurationFolder());
+        const int component = mode == TSetupMode::ClientInstall ? 0 : 1;
+        ASSERT_EQ(rules.chooseComponent(component), component);
+        rules.setup().fields.system = {6, typo, "", "", ""};
+        EXPECT_FALSE(rules.RunOk(nullptr)) << "the wizard stays open";
+        ASSERT_EQ(reporter.errors.size(), 1);
+        EXPECT_TRUE(reporter.errors[0].contains("okrepo_typo.db")) << reporter.errors[0].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(typo));
+    }
+}
