@@ -91,25 +91,25 @@ TSysConfig &TRepositorySetup::mainConfig()
 
 bool TRepositorySetup::LoadComponent(int component)
 {
-    config_.reset();
     const bool configuring = mode_ == TSetupMode::Configuration;
+    // A refused component leaves the one loaded before (its configuration and fields) in place.
+    std::unique_ptr<TSysConfig> chosen;
     if (component == 1) {
-        config_ = newConfig(false);
+        chosen = newConfig(false);
         if (configuring && newConfig(true)->GetServerSetup() != 1) {
-            config_.reset();
             reporter_.information(QStringLiteral("Application Processing Server Not Installed"));
             return false;
         }
         fields.bDBLog = false;
     } else {
-        config_ = newConfig(true);
-        if (configuring && config_->GetClientSetup() != 1) {
-            config_.reset();
+        chosen = newConfig(true);
+        if (configuring && chosen->GetClientSetup() != 1) {
             reporter_.information(QStringLiteral("Application User Interface Not Installed"));
             return false;
         }
-        fields.bDBLog = config_->bDBLog;
+        fields.bDBLog = chosen->bDBLog;
     }
+    config_ = std::move(chosen);
     TSysConfig &c = *config_;
     const int pollItem = c.iPollEvery / 10 - 1;
     fields.sPollEvery = c.iPollEvery % 10 == 0 && pollItem >= 0 && pollItem <= 5 ? QString::number(c.iPollEvery)

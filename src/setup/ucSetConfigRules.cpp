@@ -218,6 +218,11 @@ bool TSetConfigRules::RunOk(TWizardHost *host, const QString &adminPassword)
         reporter_.error(*different);
         return false;
     }
+    // A repository out of reach is told, and the wizard stays open to mend the fields.
+    if (!s.TestSystemConnection()) {
+        reporter_.error(s.errorMessage());
+        return false;
+    }
     const bool server = s.mode() == TSetupMode::ServerInstall || s.mode() == TSetupMode::ServerUpgrade;
     TServiceInstaller services(platform::verantixRoot());
     TInstallSteps steps(s, services);

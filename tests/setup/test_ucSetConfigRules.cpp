@@ -4,6 +4,7 @@
 #include "RecordingReporter.h"
 #include "SetupTestDatabases.h"
 #include "common/ucSysConfig.h"
+#include "setup/ucRepositoryCreator.h"
 #include "setup/ucSetConfigRules.h"
 
 #include <QDir>
@@ -226,4 +227,58 @@ TEST(SetConfigRules, WhatEachModeShows)
     EXPECT_TRUE(PausesBetweenSteps(dir.path()));
     writeFile(dir.path() + "/dontcheck.cfg", "");
     EXPECT_FALSE(PausesBetweenSteps(dir.path()));
+}
+
+namespace {
+
+// An installed client whose connection files lead to a new SQLite repository.
+void installOn(const vxtest::SetupDatabase &repo, const QString &appPath)
+{
+    TRepositoryCreator(*repo.open()).create();
+    TSysConfig client(true, QString());
+    client.SetConfigurationPath(DefaultConfigurationFolder());
+    const TDatabaseFields &f = repo.fields();
+    client.SaveDBInfo(f.sPassword, f.sDatabase, f.sDBServer, ProviderForType(f.iDBType), f.sUserName, f.iDBType);
+    client.SetPath(appPath);
+    client.SetClientSetup(1);
+}
+
+} // namespace
+
+// A refused component choice leaves the one chosen before ready for OK.
+TEST(SetConfigRules, OkAfterARefusedComponentChoice)
+{
+    vxtest::ScopedRoot root;
+    vxtest::SetupDatabase repo(vxtest::Backend::Sqlite, "okrepo");
+    installOn(repo, root.path() + "/opt/Client");
+    vxtest::RecordingReporter reporter;
+    TSetConfigRules rules(reporter, root.path() + "/bin");
+    rules.begin(TSetupMode::Configuration, "OK", QString());
+    ASSERT_EQ(rules.chooseComponent(0), 0);
+    ASSERT_EQ(rules.chooseComponent(1), 0) << "the server is not set up";
+    rules.setup().fields.security = {6, root.path() + "/security.db", "", "", ""};
+    EXPECT_TRUE(rules.RunOk(nullptr)) << reporter.errors.join('\n').toStdString();
+    EXPECT_TRUE(reporter.errors.isEmpty()) << reporter.errors.join('\n').toStdString();
+}
+
+// An installation whose repository cannot be opened says why and leaves the wizard open.
+TEST(SetConfigRules, InstallationOnAnUnreachableRepository)
+{
+    vxtest::ScopedRoot root;
+    vxtest::RecordingReporter reporter;
+    TSetConfigRules rules(reporter, root.path() + "/bin");
+
+    // A mistyped repository file.
+    const QString typo = root.path() + "/okrepo_typo.db";
+    for (TSetupMode mode : {TSetupMode::ClientInstall, TSetupMode::ServerInstall}) {
+        reporter.errors.clear();
+        rules.begin(mode, "Install", DefaultConfigurationFolder());
+        const int component = mode == TSetupMode::ClientInstall ? 0 : 1;
+        ASSERT_EQ(rules.chooseComponent(component), component);
+        rules.setup().fields.system = {6, typo, "", "", ""};
+        EXPECT_FALSE(rules.RunOk(nullptr)) << "the wizard stays open";
+        ASSERT_EQ(reporter.errors.size(), 1);
+        EXPECT_TRUE(reporter.errors[0].contains("okrepo_typo.db")) << reporter.errors[0].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(typo));
+    }
 }
