@@ -57,7 +57,7 @@ QWidget *choiceRow(TChoiceButton *choice, QPushButton *upgrade, QLabel *tick, QW
     choice->setGeometry(0, 0, kChoiceWidth, kChoiceHeight);
     if (upgrade) {
         upgrade->setParent(place);
-        upgrade->setGeometry(8, 4, 200, kChoiceHeight - 8);
+        upgrade->setGeometry(8, 0, 200, kChoiceHeight - 8);
         upgrade->hide();
     }
     layout->addWidget(place);

@@ -280,6 +280,9 @@ TEST_F(InstallerWindowsTest, NewMachineThenUpgrades)
     EXPECT_FALSE(m.rgInstDB->isEnabled());
     EXPECT_TRUE(m.imgDB->isVisible());
     EXPECT_EQ(m.pnlStatus->text(), "");
+    // Each upgrade button stands at its choice's place: 8 pixels further right, same top.
+    EXPECT_EQ(m.btnUpgradeClient->pos(), m.rgInstClient->pos() + QPoint(8, 0));
+    EXPECT_EQ(m.btnUpgradeServer->pos(), m.rgInstServer->pos() + QPoint(8, 0));
     SaveGrab(&m, "main_second_run");
 
     // The title panel drags the window.
