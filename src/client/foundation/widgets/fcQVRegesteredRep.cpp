@@ -280,8 +280,16 @@ void Tfc_QVRegesteredRep::ShowDetails(bool asNew)
 {
     if (!registrations_.isOpen())
         return;
-    Tfc_QVRepositoriesDetails details(registrations_, asNew, messages_, this);
-    details.exec();
+    std::unique_ptr<Tfc_QVRepositoriesDetails> details;
+    try {
+        details = std::make_unique<Tfc_QVRepositoriesDetails>(registrations_, asNew, messages_, this);
+    } catch (const std::exception &e) {
+        // The row's password cannot be opened (sealed under another installation's key, or no
+        // key file): the reason is shown, never the value.
+        DisplayErrorBox(QString::fromUtf8(e.what()));
+        return;
+    }
+    details->exec();
     AfterOpen();
 }
 

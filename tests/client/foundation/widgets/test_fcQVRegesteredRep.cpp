@@ -7,6 +7,8 @@
 #include "client/foundation/widgets/fcQVRegesteredRep.h"
 #include "client/foundation/widgets/fcQVRepositoriesDetails.h"
 #include "common/ucConnector.h"
+#include "common/vxSqlStatement.h"
+#include "platform/vxSecretBox.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -260,6 +262,37 @@ TEST_F(RepositoriesWindow, ServerListDropsDownWithTheSqlServerDataSourcesOnly)
             vxtest::SaveGrab(&d, "details_server_list");
         d.dbeSrcDBServer->hidePopup();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RepositoriesWindow, ARegistrationSealedUnderAnotherKeyIsRefusedWithAMessage)
+{
+    // A file copied from another installation: its passwords are sealed under that one's key.
+    platform::SecretBox(platform::SecretBox::defaultKeyFile()).ensureKeyFile();
+    platform::SecretBox other(dir_.file("other.key"));
+    other.ensureKeyFile();
+    {
+        auto db = DbConnection::openSqliteFile(file_, SqliteOpenMode::ExistingOnly);
+        SqlStatement q(*db);
+        q.setSql("insert into imp_src (sName, sDBType, sDBServer, sDBSchema, sDBUserName, sDBPassword) "
+                 "values ('Copied', 5, 'db:5432', 'verantix', 'etl', :pw)");
+        q.setValue(u"pw", other.seal("elsewhere-pw"));
+        q.exec();
+    }
+    ASSERT_TRUE(window_.InitRegRepositories());
+    window_.SetButtons(false);
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    EXPECT_NO_THROW(window_.pbtnEdit->click());
+    ASSERT_EQ(prompter_.shown().size(), 1u);
+    EXPECT_FALSE(prompter_.shown()[0].text.isEmpty());
+    EXPECT_FALSE(prompter_.shown()[0].text.contains("elsewhere-pw"));
+    // The list is still there to delete or replace the registration.
+    EXPECT_EQ(window_.Registrations().count(), 1);
+    EXPECT_TRUE(window_.Registrations().isOpen());
 }
 
 } // namespace
