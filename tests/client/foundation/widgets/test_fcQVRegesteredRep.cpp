@@ -268,6 +268,30 @@ TEST_F(RepositoriesWindow, ServerListDropsDownWithTheSqlServerDataSourcesOnly)
 
 namespace {
 
+TEST_F(RepositoriesWindow, ABlankFieldTakesTheFocus)
+{
+    ASSERT_TRUE(window_.InitRegRepositories());
+    Tfc_QVRepositoriesDetails d(window_.Registrations(), true, SeededMessage, &window_);
+    d.show();
+    d.typeButtons->button(1)->click();
+    struct Case {
+        QLineEdit *filled;  // typed into before the click; null: nothing
+        QWidget *focused;
+    };
+    for (const Case &c : {Case{nullptr, d.dbeName}, Case{d.dbeName, d.db2UserSchema}, Case{d.db2UserSchema, d.dbeDBUser},
+                          Case{d.dbeDBUser, d.dbeSrcDBServer}}) {
+        if (c.filled)
+            c.filled->setText("x");
+        d.btnSave->setFocus();
+        d.btnSave->click();
+        EXPECT_EQ(d.focusWidget(), c.focused) << c.focused->objectName().toStdString();
+    }
+    d.dbeSrcDBServer->setEditText("S");
+    d.btnSave->setFocus();
+    d.btnTest->click();
+    EXPECT_EQ(d.focusWidget(), d.edPassword);
+}
+
 TEST_F(RepositoriesWindow, ARegistrationSealedUnderAnotherKeyIsRefusedWithAMessage)
 {
     // A file copied from another installation: its passwords are sealed under that one's key.
