@@ -169,6 +169,9 @@ void Tfc_QVRegesteredRep::AfterOpen()
     for (int c = 0; c < rows->FieldCount(); ++c)
         dbgRepList->setColumnHidden(c, c != nameColumn);
     dbgRepList->SetColumnTitle(nameColumn, QStringLiteral("Environment"));
+    // The list's cursor starts on the current row, so that the first arrow key moves from it.
+    if (rows->RecordCount() > 0 && !rows->Eof())
+        dbgRepList->setCurrentIndex(dbgRepList->model()->index(rows->RecNo(), nameColumn));
     ApplyGridStyleEx(dbgRepList, 22, 23);
     ApplyGridStyle(dbgRepList);
     if (login_) {

@@ -320,3 +320,23 @@ TEST_F(RepositoriesWindow, ARegistrationSealedUnderAnotherKeyIsRefusedWithAMessa
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RepositoriesWindow, AnArrowKeyMovesFromTheShownRowAndEnterConnectsIt)
+{
+    addRegistration({"First", 6, "", sqliteRepository_, "", ""});
+    addRegistration({"Second", 1, "SQL01", "Verantix", "sa", "pw"});
+    ASSERT_TRUE(window_.InitRegRepositories());
+    vxtest::AnswerNextModal([&](QWidget *) {
+        window_.dbgRepList->setFocus();
+        QTest::keyClick(window_.dbgRepList, Qt::Key_Down);
+        QTest::keyClick(window_.dbgRepList, Qt::Key_Return);
+    });
+    TChosenRepository chosen;
+    ASSERT_TRUE(window_.chooseForLogin(chosen));
+    EXPECT_EQ(chosen.name, "Second");
+    EXPECT_EQ(chosen.dbType, 1);
+}
+
+} // namespace
