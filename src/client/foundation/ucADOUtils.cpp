@@ -25,6 +25,11 @@ QString pragmaName(const QString &name)
     return '"' + QString(name).replace('"', QStringLiteral("\"\"")) + '"';
 }
 
+// The table a name stands for on PostgreSQL: the name as the catalogue lists it (a quoted,
+// mixed-case name), else as an unquoted name folds ("T_META", "public.t_meta").
+const QString kPgTable = QStringLiteral(
+    "coalesce(to_regclass(quote_ident(cast(:table_name as text))), to_regclass(cast(:table_name as text)))");
+
 // Walks the rows of a statement; errors pass on to the question, which swallows them.
 template <class F>
 void eachRow(DbConnection &db, const QString &sql, const std::vector<std::pair<QString, QString>> &params, F fn)
@@ -109,9 +114,8 @@ std::vector<TADOUtils::ColumnRow> TADOUtils::FieldNullDetails(const QString &tab
     const int type = MyADOConnection.dbType();
     if (type == 5) {
         eachRow(MyADOConnection,
-                QStringLiteral("select a.attname, a.attnotnull from pg_attribute a "
-                               "where a.attrelid = to_regclass(cast(:table_name as text)) and a.attnum > 0 "
-                               "and not a.attisdropped order by a.attnum"),
+                "select a.attname, a.attnotnull from pg_attribute a where a.attrelid = " + kPgTable +
+                    " and a.attnum > 0 and not a.attisdropped order by a.attnum",
                 {{"table_name", table}},
                 [&](SqlStatement &q) { rows.push_back({q.value(0).toString(), !flagValue(q.value(1))}); });
     } else if (type == 6) {
@@ -134,7 +138,8 @@ std::vector<TADOUtils::IndexRow> TADOUtils::IndexFields(const QString &table)
                 QStringLiteral("select ic.relname, a.attname, i.indisprimary, i.indisunique, i.indisclustered "
                                "from pg_index i join pg_class ic on ic.oid = i.indexrelid "
                                "join pg_attribute a on a.attrelid = i.indrelid and a.attnum = any(i.indkey) "
-                               "where i.indrelid = to_regclass(cast(:table_name as text)) order by ic.relname, a.attnum"),
+                               "where i.indrelid = ") +
+                    kPgTable + " order by ic.relname, a.attnum",
                 {{"table_name", table}}, [&](SqlStatement &q) {
                     rows.push_back({q.value(0).toString(), q.value(1).toString(), flagValue(q.value(2)),
                                     flagValue(q.value(3)), flagValue(q.value(4))});

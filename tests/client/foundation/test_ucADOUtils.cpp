@@ -97,3 +97,28 @@ TEST_P(Metadata, MissingTableAnswersFalseAndLeavesTheListAlone)
 INSTANTIATE_TEST_SUITE_P(Backends, Metadata, testing::Values(Backend::Sqlite, Backend::Postgres), vxtest::BackendName);
 
 } // namespace
+
+namespace {
+
+TEST_P(Metadata, ATableListedUnderAMixedCaseNameIsAnswered)
+{
+    // A table another program created under a quoted name: the name GetTables lists is the name
+    // the questions find.
+    db_->exec("create table \"Orders Mixed\" (\"OrderNo\" numeric(19,0) not null, \"Note\" varchar(10), "
+              "constraint \"PK_Orders\" primary key (\"OrderNo\"))");
+    db_->exec("create index \"IX_Orders_Note\" on \"Orders Mixed\" (\"Note\")");
+    TADOUtils utils(*db_, "PostgreSQL");
+    QStringList tables;
+    utils.GetTables(tables, ttTable);
+    ASSERT_TRUE(tables.contains("Orders Mixed"));
+    EXPECT_TRUE(utils.IsFieldRequired("Orders Mixed", "OrderNo"));
+    EXPECT_FALSE(utils.IsFieldRequired("Orders Mixed", "Note"));
+    QString key;
+    EXPECT_TRUE(utils.GetKeyFieldIndexName("Orders Mixed", "OrderNo", key));
+    QString names;
+    bool unique = false, clustered = false;
+    EXPECT_TRUE(utils.GetIndexFieldName("Orders Mixed", "Note", key, names, unique, clustered));
+    EXPECT_EQ(names, "IX_Orders_Note");
+}
+
+} // namespace

@@ -169,6 +169,9 @@ void Tfc_QVRegesteredRep::AfterOpen()
     for (int c = 0; c < rows->FieldCount(); ++c)
         dbgRepList->setColumnHidden(c, c != nameColumn);
     dbgRepList->SetColumnTitle(nameColumn, QStringLiteral("Environment"));
+    // The list's cursor starts on the current row, so that the first arrow key moves from it.
+    if (rows->RecordCount() > 0 && !rows->Eof())
+        dbgRepList->setCurrentIndex(dbgRepList->model()->index(rows->RecNo(), nameColumn));
     ApplyGridStyleEx(dbgRepList, 22, 23);
     ApplyGridStyle(dbgRepList);
     if (login_) {
@@ -280,8 +283,16 @@ void Tfc_QVRegesteredRep::ShowDetails(bool asNew)
 {
     if (!registrations_.isOpen())
         return;
-    Tfc_QVRepositoriesDetails details(registrations_, asNew, messages_, this);
-    details.exec();
+    std::unique_ptr<Tfc_QVRepositoriesDetails> details;
+    try {
+        details = std::make_unique<Tfc_QVRepositoriesDetails>(registrations_, asNew, messages_, this);
+    } catch (const std::exception &e) {
+        // The row's password cannot be opened (sealed under another installation's key, or no
+        // key file): the reason is shown, never the value.
+        DisplayErrorBox(QString::fromUtf8(e.what()));
+        return;
+    }
+    details->exec();
     AfterOpen();
 }
 

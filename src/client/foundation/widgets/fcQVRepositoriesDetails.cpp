@@ -169,16 +169,28 @@ TRegistration Tfc_QVRepositoriesDetails::Fields() const
     return r;
 }
 
+bool Tfc_QVRepositoriesDetails::Tested()
+{
+    const TRegistration registration = Fields();
+    if (details_.Test(registration))
+        return true;
+    // A blank field takes the focus (the widgets in the order of TRegistrationField).
+    QWidget *fields[] = {nullptr, dbeName, db2UserSchema, dbeDBUser, dbeSrcDBServer, edPassword};
+    if (QWidget *blank = fields[int(FirstBlankField(registration))])
+        blank->setFocus();
+    return false;
+}
+
 void Tfc_QVRepositoriesDetails::TestClick()
 {
-    if (details_.Test(Fields()))
+    if (Tested())
         DisplayInformationBox(QStringLiteral("Connected Successfully"));
 }
 
 void Tfc_QVRepositoriesDetails::SaveClick()
 {
     // A registration that cannot be reached is not saved.
-    if (!details_.Test(Fields()))
+    if (!Tested())
         return;
     try {
         registrations_.save(Fields(), asNew_);

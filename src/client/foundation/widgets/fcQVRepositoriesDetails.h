@@ -46,6 +46,8 @@ public:
     void done(int result) override;
 
 private:
+    // Validates and opens the test connection; a blank field takes the focus.
+    bool Tested();
     void TypeChanged(int code);
     // Before the server list drops down: the test connection closes, and an empty list is
     // filled with the servers the type offers.

@@ -7,6 +7,8 @@
 #include "client/foundation/widgets/fcQVRegesteredRep.h"
 #include "client/foundation/widgets/fcQVRepositoriesDetails.h"
 #include "common/ucConnector.h"
+#include "common/vxSqlStatement.h"
+#include "platform/vxSecretBox.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -260,6 +262,81 @@ TEST_F(RepositoriesWindow, ServerListDropsDownWithTheSqlServerDataSourcesOnly)
             vxtest::SaveGrab(&d, "details_server_list");
         d.dbeSrcDBServer->hidePopup();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RepositoriesWindow, ABlankFieldTakesTheFocus)
+{
+    ASSERT_TRUE(window_.InitRegRepositories());
+    Tfc_QVRepositoriesDetails d(window_.Registrations(), true, SeededMessage, &window_);
+    d.show();
+    d.typeButtons->button(1)->click();
+    struct Case {
+        QLineEdit *filled;  // typed into before the click; null: nothing
+        QWidget *focused;
+    };
+    for (const Case &c : {Case{nullptr, d.dbeName}, Case{d.dbeName, d.db2UserSchema}, Case{d.db2UserSchema, d.dbeDBUser},
+                          Case{d.dbeDBUser, d.dbeSrcDBServer}}) {
+        if (c.filled)
+            c.filled->setText("x");
+        d.btnSave->setFocus();
+        d.btnSave->click();
+        EXPECT_EQ(d.focusWidget(), c.focused) << c.focused->objectName().toStdString();
+    }
+    d.dbeSrcDBServer->setEditText("S");
+    d.btnSave->setFocus();
+    d.btnTest->click();
+    EXPECT_EQ(d.focusWidget(), d.edPassword);
+}
+
+TEST_F(RepositoriesWindow, ARegistrationSealedUnderAnotherKeyIsRefusedWithAMessage)
+{
+    // A file copied from another installation: its passwords are sealed under that one's key.
+    platform::SecretBox(platform::SecretBox::defaultKeyFile()).ensureKeyFile();
+    platform::SecretBox other(dir_.file("other.key"));
+    other.ensureKeyFile();
+    {
+        auto db = DbConnection::openSqliteFile(file_, SqliteOpenMode::ExistingOnly);
+        SqlStatement q(*db);
+        q.setSql("insert into imp_src (sName, sDBType, sDBServer, sDBSchema, sDBUserName, sDBPassword) "
+                 "values ('Copied', 5, 'db:5432', 'verantix', 'etl', :pw)");
+        q.setValue(u"pw", other.seal("elsewhere-pw"));
+        q.exec();
+    }
+    ASSERT_TRUE(window_.InitRegRepositories());
+    window_.SetButtons(false);
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    EXPECT_NO_THROW(window_.pbtnEdit->click());
+    ASSERT_EQ(prompter_.shown().size(), 1u);
+    EXPECT_FALSE(prompter_.shown()[0].text.isEmpty());
+    EXPECT_FALSE(prompter_.shown()[0].text.contains("elsewhere-pw"));
+    // The list is still there to delete or replace the registration.
+    EXPECT_EQ(window_.Registrations().count(), 1);
+    EXPECT_TRUE(window_.Registrations().isOpen());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RepositoriesWindow, AnArrowKeyMovesFromTheShownRowAndEnterConnectsIt)
+{
+    addRegistration({"First", 6, "", sqliteRepository_, "", ""});
+    addRegistration({"Second", 1, "SQL01", "Verantix", "sa", "pw"});
+    ASSERT_TRUE(window_.InitRegRepositories());
+    vxtest::AnswerNextModal([&](QWidget *) {
+        window_.dbgRepList->setFocus();
+        QTest::keyClick(window_.dbgRepList, Qt::Key_Down);
+        QTest::keyClick(window_.dbgRepList, Qt::Key_Return);
+    });
+    TChosenRepository chosen;
+    ASSERT_TRUE(window_.chooseForLogin(chosen));
+    EXPECT_EQ(chosen.name, "Second");
+    EXPECT_EQ(chosen.dbType, 1);
 }
 
 } // namespace
