@@ -3,7 +3,10 @@
 // repository with the security database, the exploration and master-data connections, and the
 // titles of "select *" columns.
 #include "DataModuleTestSetup.h"
+#include "common/ucTextRoutines.h"
 #include "platform/vxError.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
