@@ -285,6 +285,29 @@ TEST_P(DataModuleTest, DestructionRollsBackAnOpenTransaction)
     EXPECT_EQ(dm_main, nullptr);
 }
 
+TEST_P(DataModuleTest, ALostRepositoryLinkIsConnectedAgainWithItsDataSets)
+{
+    if (GetParam() == Backend::Sqlite)
+        GTEST_SKIP() << "an SQLite file has no link to lose";
+    Installation inst(GetParam());
+    auto dm = inst.start();
+    ASSERT_TRUE(dm->bConnected);
+    dm->CheckDBConnection();  // connected: nothing changes
+    DbConnection *before = dm->dbMain.get();
+    EXPECT_EQ(dm->dbMain.get(), before);
+    const QString pid = Scalar(*dm->dbMain, "select pg_backend_pid()").toString();
+    Scalar(*inst.db, "select pg_terminate_backend(" + pid + ")");
+    EXPECT_THROW(Scalar(*dm->dbMain, "select 1"), EVxError);
+    ASSERT_TRUE(dm->dbMain->connectionLost());
+    vxtest::ScriptedPrompter prompter;
+    dm->CheckDBConnection();
+    EXPECT_TRUE(prompter.shown().empty());
+    EXPECT_FALSE(dm->dbMain->connectionLost());
+    EXPECT_EQ(&dm->qry_Sys_Dir->Connection(), dm->dbMain.get());
+    EXPECT_NO_THROW(dm->qry_Sys_Dir->Open());
+    EXPECT_EQ(Scalar(*dm->dbMain, "select 1").toInt(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DataModuleTest, testing::Values(Backend::Sqlite, Backend::Postgres),
                          vxtest::BackendName);
 
