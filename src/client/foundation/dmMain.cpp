@@ -380,9 +380,10 @@ bool Tdm_main::isValidVerNum()
 
 bool Tdm_main::CheckSecuritySystem()
 {
-    if (!Create_Sec_SysInfo())
-        return false;
     try {
+        // A security database that cannot be opened is an error of the pairing check too.
+        if (!Create_Sec_SysInfo())
+            return false;
         QString token;
         bool isNew = false;
         {

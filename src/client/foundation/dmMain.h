@@ -83,8 +83,10 @@ public:
     void Set_Qry_Sys_Jobs_Jnl(const QString &pi_sClass, const QString &pi_sCveates,
                               const TTemplateSecurityLevels &levels);
 
-    // Swap the current record with its neighbour in a sequence column (see the source for the
-    // steps); the dataset must write its posts (WriteRow).
+    // Swap the current record with its neighbour (the prior, or the next) in a sequence column
+    // whose values are one apart; on the first (last) record nothing changes. The cursor ends on
+    // the moved record, or past the last one when there is none. The dataset's WriteRow writes
+    // the two posts. The result has no meaning.
     bool MoveRecUp(TQueryDataSet &pi_ADODataset, const QString &pi_sFieldName);
     bool MoveRecDown(TQueryDataSet &pi_ADODataset, const QString &pi_sFieldName);
 

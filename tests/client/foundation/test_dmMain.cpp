@@ -222,6 +222,17 @@ TEST_P(DataModuleTest, PairingNeedsASecurityRegistrationAndTheDefaultDomain)
         EXPECT_EQ(Scalar(*inst.secDb, "select Call_id from sec_domain where domain_id = 1").toString(),
                   "DEFAULT_DOMAIN");
     }
+    {
+        // A security database that cannot be reached fails the check with its error, no secret.
+        inst.db->exec("update Imp_Security set sDBSchema = '" + inst.root.file("gone") + "'");
+        vxtest::ScriptedPrompter prompter;
+        auto dm = inst.start();
+        EXPECT_FALSE(dm->CheckSecuritySystem());
+        ASSERT_EQ(prompter.shown().size(), 1u);
+        if (!inst.security.password.isEmpty())
+            EXPECT_FALSE(prompter.shown()[0].text.contains(inst.security.password));
+        EXPECT_FALSE(QFileInfo::exists(inst.root.file("gone")));
+    }
     inst.db->exec("delete from Imp_Security");
     vxtest::ScriptedPrompter prompter;
     auto dm = inst.start();
