@@ -137,13 +137,16 @@ QStringList SchemaStatements(const SqlDialect &d)
         lines << QString("primary key (%1)").arg(t.primaryKey);
         out << QString("create table %1 (%2)").arg(t.name, lines.join(", "));
     }
-    // The pairing marker the client writes; the same columns as the client's own DDL for the
-    // dialects it knows.
-    out << QString("create table Sec_Sys_Info (iVerNum%1 not null, dtAction%2 default (%3), "
-                   "sUserID%4 not null, sAction%5)")
-               .arg(d.columnType(ftInteger, "").replace("(15)", "(19,0)"), d.columnType(ftDateTime, ""),
-                    d.currentTimestamp(), d.columnType(ftWideString, "30"), d.columnType(ftWideString, "255"));
+    out << SecSysInfoStatement(d);
     return out;
+}
+
+QString SecSysInfoStatement(const SqlDialect &d)
+{
+    return QString("create table Sec_Sys_Info (iVerNum%1 not null, dtAction%2 default (%3), "
+                   "sUserID%4 not null, sAction%5)")
+        .arg(d.columnType(ftInteger, "").replace("(15)", "(19,0)"), d.columnType(ftDateTime, ""),
+             d.currentTimestamp(), d.columnType(ftWideString, "30"), d.columnType(ftWideString, "255"));
 }
 
 void CreateSchema(DbConnection &db)

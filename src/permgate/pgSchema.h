@@ -15,6 +15,9 @@ namespace vx::permgate {
 extern const char *const kKeyNames[];
 extern const int kKeyCount;
 
+// The pairing marker table the client writes (and creates when it is missing): the same columns
+// as the client's own statements for the dialects it knows.
+QString SecSysInfoStatement(const SqlDialect &dialect);
 // CREATE TABLE statements, in creation order.
 QStringList SchemaStatements(const SqlDialect &dialect);
 // Table names, in creation order (drops run in reverse).

@@ -46,6 +46,36 @@ TEST(Connector, ConnectionStrings)
     EXPECT_FALSE(SameDatabase(5, "Data Source=h:1;Initial Catalog=a", 5, "Data Source=h:1;Initial Catalog=b"));
 }
 
+// The registration texts by type code: the fixed texts for 0 to 4, the added forms for 5 and 6,
+// every value quoted where it needs it, and no text for another code.
+TEST(Connector, RegistrationConnectStringsByTypeCode)
+{
+    struct Case {
+        int type;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {0, "Provider=OraOLEDB.Oracle.1;Password=p;Persist Security Info=True;User ID=u;Data Source=d"},
+        {1, "Provider=SQLOLEDB;DataTypeCompatibility=80;Password=p;Persist Security Info=True;User ID=u;"
+            "Data Source=s;Initial Catalog=d"},
+        {2, "Provider=SQLNCLI11;DataTypeCompatibility=80;Password=p;Persist Security Info=True;User ID=u;"
+            "Data Source=s;Initial Catalog=d"},
+        {3, "Provider=SQLOLEDB;DataTypeCompatibility=80;Integrated Security=SSPI;Persist Security Info=True;"
+            "Data Source=s;Initial Catalog=d;Encrypt=True;TrustServerCertificate=True"},
+        {4, "Provider=SQLNCLI11;DataTypeCompatibility=80;Integrated Security=SSPI;Persist Security Info=True;"
+            "Data Source=s;Initial Catalog=d;Encrypt=True;TrustServerCertificate=True"},
+        {5, "Provider=QPSQL;Password=p;User ID=u;Data Source=s;Initial Catalog=d"},
+        {6, "Provider=QSQLITE;Data Source=d"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(RegistrationConnectString(c.type, "s", "d", "u", "p"), c.expected) << c.type;
+    EXPECT_EQ(RegistrationConnectString(1, "s", "d", "u", "a;b\"c"),
+              "Provider=SQLOLEDB;DataTypeCompatibility=80;Password=\"a;b\"\"c\";Persist Security Info=True;User ID=u;"
+              "Data Source=s;Initial Catalog=d");
+    EXPECT_EQ(ParseDbConnectString(RegistrationConnectString(5, "s", "d", "u", " p;'x ")).password, " p;'x ");
+    EXPECT_THROW(RegistrationConnectString(7, "s", "d", "u", "p"), EVxError);
+}
+
 TEST(Connector, ValuesWrittenByConnValueReadBackWhole)
 {
     const QString values[] = {"plain", "", "a;b", "say \"hi\"", "it's", "\"", "'quoted'", " padded ", "x=y;\"z'",

@@ -4,6 +4,7 @@
 #include "platform/vxError.h"
 
 #include <QDateTime>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -118,16 +119,52 @@ QStringList SelectListNames(const QString &sql)
     return names;
 }
 
+// The schema's spellings of table columns (SetColumnSpellings); written at start-up, read by
+// datasets opened on any thread.
+struct SpellingCatalogue {
+    QMutex lock;
+    QHash<QString, QHash<QString, QString>> byTable;  // upper-case table -> upper-case column -> spelling
+    QHash<QString, QString> any;                      // the first spelling given of each column
+};
+SpellingCatalogue &Spellings()
+{
+    static SpellingCatalogue catalogue;
+    return catalogue;
+}
+
+// The spelling of a column the statement gives no name for ("*"): a table the statement names
+// first, then any table's; the driver's name when none is known.
+QString SchemaSpelling(const QString &name, const std::vector<Token> &tokens)
+{
+    SpellingCatalogue &c = Spellings();
+    QMutexLocker hold(&c.lock);
+    if (c.any.isEmpty())
+        return name;
+    const QString key = name.toUpper();
+    for (const Token &t : tokens) {
+        if (!t.word)
+            continue;
+        const auto table = c.byTable.constFind(t.text.toUpper());
+        if (table != c.byTable.constEnd()) {
+            const auto column = table->constFind(key);
+            if (column != table->constEnd())
+                return *column;
+        }
+    }
+    return c.any.value(key, name);
+}
+
 // PostgreSQL folds unquoted aliases to lower case: a column whose name matches an item of the
 // select list without regard to case takes the item's spelling, so titles read alike everywhere.
 QStringList DisplayNames(const QStringList &driverNames, const QString &sql)
 {
     const QStringList written = SelectListNames(sql);
     const bool positional = written.size() == driverNames.size();
+    const std::vector<Token> tokens = Tokenize(sql);
     QStringList out;
     for (int i = 0; i < driverNames.size(); ++i) {
         const QString &name = driverNames[i];
-        QString shown = name;
+        QString shown;
         if (positional && written[i].compare(name, Qt::CaseInsensitive) == 0) {
             shown = written[i];
         } else {
@@ -137,6 +174,8 @@ QStringList DisplayNames(const QStringList &driverNames, const QString &sql)
                     break;
                 }
         }
+        if (shown.isEmpty())
+            shown = SchemaSpelling(name, tokens);
         out << shown;
     }
     return out;
@@ -307,30 +346,81 @@ bool ReadDateTime(const QVariant &v, QDateTime &out)
 } // namespace
 
 TQueryDataSet::TQueryDataSet(DbConnection &connection, QObject *parent)
-    : QObject(parent), conn_(&connection), statement_(connection)
+    : QObject(parent), conn_(&connection), statement_(std::make_unique<SqlStatement>(connection))
 {
 }
 
-TQueryDataSet::~TQueryDataSet() = default;
+TQueryDataSet::~TQueryDataSet()
+{
+    SetMaster(nullptr, QString());
+}
+
+void TQueryDataSet::SetConnection(DbConnection &connection)
+{
+    Close();
+    auto fresh = std::make_unique<SqlStatement>(connection);
+    fresh->setSql(statement_->sql());
+    for (const QString &name : statement_->paramNames())
+        fresh->setValue(name, statement_->paramValue(name));
+    statement_ = std::move(fresh);
+    conn_ = &connection;
+}
+
+void TQueryDataSet::SetMaster(TQueryDataSet *master, const QString &field)
+{
+    if (master_)
+        master_->details_.removeAll(QPointer<TQueryDataSet>(this));
+    master_ = master;
+    masterField_ = field;
+    if (master)
+        master->details_.append(QPointer<TQueryDataSet>(this));
+}
+
+void TQueryDataSet::followMaster()
+{
+    if (!master_)
+        return;
+    const bool onRow = master_->State() != TDataSetState::Inactive && !master_->Eof();
+    statement_->setValue(masterField_, onRow ? master_->Value(masterField_) : QVariant());
+}
+
+int TQueryDataSet::TotalRecordCount()
+{
+    FetchAll();
+    return RecordCount();
+}
+
+void TQueryDataSet::SetColumnSpellings(const QString &table, const QStringList &columns)
+{
+    SpellingCatalogue &c = Spellings();
+    QMutexLocker hold(&c.lock);
+    QHash<QString, QString> &own = c.byTable[table.toUpper()];
+    for (const QString &column : columns) {
+        own.insert(column.toUpper(), column);
+        if (!c.any.contains(column.toUpper()))
+            c.any.insert(column.toUpper(), column);
+    }
+}
 
 void TQueryDataSet::SetSQL(const QString &sql)
 {
     Close();
-    statement_.setSql(sql);
+    statement_->setSql(sql);
 }
 
 void TQueryDataSet::Open()
 {
     Close();
+    followMaster();
     DbConnection *on = conn_;
     if (!conn_->streamsBesideOtherStatements()) {
         sibling_ = conn_->openSibling();
         on = sibling_.get();
     }
     cursor_ = std::make_unique<SqlStatement>(*on);
-    cursor_->setSql(statement_.sql());
-    for (const QString &name : statement_.paramNames())
-        cursor_->setValue(name, statement_.paramValue(name));
+    cursor_->setSql(statement_->sql());
+    for (const QString &name : statement_->paramNames())
+        cursor_->setValue(name, statement_->paramValue(name));
     cursor_->setForwardOnly(true);
     cursor_->setNativeStream(true);
     try {
@@ -343,11 +433,13 @@ void TQueryDataSet::Open()
     QStringList names;
     for (int i = 0; i < rec.count(); ++i)
         names << rec.fieldName(i);
-    SetColumns(DisplayNames(names, statement_.sql()));
+    SetColumns(DisplayNames(names, statement_->sql()));
     fetchRows(kFetchBlock);
     readFieldDefs(rec);
     setState(TDataSetState::Browse);
     notifyRows(0);
+    if (AfterOpen)
+        AfterOpen(*this);
     notifyCurrent();
 }
 
@@ -357,7 +449,7 @@ void TQueryDataSet::readFieldDefs(const QSqlRecord &rec)
     const QStringList names = FieldNames();
     QStringList declared;
     if (SqliteHandleOf(*conn_))
-        declared = SqliteDeclaredTypes(*conn_, statement_.preparedSql(), int(names.size()));
+        declared = SqliteDeclaredTypes(*conn_, statement_->preparedSql(), int(names.size()));
     const bool pg = conn_->database().driverName() == u"QPSQL";
     for (int i = 0; i < names.size(); ++i) {
         TFieldDef f;
@@ -600,6 +692,10 @@ void TQueryDataSet::Post()
 {
     if (state_ != TDataSetState::Edit && state_ != TDataSetState::Insert)
         return;
+    if (BeforePost)
+        BeforePost(*this);
+    if (WriteRow)
+        WriteRow(*this, state_ == TDataSetState::Insert ? QVariantList() : undo_);
     undo_.clear();
     setState(TDataSetState::Browse);
 }
@@ -630,6 +726,12 @@ void TQueryDataSet::EnableControls()
             emit RowsChanged(pendingFirst_);
         }
         emit CurrentChanged(RecNo());
+        if (pendingDetails_) {
+            pendingDetails_ = false;
+            for (const QPointer<TQueryDataSet> &d : QList<QPointer<TQueryDataSet>>(details_))
+                if (d && d->State() != TDataSetState::Inactive)
+                    d->Open();
+        }
     }
 }
 
@@ -647,6 +749,16 @@ void TQueryDataSet::notifyCurrent()
 {
     if (!ControlsDisabled())
         emit CurrentChanged(RecNo());
+    if (AfterScroll)
+        AfterScroll(*this);
+    // Details follow only while controls are enabled; enabling them again catches up once.
+    if (ControlsDisabled()) {
+        pendingDetails_ = !details_.isEmpty();
+        return;
+    }
+    for (const QPointer<TQueryDataSet> &d : QList<QPointer<TQueryDataSet>>(details_))
+        if (d && d->State() != TDataSetState::Inactive)
+            d->Open();
 }
 
 void TQueryDataSet::setState(TDataSetState state)

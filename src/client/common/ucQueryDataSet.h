@@ -3,16 +3,20 @@
 // are needed (the cursor stepping past the rows held, a grid scrolling down, Last) so that a
 // journal of a million rows opens at once; rows read are kept, so moving back, bookmarks and
 // searches need no second run. Field definitions carry the suite's field types from the
-// declared column types, display names keep the spelling the statement gives its columns, and
-// display texts follow the suite's format settings, never the process locale.
+// declared column types, display names keep the spelling the statement gives its columns (the
+// columns of "*" the spelling the schema gives them, where it was told), and display texts
+// follow the suite's format settings, never the process locale. Handlers bound by the owner run
+// before a row is kept, after opening and after every move; a detail dataset follows its master.
 #include "common/ucFieldTypes.h"
 #include "common/ucFormatSettings.h"
 #include "common/ucRowSet.h"
 #include "common/vxSqlStatement.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSqlRecord>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,10 +42,38 @@ public:
     ~TQueryDataSet() override;
 
     DbConnection &Connection() const { return *conn_; }
-    // A new text closes the dataset; parameters are set on Statement() before Open.
+    // Moves the dataset to another connection (a reconnected database); it is closed, its text
+    // and parameter values stay.
+    void SetConnection(DbConnection &connection);
+    // A new text closes the dataset; parameters are set on Statement() (or SetParam) before Open.
     void SetSQL(const QString &sql);
-    const QString &SQL() const { return statement_.sql(); }
-    SqlStatement &Statement() { return statement_; }
+    const QString &SQL() const { return statement_->sql(); }
+    SqlStatement &Statement() { return *statement_; }
+    void SetParam(const QString &name, const QVariant &value) { statement_->setValue(name, value); }
+
+    // The owner's handlers. BeforePost runs while a row is still in Edit or Insert state (it may
+    // set values; raising keeps the state). AfterOpen runs once the first rows are read;
+    // AfterScroll after every move of the cursor, opening included.
+    std::function<void(TQueryDataSet &)> BeforePost;
+    std::function<void(TQueryDataSet &)> AfterOpen;
+    std::function<void(TQueryDataSet &)> AfterScroll;
+    // Writes a posted row to the database (after BeforePost; raising keeps the state and the
+    // values): `before` holds the row as it was before Edit, empty for an inserted row. Without
+    // a writer Post keeps the values in the rows held only.
+    std::function<void(TQueryDataSet &, const QVariantList &before)> WriteRow;
+
+    // Master-detail: the statement's parameter `field` takes the master's current value of the
+    // field of that name (null without a current row) when this dataset opens, and while it is
+    // open every move of the master reopens it. Null master: no link.
+    void SetMaster(TQueryDataSet *master, const QString &field);
+
+    // The number of rows of the whole result: reads the rows not read yet.
+    int TotalRecordCount();
+
+    // The spelling of the columns of a table, as its definition writes them: a "*" column of
+    // that table whose name the database folded (PostgreSQL) takes it as display name. Columns
+    // of the tables the statement names are taken first, then any table's. Process-wide.
+    static void SetColumnSpellings(const QString &table, const QStringList &columns);
 
     // Runs the statement and reads the first block of rows; the cursor stands on the first row.
     // Raises EVxError with the database's message.
@@ -77,7 +109,7 @@ public:
     bool GotoBookmark(TBookmark bookmark);
 
     // Editing works on the rows held: Edit keeps a copy for Cancel, Insert puts an empty row at
-    // the cursor, Post keeps the values. Writing them to the database is the caller's.
+    // the cursor, Post keeps the values and hands them to WriteRow where one is bound.
     void Edit();
     void Insert();
     void SetFieldValue(int column, const QVariant &value);
@@ -114,9 +146,14 @@ private:
     void notifyRows(int first);
     void notifyCurrent();
     void setState(TDataSetState state);
+    void followMaster();
 
     DbConnection *conn_;
-    SqlStatement statement_;
+    std::unique_ptr<SqlStatement> statement_;
+    QPointer<TQueryDataSet> master_;
+    QString masterField_;
+    QList<QPointer<TQueryDataSet>> details_;
+    bool pendingDetails_ = false;  // the master moved while controls were disabled
     std::unique_ptr<DbConnection> sibling_;  // the cursor's own connection where one is needed
     std::unique_ptr<SqlStatement> cursor_;   // null once every row is read
     std::vector<TFieldDef> fields_;

@@ -174,5 +174,71 @@ TEST_P(QueryDataSetTest, AStatementErrorRaisesAndLeavesTheDataSetClosed)
     EXPECT_EQ(ds.State(), TDataSetState::Inactive);
 }
 
+TEST_P(QueryDataSetTest, HandlersMasterDetailAndRowWriting)
+{
+    conn->exec("create table Imp_Note (iMainCode Numeric(15) not null, sNote VARCHAR(20))");
+    conn->exec("insert into Imp_Note values (1, 'one a')");
+    conn->exec("insert into Imp_Note values (1, 'one b')");
+    conn->exec("insert into Imp_Note values (2, 'two')");
+    TQueryDataSet master(*conn), detail(*conn);
+    master.SetSQL("select * from Imp_Main order by iMainCode");
+    detail.SetSQL("select sNote from Imp_Note where iMainCode = :iMainCode order by sNote");
+    detail.SetMaster(&master, "iMainCode");
+    int opened = 0, scrolled = 0;
+    master.AfterOpen = [&](TQueryDataSet &) { ++opened; };
+    master.AfterScroll = [&](TQueryDataSet &) { ++scrolled; };
+    master.Open();
+    detail.Open();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(scrolled, 1);
+    EXPECT_EQ(detail.TotalRecordCount(), 2);
+    master.Next();
+    EXPECT_EQ(scrolled, 2);
+    EXPECT_EQ(detail.Text("sNote"), "two");
+    // While the master's controls are disabled the detail waits, and catches up once.
+    master.DisableControls();
+    master.Next();
+    EXPECT_EQ(detail.Text("sNote"), "two");
+    master.EnableControls();
+    EXPECT_EQ(detail.TotalRecordCount(), 0);
+
+    // "*" columns take the spelling the schema was told, where the database folded them.
+    TQueryDataSet::SetColumnSpellings("Imp_Main", {"iMainCode", "iVerNum", "sName", "sDescription", "dCreated"});
+    master.Open();
+    EXPECT_EQ(master.FieldDef(0).Name, "iMainCode");
+    EXPECT_EQ(master.FieldDef(4).Name, "dCreated");
+
+    // Post: BeforePost may set values, then WriteRow gets the row as it was; a failing writer
+    // keeps the state and the values.
+    QVariantList seenBefore;
+    master.BeforePost = [](TQueryDataSet &ds) { ds.SetFieldValue(ds.FieldIndex("sDescription"), "checked"); };
+    master.WriteRow = [&](TQueryDataSet &ds, const QVariantList &before) {
+        seenBefore = before;
+        if (ds.Text("sName") == "refused")
+            throw EVxError("refused");
+    };
+    master.Edit();
+    master.SetFieldValue(master.FieldIndex("sName"), "Renamed");
+    master.Post();
+    EXPECT_EQ(seenBefore.value(2).toString(), "Customers");
+    EXPECT_EQ(master.Text("sDescription"), "checked");
+    master.Insert();
+    master.SetFieldValue(master.FieldIndex("sName"), "refused");
+    EXPECT_THROW(master.Post(), EVxError);
+    EXPECT_TRUE(seenBefore.isEmpty());
+    EXPECT_EQ(master.State(), TDataSetState::Insert);
+    master.Cancel();
+
+    // Another connection to the same database takes over text and parameters.
+    auto other = backend->open();
+    detail.SetParam("iMainCode", 1);
+    detail.SetMaster(nullptr, QString());
+    detail.SetConnection(*other);
+    EXPECT_EQ(detail.State(), TDataSetState::Inactive);
+    detail.Open();
+    EXPECT_EQ(&detail.Connection(), other.get());
+    EXPECT_EQ(detail.TotalRecordCount(), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, QueryDataSetTest, testing::Values(Backend::Sqlite, Backend::Postgres),
                          vxtest::BackendName);
