@@ -77,7 +77,7 @@ protected:
         exec(*db, "create table SRC (ID bigint, NAME varchar(20))");
         exec(*db, QString("insert into SRC (ID, NAME) select g, 'N' || g from generate_series(1, %1) g").arg(Rows));
         exec(*db, "create function slow_resume() returns trigger language plpgsql as "
-                  "$$ begin perform pg_sleep(0.03); return new; end $$");
+                  "$$ begin perform pg_sleep(0.01); return new; end $$");
         exec(*db, "create trigger slow_resume before update on Sys_Resume_Jobs for each row "
                   "execute function slow_resume()");
     }
@@ -208,10 +208,10 @@ protected:
             const auto fail = [&](const QString &what) {
                 result.failures << QString("%1 job %2: %3").arg(machine).arg(job).arg(what);
             };
-            // Past this many rows committed, plus up to 120 ms: the remaining commits alone,
-            // each slowed by 30 ms, leave the job still running when the kill comes.
+            // Past this many rows committed, plus up to 40 ms: the remaining commits alone, each
+            // slowed by 10 ms, leave the job still running when the kill comes.
             const int killAfter = std::uniform_int_distribution<int>(1, Rows - 5 * CommitEvery)(random);
-            const int extraMs = std::uniform_int_distribution<int>(0, 119)(random);
+            const int extraMs = std::uniform_int_distribution<int>(0, 39)(random);
             {
                 auto w = DbConnection::openSqliteFile(warehouse);
                 exec(*w, "delete from DSTK");
@@ -245,10 +245,11 @@ protected:
                 break;
             }
             exec(*repo, "update Sys_Jobs_Que set iLocked = 0" + where);
+            // A failed resume (a row written twice into the keyed table, say) leaves its message
+            // in Sys_Log; the kill left none.
             if (!wait([&] {
                     return number("select count(*) from Sys_Jobs_Jnl" + where) == 1
-                        || number("select count(*) from Sys_Jobs_Que" + where
-                                  + " and sStatus = 'Error' and iLocked = 1") == 1;
+                        || number("select count(*) from Sys_Log" + where) > 0;
                 }, 600)
                 || number("select count(*) from Sys_Jobs_Jnl" + where + " and sStatus = 'Completed'") != 1) {
                 fail("did not complete: " + scalar(*repo, "select sStatus from Sys_Jobs_Que" + where).toString()

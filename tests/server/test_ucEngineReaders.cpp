@@ -654,17 +654,7 @@ TEST_P(ReaderTest, DestinationCommitPointAheadOfTheRepositoryWinsOnResume)
     repo.exec("update Imp_Dest_Tbl set sTblName = 'DST2'");
     const auto destRows = [&](const QString &sql) {
         auto d = DbConnection::openSqliteFile(destFile);
-        SqlStatement q(*d);
-        q.setSql(sql);
-        q.exec();
-        QStringList out;
-        while (q.next()) {
-            QStringList cells;
-            for (int i = 0; i < q.record().count(); ++i)
-                cells << q.value(i).toString();
-            out << cells.join('|');
-        }
-        return out;
+        return ServerRepo::rowsOf(*d, sql);
     };
     EXPECT_EQ(runJob(repo, 2), "Suspended");
     EXPECT_EQ(destRows("select iJobCode, iJobRunSeq, iCfgSeq, iResumeSrcCnt, iSrcAccCnt, iSrcRejCnt, iDestAccCnt, "
