@@ -15,6 +15,7 @@
 #include "server/dmMain.h"
 #include "server/ucAffinityMap.h"
 #include "server/ucApplication.h"
+#include "server/ucDestCommitPoint.h"
 #include "server/ucJobEngineSetup.h"
 #include "server/ucJobLog.h"
 #include "server/ucSequenceList.h"
@@ -459,7 +460,13 @@ bool ZREngineThd::RunJobStages()
             ctx.bFirstAftResume = true;
             ctx.bResumed = true;
             app.Insert_Imp_Log(QStringLiteral("Resume"), mainCode, verNum, job_.iJobCode);
+            if (app.bResumeFromDestination)
+                AddLog(":> Resume point taken from the destination: sequence "
+                       + QString::number(doJobResumeInfo_->iCfgSeq) + ", record "
+                       + QString::number(doJobResumeInfo_->iResumeSrcCnt));
         } else {
+            // A fresh start forgets any commit point an earlier attempt of the job left behind.
+            removeDestCommitPoint();
             app.Insert_Resume_Job(job_.iJobCode, 0, 0);
             app.Update_Insert_Resume_Job_Seq();
             app.Insert_Imp_Log(QStringLiteral("Start"), mainCode, verNum, job_.iJobCode);
@@ -524,6 +531,7 @@ void ZREngineThd::FinaliseJob()
     app.Update_Jobs_Que_Complete(job_.iJobType, job_.iJobCode);
     app.Delete_Resume_Job_info(job_.iJobCode);
     app.Delete_Resume_Job_Seq(job_.iJobCode);
+    removeDestCommitPoint();
     const double mainCode = dm.qry_IMP_MAIN.Number("iMainCode");
     const double verNum = dm.qry_IMP_MAIN.Number("iVerNum");
     app.Insert_Imp_Log(QStringLiteral("Completed"), mainCode, verNum, job_.iJobCode);
@@ -538,6 +546,20 @@ void ZREngineThd::FinaliseJob()
             app.UnlockMainJob(job_.iJobCode, job_.iCallerJobID);
     }
     iJobStage = 1;
+}
+
+void ZREngineThd::removeDestCommitPoint()
+{
+    Tdm_Main &dm = *ldm_Main_;
+    if (!dm.HasDestination() || dm.DestinationIsRepository())
+        return;
+    try {
+        TDestCommitPoint::Remove(dm.Destination(), Code(job_.iJobCode));
+    } catch (const std::exception &e) {
+        // The job is complete all the same; a row left behind is never read again, as a later
+        // run of the job has another run sequence, and goes when that run completes.
+        AddLog(":> Commit point not removed from the destination: " + Message(e));
+    }
 }
 
 void ZREngineThd::runScript(const QString &script)

@@ -172,6 +172,9 @@ public:
 private:
     void threadMain();
     void runScript(const QString &script);
+    // Removes the job's commit point rows from a destination other than the repository (on
+    // completion and on a fresh start).
+    void removeDestCommitPoint();
     // Stages 2 and 4 for one side.
     void runStoredProc(bool source, bool before);
     void runTemplatePlugIn(bool start);

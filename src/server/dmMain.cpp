@@ -307,24 +307,26 @@ QString Tdm_Main::GetServerDir(int pi_iDirCode) { return dirPath(pi_iDirCode); }
 
 bool Tdm_Main::TableExist(const QString &pi_sTableName)
 {
+    return TableExists(Main(), pi_sTableName);
+}
+
+bool TableExists(DbConnection &conn, const QString &table)
+{
     // The name goes into the statement text: only identifiers are tried, anything else is
     // reported missing.
-    if (!IsSqlIdentifier(pi_sTableName))
+    if (!IsSqlIdentifier(table))
         return false;
-    DbConnection &conn = Main();
-    bool ok = false;
     try {
         RunGuarded(conn, [&] {
             SqlStatement q(conn);
-            q.setSql("select * from " + pi_sTableName + " where 1=2");
+            q.setSql("select * from " + table + " where 1=2");
             q.exec();
             q.close();
         });
-        ok = true;
+        return true;
     } catch (const std::exception &) {
-        ok = false;
+        return false;
     }
-    return ok;
 }
 
 void Tdm_Main::LogDBError(const QString &prefix, const std::exception &e, double jobCode)

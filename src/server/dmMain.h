@@ -177,6 +177,9 @@ private:
 // The folder of a Sys_Dir row in local form (empty without a row).
 QString ReadDirPath(SqlStatement &query, const QVariant &dirCode);
 
+// Whether the table can be read on the connection (a name that is no identifier: false).
+bool TableExists(DbConnection &conn, const QString &table);
+
 // Runs fn; while a transaction is open on the connection a savepoint surrounds it, so that on
 // PostgreSQL a failed statement does not spoil the transaction. The error is raised again.
 void RunGuarded(DbConnection &conn, const std::function<void()> &fn);

@@ -1,18 +1,132 @@
 // TucApplication: run statistics (Sys_Jobs_SrcCnt, Sys_Jobs_DstCnt) and resume information
 // (Sys_Resume_Jobs, SysResumeJobsSeq). During a batch these writes are queued by the data
-// module and written after the destination commit, in one short repository transaction.
+// module and written after the destination commit, in one short repository transaction. A
+// resume takes a destination's commit point instead where it is further on (ucDestCommitPoint.h).
 #include "ucApplication.h"
 
 #include "platform/vxError.h"
 #include "server/dmMain.h"
+#include "server/ucEngineContext.h"
 
 #include <cmath>
 
 namespace vx::server {
 
 namespace {
+
 qint64 code(double v) { return qint64(std::llround(v)); }
+
+// The resume row's position, counts and keys.
+void writeResumeRow(DbConnection &conn, const TCommitPoint &v)
+{
+    SqlStatement q(conn);
+    q.setSql("update Sys_Resume_Jobs set iCfgSeq=:iCfgSeq,\niSrcRejCnt=:iSrcRejCnt,\niSrcAccCnt=:iSrcAccCnt,\n"
+             "iDestRejCnt=:iDestRejCnt,\niDestAccCnt=:iDestAccCnt, \niResumeSrcCnt=:iResumeSrcCnt, \n"
+             "sTblName=:sTblName, \nsKey1=:sKey1, \nsKey2=:sKey2, \nsKey3=:sKey3 \n"
+             "where iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq");
+    BindResumeValues(q, v);
+    q.exec();
 }
+
+// The count rows of one configuration run: one update each, with an insert when it is still
+// missing; the rows are keyed by job, run, configuration (and table), so no other writer
+// touches them.
+void writeRunCounts(DbConnection &conn, qint64 job, int run, qint64 cfg, qint64 accepted, qint64 refused,
+                    const std::vector<TTableCounts> &tables)
+{
+    SqlStatement u(conn);
+    u.setSql("update Sys_Jobs_SrcCnt set iSourceCnt=:iSourceCnt, iRejcted=:iRejcted\n"
+             "where iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq and iCfgCode=:iCfgCode");
+    u.setValue(u"iSourceCnt", accepted);
+    u.setValue(u"iRejcted", refused);
+    u.setValue(u"iJobCode", job);
+    u.setValue(u"iJobRunSeq", run);
+    u.setValue(u"iCfgCode", cfg);
+    u.exec();
+    if (u.rowsAffected() <= 0) {
+        SqlStatement i(conn);
+        i.setSql("insert into Sys_Jobs_SrcCnt (iJobCode,iJobRunSeq,iCfgCode,iSourceCnt,iRejcted)\n"
+                 "values (:iJobCode,:iJobRunSeq,:iCfgCode,:iSourceCnt,:iRejcted)");
+        i.setValue(u"iJobCode", job);
+        i.setValue(u"iJobRunSeq", run);
+        i.setValue(u"iCfgCode", cfg);
+        i.setValue(u"iSourceCnt", accepted);
+        i.setValue(u"iRejcted", refused);
+        i.exec();
+    }
+    for (const TTableCounts &t : tables) {
+        SqlStatement d(conn);
+        d.setSql("update Sys_Jobs_DstCnt set iInserted=:iInserted, iUpdated=:iUpdated, iDeleted=:iDeleted, "
+                 "iRejcted=:iRejcted\nwhere iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq and iCfgCode=:iCfgCode "
+                 "and sTblName=:sTblName");
+        d.setValue(u"iInserted", t.inserted);
+        d.setValue(u"iUpdated", t.updated);
+        d.setValue(u"iDeleted", t.deleted);
+        d.setValue(u"iRejcted", t.rejected);
+        d.setValue(u"iJobCode", job);
+        d.setValue(u"iJobRunSeq", run);
+        d.setValue(u"iCfgCode", cfg);
+        d.setValue(u"sTblName", t.name);
+        d.exec();
+        if (d.rowsAffected() > 0)
+            continue;
+        SqlStatement i(conn);
+        i.setSql("insert into Sys_Jobs_DstCnt (iJobCode,iJobRunSeq,iCfgCode,sTblName,iInserted,iUpdated,iDeleted,"
+                 "iRejcted)\nvalues (:iJobCode,:iJobRunSeq,:iCfgCode,:sTblName,:iInserted,:iUpdated,:iDeleted,"
+                 ":iRejcted)");
+        i.setValue(u"iJobCode", job);
+        i.setValue(u"iJobRunSeq", run);
+        i.setValue(u"iCfgCode", cfg);
+        i.setValue(u"sTblName", t.name);
+        i.setValue(u"iInserted", t.inserted);
+        i.setValue(u"iUpdated", t.updated);
+        i.setValue(u"iDeleted", t.deleted);
+        i.setValue(u"iRejcted", t.rejected);
+        i.exec();
+    }
+}
+
+void writeResumeSequence(DbConnection &conn, qint64 job, int run, const QString &name, double value)
+{
+    SqlStatement u(conn);
+    u.setSql("update SysResumeJobsSeq set iSequence=:iSequence\n"
+             "where iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq and sSequenceName=:sSequenceName");
+    u.setValue(u"iSequence", value);
+    u.setValue(u"iJobCode", job);
+    u.setValue(u"iJobRunSeq", run);
+    u.setValue(u"sSequenceName", name);
+    u.exec();
+    if (u.rowsAffected() > 0)
+        return;
+    SqlStatement q(conn);
+    q.setSql("Insert into SysResumeJobsSeq (iJobCode,iJobRunSeq,iSequence,sSequenceName) \n"
+             "Values(:iJobCode,:iJobRunSeq,:iSequence,:sSequenceName) ");
+    q.setValue(u"iJobCode", job);
+    q.setValue(u"iJobRunSeq", run);
+    q.setValue(u"iSequence", value);
+    q.setValue(u"sSequenceName", name);
+    q.exec();
+}
+
+TCommitPoint resumePoint(const TdcJobResume &r)
+{
+    TCommitPoint p;
+    p.iJobCode = code(r.iJobCode);
+    p.iJobRunSeq = r.iJobRunSeq;
+    p.iCfgSeq = r.iCfgSeq;
+    p.iResumeSrcCnt = r.iResumeSrcCnt;
+    p.iSrcAccCnt = r.iSrcAccCnt;
+    p.iSrcRejCnt = r.iSrcRejCnt;
+    p.iDestAccCnt = r.iDestAccCnt;
+    p.iDestRejCnt = r.iDestRejCnt;
+    p.sTblName = r.sTblName;
+    p.sKey1 = r.sKey1;
+    p.sKey2 = r.sKey2;
+    p.sKey3 = r.sKey3;
+    return p;
+}
+
+} // namespace
 
 bool TucApplication::isResume()
 {
@@ -35,6 +149,7 @@ bool TucApplication::isResume()
         doJobResumeInfo->sKey2 = row.Text("sKey2");
         doJobResumeInfo->sKey3 = row.Text("sKey3");
         result = true;
+        takeDestinationCommitPoint();
     } else {
         doJobResumeInfo->iCfgSeq = 0;
         ResetResumeInfo();
@@ -90,33 +205,8 @@ void TucApplication::Insert_Resume_Job(double iJobCode, double iCfgSeq, double)
 
 void TucApplication::Update_Resume_Job()
 {
-    const TdcJobResume &r = *doJobResumeInfo;
-    struct Values {
-        qint64 job;
-        int run, cfgSeq, srcRej, srcAcc, destRej, destAcc, resume;
-        QString tbl, k1, k2, k3;
-    } v{code(r.iJobCode), r.iJobRunSeq, r.iCfgSeq, r.iSrcRejCnt, r.iSrcAccCnt, r.iDestRejCnt, r.iDestAccCnt,
-        r.iResumeSrcCnt, r.sTblName.left(100), r.sKey1.left(50), r.sKey2.left(50), r.sKey3.left(50)};
-    ldm_Main->RepositoryWrite([v](DbConnection &conn) {
-        SqlStatement q(conn);
-        q.setSql("update Sys_Resume_Jobs set iCfgSeq=:iCfgSeq,\niSrcRejCnt=:iSrcRejCnt,\niSrcAccCnt=:iSrcAccCnt,\n"
-                 "iDestRejCnt=:iDestRejCnt,\niDestAccCnt=:iDestAccCnt, \niResumeSrcCnt=:iResumeSrcCnt, \n"
-                 "sTblName=:sTblName, \nsKey1=:sKey1, \nsKey2=:sKey2, \nsKey3=:sKey3 \n"
-                 "where iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq");
-        q.setValue(u"iCfgSeq", v.cfgSeq);
-        q.setValue(u"iSrcRejCnt", v.srcRej);
-        q.setValue(u"iSrcAccCnt", v.srcAcc);
-        q.setValue(u"iDestRejCnt", v.destRej);
-        q.setValue(u"iDestAccCnt", v.destAcc);
-        q.setValue(u"iResumeSrcCnt", v.resume);
-        q.setValue(u"sTblName", v.tbl);
-        q.setValue(u"sKey1", v.k1);
-        q.setValue(u"sKey2", v.k2);
-        q.setValue(u"sKey3", v.k3);
-        q.setValue(u"iJobCode", v.job);
-        q.setValue(u"iJobRunSeq", v.run);
-        q.exec();
-    });
+    const TCommitPoint v = resumePoint(*doJobResumeInfo);
+    ldm_Main->RepositoryWrite([v](DbConnection &conn) { writeResumeRow(conn, v); });
 }
 
 void TucApplication::Update_Insert_Resume_Job_Seq()
@@ -128,26 +218,7 @@ void TucApplication::Update_Insert_Resume_Job_Seq()
     for (int i = 0; i < fSequence->Count(); ++i) {
         const QString name = fSequence->Name(i);
         const double value = fSequence->At(i).GetCurrentSeq().toDouble();
-        ldm_Main->RepositoryWrite([=](DbConnection &conn) {
-            SqlStatement u(conn);
-            u.setSql("update SysResumeJobsSeq set iSequence=:iSequence\n"
-                     "where iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq and sSequenceName=:sSequenceName");
-            u.setValue(u"iSequence", value);
-            u.setValue(u"iJobCode", job);
-            u.setValue(u"iJobRunSeq", run);
-            u.setValue(u"sSequenceName", name);
-            u.exec();
-            if (u.rowsAffected() > 0)
-                return;
-            SqlStatement q(conn);
-            q.setSql("Insert into SysResumeJobsSeq (iJobCode,iJobRunSeq,iSequence,sSequenceName) \n"
-                     "Values(:iJobCode,:iJobRunSeq,:iSequence,:sSequenceName) ");
-            q.setValue(u"iJobCode", job);
-            q.setValue(u"iJobRunSeq", run);
-            q.setValue(u"iSequence", value);
-            q.setValue(u"sSequenceName", name);
-            q.exec();
-        });
+        ldm_Main->RepositoryWrite([=](DbConnection &conn) { writeResumeSequence(conn, job, run, name, value); });
     }
 }
 
@@ -180,70 +251,69 @@ void TucApplication::Delete_Resume_Job_Seq(double iJobCode)
 void TucApplication::Insert_Jobs_Stats(double iJobCode, double iCfgCode, double iSourceCnt, double iSrcRejctedCnt,
                                        const TDestTableList &lstDestFld)
 {
-    struct TableCounts {
-        QString name;
-        int ins, upd, del, rej;
-    };
-    std::vector<TableCounts> tables;
+    std::vector<TTableCounts> tables;
     for (TbcImp_Dest_Tbl *t : lstDestFld)
         tables.push_back({t->sTblName, t->iInserted, t->iUpdated, t->iDeleted, t->iRejcted});
     const qint64 job = code(iJobCode), cfg = code(iCfgCode);
     const qint64 accepted = code(iSourceCnt), refused = code(iSrcRejctedCnt);
     const int run = doJobResumeInfo->iJobRunSeq;
-    // Each count row is one update, with an insert when it is still missing; the rows are keyed
-    // by job, run, configuration (and table), so no other writer touches them.
-    ldm_Main->RepositoryWrite([=](DbConnection &conn) {
-        SqlStatement u(conn);
-        u.setSql("update Sys_Jobs_SrcCnt set iSourceCnt=:iSourceCnt, iRejcted=:iRejcted\n"
-                 "where iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq and iCfgCode=:iCfgCode");
-        u.setValue(u"iSourceCnt", accepted);
-        u.setValue(u"iRejcted", refused);
-        u.setValue(u"iJobCode", job);
-        u.setValue(u"iJobRunSeq", run);
-        u.setValue(u"iCfgCode", cfg);
-        u.exec();
-        if (u.rowsAffected() <= 0) {
-            SqlStatement i(conn);
-            i.setSql("insert into Sys_Jobs_SrcCnt (iJobCode,iJobRunSeq,iCfgCode,iSourceCnt,iRejcted)\n"
-                     "values (:iJobCode,:iJobRunSeq,:iCfgCode,:iSourceCnt,:iRejcted)");
-            i.setValue(u"iJobCode", job);
-            i.setValue(u"iJobRunSeq", run);
-            i.setValue(u"iCfgCode", cfg);
-            i.setValue(u"iSourceCnt", accepted);
-            i.setValue(u"iRejcted", refused);
-            i.exec();
-        }
-        for (const TableCounts &t : tables) {
-            SqlStatement d(conn);
-            d.setSql("update Sys_Jobs_DstCnt set iInserted=:iInserted, iUpdated=:iUpdated, iDeleted=:iDeleted, "
-                     "iRejcted=:iRejcted\nwhere iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq and iCfgCode=:iCfgCode "
-                     "and sTblName=:sTblName");
-            d.setValue(u"iInserted", t.ins);
-            d.setValue(u"iUpdated", t.upd);
-            d.setValue(u"iDeleted", t.del);
-            d.setValue(u"iRejcted", t.rej);
-            d.setValue(u"iJobCode", job);
-            d.setValue(u"iJobRunSeq", run);
-            d.setValue(u"iCfgCode", cfg);
-            d.setValue(u"sTblName", t.name);
-            d.exec();
-            if (d.rowsAffected() > 0)
-                continue;
-            SqlStatement i(conn);
-            i.setSql("insert into Sys_Jobs_DstCnt (iJobCode,iJobRunSeq,iCfgCode,sTblName,iInserted,iUpdated,iDeleted,"
-                     "iRejcted)\nvalues (:iJobCode,:iJobRunSeq,:iCfgCode,:sTblName,:iInserted,:iUpdated,:iDeleted,"
-                     ":iRejcted)");
-            i.setValue(u"iJobCode", job);
-            i.setValue(u"iJobRunSeq", run);
-            i.setValue(u"iCfgCode", cfg);
-            i.setValue(u"sTblName", t.name);
-            i.setValue(u"iInserted", t.ins);
-            i.setValue(u"iUpdated", t.upd);
-            i.setValue(u"iDeleted", t.del);
-            i.setValue(u"iRejcted", t.rej);
-            i.exec();
-        }
+    ldm_Main->RepositoryWrite(
+        [=](DbConnection &conn) { writeRunCounts(conn, job, run, cfg, accepted, refused, tables); });
+}
+
+TCommitPoint TucApplication::CurrentCommitPoint(int cfgCode, const TDestTableList &tables,
+                                                const Tdc_Cfg_Jnl *jnl) const
+{
+    TCommitPoint p = resumePoint(*doJobResumeInfo);
+    p.iCfgCode = cfgCode;
+    for (TbcImp_Dest_Tbl *t : tables)
+        p.tables.push_back({t->sTblName, t->iInserted, t->iUpdated, t->iDeleted, t->iRejcted});
+    if (fSequence)
+        for (int i = 0; i < fSequence->Count(); ++i)
+            p.sequences.emplace_back(fSequence->Name(i), fSequence->At(i).GetCurrentSeq().toDouble());
+    if (jnl) {
+        p.bIncBounds = true;
+        p.sMinIncFieldValue = jnl->sMinIncFieldValue;
+        p.sMaxIncFieldValue = jnl->sMaxIncFieldValue;
+    }
+    return p;
+}
+
+// A crash between the destination's commit and the repository's leaves the destination one
+// batch further on. Its commit point is then written into the repository, all of it in one
+// transaction, so that every later step (counts of the configuration, sequences, journal
+// bounds, the job's totals) reads one consistent state.
+void TucApplication::takeDestinationCommitPoint()
+{
+    bResumeFromDestination = false;
+    if (!ldm_Main->HasDestination() || ldm_Main->DestinationIsRepository())
+        return;
+    TdcJobResume &r = *doJobResumeInfo;
+    const std::optional<TCommitPoint> point =
+        TDestCommitPoint::Read(ldm_Main->Destination(), code(r.iJobCode), r.iJobRunSeq);
+    if (!point || !TDestCommitPoint::IsFurtherOn(*point, r.iCfgSeq, r.iResumeSrcCnt))
+        return;
+    const TCommitPoint &p = *point;
+    DbConnection &main = ldm_Main->Main();
+    main.inOwnTransaction([&] {
+        writeResumeRow(main, p);
+        writeRunCounts(main, p.iJobCode, p.iJobRunSeq, p.iCfgCode, p.iSrcAccCnt, p.iSrcRejCnt, p.tables);
+        for (const auto &s : p.sequences)
+            writeResumeSequence(main, p.iJobCode, p.iJobRunSeq, s.first, s.second);
+        if (p.bIncBounds)
+            WriteCfgJnlIncBounds(main, p.iJobCode, p.iCfgCode, p.sMinIncFieldValue, p.sMaxIncFieldValue);
     });
+    r.iCfgSeq = p.iCfgSeq;
+    r.iSrcRejCnt = p.iSrcRejCnt;
+    r.iSrcAccCnt = p.iSrcAccCnt;
+    r.iDestRejCnt = p.iDestRejCnt;
+    r.iDestAccCnt = p.iDestAccCnt;
+    r.iResumeSrcCnt = p.iResumeSrcCnt;
+    r.sTblName = p.sTblName;
+    r.sKey1 = p.sKey1;
+    r.sKey2 = p.sKey2;
+    r.sKey3 = p.sKey3;
+    bResumeFromDestination = true;
 }
 
 void TucApplication::Load_Jobs_Stats(double, const TDestTableList &tables)

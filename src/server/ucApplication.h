@@ -10,6 +10,7 @@
 //   ucAppEmail.cpp         the success and failure notification mail
 #include "common/ucAppConstants.h"
 #include "server/DataClasses.h"
+#include "server/ucDestCommitPoint.h"
 #include "server/ucJobLog.h"
 #include "server/ucSequenceList.h"
 
@@ -74,7 +75,12 @@ public:
     void Insert_Resume_Job(double iJobCode, double iCfgSeq, double iTblCommited);
     void Update_Resume_Job();
     void Update_Insert_Resume_Job_Seq();
+    // Reads the repository's resume point; where the destination holds a commit point further
+    // on (see ucDestCommitPoint.h), that point is written into the repository and taken.
     bool isResume();
+    // The commit point of the batch being committed: resume position, counts, the destination
+    // tables' counts, the sequences and the journal's incremental bounds.
+    TCommitPoint CurrentCommitPoint(int cfgCode, const TDestTableList &tables, const Tdc_Cfg_Jnl *jnl) const;
     void ResetResumeInfo();
     void ResetResumeSequence();
     // The key values of the failing source record, read from the open source query's current
@@ -110,6 +116,8 @@ public:
     int iJobRunSeq = 0;
     int iMaxLogErrors = 1000;
     TSequenceList *fSequence = nullptr;
+    // Set by isResume when the destination's commit point was further on than the repository's.
+    bool bResumeFromDestination = false;
     int iWS_test_Cnt = 0;
     QString sExceptionStr;
     bool bIsNull = false;
@@ -179,6 +187,7 @@ private:
     void SetKeyParams(TbcImp_Dest_Tbl *t, TdcImp_Dest_Fld *f, const QString &value, bool remember, bool &keyFound);
     void KeyExpressionFallback(TbcImp_Dest_Tbl *t);
     void WriteLogRow(double job, const QString &msgType, const QString &msg, const QString *status);
+    void takeDestinationCommitPoint();
     QString sProcSvr_;
 };
 

@@ -141,16 +141,20 @@ void UpdateCfgJnlIncBounds(TEngineJobContext &ctx)
     const QString minV = jnl.sMinIncFieldValue.left(50), maxV = jnl.sMaxIncFieldValue.left(50);
     const qint64 job = code(ctx.iJobCode);
     const qint64 cfg = ctx.ldm_Main->qry_Imp_Cfg.Integer("iCfgCode");
-    ctx.ldm_Main->RepositoryWrite([=](DbConnection &conn) {
-        SqlStatement q(conn);
-        q.setSql("Update Sys_Cfg_Jnl set sMinIncFieldValue=:sMinIncFieldValue,sMaxIncFieldValue=:sMaxIncFieldValue "
-                 "where iJobCode=:iJobCode and iCfgCode=:iCfgCode ");
-        q.setValue(u"sMinIncFieldValue", minV);
-        q.setValue(u"sMaxIncFieldValue", maxV);
-        q.setValue(u"iJobCode", job);
-        q.setValue(u"iCfgCode", cfg);
-        q.exec();
-    });
+    ctx.ldm_Main->RepositoryWrite([=](DbConnection &conn) { WriteCfgJnlIncBounds(conn, job, cfg, minV, maxV); });
+}
+
+void WriteCfgJnlIncBounds(DbConnection &conn, qint64 jobCode, qint64 cfgCode, const QString &minValue,
+                          const QString &maxValue)
+{
+    SqlStatement q(conn);
+    q.setSql("Update Sys_Cfg_Jnl set sMinIncFieldValue=:sMinIncFieldValue,sMaxIncFieldValue=:sMaxIncFieldValue "
+             "where iJobCode=:iJobCode and iCfgCode=:iCfgCode ");
+    q.setValue(u"sMinIncFieldValue", minValue.left(50));
+    q.setValue(u"sMaxIncFieldValue", maxValue.left(50));
+    q.setValue(u"iJobCode", jobCode);
+    q.setValue(u"iCfgCode", cfgCode);
+    q.exec();
 }
 
 void UpdateCfgSequence(TEngineJobContext &ctx)

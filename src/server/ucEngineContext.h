@@ -133,6 +133,10 @@ void OpenJobCountQueries(TEngineJobContext &ctx, int pi_iCfgCode);
 // ---- Configuration journal and incremental extraction ----
 std::unique_ptr<Tdc_Cfg_Jnl> LoadCfgJournal(TEngineJobContext &ctx, int pi_iCfgCode, bool pi_bAfterResume);
 void UpdateCfgJnlIncBounds(TEngineJobContext &ctx);
+// The statement UpdateCfgJnlIncBounds queues, on a repository connection (also used when a
+// resume takes its point from the destination).
+void WriteCfgJnlIncBounds(DbConnection &conn, qint64 jobCode, qint64 cfgCode, const QString &minValue,
+                          const QString &maxValue);
 // Advances the configuration's run counter and moves its incremental last value forward, in
 // one guarded update of the IMP_CFG row.
 void UpdateCfgSequence(TEngineJobContext &ctx);

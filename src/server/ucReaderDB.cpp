@@ -99,8 +99,9 @@ void PopulateFromDB(TEngineJobContext &ctx, int pi_iCfgCode)
             ctx.iDebugPosition = 23;
             src.Next();
             ctx.iDebugPosition = 24;
-            if (!src.Eof())
-                r.iResumeSrcCnt += 1;
+            // The resume position is the number of the next record, also after the last one:
+            // a resume from the configuration's last commit then reads nothing again.
+            r.iResumeSrcCnt += 1;
             run.RecordDone();
         }
         if (fileDest)

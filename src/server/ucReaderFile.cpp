@@ -69,10 +69,10 @@ void PopulateFromFile(TEngineJobContext &ctx, int pi_iCfgCode)
             ctx.bSuccessful = true;
             run.TakeRecord(LoadRecordFrom(ctx, TRecordView{}));
             const QString next = file->FNext(base);
-            if (!file->_Eof) {
+            if (!file->_Eof)
                 setRecord(ctx, next);
-                r.iResumeSrcCnt += 1;
-            }
+            // The number of the next record, also after the last one (see the query reader).
+            r.iResumeSrcCnt += 1;
             run.RecordDone();
         }
         file->FCloseFile();

@@ -40,8 +40,8 @@ void PopulateFromPlugIn(TEngineJobContext &ctx, int pi_iCfgCode)
             ctx.bSuccessful = true;
             run.TakeRecord(LoadPlugInRecord(ctx, *plugIn));
             plugIn->Next();
-            if (!plugIn->IsEOF())
-                r.iResumeSrcCnt += 1;
+            // The number of the next record, also after the last one (see the query reader).
+            r.iResumeSrcCnt += 1;
             run.RecordDone();
         }
         try {

@@ -5,8 +5,10 @@
 #include "platform/vxError.h"
 #include "server/dmMain.h"
 #include "server/ucApplication.h"
+#include "server/ucDestCommitPoint.h"
 #include "server/ucSourceCursor.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTextStream>
 
@@ -19,6 +21,13 @@ bool isSqlServerKind(const QString &type) { return type == "SQL Server" || type 
 QString checkPointFile(const TbcImp_Dest_Tbl *t) { return t->sFileName + "_B.ckpt"; }
 
 bool isTextFile(const TbcImp_Dest_Tbl *t) { return t->populateType == myPt_Text; }
+
+// Binary files, outbound plug-ins and BigQuery tables are written outside any transaction.
+bool isOutsideTransactions(const TbcImp_Dest_Tbl *t)
+{
+    return t->populateType == myPt_Binary || t->populateType == myPt_PI || t->myDestDBType == Dest_Type_PLUG_IN
+        || t->populateType == myPt_Google_BigQuery;
+}
 
 } // namespace
 
@@ -70,7 +79,31 @@ void TReaderRun::Begin(bool sourceTransaction)
     ctx_.iCommitRecCnt = 0;
     ctx_.bHdrFtrexception = false;
     sourceTransaction_ = sourceTransaction;
+    destCommitPoint_ = prepareDestCommitPoint();
     beginBatch();
+}
+
+bool TReaderRun::prepareDestCommitPoint()
+{
+    Tdm_Main &dm = *ctx_.ldm_Main;
+    const bool databaseDestination = ctx_.TemplateType == myTtDB_DB || ctx_.TemplateType == myTtFile_DB
+        || ctx_.TemplateType == myTtPI_DB;
+    if (!databaseDestination || !dm.bTransactionControl || !dm.HasDestination() || dm.DestinationIsRepository()
+        || ctx_.lstDestTbl->isEmpty())
+        return false;
+    for (TbcImp_Dest_Tbl *t : *ctx_.lstDestTbl)
+        if (isTextFile(t) || isOutsideTransactions(t))
+            return false;
+    try {
+        TDestCommitPoint::EnsureTable(dm.Destination());
+        return true;
+    } catch (const std::exception &e) {
+        // Without the table (no right to create it, say) the job runs as before: a crash
+        // between the two commits may then repeat the last batch.
+        ctx_.lstLog << QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                + ":> No commit point in the destination: " + ErrorText(e);
+        return false;
+    }
 }
 
 bool TReaderRun::AllCopy() const
@@ -247,6 +280,9 @@ void TReaderRun::writeCheckPoint()
     app.Update_Insert_Resume_Job_Seq();
     UpdateCfgJnlIncBounds(ctx_);
     recordBodyLengths();
+    Tdm_Main &dm = *ctx_.ldm_Main;
+    if (destCommitPoint_ && dm.Destination().inTransaction())
+        TDestCommitPoint::Write(dm.Destination(), app.CurrentCommitPoint(cfgCode_, *ctx_.lstDestTbl, ctx_.do_Cfg_Jnl));
 }
 
 void TReaderRun::commitPoint()
@@ -315,8 +351,7 @@ bool TReaderRun::canRollBack() const
     for (TbcImp_Dest_Tbl *t : *ctx_.lstDestTbl) {
         if (isTextFile(t))
             continue;
-        if (t->populateType == myPt_Binary || t->populateType == myPt_PI || t->myDestDBType == Dest_Type_PLUG_IN
-            || t->populateType == myPt_Google_BigQuery)
+        if (isOutsideTransactions(t))
             return false;
         if (!dm.bTransactionControl || !dm.HasDestination())
             return false;

@@ -11,6 +11,10 @@
 // resume point; otherwise (outbound plug-ins, binary files, no transaction control, or a failed
 // file header or footer, where every record is already written) it commits what was written
 // and stores the failing record as the resume point.
+//
+// Where every destination table lies in a database other than the repository, under
+// transaction control, each commit point is also written into that database inside the batch's
+// transaction (TDestCommitPoint), so that a crash between the two commits repeats no batch.
 #include "server/ucEngineInternal.h"
 
 #include <memory>
@@ -60,6 +64,8 @@ private:
     void beginBatch();
     void identity(const QString &onOff);
     bool canRollBack() const;
+    // Whether the destination can hold the commit point (see above); creates its table there.
+    bool prepareDestCommitPoint();
     void recordBodyLengths();
     void restoreBodyLengths();
 
@@ -67,6 +73,7 @@ private:
     int cfgCode_;
     bool batchOpen_ = false;
     bool sourceTransaction_ = false;
+    bool destCommitPoint_ = false;
     std::unique_ptr<TAcceptedInsert> sourceSide_;
     std::unique_ptr<SqlStatement> sourceSideQuery_;
 };

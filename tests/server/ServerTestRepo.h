@@ -67,9 +67,10 @@ public:
         return scalar("select count(*) from " + table + (where.isEmpty() ? QString() : " where " + where)).toInt();
     }
     // Rows of a select as "a|b|c" lines.
-    QStringList rows(const QString &sql)
+    QStringList rows(const QString &sql) { return rowsOf(dm->Main(), sql); }
+    static QStringList rowsOf(DbConnection &conn, const QString &sql)
     {
-        SqlStatement q(dm->Main());
+        SqlStatement q(conn);
         q.setSql(sql);
         q.exec();
         QStringList out;

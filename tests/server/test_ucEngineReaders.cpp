@@ -637,6 +637,45 @@ TEST_P(ReaderTest, AcceptedKeysGoToASourceApartFromTheDestination)
     EXPECT_EQ(repo.count("ACC"), 240);
 }
 
+// A crash between a batch's two commits: the destination (another database) holds the second
+// batch and its commit point, the repository still the first. The resume takes the
+// destination's point, repairs the repository's counts, and writes no row twice; resumed again
+// after the configuration's last commit, it reads nothing more.
+TEST_P(ReaderTest, DestinationCommitPointAheadOfTheRepositoryWinsOnResume)
+{
+    ServerRepo repo(GetParam());
+    addQueryTemplate(repo);
+    const QString destFile = repo.backend.tempFile("dest.db");
+    {
+        auto d = DbConnection::openSqliteFile(destFile);
+        d->exec("create table DST2 (ID integer primary key, NAME varchar(40))");
+    }
+    repo.exec("update IMP_DEST set sDBConnStr = 'Provider=QSQLITE;Data Source=" + destFile + "'");
+    repo.exec("update Imp_Dest_Tbl set sTblName = 'DST2'");
+    const auto destRows = [&](const QString &sql) {
+        auto d = DbConnection::openSqliteFile(destFile);
+        return ServerRepo::rowsOf(*d, sql);
+    };
+    EXPECT_EQ(runJob(repo, 2), "Suspended");
+    EXPECT_EQ(destRows("select iJobCode, iJobRunSeq, iCfgSeq, iResumeSrcCnt, iSrcAccCnt, iSrcRejCnt, iDestAccCnt, "
+                       "sTblCounts from Sys_Commit_Point"),
+              QStringList{"100|1|1|201|192|8|192|[[\"DST2\",192,0,0,0]]"});
+    // The repository's commit of the second batch is lost.
+    repo.exec("update Sys_Resume_Jobs set iResumeSrcCnt = 101, iSrcAccCnt = 96, iSrcRejCnt = 4, iDestAccCnt = 96");
+    repo.exec("update Sys_Jobs_SrcCnt set iSourceCnt = 96, iRejcted = 4");
+    repo.exec("update Sys_Jobs_DstCnt set iInserted = 96");
+
+    EXPECT_EQ(runJob(repo), QString());
+    EXPECT_EQ(destRows("select count(*), count(distinct ID) from DST2"), QStringList{"240|240"});
+    EXPECT_EQ(repo.rows("select iSourceCnt, iRejcted from Sys_Jobs_SrcCnt"), QStringList{"240|10"});
+    EXPECT_EQ(repo.rows("select iInserted from Sys_Jobs_DstCnt"), QStringList{"240"});
+    EXPECT_EQ(repo.rows("select iResumeSrcCnt from Sys_Resume_Jobs"), QStringList{"251"});
+    EXPECT_EQ(destRows("select iResumeSrcCnt from Sys_Commit_Point"), QStringList{"251"});
+
+    EXPECT_EQ(runJob(repo), QString());
+    EXPECT_EQ(destRows("select count(*) from DST2"), QStringList{"240"});
+}
+
 // Real columns of the source row, a date-time column in the source format, a null column and a
 // virtual column computed from the real ones.
 TEST_P(ReaderTest, RecordColumnsBecomeVariables)

@@ -1,0 +1,71 @@
+#pragma once
+// TDestCommitPoint: the commit point of a job's last batch, kept inside the destination
+// database when that is not the repository.
+//
+// A batch commits the destination first and the repository (resume point, counts) second; a
+// crash between the two would leave rows in the destination that the repository's resume
+// point does not know of, and the resumed run would write them again. So the commit point is
+// also written into the destination, in the same transaction as the batch's rows: whatever
+// survives a crash there, the rows and their commit point survive together. On resume the
+// destination's point wins where it is further on than the repository's, and it is written
+// back into the repository before the run goes on. The row of a job goes when the job
+// completes.
+//
+// The table (one row per job and run) is created by the server in the destination database
+// on first use:
+//   Sys_Commit_Point (iJobCode, iJobRunSeq, iCfgSeq, iCfgCode, iResumeSrcCnt, iSrcAccCnt,
+//                     iSrcRejCnt, iDestAccCnt, iDestRejCnt, sTblName, sKey1, sKey2, sKey3,
+//                     sTblCounts, sSequences, sMinIncFieldValue, sMaxIncFieldValue)
+// sTblCounts holds the destination tables' counts as a JSON array of
+// [table, inserted, updated, deleted, rejected]; sSequences the engine's sequences as
+// [name, current value]. The incremental bounds are NULL when the configuration has no journal.
+#include "common/vxDbConnection.h"
+#include "common/vxSqlStatement.h"
+
+#include <QString>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace vx::server {
+
+// One destination table's counts of a configuration run.
+struct TTableCounts {
+    QString name;
+    int inserted = 0, updated = 0, deleted = 0, rejected = 0;
+};
+
+struct TCommitPoint {
+    qint64 iJobCode = 0;
+    int iJobRunSeq = 0, iCfgSeq = 0, iCfgCode = 0, iResumeSrcCnt = 1;
+    int iSrcAccCnt = 0, iSrcRejCnt = 0, iDestAccCnt = 0, iDestRejCnt = 0;
+    QString sTblName, sKey1, sKey2, sKey3;
+    std::vector<TTableCounts> tables;
+    std::vector<std::pair<QString, double>> sequences;
+    bool bIncBounds = false;
+    QString sMinIncFieldValue, sMaxIncFieldValue;
+};
+
+// Binds the resume position, counts and keys of the point to the parameters of the same names
+// (the columns that Sys_Resume_Jobs and Sys_Commit_Point share).
+void BindResumeValues(SqlStatement &q, const TCommitPoint &p);
+
+class TDestCommitPoint {
+public:
+    static const QString TableName;
+
+    static bool TableExists(DbConnection &dest);
+    // Creates the table when it is missing; another job creating it at the same moment is no
+    // error.
+    static void EnsureTable(DbConnection &dest);
+    // Writes the job's row on the connection as it is: inside the batch's open transaction.
+    static void Write(DbConnection &dest, const TCommitPoint &point);
+    // The job's row for the run; nothing when the table or the row is missing.
+    static std::optional<TCommitPoint> Read(DbConnection &dest, qint64 jobCode, int runSeq);
+    // Removes every row of the job (all its runs) in a short transaction of its own.
+    static void Remove(DbConnection &dest, qint64 jobCode);
+    // Whether the point lies beyond the position (configuration sequence, next record).
+    static bool IsFurtherOn(const TCommitPoint &point, int cfgSeq, int resumeSrcCnt);
+};
+
+} // namespace vx::server
