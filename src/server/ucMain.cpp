@@ -338,11 +338,9 @@ void Tuc_Main::recordStopSuspension(qint64 jobCode)
     q.exec();
     if (q.rowsAffected() > 0)
         return;
+    // The three values bound above stay with the new text.
     q.setSql("insert into Sys_Suspend_Job (iJobCode, sSubmitedBy, dtSubmited, iExecuted) "
              "values (:iJobCode, :sSubmitedBy, :dtSubmited, 1)");
-    q.setValue(u"iJobCode", jobCode);
-    q.setValue(u"sSubmitedBy", StopSuspender);
-    q.setWallClock(u"dtSubmited", {QDate::currentDate(), QTime::currentTime()});
     q.exec();
 }
 
