@@ -114,6 +114,7 @@ void TVerantixManager::DoMasterWork()
     assigner_.OpenServers(*db_);
     DbConnection &db = *db_;
     const TDateTime now = dtNowdateTime_;
+    guardedPass([&] { assigner_.ReturnJobsOfDownServers(db, *this); });
     guardedPass([&] { assigner_.AssignQueuedJobs(db, *this); });
     guardedPass([&] {
         assigner_.AssignDueScheduledJobs(db, *this, [&](const ScheduleRow &row) {

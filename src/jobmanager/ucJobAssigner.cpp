@@ -1,5 +1,8 @@
 #include "jobmanager/ucJobAssigner.h"
 
+#include "common/ucServerLiveness.h"
+#include "common/vxSqlDialect.h"
+
 #include <exception>
 
 namespace vx::jobmanager {
@@ -47,12 +50,16 @@ TQueuedJob TJobAssigner::readJob(const SqlStatement &q)
 
 void TJobAssigner::OpenServers(DbConnection &db)
 {
+    const bool stamped = TServerLiveness::HasLastPollColumn(db);
     SqlStatement q(db);
-    q.setSql("select sProcSvr, iFmPriority, iToPriority, sStatus, iActiveThreads, iThreads, sLocked "
-             "from Sys_Proc_Svr where sLocked = :sLocked order by iServerCode");
-    q.setValue(u"sLocked", QStringLiteral("No"));
+    q.setSql("select sProcSvr, iFmPriority, iToPriority, sStatus, iActiveThreads, iThreads, sLocked, iPollEvery, "
+             + QString(stamped ? "dtLastPoll, " : "") + db.dialect().currentTimestamp()
+             + " as dtDbNow from Sys_Proc_Svr order by iServerCode");
     q.exec();
     servers_.clear();
+    downServers_.clear();
+    const int nowColumn = q.columnIndex(QStringLiteral("dtDbNow"));
+    const int pollColumn = stamped ? q.columnIndex(QStringLiteral("dtLastPoll")) : -1;
     while (q.next()) {
         TServerRow s;
         s.sProcSvr = TextColumn(q, "sProcSvr");
@@ -62,9 +69,45 @@ void TJobAssigner::OpenServers(DbConnection &db)
         s.iActiveThreads = int(IntColumn(q, "iActiveThreads"));
         s.iThreads = int(IntColumn(q, "iThreads"));
         s.sLocked = TextColumn(q, "sLocked");
-        servers_.push_back(s);
+        const WallClock lastPoll = pollColumn >= 0 ? q.wallClockValue(pollColumn) : WallClock{};
+        if (TServerLiveness::IsDown(s.sStatus, lastPoll, int(IntColumn(q, "iPollEvery")), q.wallClockValue(nowColumn)))
+            downServers_ << s.sProcSvr;
+        else if (s.sLocked == QLatin1String("No"))
+            servers_.push_back(s);
     }
     cursor_ = 0;
+}
+
+void TJobAssigner::ReturnJobsOfDownServers(DbConnection &db, TBrokerLog &log)
+{
+    for (const QString &server : std::as_const(downServers_)) {
+        SqlStatement q(db);
+        q.setSql("select iJobCode from Sys_Jobs_Que where sProcSvr = :sProcSvr and iLocked = 0 "
+                 "and sStatus in (:sStatus1, :sStatus2) order by iJobCode");
+        q.setValue(u"sProcSvr", server);
+        q.setValue(u"sStatus1", QStringLiteral("Submitted"));
+        q.setValue(u"sStatus2", QStringLiteral("Standby"));
+        q.exec();
+        std::vector<qint64> jobs;
+        while (q.next())
+            jobs.push_back(IntColumn(q, "iJobCode"));
+        q.close();
+        for (qint64 job : jobs) {
+            // Conditional on the row as read: a server that claimed the job meanwhile keeps it.
+            SqlStatement u(db);
+            u.setSql("update Sys_Jobs_Que set sProcSvr = null, "
+                     "sLastProcSvr = case when iJobRunSeq = 0 then null else sLastProcSvr end "
+                     "where iJobCode = :iJobCode and sProcSvr = :sProcSvr and iLocked = 0 "
+                     "and sStatus in (:sStatus1, :sStatus2)");
+            u.setValue(u"iJobCode", job);
+            u.setValue(u"sProcSvr", server);
+            u.setValue(u"sStatus1", QStringLiteral("Submitted"));
+            u.setValue(u"sStatus2", QStringLiteral("Standby"));
+            u.exec();
+            if (u.rowsAffected() == 1)
+                log.text(QStringLiteral(": JobID [%1] was taken back from [%2], which is down").arg(job).arg(server));
+        }
+    }
 }
 
 void TJobAssigner::AssignQueuedJobs(DbConnection &db, TBrokerLog &log)

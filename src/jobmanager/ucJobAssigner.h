@@ -5,10 +5,15 @@
 //
 // Assigning is a claim: the job row gets the server only while it has none, so two job
 // managers that both think they are master never hand one job out twice.
+//
+// A server that is down (its service stopped, or its last poll is too old: TServerLiveness)
+// gets no jobs, and the jobs assigned to it that it has not started go back to the queue for
+// another server; the ones it started stay its own, with their resume points.
 #include "jobmanager/ucBrokerSql.h"
 #include "jobmanager/ucScheduleCalc.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -36,10 +41,17 @@ struct TQueuedJob {
 
 class TJobAssigner {
 public:
-    // Reads the unlocked servers and puts the cursor on the first.
+    // Reads the unlocked servers that are up and puts the cursor on the first; notes the
+    // servers that are down.
     void OpenServers(DbConnection &db);
     // The list as read, for tests and logs.
     const std::vector<TServerRow> &servers() const { return servers_; }
+    const QStringList &downServers() const { return downServers_; }
+
+    // Takes back the jobs of the down servers that they have not started: rows still
+    // "Submitted" or "Standby" and unlocked. A job that never ran also forgets the server as
+    // the one that last ran it, so the last-server rule does not tie it to the dead machine.
+    void ReturnJobsOfDownServers(DbConnection &db, TBrokerLog &log);
 
     // Assigns the immediate jobs without a server, by priority then submission time.
     void AssignQueuedJobs(DbConnection &db, TBrokerLog &log);
@@ -66,6 +78,7 @@ private:
     qint64 iLoadBalance_ = 0;
 
     std::vector<TServerRow> servers_;
+    QStringList downServers_;
     int cursor_ = 0;       // 0-based row; servers_.size() stands past the last row
     int iLastSvrPtr_ = 0;  // 1-based rotating start position; 0 before the first use
 };

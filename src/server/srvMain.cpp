@@ -2,6 +2,7 @@
 
 #include "common/ucDailyLog.h"
 #include "common/ucDateRoutines.h"
+#include "common/ucServerLiveness.h"
 #include "common/ucSysConfig.h"
 #include "platform/vxError.h"
 #include "platform/vxMachine.h"
@@ -198,6 +199,7 @@ void TVerantixServer::pollServerRow()
         return;
     }
     iPollEvery_ = std::max(int(row.Integer("iPollEvery")), 5);
+    stampLastPoll();
     if (row.Text("sLocked") != QLatin1String("No"))
         return;
     iMaxThreads_ = int(row.Integer("iThreads"));
@@ -307,6 +309,35 @@ void TVerantixServer::resetInterruptedJobs()
     db_->inOwnTransaction([&] { q.exec(); });
 }
 
+// The stamp is the repository's own time, so that the job manager compares it with the same clock.
+void TVerantixServer::stampLastPoll()
+{
+    if (!bStampLastPoll_)
+        return;
+    SqlStatement u(*db_);
+    u.setSql("update Sys_Proc_Svr set dtLastPoll=" + db_->dialect().currentTimestamp() + " where sProcSvr=:sProcSvr");
+    u.setValue(u"sProcSvr", sMachineName_);
+    db_->inOwnTransaction([&] { u.exec(); });
+}
+
+// A server whose service stopped takes no jobs: the job manager gives its unstarted ones to
+// another server at once instead of waiting for the stamp to age.
+void TVerantixServer::markServerStopped()
+{
+    if (!db_)
+        return;
+    try {
+        SqlStatement u(*db_);
+        u.setSql("update Sys_Proc_Svr set sStatus=:sStatus, iActiveThreads=:iActiveThreads where sProcSvr=:sProcSvr");
+        u.setValue(u"sStatus", TServerLiveness::Stopped);
+        u.setValue(u"iActiveThreads", 0);
+        u.setValue(u"sProcSvr", sMachineName_);
+        db_->inOwnTransaction([&] { u.exec(); });
+    } catch (const std::exception &e) {
+        text(":- ServiceStop Exception: " + Msg(e));
+    }
+}
+
 bool TVerantixServer::ConnectToRepository(int waitMs)
 {
     if (db_)
@@ -344,6 +375,12 @@ bool TVerantixServer::ConnectToRepository(int waitMs)
             text(QStringLiteral(":- Invalid database version number"));
         }
         resetInterruptedJobs();
+        bStampLastPoll_ = TServerLiveness::EnsureLastPollColumn(*db_);
+        if (!bStampLastPoll_)
+            text(QStringLiteral(":- Sys_Proc_Svr has no dtLastPoll column and it cannot be added: "
+                                "the job manager sees this server stop only when it stops cleanly"));
+        // Jobs this service suspended when it last stopped go on where they stopped.
+        uc_Main_->ResumeStopSuspendedJobs();
 
         SqlStatement q(*db_);
         q.setSql("select * from Sys_Proc_Svr where sProcSvr =:sProcSvr");
@@ -360,6 +397,7 @@ bool TVerantixServer::ConnectToRepository(int waitMs)
             u.setValue(u"SPROCESSAFFINITY", uc_Main_->ProcessAffinityText());
             u.setValue(u"sProcSvr", sMachineName_);
             db_->inOwnTransaction([&] { u.exec(); });
+            stampLastPoll();
         }
         return true;
     } catch (const std::exception &e) {
@@ -375,6 +413,14 @@ bool TVerantixServer::ConnectToRepository(int waitMs)
 void TVerantixServer::ServiceStop()
 {
     try {
+        // Requests already written are carried out first, so that those jobs stay suspended
+        // as their requesters asked; the rest are suspended as the service's own.
+        if (uc_Main_ && db_)
+            uc_Main_->Suspend_Requests();
+    } catch (const std::exception &e) {
+        text(":- ServiceStop Exception: " + Msg(e));
+    }
+    try {
         if (uc_Main_)
             uc_Main_->Suspend_AllJobs();
     } catch (const std::exception &e) {
@@ -386,6 +432,7 @@ void TVerantixServer::ServiceStop()
     // the log tells the service's stop after them, as it happened.
     if (uc_Main_)
         uc_Main_->WaitForAll();
+    markServerStopped();
     event(EventType::Warning, 12, QStringLiteral("Service Stopped"));
     text(QStringLiteral(":- Service Stopped"));
 }

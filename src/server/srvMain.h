@@ -4,7 +4,8 @@
 // limit, priority, lock), lets the dispatcher start at most one job while fewer run than the
 // row allows, writes the server's status and carries out the suspend requests for its jobs.
 // A stop (SIGTERM, SIGINT) suspends the running jobs, which stop at their next commit point,
-// and waits for them.
+// waits for them and leaves the server row "Stopped"; the next start takes those jobs up again.
+// Every cycle stamps the row's last poll, by which the job manager tells a server that is gone.
 //
 // One process serves one server name: a second process started for the same name refuses to
 // run (a session lock on PostgreSQL, a lock file beside an SQLite repository).
@@ -76,6 +77,8 @@ private:
     void handleCycleException(const QString &message);
     bool connectionAlive();
     void resetInterruptedJobs();
+    void stampLastPoll();
+    void markServerStopped();
     bool acquireInstanceLock();
     void end(int exitCode);
 
@@ -89,6 +92,7 @@ private:
     int iTriesCnt_ = 0;
     int iExceptionCnt_ = 0;
     bool ended_ = false;
+    bool bStampLastPoll_ = false;  // the repository has the server rows' last-poll column
     std::unique_ptr<DbConnection> db_;
     std::unique_ptr<Tdm_Main> shared_;
     std::unique_ptr<Tuc_Main> uc_Main_;

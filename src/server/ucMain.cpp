@@ -8,6 +8,7 @@
 #include "server/dmMain.h"
 
 #include <QMutexLocker>
+#include <cmath>
 
 namespace vx::server {
 
@@ -26,6 +27,8 @@ QString Stamp()
 }
 
 } // namespace
+
+const QString Tuc_Main::StopSuspender = QStringLiteral("Service Stopped");
 
 Tuc_Main::Tuc_Main(const QString &pi_sMachineName, const QString &pi_sLogPath, const QString &pi_sAppID)
     : sMachineName_(pi_sMachineName.trimmed().toUpper()), sLogPath_(pi_sLogPath), sAppID_(pi_sAppID)
@@ -218,18 +221,20 @@ void Tuc_Main::startThread(const TRowSet &row)
     WriteLog();
 }
 
-bool Tuc_Main::Suspend_Job(qint64 pi_iJobID)
+bool Tuc_Main::Suspend_Job(qint64 pi_iJobID, bool bServiceStopping)
 {
     {
         QMutexLocker guard(&lock_);
         Entry *e = find(pi_iJobID);
-        // A job already completing is not suspended (nor logged as terminated).
-        if (!e || e->thread->Finished() || e->thread->Completing())
+        // A job already completing is not suspended (nor logged as terminated); one already told
+        // keeps the first suspension's record.
+        if (!e || e->suspended || e->thread->Finished() || e->thread->Completing())
             return false;
         e->thread->PostThreadMessage(WM_SUSPEND_JOB, WM_SUSPEND_JOB, WM_SUSPEND_JOB);
         e->thread->Terminate();
+        e->suspended = true;
     }
-    Log_ErrMsg(pi_iJobID, QStringLiteral("Suspended"));
+    Log_ErrMsg(pi_iJobID, QStringLiteral("Suspended"), bServiceStopping);
     AddLog(":- Job#[" + QString::number(pi_iJobID) + "] Suspended");
     WriteLog();
     return true;
@@ -240,7 +245,7 @@ bool Tuc_Main::Suspend_AllJobs()
     // Every thread is told, also when the repository cannot take the log rows of one.
     for (qint64 job : RunningJobs()) {
         try {
-            Suspend_Job(job);
+            Suspend_Job(job, true);
         } catch (const std::exception &) {
         }
     }
@@ -266,7 +271,7 @@ bool Tuc_Main::Suspend_Requests()
     return any;
 }
 
-bool Tuc_Main::Log_ErrMsg(qint64 pi_iJobCode, const QString &pi_sJobStatus)
+bool Tuc_Main::Log_ErrMsg(qint64 pi_iJobCode, const QString &pi_sJobStatus, bool bServiceStopping)
 {
     DbConnection &conn = dm_->Main();
     conn.inOwnTransaction([&] {
@@ -308,8 +313,70 @@ bool Tuc_Main::Log_ErrMsg(qint64 pi_iJobCode, const QString &pi_sJobStatus)
         q.setValue(u"iLocked", 1);
         q.setValue(u"iJobCode", pi_iJobCode);
         q.exec();
+        if (bServiceStopping)
+            recordStopSuspension(pi_iJobCode);
     });
     return false;
+}
+
+// The job's suspend request row records who suspended it last: a request that somebody wrote
+// and the server has not yet carried out is carried out now and stays theirs; otherwise the
+// carried-out row (one per job, reused by every request) or a new one names the stopping service.
+void Tuc_Main::recordStopSuspension(qint64 jobCode)
+{
+    SqlStatement &q = dm_->qry_General();
+    q.setSql("update Sys_Suspend_Job set iExecuted = 1 where iJobCode=:iJobCode and iExecuted = 0");
+    q.setValue(u"iJobCode", jobCode);
+    q.exec();
+    if (q.rowsAffected() > 0)
+        return;
+    q.setSql("update Sys_Suspend_Job set sSubmitedBy=:sSubmitedBy, dtSubmited=:dtSubmited "
+             "where iJobCode=:iJobCode and iExecuted = 1");
+    q.setValue(u"sSubmitedBy", StopSuspender);
+    q.setWallClock(u"dtSubmited", {QDate::currentDate(), QTime::currentTime()});
+    q.setValue(u"iJobCode", jobCode);
+    q.exec();
+    if (q.rowsAffected() > 0)
+        return;
+    // The three values bound above stay with the new text.
+    q.setSql("insert into Sys_Suspend_Job (iJobCode, sSubmitedBy, dtSubmited, iExecuted) "
+             "values (:iJobCode, :sSubmitedBy, :dtSubmited, 1)");
+    q.exec();
+}
+
+QList<qint64> Tuc_Main::ResumeStopSuspendedJobs()
+{
+    SqlStatement &q = dm_->qry_General();
+    q.setSql("select q.iJobCode from Sys_Jobs_Que q where q.sProcSvr=:sProcSvr and q.sStatus=:sStatus and q.iLocked=1 "
+             "and exists (select 1 from Sys_Suspend_Job s where s.iJobCode=q.iJobCode and s.sSubmitedBy=:sStopped) "
+             "and not exists (select 1 from Sys_Suspend_Job s where s.iJobCode=q.iJobCode and "
+             "(s.sSubmitedBy<>:sStopped2 or s.iExecuted=0))");
+    q.setValue(u"sProcSvr", sMachineName_);
+    q.setValue(u"sStatus", QStringLiteral("Suspended"));
+    q.setValue(u"sStopped", StopSuspender);
+    q.setValue(u"sStopped2", StopSuspender);
+    q.exec();
+    QList<qint64> jobs;
+    while (q.next())
+        jobs << std::llround(q.numberValue(0));
+    q.close();
+    QList<qint64> resumed;
+    for (qint64 job : jobs) {
+        // Conditional: a person who changed the row meanwhile keeps their change.
+        q.setSql("update Sys_Jobs_Que set iLocked = 0 where iJobCode=:iJobCode and sStatus=:sStatus and iLocked = 1");
+        q.setValue(u"iJobCode", job);
+        q.setValue(u"sStatus", QStringLiteral("Suspended"));
+        const bool unlocked = dm_->Main().inOwnTransaction([&] {
+            q.exec();
+            return q.rowsAffected() == 1;
+        });
+        if (!unlocked)
+            continue;
+        resumed << job;
+        AddLog(":- Job#[" + QString::number(job) + "] Suspended by the service's stop; taken up again");
+    }
+    WriteLog();
+    return resumed;
 }
 
 void Tuc_Main::JobThreadTerminated(ZREngineThd *Sender)

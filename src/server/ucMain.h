@@ -51,10 +51,20 @@ public:
 
     // Claims and starts the next job of this server, if any; always true.
     bool Preccess_Svc();
-    bool Suspend_Job(qint64 pi_iJobID);
+    // Suspends one running job; false when it has no thread here, is completing or has been
+    // suspended already. bServiceStopping records the suspension as the service's own, so
+    // that the service takes the job up again when it starts (see ResumeStopSuspendedJobs).
+    bool Suspend_Job(qint64 pi_iJobID, bool bServiceStopping = false);
+    // The service is stopping: every running job is suspended as the service's own.
     bool Suspend_AllJobs();
     bool Suspend_Requests();
-    bool Log_ErrMsg(qint64 pi_iJobCode, const QString &pi_sJobStatus);
+    bool Log_ErrMsg(qint64 pi_iJobCode, const QString &pi_sJobStatus, bool bServiceStopping = false);
+    // Unlocks this server's jobs that its service suspended when it stopped (and nobody
+    // suspended since), so that the poll loop resumes them from their resume points. Returns
+    // their codes.
+    QList<qint64> ResumeStopSuspendedJobs();
+    // Who a suspension by the stopping service is recorded as (Sys_Suspend_Job.sSubmitedBy).
+    static const QString StopSuspender;
     void UnLock_Job(qint64 pi_iJobID);
 
     // The termination handler of every engine thread (runs on that thread).
@@ -79,8 +89,10 @@ private:
         qint64 jobCode = 0;
         std::unique_ptr<ZREngineThd> thread;
         QString affinity;
+        bool suspended = false;  // told to suspend: told once only
     };
     bool claim(qint64 jobCode);
+    void recordStopSuspension(qint64 jobCode);
     void startThread(const TRowSet &row);
     Entry *find(qint64 jobCode);
 

@@ -23,6 +23,9 @@ struct ColumnDef {
     QString defaultValue;      // the number, or the text without quotes
     QString oracleType;        // Oracle's own type where the mapping rule does not give it
     bool oracleOnly = false;   // a column only the Oracle script has
+    // A column the programs added after the delivered scripts: only the PostgreSQL and SQLite
+    // forms create it; the programs that use it add it to a repository that lacks it.
+    bool latestOnly = false;
     // Holds a stored password: new values are sealed there, and sealed values are longer than
     // the legacy widths, so the PostgreSQL and SQLite forms widen it.
     bool sealedSecret = false;

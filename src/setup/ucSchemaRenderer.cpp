@@ -139,7 +139,7 @@ void tableLines(const Target &target, const TableDef &table, QStringList &out)
 
     QStringList items;
     for (const ColumnDef &c : table.columns) {
-        if (c.oracleOnly && !oracle)
+        if ((c.oracleOnly && !oracle) || (c.latestOnly && !latest))
             continue;
         const bool inKey = table.primaryKey && table.primaryKey->columns.contains(c.name);
         QString item = c.name + " " + columnType(target, c) + defaultClause(target, c);

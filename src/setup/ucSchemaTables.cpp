@@ -37,6 +37,12 @@ ColumnDef oracleOnly(ColumnDef c)
     return c;
 }
 
+ColumnDef latestOnly(ColumnDef c)
+{
+    c.latestOnly = true;
+    return c;
+}
+
 using Columns = std::vector<ColumnDef>;
 
 Columns concat(std::initializer_list<Columns> parts)
@@ -784,6 +790,9 @@ std::vector<TableDef> RepositoryTableDefs()
             col("sThreadsPriority", "nvarchar(20)", Plain, NoDefault()),
             col("iActiveThreads", "numeric(2,0)", Plain, Number("0")),
             col("sProcessAffinity", "nvarchar(32)", Plain, NoDefault()),
+            // The service's last poll, by the repository's clock: the job manager tells a server
+            // that is gone from it.
+            latestOnly(col("dtLastPoll", "datetime", Plain, NoDefault())),
         },
         KeyDef{"pk_Sys_Proc_Svr", {"iServerCode"}},
         {KeyDef{"Idx_Sys_Proc_Svr", {"sProcSvr"}}},

@@ -1,8 +1,9 @@
 // Several processing servers and the job manager on one PostgreSQL repository, as separate
 // processes configured the way an installation configures them: many small jobs spread over
-// four servers, and a server killed (SIGKILL) or stopped (SIGTERM) in the middle of a batch of a
-// large job, restarted and its job unlocked, which must then complete with exactly the source's
-// rows.
+// four servers; a server killed (SIGKILL) or stopped (SIGTERM) in the middle of a batch of a
+// large job and restarted, after which the job must complete with exactly the source's rows
+// (the killed server's job unlocked by hand, the stopped one's taken up by the restart itself);
+// and a server killed before it starts the jobs given to it, which the other server then runs.
 //
 // Every wait below waits for the programs' work, not for a time: the deadlines only keep a
 // broken run finite.
@@ -302,14 +303,22 @@ TEST_P(ServerInterrupted, RestartedAndUnlockedTheJobEndsWithExactlyTheSourceRows
         EXPECT_EQ(first.exitCode(), 0);
     EXPECT_FALSE(completed(501));
 
-    // Restarted, the server puts the job it lost aside (killed) or finds it suspended (stopped);
-    // a person then unlocks it and the server resumes it after its last commit.
+    // Restarted, a killed server puts the job it lost aside, and a person unlocks it. A stopped
+    // server left the job suspended as its own and the server row "Stopped"; the restart takes
+    // the job up again by itself. Either way the server resumes it after its last commit.
+    if (GetParam().signal != SIGKILL) {
+        EXPECT_EQ(rows("select sStatus, iLocked from Sys_Jobs_Que where iJobCode = 501"), QStringList{"Suspended|1"});
+        EXPECT_EQ(rows("select sSubmitedBy, iExecuted from Sys_Suspend_Job where iJobCode = 501"),
+                  QStringList{"Service Stopped|1"});
+        EXPECT_EQ(scalar("select sStatus from Sys_Proc_Svr where sProcSvr = '" + machine + "'").toString(), "Stopped");
+    }
     QProcess &second = start(VX_VERANTIXSVC, machine);
-    ASSERT_TRUE(waitFor([&] {
-        return scalar("select iLocked from Sys_Jobs_Que where iJobCode = 501").toInt() == 1
-            && (status(501) == "Error" || status(501) == "Suspended");
-    })) << status(501).toStdString();
-    exec("update Sys_Jobs_Que set iLocked = 0 where iJobCode = 501");
+    if (GetParam().signal == SIGKILL) {
+        ASSERT_TRUE(waitFor([&] {
+            return scalar("select iLocked from Sys_Jobs_Que where iJobCode = 501").toInt() == 1 && status(501) == "Error";
+        })) << status(501).toStdString();
+        exec("update Sys_Jobs_Que set iLocked = 0 where iJobCode = 501");
+    }
     ASSERT_TRUE(waitFor([&] { return completed(501); }, 600))
         << status(501).toStdString() << "\n" << errors().join("\n").toStdString();
     stop(second);
@@ -324,5 +333,51 @@ TEST_P(ServerInterrupted, RestartedAndUnlockedTheJobEndsWithExactlyTheSourceRows
 INSTANTIATE_TEST_SUITE_P(Signals, ServerInterrupted,
                          ::testing::Values(Interruption{"Sigkill", SIGKILL}, Interruption{"Sigterm", SIGTERM}),
                          [](const ::testing::TestParamInfo<Interruption> &i) { return std::string(i.param.name); });
+
+// ALPHA is given jobs while it is frozen (SIGSTOP: a machine that hangs) and is then killed
+// without having started any. Once its last-poll stamp is three poll intervals old the manager
+// takes those jobs back, and BETA runs every job.
+TEST_F(ServerFarm, JobsOfAServerKilledBeforeStartingThemGoToTheOther)
+{
+    constexpr int Jobs = 4, RowsPerJob = 50;
+    registerMachine("ALPHA", 4);
+    registerMachine("BETA", 4);
+    exec("create table SRC (M integer, ID bigint, NAME varchar(40))");
+    exec("create table DST (ID bigint, NAME varchar(40))");
+    db->inOwnTransaction([&] {
+        for (int m = 1; m <= Jobs; ++m)
+            addTemplate(m, "DST", 10);
+    });
+    for (int m = 1; m <= Jobs; ++m)
+        addSourceRows(m, qint64(m) * 1000, RowsPerJob);
+
+    QProcess &alpha = start(VX_VERANTIXSVC, "ALPHA");
+    start(VX_VERANTIXSVC, "BETA");
+    ASSERT_TRUE(waitFor([&] { return count("Sys_Proc_Svr where dtLastPoll is not null and sStatus = 'Idle'") == 2; }))
+        << rows("select sProcSvr, sStatus, dtLastPoll from Sys_Proc_Svr").join(", ").toStdString();
+    ::kill(pid_t(alpha.processId()), SIGSTOP);
+    db->inOwnTransaction([&] {
+        for (int m = 1; m <= Jobs; ++m)
+            submit(700 + m, m);
+    });
+    start(VX_VERANTIXMGR, "ALPHA");
+    ASSERT_TRUE(waitFor([&] { return count("Sys_Jobs_Que where sProcSvr = 'ALPHA'") > 0; }, 60))
+        << rows("select iJobCode, sProcSvr, sStatus from Sys_Jobs_Que").join(", ").toStdString();
+    const QStringList givenToAlpha = rows("select iJobCode from Sys_Jobs_Que where sProcSvr = 'ALPHA'");
+    ::kill(pid_t(alpha.processId()), SIGKILL);
+    ASSERT_TRUE(alpha.waitForFinished(60000));
+
+    ASSERT_TRUE(waitFor([&] { return count("Sys_Jobs_Jnl where sStatus = 'Completed'") >= Jobs; }))
+        << rows("select iJobCode, sProcSvr, sStatus, iLocked from Sys_Jobs_Que").join(", ").toStdString() << "\n"
+        << errors().join("\n").toStdString();
+    EXPECT_EQ(rows("select distinct sProcSvr from Sys_Jobs_Jnl"), QStringList{"BETA"});
+    EXPECT_EQ(count("Sys_Jobs_Jnl"), Jobs);
+    EXPECT_EQ(count("Sys_Jobs_Que"), 0);
+    EXPECT_EQ(count("DST"), Jobs * RowsPerJob);
+    EXPECT_EQ(scalar("select count(distinct ID) from DST").toInt(), Jobs * RowsPerJob);
+    EXPECT_FALSE(givenToAlpha.isEmpty());
+    for (size_t i = 1; i < processes.size(); ++i)
+        stop(*processes[i]);
+}
 
 } // namespace

@@ -2,6 +2,7 @@
 // each scenario is a set of server rows, templates and jobs, one assignment pass, and the
 // server every job ends up with.
 #include "BrokerTestRepo.h"
+#include "common/vxSqlDialect.h"
 #include "jobmanager/ucJobAssigner.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,73 @@ TEST_P(JobAssignerTest, Scenarios)
             EXPECT_EQ(log.lines.value(0), ": JobID [2] was assigned to [A]");
         }
     }
+}
+
+// Servers that are down: B stopped cleanly, C stopped polling an hour ago. Their unstarted jobs
+// go back and are given to the servers that are up; what they started stays theirs.
+TEST_P(JobAssignerTest, JobsOfDownServersGoBackUnlessStarted)
+{
+    BrokerRepo repo(GetParam());
+    for (const Server &server : {Server{"A"}, Server{"B", 1, 10, "Stopped"}, Server{"C"}, Server{"D"}})
+        repo.addServer(server);
+    // A polled just now, C long ago; D has no stamp yet (judged by its status: up).
+    repo.exec("update Sys_Proc_Svr set dtLastPoll = " + repo.db->dialect().currentTimestamp() + " where sProcSvr = 'A'");
+    repo.exec("update Sys_Proc_Svr set dtLastPoll = :t where sProcSvr = 'C'",
+              {{"t", QDateTime(QDate(2026, 1, 1), QTime(8, 0))}});
+    repo.exec("update Sys_Proc_Svr set iPollEvery = 600 where sProcSvr = 'A'");
+
+    struct Case {
+        qint64 code;
+        const char *server;
+        const char *status;
+        int locked;
+        int runSeq;
+        const char *lastServer;
+        bool goesBack;
+        const char *lastServerAfter;
+    } cases[] = {
+        {1, "B", "Submitted", 0, 0, "B", true, ""},       // never ran: forgets B
+        {2, "C", "Submitted", 0, 0, "C", true, ""},
+        {3, "C", "Standby", 0, 4, "C", true, "C"},        // a repeating job keeps where it last ran
+        {4, "B", "Submitted", 1, 0, "B", false, "B"},     // locked: a follow-up waiting, or claimed
+        {5, "C", "Waiting", 1, 1, "C", false, "C"},
+        {6, "C", "In Progress", 1, 1, "C", false, "C"},
+        {7, "B", "Suspended", 1, 1, "B", false, "B"},     // suspended by the stop: resumes on B
+        {8, "B", "Suspended", 0, 1, "B", false, "B"},     // released, waits for B to resume it
+        {9, "C", "Error", 1, 1, "C", false, "C"},
+        {10, "A", "Submitted", 0, 0, "A", false, "A"},    // A is up
+        {11, "D", "Submitted", 0, 0, "D", false, "D"},
+    };
+    for (const Case &c : cases) {
+        repo.addJob(Job{c.code, 5, c.lastServer, 1000, c.status, c.locked, c.code == 3 ? 1 : 0});
+        repo.exec("update Sys_Jobs_Que set sProcSvr = :s, iJobRunSeq = :r where iJobCode = :c",
+                  {{"s", c.server}, {"r", c.runSeq}, {"c", c.code}});
+    }
+
+    TJobAssigner assigner;
+    RecordingLog log;
+    assigner.OpenServers(*repo.db);
+    EXPECT_EQ(assigner.downServers(), (QStringList{"B", "C"}));
+    ASSERT_EQ(assigner.servers().size(), 2u);
+    EXPECT_EQ(assigner.servers()[0].sProcSvr, "A");
+    EXPECT_EQ(assigner.servers()[1].sProcSvr, "D");
+    assigner.ReturnJobsOfDownServers(*repo.db, log);
+    EXPECT_EQ(log.lines, (QStringList{": JobID [1] was taken back from [B], which is down",
+                                      ": JobID [2] was taken back from [C], which is down",
+                                      ": JobID [3] was taken back from [C], which is down"}));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(repo.scalar("select sProcSvr from Sys_Jobs_Que where iJobCode = :c", {{"c", c.code}}).toString(),
+                  c.goesBack ? "" : c.server);
+        EXPECT_EQ(repo.scalar("select sLastProcSvr from Sys_Jobs_Que where iJobCode = :c", {{"c", c.code}}).toString(),
+                  c.lastServerAfter);
+    }
+
+    // The immediate jobs taken back go to the servers that are up, never to a down one.
+    assigner.AssignQueuedJobs(*repo.db, log);
+    const QMap<qint64, QString> got = repo.assignments();
+    EXPECT_TRUE(got.value(1) == "A" || got.value(1) == "D") << got.value(1).toStdString();
+    EXPECT_TRUE(got.value(2) == "A" || got.value(2) == "D") << got.value(2).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, JobAssignerTest, testing::Values(Backend::Sqlite, Backend::Postgres),

@@ -21,6 +21,10 @@ protected:
         // Cycles do not wait for their poll interval.
         daemon->requestStop();
         service = std::make_unique<TVerantixServer>(*daemon);
+        service->ServiceStart(settings());
+    }
+    TServerSettings settings() const
+    {
         TServerSettings s;
         s.iDBType = repo->backend.dbType();
         s.sADOString = repo->backend.connectString();
@@ -31,7 +35,7 @@ protected:
             if (!schema.isEmpty())
                 c.exec("set search_path to " + schema);
         };
-        service->ServiceStart(s);
+        return s;
     }
     void TearDown() override { service->dispatcher().WaitForAll(); }
     void registerServer(const QString &locked, int pollEvery)
@@ -128,6 +132,28 @@ TEST_P(ServiceTest, SecondServiceForTheSameNameRefuses)
     // The first one goes on.
     service->RunCycle();
     EXPECT_FALSE(service->ended());
+}
+
+// A cycle stamps the server's last poll; a stop suspends the running job as the service's own
+// and leaves the row "Stopped"; the next start of the service takes the job up again.
+TEST_P(ServiceTest, StopLeavesTheRowStoppedAndTheNextStartResumesTheJob)
+{
+    registerServer("No", 5);
+    queue(1, "Submitted");
+    service->dispatcher().bHoldThreads = true;
+    service->RunCycle();  // connects
+    service->RunCycle();  // starts job 1
+    ASSERT_EQ(service->dispatcher().RunningJobs(), QList<qint64>{1});
+    EXPECT_EQ(repo->count("Sys_Proc_Svr", "dtLastPoll is not null"), 1);
+    service->ServiceStop();
+    EXPECT_EQ(repo->rows("select sStatus, iActiveThreads from Sys_Proc_Svr"), QStringList{"Stopped|0"});
+    EXPECT_EQ(jobs(), QStringList{"1|Suspended|1"});
+
+    service = std::make_unique<TVerantixServer>(*daemon);
+    service->ServiceStart(settings());
+    ASSERT_TRUE(service->ConnectToRepository(0));
+    EXPECT_EQ(jobs(), QStringList{"1|Suspended|0"});
+    EXPECT_EQ(repo->rows("select sStatus, iActiveThreads from Sys_Proc_Svr"), QStringList{"Idle|0"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServiceTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);

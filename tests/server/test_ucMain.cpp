@@ -151,6 +151,55 @@ TEST_P(DispatcherTest, SuspendRequestsOfRunningJobs)
     EXPECT_EQ(main->CurrentJobsAffinityMap(), QString(32, '0'));
 }
 
+// Stopping suspends every running job as the service's own, except one whose pending request a
+// person wrote: that suspension stays theirs. The next start takes up again only the service's
+// own suspensions of this server's jobs.
+TEST_P(DispatcherTest, StopSuspensionsAreResumedAtTheNextStartAndNoOthers)
+{
+    const QString byStop = Tuc_Main::StopSuspender;
+    queue(201, "Submitted", 0, 9);
+    queue(202, "Submitted", 0, 8);
+    queue(203, "Submitted", 0, 7);
+    main->bHoldThreads = true;
+    for (int i = 0; i < 3; ++i)
+        main->Preccess_Svc();
+    ASSERT_EQ(main->RunningJobs(), (QList<qint64>{201, 202, 203}));
+    // 202: a person asked for its suspension; 203: a person suspended it once before.
+    repo->insert("Sys_Suspend_Job", {{"iJobCode", 202}, {"sSubmitedBy", "ALICE"}, {"iExecuted", 0}});
+    repo->insert("Sys_Suspend_Job", {{"iJobCode", 203}, {"sSubmitedBy", "ALICE"}, {"iExecuted", 1}});
+    // Not running here: suspended by a person (204), by another server's stop (205), failed
+    // after a stop's suspension (206).
+    queue(204, "Suspended", 1);
+    queue(205, "Suspended", 1);
+    queue(206, "Error", 1);
+    repo->exec("update Sys_Jobs_Que set sProcSvr='OTHER' where iJobCode=205");
+    repo->insert("Sys_Suspend_Job", {{"iJobCode", 204}, {"sSubmitedBy", "ALICE"}, {"iExecuted", 1}});
+    repo->insert("Sys_Suspend_Job", {{"iJobCode", 205}, {"sSubmitedBy", byStop}, {"iExecuted", 1}});
+    repo->insert("Sys_Suspend_Job", {{"iJobCode", 206}, {"sSubmitedBy", byStop}, {"iExecuted", 1}});
+
+    // The service's stop.
+    main->Suspend_Requests();
+    main->Suspend_AllJobs();
+    main->WaitForAll();
+    EXPECT_EQ(repo->rows("select iJobCode, sSubmitedBy, iExecuted from Sys_Suspend_Job where iJobCode < 204 "
+                         "order by iJobCode"),
+              (QStringList{"201|" + byStop + "|1", "202|ALICE|1", "203|" + byStop + "|1"}));
+    EXPECT_EQ(repo->count("Sys_Imp_Log", "sActivity='Suspend'"), 3);  // each suspended once
+    EXPECT_EQ(repo->rows("select iJobCode, sStatus, iLocked from Sys_Jobs_Que where iJobCode < 204 order by iJobCode"),
+              (QStringList{"201|Suspended|1", "202|Suspended|1", "203|Suspended|1"}));
+
+    // The next start.
+    auto restarted = makeDispatcher(*repo->dm);
+    EXPECT_EQ(restarted->ResumeStopSuspendedJobs(), (QList<qint64>{201, 203}));
+    EXPECT_EQ(repo->rows("select iJobCode, sStatus, iLocked from Sys_Jobs_Que order by iJobCode"),
+              (QStringList{"201|Suspended|0", "202|Suspended|1", "203|Suspended|0", "204|Suspended|1",
+                           "205|Suspended|1", "206|Error|1"}));
+    // A person who suspends a resumed job later owns that suspension: a restart leaves it.
+    repo->exec("update Sys_Suspend_Job set sSubmitedBy='ALICE' where iJobCode=201");
+    repo->exec("update Sys_Jobs_Que set iLocked=1 where iJobCode=201");
+    EXPECT_TRUE(restarted->ResumeStopSuspendedJobs().isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DispatcherTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
 
 } // namespace

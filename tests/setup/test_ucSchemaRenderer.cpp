@@ -258,7 +258,7 @@ TEST(DeliveredScripts, NoWordsGluedTogether)
             const QString s = statementFor(script, "create table " + t.name);
             ASSERT_FALSE(s.isEmpty()) << t.name.toStdString();
             for (const ColumnDef &c : t.columns)
-                if (!c.oracleOnly) {
+                if (!c.oracleOnly && !c.latestOnly) {
                     EXPECT_TRUE(s.contains(" " + c.name + " ")) << s.toStdString() << " / " << c.name.toStdString();
                 }
         }
