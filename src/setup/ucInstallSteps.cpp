@@ -446,16 +446,19 @@ QStringList TInstallSteps::sqliteFiles() const
 
 QStringList TInstallSteps::sqlitePaths(QStringList *sharedFolders) const
 {
-    // SQLite creates its -wal, -shm and -journal files beside the database: the account must
-    // be able to create files in that folder. A folder that holds nothing but the databases
-    // (and their companion files) is handed over whole; of a shared one only the files are.
+    // SQLite creates its -wal, -shm and -journal files beside the database, and the server
+    // its instance lock ("<file>.<machine>.server.lock"): the account must be able to create
+    // files in that folder. A folder that holds nothing but the databases and such files of
+    // theirs is handed over whole; of a shared one only the files are.
     static const QStringList companions{QString(), QStringLiteral("-wal"), QStringLiteral("-shm"),
                                         QStringLiteral("-journal")};
     const QStringList files = sqliteFiles();
-    QStringList ours;
-    for (const QString &file : files)
-        for (const QString &suffix : companions)
-            ours << QFileInfo(file).fileName() + suffix;
+    const auto ours = [&files](const QString &entry) {
+        for (const QString &file : files)
+            if (entry.startsWith(QFileInfo(file).fileName()))
+                return true;
+        return false;
+    };
     QStringList paths;
     for (const QString &file : files) {
         const QString folder = QFileInfo(file).path();
@@ -463,7 +466,7 @@ QStringList TInstallSteps::sqlitePaths(QStringList *sharedFolders) const
             QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         bool ownFolder = QFileInfo(folder).isDir();
         for (const QString &entry : entries)
-            ownFolder = ownFolder && ours.contains(entry);
+            ownFolder = ownFolder && ours(entry);
         if (ownFolder) {
             if (!paths.contains(folder))
                 paths << folder;

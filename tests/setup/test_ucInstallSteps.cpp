@@ -265,7 +265,8 @@ TEST(InstallSteps, AccountIsHandedBothSqliteDatabasesAndTheirFolders)
     repository.sDatabase = root.path() + "/var/lib/verantix/repo.db";
     security.sDatabase = root.path() + "/srv/shared/security.db";
     const QString other = vxtest::writeFile(root.path() + "/srv/shared/someone-else.txt", "not ours");
-    QDir().mkpath(root.path() + "/var/lib/verantix");
+    // A server ran here before: its instance lock lies beside the repository.
+    vxtest::writeFile(root.path() + "/var/lib/verantix/repo.db.ALPHA.server.lock", "");
     {
         DbConnection db(6, ConnectStringFor(repository));
         TRepositoryCreator(db).create();
