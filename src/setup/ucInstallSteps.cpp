@@ -419,11 +419,61 @@ QStringList TInstallSteps::ownFolders(const QString &app) const
 
 QStringList TInstallSteps::sqliteFiles() const
 {
+    // A server installed afresh is given the repository only: where the security database
+    // lives the repository's registration says.
+    TDatabaseFields security = setup_.fields.security;
+    if (security.sDatabase.isEmpty() && setup_.connection()) {
+        try {
+            bool loginWithPassword = false;
+            TRegistration(*setup_.connection()).ReadSecurityRegistration(security, loginWithPassword);
+        } catch (const std::exception &) {
+            // Without a readable registration the security database is not known here.
+        }
+    }
     QStringList files;
-    for (const TDatabaseFields *db : {&setup_.fields.system, &setup_.fields.security})
-        if (db->iDBType == 6 && !db->sDatabase.isEmpty())
-            files << QFileInfo(db->sDatabase).absoluteFilePath();
+    for (const TDatabaseFields *db : {&setup_.fields.system, &security})
+        if (db->iDBType == 6 && !db->sDatabase.isEmpty()) {
+            const QString file = QFileInfo(localFolder(db->sDatabase)).absoluteFilePath();
+            if (!files.contains(file))
+                files << file;
+        }
     return files;
+}
+
+QStringList TInstallSteps::sqlitePaths(QStringList *sharedFolders) const
+{
+    // SQLite creates its -wal, -shm and -journal files beside the database, and the server
+    // its instance lock ("<file>.<machine>.server.lock"): the account must be able to create
+    // files in that folder. A folder that holds nothing but the databases and such files of
+    // theirs is handed over whole; of a shared one only the files are.
+    static const QStringList companions{QString(), QStringLiteral("-wal"), QStringLiteral("-shm"),
+                                        QStringLiteral("-journal")};
+    const QStringList files = sqliteFiles();
+    const auto ours = [&files](const QString &entry) {
+        for (const QString &file : files)
+            if (entry.startsWith(QFileInfo(file).fileName()))
+                return true;
+        return false;
+    };
+    QStringList paths;
+    for (const QString &file : files) {
+        const QString folder = QFileInfo(file).path();
+        const QStringList entries =
+            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        bool ownFolder = QFileInfo(folder).isDir();
+        for (const QString &entry : entries)
+            ownFolder = ownFolder && ours(entry);
+        if (ownFolder) {
+            if (!paths.contains(folder))
+                paths << folder;
+            continue;
+        }
+        for (const QString &suffix : companions)
+            paths << file + suffix;
+        if (sharedFolders && !sharedFolders->contains(folder))
+            *sharedFolders << folder;
+    }
+    return paths;
 }
 
 QStringList TInstallSteps::secretFiles() const
@@ -436,8 +486,10 @@ QStringList TInstallSteps::secretFiles() const
 
 void TInstallSteps::handOverToAccount(const QString &app)
 {
-    // The folder of an SQLite database may be a shared one: only its files are handed over.
-    const QStringList paths = ownFolders(app) + sqliteFiles();
+    QStringList sharedFolders, paths;
+    for (const QString &path : ownFolders(app) + sqlitePaths(&sharedFolders))
+        if (QFileInfo::exists(path) && !paths.contains(path))
+            paths << path;
     const QStringList secrets = secretFiles();
     if (account.mayManage()) {
         if (!account.Ensure() || !account.Grant(paths, secrets))
@@ -445,6 +497,11 @@ void TInstallSteps::handOverToAccount(const QString &app)
                                .arg(account.name(), account.lastError()));
         rep_.information(QStringLiteral("The services run as the system account %1, which owns %2.")
                              .arg(account.name(), paths.join(QStringLiteral(", "))));
+        if (!sharedFolders.isEmpty())
+            rep_.information(QStringLiteral("An SQLite database shares the folder %1 with other files: the account %2 "
+                                            "must be able to create files in it, or the database must move to a "
+                                            "folder of its own.")
+                                 .arg(sharedFolders.join(QStringLiteral(", ")), account.name()));
         return;
     }
     rep_.information(QStringLiteral("The services run as the system account %1, which this run did not prepare "

@@ -86,6 +86,9 @@ private:
     // security database's files, and the secret files they read.
     QStringList ownFolders(const QString &app) const;
     QStringList sqliteFiles() const;
+    // What of the SQLite databases the account is handed: their folders when they hold
+    // nothing else, else the files with their companions (the folders then in sharedFolders).
+    QStringList sqlitePaths(QStringList *sharedFolders) const;
     QStringList secretFiles() const;
     // A finished server installation or upgrade: the account takes over the daemons' files
     // and the administrator is told how to start the services.

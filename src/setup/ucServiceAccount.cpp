@@ -2,12 +2,13 @@
 
 #include "ucServiceInstaller.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -33,6 +34,39 @@ QString shellWords(const QStringList &words)
     for (const QString &w : words)
         out << shellWord(w);
     return out.join(QLatin1Char(' '));
+}
+
+// Hands everything below the folder open as dirFd (which it takes over) to uid:gid, entry by
+// entry relative to the open folder: a folder swapped for a link while the walk runs is never
+// entered, and a link is handed over itself, never what it points to.
+bool ownBelow(int dirFd, const QString &path, uid_t uid, gid_t gid, QString &error)
+{
+    DIR *dir = ::fdopendir(dirFd);
+    if (!dir) {
+        error = QStringLiteral("Cannot read %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        ::close(dirFd);
+        return false;
+    }
+    bool ok = true;
+    while (ok) {
+        const struct dirent *entry = ::readdir(dir);
+        if (!entry)
+            break;
+        const char *name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        const QString child = path + QLatin1Char('/') + QFile::decodeName(name);
+        if (::fchownat(::dirfd(dir), name, uid, gid, AT_SYMLINK_NOFOLLOW) != 0) {
+            error = QStringLiteral("Cannot hand over %1: %2").arg(child, QString::fromLocal8Bit(std::strerror(errno)));
+            ok = false;
+            break;
+        }
+        const int sub = ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub >= 0)
+            ok = ownBelow(sub, child, uid, gid, error);
+    }
+    ::closedir(dir);
+    return ok;
 }
 
 } // namespace
@@ -87,20 +121,35 @@ bool TServiceAccount::Grant(const QStringList &paths, const QStringList &secretF
             continue;
         if (!own(path))
             return false;
-        if (!info.isDir() || info.isSymLink())
-            continue;
-        QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            if (!own(it.next()))
-                return false;
+        const int dirFd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dirFd < 0)
+            continue; // a file, or a link: handed over itself above
+        QString error;
+        if (!ownBelow(dirFd, path, uid, gid, error)) {
+            lastError_ = error + QStringLiteral(" (to %1)").arg(name_);
+            return false;
+        }
     }
     for (const QString &file : secretFiles) {
-        if (!QFileInfo::exists(file))
+        // Opened without following a link, and changed through the descriptor: a link put in
+        // place of a secret never hands over or opens up the file it points to.
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0 && errno == ENOENT)
             continue;
-        if (!own(file) || ::chmod(QFile::encodeName(file).constData(), S_IRUSR | S_IWUSR) != 0) {
-            if (lastError_.isEmpty())
-                lastError_ = QStringLiteral("Cannot make %1 private: %2").arg(file, QString::fromLocal8Bit(std::strerror(errno)));
+        struct stat st {};
+        int error = 0;
+        if (fd < 0 || ::fstat(fd, &st) != 0)
+            error = errno;
+        else if (!S_ISREG(st.st_mode))
+            error = EINVAL;
+        else if (::fchown(fd, uid, gid) != 0 || ::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
+            error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (error != 0) {
+            lastError_ = error == ELOOP || error == EINVAL
+                ? QStringLiteral("Cannot make %1 private: it is not a plain file").arg(file)
+                : QStringLiteral("Cannot make %1 private: %2").arg(file, QString::fromLocal8Bit(std::strerror(error)));
             return false;
         }
     }

@@ -5,10 +5,14 @@
 #include "SetupTestDatabases.h"
 #include "common/vxSqlStatement.h"
 #include "setup/ucInstallSteps.h"
+#include "setup/ucRegistration.h"
 #include "setup/ucRepositoryCreator.h"
 
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vx;
 using namespace vx::setup;
@@ -220,4 +224,63 @@ TEST(InstallSteps, UtilitiesFolderAndFileCopies)
     steps.CopyFiles(dir.file("nowhere/deeper/still"), "*.*", dir.file("dst"));
     steps.CopyFiles(dir.file("nowhere"), "*.txt", dir.file("dst"));
     EXPECT_EQ(reporter.messages, QStringList{"Get File Name: Directory not found: " + dir.file("nowhere")});
+}
+
+// Run as root, the installer hands the services' account what the daemons open: with SQLite
+// that is the repository and the security database (known from the repository's registration
+// on a fresh machine) and a folder to create their -wal and -shm files in. A folder of the
+// databases' own is handed over whole; a shared one keeps its owner and is named.
+TEST(InstallSteps, AccountIsHandedBothSqliteDatabasesAndTheirFolders)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "changing owners needs root";
+    if (QStandardPaths::findExecutable("systemctl").isEmpty())
+        GTEST_SKIP() << "systemctl is not installed";
+    const struct passwd *nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    ScopedMachine machine("ALPHA");
+    vxtest::ScopedRoot root;
+    const QString medium = root.path() + "/medium";
+    for (const char *p : {"VerantixSvc", "VerantixMgr"})
+        vxtest::writeFile(medium + "/Server/" + p, "#!/bin/sh\nexit 0\n", true);
+
+    TDatabaseFields repository, security;
+    repository.iDBType = security.iDBType = 6;
+    repository.sDatabase = root.path() + "/var/lib/verantix/repo.db";
+    security.sDatabase = root.path() + "/srv/shared/security.db";
+    const QString other = vxtest::writeFile(root.path() + "/srv/shared/someone-else.txt", "not ours");
+    // A server ran here before: its instance lock lies beside the repository.
+    vxtest::writeFile(root.path() + "/var/lib/verantix/repo.db.ALPHA.server.lock", "");
+    {
+        DbConnection db(6, ConnectStringFor(repository));
+        TRepositoryCreator(db).create();
+        TRegistration(db).WriteSecurityRegistration(security, false);
+        DbConnection sec(6, ConnectStringFor(security));
+        sec.exec("create table t (i integer)");
+    }
+
+    vxtest::RecordingReporter reporter;
+    TRepositorySetup s(TSetupMode::ServerInstall, reporter, medium, root.path() + "/etc/Verantix/Cfg", QString());
+    s.LoadComponent(1);
+    s.fields.system = repository; // a fresh machine is given the repository only
+    TServiceInstaller services(root.path());
+    TInstallSteps steps(s, services);
+    steps.account = TServiceAccount(root.path(), "nobody");
+    steps.account.setMayManage(true);
+    ASSERT_TRUE(steps.RunServerMode()) << reporter.errors.join('\n').toStdString();
+
+    const auto owner = [](const QString &path) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+        return st.st_uid;
+    };
+    for (const QString &path : {root.path() + "/var/lib/verantix", repository.sDatabase, security.sDatabase})
+        EXPECT_EQ(owner(path), nobody->pw_uid) << path.toStdString();
+    for (const QString &path : {root.path() + "/srv/shared", other})
+        EXPECT_EQ(owner(path), 0u) << path.toStdString();
+    EXPECT_TRUE(reporter.infos.join('\n').contains("shares the folder " + root.path() + "/srv/shared"))
+        << reporter.infos.join('\n').toStdString();
+    const QByteArray unit = readFile(services.unitFolder() + "/VerantixManager.service");
+    for (const QString &folder : {root.path() + "/var/lib/verantix", root.path() + "/srv/shared"})
+        EXPECT_TRUE(unit.contains(("ReadWritePaths=\"-" + folder + "\"\n").toUtf8())) << unit.toStdString();
 }

@@ -65,3 +65,24 @@ TEST(ServiceAccount, GrantHandsOverFoldersAndMakesSecretsPrivate)
     EXPECT_EQ(owner(target).first, 0u);
     EXPECT_EQ(owner(secret).second, 0600u);
 }
+
+// A link put in place of a secret file (the configuration folder is the account's own) is
+// refused: the file it points to keeps its owner and mode.
+TEST(ServiceAccount, GrantRefusesALinkInPlaceOfASecret)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "changing owners needs root";
+    vxtest::TempDir dir, outside;
+    const QString target = outside.write("passwd", "root:x:0:0");
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0644), 0);
+    const QString secret = dir.file("VerantixDBCfg.dat");
+    ASSERT_TRUE(QFile::link(target, secret));
+
+    TServiceAccount account(dir.path(), "nobody");
+    EXPECT_FALSE(account.Grant({}, {secret}));
+    EXPECT_TRUE(account.lastError().contains("not a plain file")) << account.lastError().toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
