@@ -418,18 +418,22 @@ bool Tdm_main::CheckSecuritySystem()
             DisplayErrorBox(kInvalidSecurity);
             return false;
         }
-        for (DbConnection *db : {dbMain.get(), dbPathmere.get()}) {
-            SqlStatement ins(*db);
-            ins.setSql(QString("insert into %1 (IVERNUM, DTACTION, SUSERID, SACTION) "
-                               "values (:IVERNUM, :DTACTION, :SUSERID, :SACTION)")
-                           .arg(db == dbMain.get() ? "Sys_Info" : "Sec_Sys_Info"));
-            const QDateTime now = QDateTime::currentDateTime();
-            ins.setValue(u"IVERNUM", 200);
-            ins.setWallClock(u"DTACTION", WallClock{now.date(), now.time()});
-            ins.setValue(u"SUSERID", kPairingMarker);
-            ins.setValue(u"SACTION", ComplementText(token));
-            ins.exec();
-        }
+        // The repository's marker is committed only once the security side holds its own: a
+        // marker on one side alone would refuse every later start.
+        dbMain->inOwnTransaction([&] {
+            for (DbConnection *db : {dbMain.get(), dbPathmere.get()}) {
+                SqlStatement ins(*db);
+                ins.setSql(QString("insert into %1 (IVERNUM, DTACTION, SUSERID, SACTION) "
+                                   "values (:IVERNUM, :DTACTION, :SUSERID, :SACTION)")
+                               .arg(db == dbMain.get() ? "Sys_Info" : "Sec_Sys_Info"));
+                const QDateTime now = QDateTime::currentDateTime();
+                ins.setValue(u"IVERNUM", 200);
+                ins.setWallClock(u"DTACTION", WallClock{now.date(), now.time()});
+                ins.setValue(u"SUSERID", kPairingMarker);
+                ins.setValue(u"SACTION", ComplementText(token));
+                ins.exec();
+            }
+        });
         return true;
     } catch (const std::exception &e) {
         DisplayErrorBox(ErrorText(e));
