@@ -671,6 +671,13 @@ void TQueryDataSet::Insert()
     setRecNo(at);
     undo_.clear();
     setState(TDataSetState::Insert);
+    // A detail's new row belongs to its master's current row: it takes the link field's value.
+    const int link = master_ ? FieldIndex(masterField_) : -1;
+    if (link >= 0 && master_->State() != TDataSetState::Inactive && !master_->Eof()) {
+        QVariantList values = row(at);
+        values[link] = master_->Value(masterField_);
+        replaceRow(at, values);
+    }
     notifyRows(at);
     notifyCurrent();
 }

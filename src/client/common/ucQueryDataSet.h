@@ -64,7 +64,8 @@ public:
 
     // Master-detail: the statement's parameter `field` takes the master's current value of the
     // field of that name (null without a current row) when this dataset opens, and while it is
-    // open every move of the master reopens it. Null master: no link.
+    // open every move of the master reopens it; a row inserted here takes the master's value of
+    // that field where this dataset has one. Null master: no link.
     void SetMaster(TQueryDataSet *master, const QString &field);
 
     // The number of rows of the whole result: reads the rows not read yet.

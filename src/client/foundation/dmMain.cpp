@@ -418,17 +418,29 @@ bool Tdm_main::CheckSecuritySystem()
             DisplayErrorBox(kInvalidSecurity);
             return false;
         }
-        for (DbConnection *db : {dbMain.get(), dbPathmere.get()}) {
-            SqlStatement ins(*db);
-            ins.setSql(QString("insert into %1 (IVERNUM, DTACTION, SUSERID, SACTION) "
-                               "values (:IVERNUM, :DTACTION, :SUSERID, :SACTION)")
-                           .arg(db == dbMain.get() ? "Sys_Info" : "Sec_Sys_Info"));
-            const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = QDateTime::currentDateTime();
+        auto insertMarker = [&](DbConnection &db, const QString &table) {
+            SqlStatement ins(db);
+            ins.setSql("insert into " + table
+                       + " (IVERNUM, DTACTION, SUSERID, SACTION) values (:IVERNUM, :DTACTION, :SUSERID, :SACTION)");
             ins.setValue(u"IVERNUM", 200);
             ins.setWallClock(u"DTACTION", WallClock{now.date(), now.time()});
             ins.setValue(u"SUSERID", kPairingMarker);
             ins.setValue(u"SACTION", ComplementText(token));
             ins.exec();
+        };
+        insertMarker(*dbMain, QStringLiteral("Sys_Info"));
+        try {
+            insertMarker(*dbPathmere, QStringLiteral("Sec_Sys_Info"));
+        } catch (const std::exception &) {
+            // A marker on the repository alone would refuse every later start: it goes again.
+            dbMain->tryGuarded([&] {
+                SqlStatement del(*dbMain);
+                del.setSql("delete from Sys_Info where SUSERID =:SUSERID");
+                del.setValue(u"SUSERID", kPairingMarker);
+                del.exec();
+            });
+            throw;
         }
         return true;
     } catch (const std::exception &e) {

@@ -212,6 +212,28 @@ TEST_P(DataModuleTest, AMissingMarkerTableIsCreatedAndPairsOnlyAFreshRepository)
     EXPECT_EQ(Scalar(*inst.secDb, "select count(*) from Sec_Sys_Info").toInt(), 0);
 }
 
+TEST_P(DataModuleTest, AMarkerTheSecuritySideRefusesLeavesTheRepositoryUnpaired)
+{
+    Installation inst(GetParam());
+    // A marker table without the token's column: the security side's insert fails.
+    inst.secDb->exec("drop table Sec_Sys_Info");
+    inst.secDb->exec("create table Sec_Sys_Info (iVerNum numeric(19,0) not null, dtAction timestamp, "
+                     "sUserID varchar(30) not null)");
+    {
+        vxtest::ScriptedPrompter prompter;
+        auto dm = inst.start();
+        EXPECT_FALSE(dm->CheckSecuritySystem());
+        EXPECT_EQ(prompter.shown().size(), 1u);
+        EXPECT_EQ(Scalar(*inst.db, "select count(*) from Sys_Info where iVerNum = 200").toInt(), 0);
+    }
+    // Once the security side is mended the pair is made as on a first start.
+    inst.secDb->exec("drop table Sec_Sys_Info");
+    vxtest::ScriptedPrompter prompter;
+    auto dm = inst.start();
+    EXPECT_TRUE(dm->CheckSecuritySystem()) << Boxes(prompter).join('|').toStdString();
+    EXPECT_EQ(Scalar(*inst.db, "select count(*) from Sys_Info where iVerNum = 200").toInt(), 1);
+}
+
 TEST_P(DataModuleTest, PairingNeedsASecurityRegistrationAndTheDefaultDomain)
 {
     Installation inst(GetParam());

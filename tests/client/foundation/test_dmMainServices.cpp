@@ -269,6 +269,24 @@ TEST_P(ServicesTest, NewReferenceRecordsTakeTheirKeysBeforePosting)
                   .toString(),
               "Checks");
 
+    // A message of the set takes the set's code and its own number; edited, it keeps both.
+    TQueryDataSet &errors = *dm->tb_Sys_Errors;
+    const double num =
+        Scalar(*inst->db, "select SEQUENCE_ID from Sequences where SEQUENCE_NAME = 'SEQ_ErrorCode'").toDouble() + 1;
+    errors.Insert();
+    errors.SetFieldValue(errors.FieldIndex("sErrorMsg"), "Too long");
+    errors.Post();
+    EXPECT_EQ(errors.Number("iErrorSetCode"), next);
+    EXPECT_EQ(errors.Number("iErrorNum"), num);
+    errors.Edit();
+    errors.SetFieldValue(errors.FieldIndex("sErrorMsg"), "Far too long");
+    errors.Post();
+    EXPECT_EQ(errors.Number("iErrorNum"), num);
+    EXPECT_EQ(Scalar(*inst->db, "select sErrorMsg from Sys_Errors where iErrorSetCode = " + QString::number(next)
+                                    + " and iErrorNum = " + QString::number(num))
+                  .toString(),
+              "Far too long");
+
     // Pattern details number themselves within the current group.
     TQueryDataSet &groups = *dm->tb_Sys_Pattrn_Grp;
     groups.Insert();
