@@ -21,6 +21,27 @@ bool TServerLiveness::IsDown(const QString &sStatus, const WallClock &dtLastPoll
     return stamp.msecsTo(now) > allowedMs;
 }
 
+QString TServerLiveness::ClockSql(const SqlDialect &dialect)
+{
+    if (dialect.typeCode() == 5)
+        return QStringLiteral("(current_timestamp at time zone 'UTC')");
+    if (dialect.typeCode() == 6)
+        return QStringLiteral("strftime('%Y-%m-%d %H:%M:%f', 'now')");
+    if (dialect.isSqlServer())
+        return QStringLiteral("GETUTCDATE()");
+    if (dialect.isOracle())
+        return QStringLiteral("SYS_EXTRACT_UTC(SYSTIMESTAMP)");
+    return dialect.currentTimestamp();
+}
+
+void TServerLiveness::StampLastPoll(DbConnection &db, const QString &sProcSvr)
+{
+    SqlStatement u(db);
+    u.setSql("update Sys_Proc_Svr set dtLastPoll=" + ClockSql(db.dialect()) + " where sProcSvr=:sProcSvr");
+    u.setValue(u"sProcSvr", sProcSvr);
+    db.inOwnTransaction([&] { u.exec(); });
+}
+
 bool TServerLiveness::HasLastPollColumn(DbConnection &db)
 {
     return db.tryGuarded([&] {
