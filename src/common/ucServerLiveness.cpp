@@ -15,8 +15,10 @@ bool TServerLiveness::IsDown(const QString &sStatus, const WallClock &dtLastPoll
         return true;
     if (dtLastPoll.isNull() || dbNow.isNull())
         return false;
-    const QDateTime stamp(dtLastPoll.date, dtLastPoll.time.isValid() ? dtLastPoll.time : QTime(0, 0));
-    const QDateTime now(dbNow.date, dbNow.time.isValid() ? dbNow.time : QTime(0, 0));
+    // Both are UTC wall clocks (ClockSql): read as the local time of this machine, a
+    // daylight-saving change here would add or remove an hour between them.
+    const QDateTime stamp(dtLastPoll.date, dtLastPoll.time.isValid() ? dtLastPoll.time : QTime(0, 0), Qt::UTC);
+    const QDateTime now(dbNow.date, dbNow.time.isValid() ? dbNow.time : QTime(0, 0), Qt::UTC);
     const qint64 allowedMs = qint64(MissedPolls) * std::max(iPollEvery, MinPollEvery) * 1000;
     return stamp.msecsTo(now) > allowedMs;
 }
