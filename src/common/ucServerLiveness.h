@@ -5,8 +5,9 @@
 // the machine or the process is gone. A row without a stamp (a server that has not yet run with
 // a stamping service) is judged by its status alone.
 //
-// Both the stamp and the comparison use the repository's clock, so the machines' clocks need
-// not agree.
+// Both the stamp and the comparison use the repository's clock in UTC (ClockSql), so neither the
+// machines' clocks, nor their time zones or database session time zones, nor a daylight-saving
+// change need agree.
 #include "common/vxDbConnection.h"
 #include "common/vxSqlStatement.h"
 
@@ -22,6 +23,11 @@ public:
     static constexpr int MissedPolls = 3;
     // The least poll interval a server uses (a row may hold less).
     static constexpr int MinPollEvery = 5;
+
+    // The repository's current time in UTC, as an SQL expression.
+    static QString ClockSql(const SqlDialect &dialect);
+    // Stamps the server row's dtLastPoll with ClockSql.
+    static void StampLastPoll(DbConnection &db, const QString &sProcSvr);
 
     static bool IsDown(const QString &sStatus, const WallClock &dtLastPoll, int iPollEvery, const WallClock &dbNow);
 

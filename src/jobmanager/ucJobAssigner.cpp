@@ -53,7 +53,7 @@ void TJobAssigner::OpenServers(DbConnection &db)
     const bool stamped = TServerLiveness::HasLastPollColumn(db);
     SqlStatement q(db);
     q.setSql("select sProcSvr, iFmPriority, iToPriority, sStatus, iActiveThreads, iThreads, sLocked, iPollEvery, "
-             + QString(stamped ? "dtLastPoll, " : "") + db.dialect().currentTimestamp()
+             + QString(stamped ? "dtLastPoll, " : "") + TServerLiveness::ClockSql(db.dialect())
              + " as dtDbNow from Sys_Proc_Svr order by iServerCode");
     q.exec();
     servers_.clear();

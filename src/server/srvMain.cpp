@@ -309,15 +309,12 @@ void TVerantixServer::resetInterruptedJobs()
     db_->inOwnTransaction([&] { q.exec(); });
 }
 
-// The stamp is the repository's own time, so that the job manager compares it with the same clock.
+// The stamp is the repository's own time in UTC, so that the job manager compares it with the same clock.
 void TVerantixServer::stampLastPoll()
 {
     if (!bStampLastPoll_)
         return;
-    SqlStatement u(*db_);
-    u.setSql("update Sys_Proc_Svr set dtLastPoll=" + db_->dialect().currentTimestamp() + " where sProcSvr=:sProcSvr");
-    u.setValue(u"sProcSvr", sMachineName_);
-    db_->inOwnTransaction([&] { u.exec(); });
+    TServerLiveness::StampLastPoll(*db_, sMachineName_);
 }
 
 // A server whose service stopped takes no jobs: the job manager gives its unstarted ones to

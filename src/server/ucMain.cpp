@@ -259,9 +259,12 @@ bool Tuc_Main::Suspend_Requests()
         dm_->OpenSuspendRequests(double(job));
         if (dm_->qry_Susp_Job.IsEmpty())
             continue;
-        // Several pending requests for one job are one order: carried out once, all marked.
-        if (Suspend_Job(job)) {
-            any = true;
+        // Several pending requests for one job are one order: carried out once, all marked. So is
+        // a request that comes while the job is still on its way to the stop it was told before:
+        // left pending, it would suspend the job again as soon as somebody resumed it.
+        const bool suspendedNow = Suspend_Job(job);
+        if (suspendedNow || toldToSuspend(job)) {
+            any = any || suspendedNow;
             SqlStatement &q = dm_->qry_General();
             q.setSql("update Sys_Suspend_Job set iExecuted = 1 where iJobCode=:iJobCode and iExecuted = 0");
             q.setValue(u"iJobCode", job);
@@ -377,6 +380,13 @@ QList<qint64> Tuc_Main::ResumeStopSuspendedJobs()
     }
     WriteLog();
     return resumed;
+}
+
+bool Tuc_Main::toldToSuspend(qint64 jobCode)
+{
+    QMutexLocker guard(&lock_);
+    const Entry *e = find(jobCode);
+    return e && e->suspended;
 }
 
 void Tuc_Main::JobThreadTerminated(ZREngineThd *Sender)

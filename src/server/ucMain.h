@@ -93,6 +93,7 @@ private:
     };
     bool claim(qint64 jobCode);
     void recordStopSuspension(qint64 jobCode);
+    bool toldToSuspend(qint64 jobCode);
     void startThread(const TRowSet &row);
     Entry *find(qint64 jobCode);
 

@@ -5,6 +5,7 @@
 #include "common/vxSqlDialect.h"
 
 #include <gtest/gtest.h>
+#include <ctime>
 
 using namespace vx;
 using vxtest::Backend;
@@ -35,6 +36,26 @@ TEST(ServerLiveness, DownWhenStoppedOrThreePollsSilent)
     for (const Case &c : cases)
         EXPECT_EQ(TServerLiveness::IsDown(c.status, c.lastPoll, c.pollEvery, At(12, 0, 0)), c.down)
             << c.status << " " << c.lastPoll.time.toString().toStdString() << " every " << c.pollEvery;
+}
+
+// The stamps are UTC; the job manager's machine may change to or from daylight-saving time
+// (here Berlin's nights of 2026) between a stamp and its judgement.
+TEST(ServerLiveness, StampsAreNotShiftedByTheLocalDaylightSavingChange)
+{
+    const QByteArray savedTz = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const auto on = [](int month, int day, int h, int m, int s) { return WallClock{QDate(2026, month, day), QTime(h, m, s)}; };
+    const bool springGapIsAnHour = TServerLiveness::IsDown("Idle", on(3, 29, 1, 59, 58), 5, on(3, 29, 3, 0, 3));
+    const bool autumnRepeatIsSeconds = !TServerLiveness::IsDown("Idle", on(10, 25, 2, 59, 58), 5, on(10, 25, 3, 0, 3));
+    if (hadTz)
+        qputenv("TZ", savedTz);
+    else
+        qunsetenv("TZ");
+    tzset();
+    EXPECT_TRUE(springGapIsAnHour);
+    EXPECT_TRUE(autumnRepeatIsSeconds);
 }
 
 class LastPollColumn : public testing::TestWithParam<Backend> {};

@@ -2,10 +2,12 @@
 // each scenario is a set of server rows, templates and jobs, one assignment pass, and the
 // server every job ends up with.
 #include "BrokerTestRepo.h"
+#include "common/ucServerLiveness.h"
 #include "common/vxSqlDialect.h"
 #include "jobmanager/ucJobAssigner.h"
 
 #include <gtest/gtest.h>
+#include <ctime>
 #include <vector>
 
 using namespace vx;
@@ -110,7 +112,7 @@ TEST_P(JobAssignerTest, JobsOfDownServersGoBackUnlessStarted)
     for (const Server &server : {Server{"A"}, Server{"B", 1, 10, "Stopped"}, Server{"C"}, Server{"D"}})
         repo.addServer(server);
     // A polled just now, C long ago; D has no stamp yet (judged by its status: up).
-    repo.exec("update Sys_Proc_Svr set dtLastPoll = " + repo.db->dialect().currentTimestamp() + " where sProcSvr = 'A'");
+    TServerLiveness::StampLastPoll(*repo.db, "A");
     repo.exec("update Sys_Proc_Svr set dtLastPoll = :t where sProcSvr = 'C'",
               {{"t", QDateTime(QDate(2026, 1, 1), QTime(8, 0))}});
     repo.exec("update Sys_Proc_Svr set iPollEvery = 600 where sProcSvr = 'A'");
@@ -167,6 +169,36 @@ TEST_P(JobAssignerTest, JobsOfDownServersGoBackUnlessStarted)
     const QMap<qint64, QString> got = repo.assignments();
     EXPECT_TRUE(got.value(1) == "A" || got.value(1) == "D") << got.value(1).toStdString();
     EXPECT_TRUE(got.value(2) == "A" || got.value(2) == "D") << got.value(2).toStdString();
+}
+
+// The server stamps its poll from a session in one time zone, the job manager judges from one in
+// another (machines set up differently, or a daylight-saving change in between): a server that
+// polled a moment ago is up.
+TEST_P(JobAssignerTest, LastPollIsJudgedWhateverTheSessionsTimeZones)
+{
+    BrokerRepo repo(GetParam());
+    repo.addServer(Server{"A"});
+    repo.exec("update Sys_Proc_Svr set iPollEvery = 5");
+    const QByteArray savedTz = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    const auto useZone = [&](const char *zone) {
+        qputenv("TZ", zone);  // an SQLite repository's local time is the process's
+        tzset();
+        if (GetParam() == Backend::Postgres)
+            repo.exec(QStringLiteral("set time zone '%1'").arg(zone));
+    };
+    useZone("America/Los_Angeles");
+    TServerLiveness::StampLastPoll(*repo.db, "A");
+    useZone("Asia/Tokyo");
+    TJobAssigner assigner;
+    assigner.OpenServers(*repo.db);
+    if (hadTz)
+        qputenv("TZ", savedTz);
+    else
+        qunsetenv("TZ");
+    tzset();
+    EXPECT_TRUE(assigner.downServers().isEmpty());
+    ASSERT_EQ(assigner.servers().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, JobAssignerTest, testing::Values(Backend::Sqlite, Backend::Postgres),

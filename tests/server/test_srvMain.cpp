@@ -156,6 +156,17 @@ TEST_P(ServiceTest, StopLeavesTheRowStoppedAndTheNextStartResumesTheJob)
     EXPECT_EQ(repo->rows("select sStatus, iActiveThreads from Sys_Proc_Svr"), QStringList{"Idle|0"});
 }
 
+// A repository created before the servers stamped their polls: the first connection adds the
+// column, with the row in use by the connection's own updates, and the cycles stamp it.
+TEST_P(ServiceTest, RepositoryWithoutTheLastPollColumnGetsItOnConnect)
+{
+    repo->exec("alter table Sys_Proc_Svr drop column dtLastPoll");
+    registerServer("No", 5);
+    service->RunCycle();  // connects
+    service->RunCycle();
+    EXPECT_EQ(repo->count("Sys_Proc_Svr", "dtLastPoll is not null and sStatus = 'Idle'"), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ServiceTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
 
 } // namespace

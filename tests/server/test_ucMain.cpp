@@ -143,6 +143,12 @@ TEST_P(DispatcherTest, SuspendRequestsOfRunningJobs)
               (QStringList{"98|Suspended|1", "102|Suspended|1", "103|Submitted|1"}));
     EXPECT_EQ(repo->count("Sys_Imp_Log", "sActivity='Suspend'"), 2);
     EXPECT_EQ(repo->count("Sys_Log", "sMsg='Job was terminated!'"), 2);
+    // Another request for 98 while its thread is still on its way to the stop: the same order,
+    // marked carried out, so that it cannot suspend the job again once it is resumed.
+    repo->exec("update Sys_Suspend_Job set sSubmitedBy='U2', iExecuted=0 where iJobCode=98");
+    EXPECT_FALSE(main->Suspend_Requests());
+    EXPECT_EQ(repo->rows("select sSubmitedBy, iExecuted from Sys_Suspend_Job where iJobCode=98"), QStringList{"U2|1"});
+    EXPECT_EQ(repo->count("Sys_Imp_Log", "sActivity='Suspend'"), 2);
     EXPECT_FALSE(main->Suspend_Job(500));
     main->WaitForAll();
     // The suspended threads ended before doing any work; 103 ran.
