@@ -797,6 +797,35 @@ TEST_P(ReaderTest, TextFileBodyIsCutBackToTheLastCheckPointOnResume)
     EXPECT_FALSE(QFile::exists(out + "/dst.txt_B.ckpt"));
 }
 
+// A text destination whose footer failed after the whole body was written (the state such a
+// failure leaves: the resume point past the last record, marked as the footer's): the resumed
+// run writes the footer only, and the footer's record count is the body's.
+TEST_P(ReaderTest, FooterFailureResumeCountsTheBodyOnce)
+{
+    ServerRepo repo(GetParam());
+    addQueryTemplate(repo);
+    repo.exec("delete from IMP_RULES");
+    const QString out = repo.backend.tempFile("out");
+    QDir().mkpath(out);
+    addDir(repo, 6, out);
+    repo.exec("update IMP_DEST set sDBType = 'File', iDestDirCode = 6");
+    repo.exec("update Imp_Cfg set sSqlHeader = 'ID,NAME', sSqlFooter = 'select @_REC_COUNT as n from IMP_MAIN'");
+    repo.exec("update Imp_Dest_Tbl set sMethod = 'File', sDestFileType = 'Text', sSqlFileName = 'dst.txt', "
+              "iDestDirCode = 6, sBodySep = ','");
+    const auto footer = [&] {
+        QFile f(out + "/dst.txt");
+        if (!f.open(QIODevice::ReadOnly))
+            return QByteArray();
+        return f.readAll().trimmed().split('\n').last().trimmed();
+    };
+    EXPECT_EQ(runJob(repo), QString());
+    EXPECT_EQ(footer(), "250");
+    repo.exec("update Sys_Resume_Jobs set sKey1 = '_File_Footer_', iResumeSrcCnt = 251");
+    EXPECT_EQ(runJob(repo), QString());
+    EXPECT_EQ(footer(), "250");
+    EXPECT_EQ(repo.rows("select distinct iBodyRecCount from Sys_DestTbl_Jnl"), QStringList{"250"});
+}
+
 // A query with clauses runs on the text bridge; a plain select of columns streams the file.
 TEST_P(ReaderTest, DelimitedSourceGoesThroughTheTextBridge)
 {
