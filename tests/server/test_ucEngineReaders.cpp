@@ -4,6 +4,7 @@
 #include "ServerTestRepo.h"
 
 #include "common/ucDBRoutines.h"
+#include "server/ucDestCommitPoint.h"
 #include "server/ucEngineContext.h"
 #include "server/ucEngineInternal.h"
 #include "server/ucIncrementalField.h"
@@ -674,6 +675,29 @@ TEST_P(ReaderTest, DestinationCommitPointAheadOfTheRepositoryWinsOnResume)
 
     EXPECT_EQ(runJob(repo), QString());
     EXPECT_EQ(destRows("select count(*) from DST2"), QStringList{"240"});
+}
+
+// The counts of many destination tables with long names are longer than the row's column: the
+// point is left unwritten (the batch commits without it, as where the destination cannot hold
+// it), never a failure of the batch; the row already there stays behind the repository's point.
+TEST_P(ReaderTest, CommitPointLongerThanItsRowIsLeftUnwritten)
+{
+    ServerRepo repo(GetParam());
+    auto dest = repo.backend.open();
+    TDestCommitPoint::EnsureTable(*dest);
+    TCommitPoint p;
+    p.iJobCode = 100;
+    p.iJobRunSeq = 1;
+    p.iCfgSeq = 1;
+    p.iResumeSrcCnt = 101;
+    dest->inOwnTransaction([&] { TDestCommitPoint::Write(*dest, p); });
+    for (int i = 0; i < 40; ++i)
+        p.tables.push_back({QString("TABLE_%1_").arg(i) + QString(60, 'X'), 1000000, 0, 0, 0});
+    p.iResumeSrcCnt = 201;
+    EXPECT_NO_THROW(dest->inOwnTransaction([&] { TDestCommitPoint::Write(*dest, p); }));
+    const std::optional<TCommitPoint> kept = TDestCommitPoint::Read(*dest, 100, 1);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->iResumeSrcCnt, 101);
 }
 
 // Real columns of the source row, a date-time column in the source format, a null column and a
