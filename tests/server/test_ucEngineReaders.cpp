@@ -781,19 +781,27 @@ TEST_P(ReaderTest, ResumedIncrementalRunKeepsItsLowerBound)
     EXPECT_EQ(repo.scalar("select sIncFieldLastValue from Imp_Cfg").toString(), "255");
 }
 
+// The query template's destination made the comma-separated text file dst.txt in a folder of
+// its own; the folder.
+QString makeTextFileDest(ServerRepo &repo)
+{
+    const QString out = repo.backend.tempFile("out");
+    QDir().mkpath(out);
+    addDir(repo, 6, out);
+    repo.exec("update IMP_DEST set sDBType = 'File', iDestDirCode = 6");
+    repo.exec("update Imp_Dest_Tbl set sMethod = 'File', sDestFileType = 'Text', sSqlFileName = 'dst.txt', "
+              "iDestDirCode = 6, sBodySep = ','");
+    return out;
+}
+
 // A text destination file: a failure in the second batch, then a resume; the body holds every
 // record once.
 TEST_P(ReaderTest, TextFileBodyIsCutBackToTheLastCheckPointOnResume)
 {
     ServerRepo repo(GetParam());
     addQueryTemplate(repo);
-    const QString out = repo.backend.tempFile("out");
-    QDir().mkpath(out);
-    addDir(repo, 6, out);
-    repo.exec("update IMP_DEST set sDBType = 'File', iDestDirCode = 6");
+    const QString out = makeTextFileDest(repo);
     repo.exec("update Imp_Cfg set sSqlHeader = 'ID,NAME'");
-    repo.exec("update Imp_Dest_Tbl set sMethod = 'File', sDestFileType = 'Text', sSqlFileName = 'dst.txt', "
-              "iDestDirCode = 6, sBodySep = ','");
     const auto failAt149 = [](EngineRun &run) {
         run.ctx.RunAfterLoadScript = [&run] {
             bool isNull = false;
@@ -829,13 +837,8 @@ TEST_P(ReaderTest, FooterFailureResumeCountsTheBodyOnce)
     ServerRepo repo(GetParam());
     addQueryTemplate(repo);
     repo.exec("delete from IMP_RULES");
-    const QString out = repo.backend.tempFile("out");
-    QDir().mkpath(out);
-    addDir(repo, 6, out);
-    repo.exec("update IMP_DEST set sDBType = 'File', iDestDirCode = 6");
+    const QString out = makeTextFileDest(repo);
     repo.exec("update Imp_Cfg set sSqlHeader = 'ID,NAME', sSqlFooter = 'select @_REC_COUNT as n from IMP_MAIN'");
-    repo.exec("update Imp_Dest_Tbl set sMethod = 'File', sDestFileType = 'Text', sSqlFileName = 'dst.txt', "
-              "iDestDirCode = 6, sBodySep = ','");
     const auto footer = [&] {
         QFile f(out + "/dst.txt");
         if (!f.open(QIODevice::ReadOnly))
