@@ -62,6 +62,9 @@ void bindPoint(SqlStatement &q, const TCommitPoint &p)
     q.setValue(u"sMaxIncFieldValue", p.bIncBounds ? QVariant(p.sMaxIncFieldValue.left(50)) : QVariant());
 }
 
+// The width of the columns that hold the table counts and the sequences.
+constexpr int ListColumnWidth = 2000;
+
 const char *const Columns = "iJobCode,iJobRunSeq,iCfgSeq,iCfgCode,iResumeSrcCnt,iSrcAccCnt,iSrcRejCnt,iDestAccCnt,"
                             "iDestRejCnt,sTblName,sKey1,sKey2,sKey3,sTblCounts,sSequences,sMinIncFieldValue,"
                             "sMaxIncFieldValue";
@@ -95,7 +98,7 @@ void TDestCommitPoint::EnsureTable(DbConnection &dest)
         return;
     const SqlDialect &d = dest.dialect();
     const QString text50 = d.columnType(ftWideString, "50"), text100 = d.columnType(ftWideString, "100"),
-                  text2000 = d.columnType(ftWideString, "2000");
+                  text2000 = d.columnType(ftWideString, QString::number(ListColumnWidth));
     const QString number = " Numeric(19,0)";
     QStringList lines;
     lines << "create table " + TableName << "(" << "iJobCode" + number + " not null,"
@@ -117,8 +120,11 @@ void TDestCommitPoint::EnsureTable(DbConnection &dest)
     }
 }
 
-void TDestCommitPoint::Write(DbConnection &dest, const TCommitPoint &point)
+bool TDestCommitPoint::Write(DbConnection &dest, const TCommitPoint &point)
 {
+    if (tableCountsText(point.tables).size() > ListColumnWidth
+        || sequencesText(point.sequences).size() > ListColumnWidth)
+        return false;
     SqlStatement u(dest);
     u.setSql("update " + TableName
              + " set iCfgSeq=:iCfgSeq, iCfgCode=:iCfgCode, iResumeSrcCnt=:iResumeSrcCnt, iSrcAccCnt=:iSrcAccCnt, "
@@ -129,7 +135,7 @@ void TDestCommitPoint::Write(DbConnection &dest, const TCommitPoint &point)
     bindPoint(u, point);
     u.exec();
     if (u.rowsAffected() > 0)
-        return;
+        return true;
     QStringList params;
     for (const QString &c : QString::fromLatin1(Columns).split(','))
         params << ":" + c;
@@ -137,6 +143,7 @@ void TDestCommitPoint::Write(DbConnection &dest, const TCommitPoint &point)
     i.setSql("insert into " + TableName + " (" + QString::fromLatin1(Columns) + ")\nvalues (" + params.join(',') + ")");
     bindPoint(i, point);
     i.exec();
+    return true;
 }
 
 std::optional<TCommitPoint> TDestCommitPoint::Read(DbConnection &dest, qint64 jobCode, int runSeq)

@@ -59,7 +59,9 @@ public:
     // error.
     static void EnsureTable(DbConnection &dest);
     // Writes the job's row on the connection as it is: inside the batch's open transaction.
-    static void Write(DbConnection &dest, const TCommitPoint &point);
+    // False, with nothing written, when the table counts or the sequences are longer than
+    // their columns hold.
+    static bool Write(DbConnection &dest, const TCommitPoint &point);
     // The job's row for the run; nothing when the table or the row is missing.
     static std::optional<TCommitPoint> Read(DbConnection &dest, qint64 jobCode, int runSeq);
     // Removes every row of the job (all its runs) in a short transaction of its own.

@@ -69,7 +69,8 @@ void PopulateFromDB(TEngineJobContext &ctx, int pi_iCfgCode)
                 ctx.iDebugPosition = 7;
                 if (ctx.bResumeFromHdrFtr) {
                     stop = true;
-                    run.SetBodyRecCount(r.iResumeSrcCnt);
+                    // The body holds every record before the resume position.
+                    run.SetBodyRecCount(r.iResumeSrcCnt - 1);
                     break;
                 }
                 ctx.iDebugPosition = 8;

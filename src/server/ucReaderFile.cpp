@@ -49,7 +49,8 @@ void PopulateFromFile(TEngineJobContext &ctx, int pi_iCfgCode)
             bool stop = false;
             while (ctx.bFirstAftResume) {
                 if (ctx.bResumeFromHdrFtr) {
-                    run.SetBodyRecCount(r.iResumeSrcCnt);
+                    // The body holds every record before the resume position.
+                    run.SetBodyRecCount(r.iResumeSrcCnt - 1);
                     stop = true;
                     break;
                 }

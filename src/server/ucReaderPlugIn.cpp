@@ -27,7 +27,8 @@ void PopulateFromPlugIn(TEngineJobContext &ctx, int pi_iCfgCode)
         if (!ctx.bFirstAftResume) {
             plugIn->Open(query, 0);
         } else if (ctx.bResumeFromHdrFtr) {
-            run.SetBodyRecCount(r.iResumeSrcCnt);
+            // The body holds every record before the resume position.
+            run.SetBodyRecCount(r.iResumeSrcCnt - 1);
             stop = true;
         } else {
             // The plug-in is told how many records were read before the resume point, so that

@@ -29,6 +29,11 @@ bool isOutsideTransactions(const TbcImp_Dest_Tbl *t)
         || t->populateType == myPt_Google_BigQuery;
 }
 
+void addLog(TEngineJobContext &ctx, const QString &text)
+{
+    ctx.lstLog << QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + text;
+}
+
 } // namespace
 
 TReaderRun::TReaderRun(TEngineJobContext &ctx, int cfgCode) : ctx_(ctx), cfgCode_(cfgCode) {}
@@ -100,8 +105,7 @@ bool TReaderRun::prepareDestCommitPoint()
     } catch (const std::exception &e) {
         // Without the table (no right to create it, say) the job runs as before: a crash
         // between the two commits may then repeat the last batch.
-        ctx_.lstLog << QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                + ":> No commit point in the destination: " + ErrorText(e);
+        addLog(ctx_, ":> No commit point in the destination: " + ErrorText(e));
         return false;
     }
 }
@@ -281,8 +285,14 @@ void TReaderRun::writeCheckPoint()
     UpdateCfgJnlIncBounds(ctx_);
     recordBodyLengths();
     Tdm_Main &dm = *ctx_.ldm_Main;
-    if (destCommitPoint_ && dm.Destination().inTransaction())
-        TDestCommitPoint::Write(dm.Destination(), app.CurrentCommitPoint(cfgCode_, *ctx_.lstDestTbl, ctx_.do_Cfg_Jnl));
+    if (destCommitPoint_ && dm.Destination().inTransaction()
+        && !TDestCommitPoint::Write(dm.Destination(),
+                                    app.CurrentCommitPoint(cfgCode_, *ctx_.lstDestTbl, ctx_.do_Cfg_Jnl))) {
+        // The configuration goes on without the row; the one already there is never further
+        // on than the repository's point, so a resume does not take it.
+        destCommitPoint_ = false;
+        addLog(ctx_, ":> No commit point in the destination: the table counts do not fit its row");
+    }
 }
 
 void TReaderRun::commitPoint()

@@ -4,6 +4,7 @@
 #include "ServerTestRepo.h"
 
 #include "common/ucDBRoutines.h"
+#include "server/ucDestCommitPoint.h"
 #include "server/ucEngineContext.h"
 #include "server/ucEngineInternal.h"
 #include "server/ucIncrementalField.h"
@@ -676,6 +677,29 @@ TEST_P(ReaderTest, DestinationCommitPointAheadOfTheRepositoryWinsOnResume)
     EXPECT_EQ(destRows("select count(*) from DST2"), QStringList{"240"});
 }
 
+// The counts of many destination tables with long names are longer than the row's column: the
+// point is left unwritten (the batch commits without it, as where the destination cannot hold
+// it), never a failure of the batch; the row already there stays behind the repository's point.
+TEST_P(ReaderTest, CommitPointLongerThanItsRowIsLeftUnwritten)
+{
+    ServerRepo repo(GetParam());
+    auto dest = repo.backend.open();
+    TDestCommitPoint::EnsureTable(*dest);
+    TCommitPoint p;
+    p.iJobCode = 100;
+    p.iJobRunSeq = 1;
+    p.iCfgSeq = 1;
+    p.iResumeSrcCnt = 101;
+    dest->inOwnTransaction([&] { TDestCommitPoint::Write(*dest, p); });
+    for (int i = 0; i < 40; ++i)
+        p.tables.push_back({QString("TABLE_%1_").arg(i) + QString(60, 'X'), 1000000, 0, 0, 0});
+    p.iResumeSrcCnt = 201;
+    EXPECT_NO_THROW(dest->inOwnTransaction([&] { TDestCommitPoint::Write(*dest, p); }));
+    const std::optional<TCommitPoint> kept = TDestCommitPoint::Read(*dest, 100, 1);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->iResumeSrcCnt, 101);
+}
+
 // Real columns of the source row, a date-time column in the source format, a null column and a
 // virtual column computed from the real ones.
 TEST_P(ReaderTest, RecordColumnsBecomeVariables)
@@ -757,19 +781,27 @@ TEST_P(ReaderTest, ResumedIncrementalRunKeepsItsLowerBound)
     EXPECT_EQ(repo.scalar("select sIncFieldLastValue from Imp_Cfg").toString(), "255");
 }
 
+// The query template's destination made the comma-separated text file dst.txt in a folder of
+// its own; the folder.
+QString makeTextFileDest(ServerRepo &repo)
+{
+    const QString out = repo.backend.tempFile("out");
+    QDir().mkpath(out);
+    addDir(repo, 6, out);
+    repo.exec("update IMP_DEST set sDBType = 'File', iDestDirCode = 6");
+    repo.exec("update Imp_Dest_Tbl set sMethod = 'File', sDestFileType = 'Text', sSqlFileName = 'dst.txt', "
+              "iDestDirCode = 6, sBodySep = ','");
+    return out;
+}
+
 // A text destination file: a failure in the second batch, then a resume; the body holds every
 // record once.
 TEST_P(ReaderTest, TextFileBodyIsCutBackToTheLastCheckPointOnResume)
 {
     ServerRepo repo(GetParam());
     addQueryTemplate(repo);
-    const QString out = repo.backend.tempFile("out");
-    QDir().mkpath(out);
-    addDir(repo, 6, out);
-    repo.exec("update IMP_DEST set sDBType = 'File', iDestDirCode = 6");
+    const QString out = makeTextFileDest(repo);
     repo.exec("update Imp_Cfg set sSqlHeader = 'ID,NAME'");
-    repo.exec("update Imp_Dest_Tbl set sMethod = 'File', sDestFileType = 'Text', sSqlFileName = 'dst.txt', "
-              "iDestDirCode = 6, sBodySep = ','");
     const auto failAt149 = [](EngineRun &run) {
         run.ctx.RunAfterLoadScript = [&run] {
             bool isNull = false;
@@ -795,6 +827,30 @@ TEST_P(ReaderTest, TextFileBodyIsCutBackToTheLastCheckPointOnResume)
     EXPECT_EQ(body[1], "1,N1");
     EXPECT_EQ(body.last(), "249,N249");
     EXPECT_FALSE(QFile::exists(out + "/dst.txt_B.ckpt"));
+}
+
+// A text destination whose footer failed after the whole body was written (the state such a
+// failure leaves: the resume point past the last record, marked as the footer's): the resumed
+// run writes the footer only, and the footer's record count is the body's.
+TEST_P(ReaderTest, FooterFailureResumeCountsTheBodyOnce)
+{
+    ServerRepo repo(GetParam());
+    addQueryTemplate(repo);
+    repo.exec("delete from IMP_RULES");
+    const QString out = makeTextFileDest(repo);
+    repo.exec("update Imp_Cfg set sSqlHeader = 'ID,NAME', sSqlFooter = 'select @_REC_COUNT as n from IMP_MAIN'");
+    const auto footer = [&] {
+        QFile f(out + "/dst.txt");
+        if (!f.open(QIODevice::ReadOnly))
+            return QByteArray();
+        return f.readAll().trimmed().split('\n').last().trimmed();
+    };
+    EXPECT_EQ(runJob(repo), QString());
+    EXPECT_EQ(footer(), "250");
+    repo.exec("update Sys_Resume_Jobs set sKey1 = '_File_Footer_', iResumeSrcCnt = 251");
+    EXPECT_EQ(runJob(repo), QString());
+    EXPECT_EQ(footer(), "250");
+    EXPECT_EQ(repo.rows("select distinct iBodyRecCount from Sys_DestTbl_Jnl"), QStringList{"250"});
 }
 
 // A query with clauses runs on the text bridge; a plain select of columns streams the file.
