@@ -64,24 +64,29 @@ def logins(args):
     for t in threads:
         t.start()
     start.wait()
+    # Each Echo notes how many Logins were still outstanding when it was sent and when its answer
+    # came. An Echo sent while many more Logins wait than the service has workers must be answered
+    # before the last of them: it was not queued behind their hashing. (An Echo sent as the last
+    # few Logins end may rightly come back after them.)
     echoes = []
     deadline = time.monotonic() + 300
     while len(finished) < args.count and time.monotonic() < deadline:
+        sent_pending = args.count - len(finished)
         try:
             text = call(args.port, "Echo", {"AString": "still here"}, timeout=30)
-            echoes.append((time.monotonic(), text == "still here"))
+            echoes.append((sent_pending, args.count - len(finished), text == "still here"))
         except Exception as e:
             errors.append("Echo: " + repr(e))
         time.sleep(0.05)
     for t in threads:
         t.join(300)
-    last_login = max(finished) if finished else 0
+    busy = [answered for sent, answered, _ in echoes if sent > 2 * args.workers]
     print(json.dumps({
         "answers": answers,
         "errors": errors,
         "echoes": len(echoes),
-        "echoes_ok": all(ok for _, ok in echoes),
-        "echoes_before_last_login": all(at <= last_login for at, _ in echoes),
+        "echoes_ok": all(ok for _, _, ok in echoes),
+        "echoes_before_last_login": bool(busy) and all(answered > 0 for answered in busy),
     }))
 
 
@@ -133,6 +138,7 @@ def main():
     parser.add_argument("--count", type=int, default=200)
     parser.add_argument("--clients", type=int, default=1)
     parser.add_argument("--seconds", type=float, default=10)
+    parser.add_argument("--workers", type=int, default=8, help="the service's WebServiceWorkers")
     args = parser.parse_args()
     {"logins": logins, "backoff": backoff, "rate": rate, "failtimes": failtimes}[args.mode](args)
 
