@@ -4,9 +4,7 @@
 #include "common/vxTextDriver.h"
 #include "platform/vxError.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QProcess>
+#include <PythonCsv.h>
 #include <TestSupport.h>
 #include <gtest/gtest.h>
 
@@ -15,25 +13,6 @@ using namespace vx;
 namespace {
 
 using Rows = QList<QStringList>;
-
-// The rows Python's csv module reads from a UTF-8 file.
-Rows pythonCsv(const QString &file)
-{
-    QProcess py;
-    py.start("/usr/bin/python3",
-             {"-c", "import csv,json,sys; print(json.dumps(list(csv.reader(open(sys.argv[1], newline='', "
-                    "encoding='utf-8')))))",
-              file});
-    EXPECT_TRUE(py.waitForFinished(30000));
-    Rows rows;
-    for (const QJsonValue &r : QJsonDocument::fromJson(py.readAllStandardOutput()).array()) {
-        QStringList row;
-        for (const QJsonValue &v : r.toArray())
-            row << v.toString();
-        rows << row;
-    }
-    return rows;
-}
 
 // Column names and rows of a statement on the bridge; NULL reads as an empty text, as Python
 // has no NULL.
@@ -82,7 +61,7 @@ TEST(TextDriver, DebianCsvReadsAsPythonReadsIt)
     auto src = TextFolderSource::fromConnectString(
         "Provider=Microsoft.Jet.OLEDB.4.0;Password=\"\";User ID=Admin;Data Source=" + dir.path()
         + ";Mode=Read;Extended Properties=\"text;HDR=Yes;FMT=Delimited(,)\";MaxScanRows=0");
-    Rows python = pythonCsv(dir.file("debian.csv"));
+    Rows python = vxtest::PythonCsvRows(dir.file("debian.csv"));
     const QStringList header = python.takeFirst();
     EXPECT_EQ(columnNames(*src, "select * from [debian.csv]"), header);
     expectSameRows(bridgeRows(*src, "select * from [debian.csv]"), python);
@@ -98,7 +77,7 @@ TEST(TextDriver, FixedWidthThroughSchemaIniReadsAsTheSameCsv)
     const QString data = QStringLiteral(VX_TEST_DATA_DIR "/fixed");
     TextFolderSource src(data, TextFileFormat{});
     EXPECT_EQ(columnNames(src, "select * from [people.txt]"), QStringList({"Code", "Name", "City"}));
-    expectSameRows(bridgeRows(src, "select * from [people.txt]"), pythonCsv(data + "/people.csv"));
+    expectSameRows(bridgeRows(src, "select * from [people.txt]"), vxtest::PythonCsvRows(data + "/people.csv"));
 }
 
 TEST(TextDriver, DelimitersQuotesCharsetsAndTypedColumns)

@@ -87,31 +87,19 @@ bool TExportToFile::WriteToFileDirect(TExportGrid &pi_db_grid, const QString &pi
 
 bool TExportToFile::CallBackWriteToFileDirect()
 {
-    TQueryDataSet *dataSet = db_grid ? db_grid->DataSet() : nullptr;
-    if (!dataSet)
-        throw EVxError(QStringLiteral("The grid has no dataset to export."));
+    TQueryDataSet &dataSet = gridDataSet();
     // Walking the records must not repaint the grid at every step.
-    dataSet->DisableControls();
+    dataSet.DisableControls();
     iRecordCount = 0;
     db_grid->SetBusy(true);
-    return RunThenRestore(
-        [&] {
-            if (!createFile())
-                return false;
-            dataSet->First();
-            collectGridFields();
-            writeTitleLine();
-            writeDataSetRows(*dataSet, sQt == u"\"" ? TValueForm::QuotesDoubled : TValueForm::AsIs);
-            closeFile();
-            return true;
-        },
-        [&] {
-            dropFile();
-            dataSet->EnableControls();
-            dataSet->First();
-            db_grid->Refresh();
-            db_grid->SetBusy(false);
-        });
+    return RunThenRestore([&] { return writeGridFile(quotedForm()); },
+                          [&] {
+                              dropFile();
+                              dataSet.EnableControls();
+                              dataSet.First();
+                              db_grid->Refresh();
+                              db_grid->SetBusy(false);
+                          });
 }
 
 bool TExportToFile::WriteToFile(TExportGrid &pi_db_grid, const QString &pi_sep, const QString &pi_qt,
@@ -132,31 +120,39 @@ bool TExportToFile::WriteToFileDLL(TExportGrid &pi_db_grid, const QString &pi_se
 
 bool TExportToFile::CallBackWriteToFile()
 {
+    TQueryDataSet &dataSet = gridDataSet();
+    iRecordCount = 0;
+    db_grid->SetControlEnabled(false);
+    // Quotes inside values are doubled here too: a value's own quote would otherwise end its
+    // item early.
+    return RunThenRestore([&] { return writeGridFile(bReplaceSpace ? TValueForm::Placeholders : quotedForm()); },
+                          [&] {
+                              dropFile();
+                              dataSet.First();
+                              db_grid->SetControlEnabled(true);
+                              db_grid->Refresh();
+                          });
+}
+
+TQueryDataSet &TExportToFile::gridDataSet() const
+{
     TQueryDataSet *dataSet = db_grid ? db_grid->DataSet() : nullptr;
     if (!dataSet)
         throw EVxError(QStringLiteral("The grid has no dataset to export."));
-    iRecordCount = 0;
-    return RunThenRestore(
-        [&] {
-            if (!createFile())
-                return false;
-            dataSet->First();
-            db_grid->SetControlEnabled(false);
-            collectGridFields();
-            writeTitleLine();
-            // Quotes inside values are doubled here too: a value's own quote would otherwise end
-            // its item early.
-            writeDataSetRows(*dataSet, bReplaceSpace ? TValueForm::Placeholders
-                                                     : (sQt == u"\"" ? TValueForm::QuotesDoubled : TValueForm::AsIs));
-            closeFile();
-            return true;
-        },
-        [&] {
-            dropFile();
-            dataSet->First();
-            db_grid->SetControlEnabled(true);
-            db_grid->Refresh();
-        });
+    return *dataSet;
+}
+
+bool TExportToFile::writeGridFile(TValueForm form)
+{
+    if (!createFile())
+        return false;
+    TQueryDataSet &dataSet = gridDataSet();
+    dataSet.First();
+    collectGridFields();
+    writeTitleLine();
+    writeDataSetRows(dataSet, form);
+    closeFile();
+    return true;
 }
 
 // ---- the dataset forms ----
@@ -184,7 +180,7 @@ bool TExportToFile::DataSetCallBackWriteToFileDirect()
         return false;
     collectDataSetFields(*ADO_DataSet);
     writeTitleLine();
-    writeDataSetRows(*ADO_DataSet, sQt == u"\"" ? TValueForm::QuotesDoubled : TValueForm::AsIs);
+    writeDataSetRows(*ADO_DataSet, quotedForm());
     closeFile();
     return true;
 }
@@ -222,7 +218,7 @@ bool TExportToFile::WriteToFileDirectDetail(TQueryDataSet &pi_DetQry, const QStr
     collectDataSetFields(pi_DetQry);
     if (pi_bFirstTime)
         writeTitleLine();
-    writeDataSetRows(pi_DetQry, sQt == u"\"" ? TValueForm::QuotesDoubled : TValueForm::AsIs);
+    writeDataSetRows(pi_DetQry, quotedForm());
     return true;
 }
 
@@ -243,14 +239,7 @@ void TExportToFile::WriteToFileDirectFromQuery(bool pi_firstList, TQueryDataSet 
     // The list number keeps its own quotes and comma whatever the export's separator and quote.
     if (pi_firstList)
         writeTitleLine(QStringLiteral("\"List_Number\","));
-    const QString prefix = u'"' + QString::number(iRecordSeq) + QStringLiteral("\",");
-    const TFormatSettings settings = FormatSettingsDefaults();
-    const TValueForm form = sQt == u"\"" ? TValueForm::QuotesDoubled : TValueForm::AsIs;
-    for (pi_Qry.First(); !pi_Qry.Eof(); pi_Qry.Next()) {
-        processPendingEvents();
-        writeRecordLine(pi_Qry, form, settings, prefix);
-        ++iRecordCount;
-    }
+    writeDataSetRows(pi_Qry, quotedForm(), u'"' + QString::number(iRecordSeq) + QStringLiteral("\","));
 }
 
 void TExportToFile::CloseCSVFile()
@@ -312,6 +301,12 @@ void TExportToFile::collectDataSetFields(const TQueryDataSet &dataSet)
             lstFieldsName.push_back({TitleOfColumn(dataSet.FieldDef(i).Name), i});
 }
 
+TExportToFile::TValueForm TExportToFile::quotedForm() const
+{
+    // The published CSV rule: only a double quote as quote text is escaped, by doubling it.
+    return sQt == u"\"" ? TValueForm::QuotesDoubled : TValueForm::AsIs;
+}
+
 void TExportToFile::writeTitleLine(const QString &prefix)
 {
     QString line = prefix;
@@ -342,12 +337,12 @@ void TExportToFile::writeRecordLine(const TQueryDataSet &dataSet, TValueForm for
     writeLine(line);
 }
 
-void TExportToFile::writeDataSetRows(TQueryDataSet &dataSet, TValueForm form)
+void TExportToFile::writeDataSetRows(TQueryDataSet &dataSet, TValueForm form, const QString &prefix)
 {
     const TFormatSettings settings = FormatSettingsDefaults();
     for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
         processPendingEvents();
-        writeRecordLine(dataSet, form, settings);
+        writeRecordLine(dataSet, form, settings, prefix);
         ++iRecordCount;
     }
 }

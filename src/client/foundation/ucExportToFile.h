@@ -110,12 +110,19 @@ private:
     };
     enum class TValueForm { AsIs, QuotesDoubled, Placeholders };
 
+    // The grid's dataset; raises when the grid has none.
+    TQueryDataSet &gridDataSet() const;
+    // Creates the file and writes the grid's title line and rows; false when it cannot be created.
+    bool writeGridFile(TValueForm form);
+    // Quotes doubled when the quote text is a double quote, values as they are otherwise.
+    TValueForm quotedForm() const;
     void collectGridFields();
     void collectDataSetFields(const TQueryDataSet &dataSet);
     void writeTitleLine(const QString &prefix = QString());
     void writeRecordLine(const TQueryDataSet &dataSet, TValueForm form, const TFormatSettings &settings,
                          const QString &prefix = QString());
-    void writeDataSetRows(TQueryDataSet &dataSet, TValueForm form);
+    // Every record from the first, each line led by `prefix`, counted in iRecordCount.
+    void writeDataSetRows(TQueryDataSet &dataSet, TValueForm form, const QString &prefix = QString());
     void writeLine(const QString &line);
     // Creates the file, replacing one that exists; false with the error shown in the error box.
     bool createFile();

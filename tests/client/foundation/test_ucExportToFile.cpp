@@ -5,14 +5,12 @@
 #include "platform/vxError.h"
 
 #include <DbTestBackends.h>
+#include <PythonCsv.h>
 #include <ScriptedPrompter.h>
 #include <TestSupport.h>
 
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QProcess>
 
 using namespace vx;
 using namespace vx::client;
@@ -54,26 +52,6 @@ QByteArray ReadBytes(const QString &name)
     return f.readAll();
 }
 
-// The rows Python's csv module reads from the file in the given encoding.
-Rows PythonCsv(const QString &file, const char *encoding)
-{
-    QProcess py;
-    py.start("/usr/bin/python3", {"-c",
-                                  "import csv,json,sys; print(json.dumps(list(csv.reader(open(sys.argv[1], "
-                                  "newline='', encoding=sys.argv[2])))))",
-                                  file, encoding});
-    EXPECT_TRUE(py.waitForFinished(30000));
-    EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().constData();
-    Rows rows;
-    for (const QJsonValue &r : QJsonDocument::fromJson(py.readAllStandardOutput()).array()) {
-        QStringList row;
-        for (const QJsonValue &v : r.toArray())
-            row << v.toString();
-        rows << row;
-    }
-    return rows;
-}
-
 class DelimitedExport : public testing::TestWithParam<Backend> {
 protected:
     DelimitedExport() : backend_(GetParam()), db_(backend_.open())
@@ -84,26 +62,18 @@ protected:
                       .arg(blob));
         SqlStatement ins(*db_);
         ins.setSql("insert into t_exp values (:id, :name, :note, :price, :born, :stamp, :pic)");
-        struct Row {
-            int id;
-            QVariant name, note, price, born, stamp, pic;
-        };
         const QVariant null;
-        const Row rows[] = {
+        const QList<QVariantList> rows = {
             {1, "plain", "line one\r\nline two", 12.5, QDate(2024, 3, 5), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)),
              QByteArray("\x00\xFF", 2)},
             {2, "say \"hi\"", null, null, null, null, null},
             {3, QString::fromUtf8("Zo\u00eb \u20ac5 \u2603"), "a, b", 0, QDate(1999, 12, 31),
              QDateTime(QDate(1999, 12, 31), QTime(0, 0)), null},
         };
-        for (const Row &r : rows) {
-            ins.setValue(u"id", r.id);
-            ins.setValue(u"name", r.name);
-            ins.setValue(u"note", r.note);
-            ins.setValue(u"price", r.price);
-            ins.setValue(u"born", r.born);
-            ins.setValue(u"stamp", r.stamp);
-            ins.setValue(u"pic", r.pic);
+        const QStringList columns = ins.paramNames();
+        for (const QVariantList &row : rows) {
+            for (int i = 0; i < columns.size(); ++i)
+                ins.setValue(columns[i], row[i]);
             ins.exec();
         }
     }
@@ -207,13 +177,14 @@ TEST_P(DelimitedExport, DataSetFormWritesEveryExportableFieldUnderItsName)
 {
     auto ds = query("select id, name, pic, price from t_exp where id < 3 order by id");
     TExportToFile exporter(file("d.csv"));
-    ASSERT_TRUE(exporter.DataSetWriteToFileDirect(*ds, ",", "\""));
-    EXPECT_EQ(ReadBytes(file("d.csv")), "\"id\",\"name\",\"price\"\r\n\"1\",\"plain\",\"12.5\"\r\n"
-                                        "\"2\",\"say \"\"hi\"\"\",\"\"\r\n");
     // The text form writes the same for the dataset of the last export.
-    ASSERT_TRUE(exporter.DataSetCallBackWriteToFileDirectRemoveString("plain"));
-    EXPECT_EQ(ReadBytes(file("d.csv")), "\"id\",\"name\",\"price\"\r\n\"1\",\"plain\",\"12.5\"\r\n"
-                                        "\"2\",\"say \"\"hi\"\"\",\"\"\r\n");
+    for (bool textForm : {false, true}) {
+        SCOPED_TRACE(textForm);
+        ASSERT_TRUE(textForm ? exporter.DataSetCallBackWriteToFileDirectRemoveString("plain")
+                             : exporter.DataSetWriteToFileDirect(*ds, ",", "\""));
+        EXPECT_EQ(ReadBytes(file("d.csv")), "\"id\",\"name\",\"price\"\r\n\"1\",\"plain\",\"12.5\"\r\n"
+                                            "\"2\",\"say \"\"hi\"\"\",\"\"\r\n");
+    }
 }
 
 // An existing file is replaced, shorter or not; a link at the name is replaced, not followed.
@@ -260,7 +231,7 @@ TEST_P(DelimitedExport, PythonReadsBothEncodingsBack)
             {"2", "say \"hi\"", "", ""},
             {"3", QString::fromUtf8("Zo\u00eb \u20ac5 ") + QString::fromUtf8(c.snowman), "a, b", "31/12/1999"},
         };
-        EXPECT_EQ(PythonCsv(file("py.csv"), c.python), expected);
+        EXPECT_EQ(vxtest::PythonCsvRows(file("py.csv"), c.python), expected);
     }
 }
 
