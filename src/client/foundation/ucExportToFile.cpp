@@ -16,8 +16,8 @@ namespace {
 constexpr int kEventsEveryMs = 50;
 constexpr qint64 kAppendBlock = 4096;
 
-// A title stops at its first "=": the column list has always paired titles and field names as
-// "title=field" entries.
+// A title is written up to its first "=", as the suite's exports have always written it (their
+// column list pairs title and field name as "title=field").
 QString TitleOfColumn(const QString &title)
 {
     const qsizetype eq = title.indexOf(u'=');
