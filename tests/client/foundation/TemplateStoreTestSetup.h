@@ -164,7 +164,9 @@ inline void SeedTemplate(DbConnection &db, const TemplateShape &t = {})
     InsertFilled(db, "Imp_Main",
                  with({{"sStatus", t.status}, {"iDeleted", 0}, {"iLocked", 1}, {"sRecord_Type", "DPT"},
                        {"iclass_level", 0}, {"icaveat_id", 0}, {"sLockedBy", "HOLDER"}, {"sRulesTrgOn", "1"}}));
-    const QByteArray stored = vx::StoredPassword(db.dialect(), kPassword, vx::TStoredPasswordKey::Password);
+    // A sealed value is Latin-1 text; the widened columns are text columns.
+    const QString stored =
+        QString::fromLatin1(vx::StoredPassword(db.dialect(), kPassword, vx::TStoredPasswordKey::Password));
     if (t.withSource)
         InsertFilled(db, "Imp_Src",
                      with({{"sDBType", t.srcType}, {"sDBPassword", stored}, {"sCursorLocation", t.srcCursorLocation},
