@@ -74,6 +74,10 @@ TUserRights::TUserRights(TMainState &state, TSecurity &security) : state_(state)
 
 void TUserRights::askClassifications(const QString &permission, QStringList &desc, QStringList &levels)
 {
+    // The rights client appends the levels to what the list holds; the working pair is asked
+    // three times, and each highest level must come from its own permission's answer alone.
+    desc.clear();
+    levels.clear();
     if (!security_.get_classifications(desc, levels, 0, 1, permission, kRecordType)) {
         desc.clear();
         levels.clear();
