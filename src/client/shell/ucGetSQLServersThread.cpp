@@ -1,5 +1,7 @@
 #include "ucGetSQLServersThread.h"
 
+#include "ucMainState.h"
+
 #include "client/common/ucVisualLib.h"
 #include "platform/vxPaths.h"
 
@@ -65,6 +67,19 @@ void TGetSQLServersThread::run()
     } catch (...) {
         // The worker ends without a notice.
     }
+}
+
+void DeliverStartupResults(TGetSQLServersThread &worker, TMainState &state, QObject *context,
+                           std::function<void(const QString &notice)> showNotice)
+{
+    QObject::connect(&worker, &TGetSQLServersThread::serversListed, context,
+                     [&state](const QStringList &servers) { state.lsOLEDBSQLServers = servers; });
+    QObject::connect(&worker, &TGetSQLServersThread::filesChecked, context,
+                     [&state, showNotice = std::move(showNotice)](bool updated, const QString &notice) {
+                         state.bSoftwareUpdated = updated;
+                         if (!notice.isEmpty() && showNotice)
+                             showNotice(notice);
+                     });
 }
 
 } // namespace vx::client

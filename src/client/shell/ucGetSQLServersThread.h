@@ -49,4 +49,12 @@ private:
     QString updatePath_;
 };
 
+class TMainState;
+
+// Hands the worker's results to the shared state on the context object's thread (the main
+// window's): the server list into lsOLEDBSQLServers, the refresh into bSoftwareUpdated, and a
+// notice that is not empty to showNotice (the status line).
+void DeliverStartupResults(TGetSQLServersThread &worker, TMainState &state, QObject *context,
+                           std::function<void(const QString &notice)> showNotice);
+
 } // namespace vx::client

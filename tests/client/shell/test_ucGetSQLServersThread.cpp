@@ -1,9 +1,10 @@
-// The start-up worker on real folders: the server list and the file results reach the main
-// thread; newer data files are refreshed with the restart notice; a newer program or rights
+// The start-up worker on real folders: the server list, the update flag and the notice reach the
+// shared state on the main thread; newer data files are refreshed with the restart notice; a newer program or rights
 // library is only reported with its folder; the two old libraries, an empty or a missing update
 // folder change nothing.
 #include "TestSupport.h"
 #include "client/shell/ucGetSQLServersThread.h"
+#include "client/shell/ucMainState.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
-#include <optional>
 
 using namespace vx::client;
 
@@ -33,22 +33,17 @@ QByteArray readAll(const QString &path)
 }
 
 struct WorkerResult {
-    std::optional<QStringList> servers;
-    bool updated = false;
-    std::optional<QString> notice;
+    TMainState state;
+    QString notice;
     bool deliveredOnMainThread = true;
 };
 
-WorkerResult runWorker(TGetSQLServersThread &worker)
+// Runs the worker with its results handed to a state on this (the main) thread.
+void runWorker(TGetSQLServersThread &worker, WorkerResult &r)
 {
-    WorkerResult r;
+    r.state.lsOLEDBSQLServers = QStringList{"kept"};
     QObject receiver;
-    QObject::connect(&worker, &TGetSQLServersThread::serversListed, &receiver, [&r](const QStringList &servers) {
-        r.servers = servers;
-        r.deliveredOnMainThread &= QThread::currentThread() == QCoreApplication::instance()->thread();
-    });
-    QObject::connect(&worker, &TGetSQLServersThread::filesChecked, &receiver, [&r](bool updated, const QString &notice) {
-        r.updated = updated;
+    DeliverStartupResults(worker, r.state, &receiver, [&r](const QString &notice) {
         r.notice = notice;
         r.deliveredOnMainThread &= QThread::currentThread() == QCoreApplication::instance()->thread();
     });
@@ -56,7 +51,6 @@ WorkerResult runWorker(TGetSQLServersThread &worker)
     QObject::connect(&worker, &QThread::finished, &loop, &QEventLoop::quit);
     worker.start();
     loop.exec();
-    return r;
 }
 
 } // namespace
@@ -95,22 +89,22 @@ TEST(StartupWorker, RefreshesDataFilesAndOnlyReportsPrograms)
 
         TGetSQLServersThread worker(program.file("Verantix"), c.folderGiven ? update.path() : QString());
         worker.listServers = [](QStringList &list) { list << "SRV1" << "SRV2\\SQLEXPRESS"; };
-        const WorkerResult r = runWorker(worker);
+        WorkerResult r;
+        runWorker(worker, r);
 
         EXPECT_TRUE(r.deliveredOnMainThread);
-        EXPECT_EQ(r.servers, (QStringList{"SRV1", "SRV2\\SQLEXPRESS"}));
-        ASSERT_TRUE(r.notice.has_value());
-        EXPECT_EQ(r.updated, !c.refreshed.isEmpty());
+        EXPECT_EQ(r.state.lsOLEDBSQLServers, (QStringList{"SRV1", "SRV2\\SQLEXPRESS"}));
+        EXPECT_EQ(r.state.bSoftwareUpdated, !c.refreshed.isEmpty());
         for (const QString &f : programFiles) {
             const bool refreshed = c.refreshed.contains(f);
             EXPECT_EQ(readAll(program.file(f)), (refreshed ? "new " : "old ") + f.toUtf8()) << f.toStdString();
         }
-        EXPECT_EQ(r.notice->contains(kRestartNotice), c.notice) << r.notice->toStdString();
+        EXPECT_EQ(r.notice.contains(kRestartNotice), c.notice) << r.notice.toStdString();
         for (const QString &f : c.reported)
-            EXPECT_TRUE(r.notice->contains(f)) << r.notice->toStdString();
-        EXPECT_EQ(r.notice->contains(update.path()), !c.reported.isEmpty()) << r.notice->toStdString();
+            EXPECT_TRUE(r.notice.contains(f)) << r.notice.toStdString();
+        EXPECT_EQ(r.notice.contains(update.path()), !c.reported.isEmpty()) << r.notice.toStdString();
         if (!c.notice && c.reported.isEmpty()) {
-            EXPECT_EQ(*r.notice, "");
+            EXPECT_EQ(r.notice, "");
         }
     }
 }
@@ -122,9 +116,10 @@ TEST(StartupWorker, AServerListThatFailsLeavesTheListAndTheRefreshGoesOn)
     writeAged(update.file("SQLKeywords.edt"), "new", 1);
     TGetSQLServersThread worker(program.file("Verantix"), update.path());
     worker.listServers = [](QStringList &) { throw std::runtime_error("no enumerator"); };
-    const WorkerResult r = runWorker(worker);
-    EXPECT_FALSE(r.servers.has_value());
-    EXPECT_TRUE(r.updated);
+    WorkerResult r;
+    runWorker(worker, r);
+    EXPECT_EQ(r.state.lsOLEDBSQLServers, QStringList{"kept"});
+    EXPECT_TRUE(r.state.bSoftwareUpdated);
     EXPECT_EQ(r.notice, kRestartNotice);
     EXPECT_EQ(readAll(program.file("SQLKeywords.edt")), "new");
 }
