@@ -18,17 +18,19 @@ class UserRightsTest : public testing::TestWithParam<Backend> {
 protected:
     UserRightsTest() : inst(GetParam()) {}
 
-    // Logs the user on through the library (as the log-on window does) and loads the rights.
-    bool load(const QString &user, const QString &password, TMainState &state, Tdm_main &dm)
+    // Logs the user on through the library (as the log-on window does) and loads the rights into
+    // `into` (the fixture's state unless given) over the fixture's data module.
+    bool load(const QString &user, const QString &password, TMainState *into = nullptr)
     {
+        TMainState &target = into ? *into : state;
         security = inst.rightsClient();
         EXPECT_EQ(security->rtlogin(user, password, kDomain), 0);
-        security->get_userid(state.sUserID);
-        TUserRights rights(state, *security);
+        security->get_userid(target.sUserID);
+        TUserRights rights(target, *security);
         TUserRightsView view;
         view.setLoadingProgress = [this](int p) { progress << p; };
         view.showAdministration = [this](bool admin) { adminShown << admin; };
-        return rights.LoadSecurity(dm, view);
+        return rights.LoadSecurity(*dm, view);
     }
 
     // A user with VIEW up to level 10 and SUBMIT up to 9 (a class beside the installed ones), one
@@ -61,7 +63,16 @@ protected:
         return q.next() ? q.value(0).toString() : QString();
     }
 
+    // The data module of `state`, connected to the installation's repository.
+    void startDataModule()
+    {
+        dm = inst.startDataModule(state);
+        ASSERT_TRUE(dm->bConnected);
+    }
+
     ShellInstallation inst;
+    TMainState state;
+    std::unique_ptr<Tdm_main> dm;
     std::unique_ptr<TSecurity> security;
     QList<int> progress;
     QList<bool> adminShown;
@@ -73,11 +84,9 @@ TEST_P(UserRightsTest, TheAdministratorHoldsTheSuitesRightsAndTheFiltersReachThe
 {
     inst.execOn(inst.repo, "delete from SYS_ENG_CFG");
     inst.execOn(inst.repo, "insert into SYS_ENG_CFG (sParamName, sParamValue) values ('COMMIT_EVERY', '500')");
-    TMainState state;
-    auto dm = inst.startDataModule(state);
-    ASSERT_TRUE(dm->bConnected);
+    startDataModule();
     vxtest::ScriptedPrompter prompter;
-    ASSERT_TRUE(load("ADMIN", kAdminPassword, state, *dm));
+    ASSERT_TRUE(load("ADMIN", kAdminPassword));
     EXPECT_TRUE(prompter.shown().empty());
 
     EXPECT_EQ(state.sUserID, "ADMIN");
@@ -105,7 +114,7 @@ TEST_P(UserRightsTest, TheAdministratorHoldsTheSuitesRightsAndTheFiltersReachThe
     ASSERT_TRUE(TUserRights::RegisterNimbrixRight(security.get()));
     EXPECT_EQ(security->add_user_fun_map("OMNIVELA", "ADMIN", "NIMBRIX_TASKS"), 1);
     TMainState again;
-    ASSERT_TRUE(load("ADMIN", kAdminPassword, again, *dm));
+    ASSERT_TRUE(load("ADMIN", kAdminPassword, &again));
     EXPECT_TRUE(again.ASecFunctions[frNimbrixTasks]);
     EXPECT_TRUE(again.bNimbrixAdmin);
     EXPECT_TRUE(TUserRights::RegisterNimbrixRight(nullptr));
@@ -114,11 +123,9 @@ TEST_P(UserRightsTest, TheAdministratorHoldsTheSuitesRightsAndTheFiltersReachThe
 TEST_P(UserRightsTest, ARestrictedUserSeesItsOwnLevelsCaveatsAndCommands)
 {
     addClerk(false);
-    TMainState state;
-    auto dm = inst.startDataModule(state);
-    ASSERT_TRUE(dm->bConnected);
+    startDataModule();
     vxtest::ScriptedPrompter prompter;
-    ASSERT_TRUE(load("CLERK", "Clerk-Passw0rd!", state, *dm));
+    ASSERT_TRUE(load("CLERK", "Clerk-Passw0rd!"));
     // Levels 9 and 10 compare as numbers: 10 is the highest.
     EXPECT_EQ(state.lstViewClassLvl, (QStringList{"9", "10"}));
     EXPECT_EQ(state.sClassLevel, "(0,9,10)");
@@ -176,12 +183,10 @@ TEST_P(UserRightsTest, AUserWithoutRecordRightsSeesOnlyUnclassifiedTemplates)
 {
     addClerk(true);
     inst.execOn(inst.repo, "delete from SYS_ENG_CFG");
-    TMainState state;
     state.sEngineConfig = "left over";
-    auto dm = inst.startDataModule(state);
-    ASSERT_TRUE(dm->bConnected);
+    startDataModule();
     vxtest::ScriptedPrompter prompter;
-    ASSERT_TRUE(load("CLERK", "Clerk-Passw0rd!", state, *dm));
+    ASSERT_TRUE(load("CLERK", "Clerk-Passw0rd!"));
     EXPECT_EQ(state.sClassLevel, "(0)");
     for (const QString *level : {&state.sMaxClassViewLevel, &state.sMaxClassSubmitLevel, &state.sMaxClassDeleteLevel})
         EXPECT_EQ(*level, "0");
@@ -195,11 +200,9 @@ TEST_P(UserRightsTest, AUserWithoutRecordRightsSeesOnlyUnclassifiedTemplates)
 TEST_P(UserRightsTest, AFailedLoadShowsTheErrorAndAnswersFalse)
 {
     inst.execOn(inst.repo, "drop table SYS_ENG_CFG");
-    TMainState state;
-    auto dm = inst.startDataModule(state);
-    ASSERT_TRUE(dm->bConnected);
+    startDataModule();
     vxtest::ScriptedPrompter prompter;
-    EXPECT_FALSE(load("ADMIN", kAdminPassword, state, *dm));
+    EXPECT_FALSE(load("ADMIN", kAdminPassword));
     ASSERT_EQ(prompter.shown().size(), 1u);
     EXPECT_TRUE(prompter.shown()[0].text.contains("SYS_ENG_CFG", Qt::CaseInsensitive))
         << prompter.shown()[0].text.toStdString();
