@@ -10,6 +10,7 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <cerrno>
 #include <optional>
 #include <sys/resource.h>
 
