@@ -438,22 +438,33 @@ qint64 FileAgeDos(const QString &path)
     return (qint64(date) << 16) | time;
 }
 
+QString NewerCopyInFolder(const QString &localFile, const QString &updateFolder)
+{
+    if (updateFolder.trimmed().isEmpty())
+        return {};
+    // The update folder may be stored in the Windows form; doubled separators become single.
+    QString source = platform::toLocalPath(updateFolder) + u'/' + QFileInfo(localFile).fileName();
+    const bool share = source.startsWith(QStringLiteral("//"));
+    source.replace(QRegularExpression(QStringLiteral("/{2,}")), QStringLiteral("/"));
+    if (share)
+        source.prepend(u'/');
+    const qint64 sourceAge = FileAgeDos(source);
+    if (sourceAge == -1 || !(FileAgeDos(localFile) < sourceAge))
+        return {};
+    return source;
+}
+
 bool UpdateFileFromFolder(const QString &localFile, const QString &updateFolder, const QString &extension)
 {
     try {
         const QFileInfo local(localFile);
         const QString folder = local.absolutePath() + u'/';
         const QString base = local.completeBaseName();
-        // The update folder may be stored in the Windows form; doubled separators become single.
-        QString source = platform::toLocalPath(updateFolder) + u'/' + local.fileName();
-        const bool share = source.startsWith(QStringLiteral("//"));
-        source.replace(QRegularExpression(QStringLiteral("/{2,}")), QStringLiteral("/"));
-        if (share)
-            source.prepend(u'/');
+        const QString source = NewerCopyInFolder(localFile, updateFolder);
+        if (source.isEmpty())
+            return false;
         const qint64 localAge = FileAgeDos(localFile);
         const qint64 sourceAge = FileAgeDos(source);
-        if (sourceAge == -1 || !(localAge < sourceAge))
-            return false;
         auto aged = [&](qint64 age) { return folder + base + u'_' + QString::number(age) + u'.' + extension; };
         const QString plain = folder + base + u'.' + extension;
         const bool replacing = QFileInfo::exists(plain);

@@ -130,6 +130,9 @@ void GetFileList(const QString &folder, const QString &mask, QStringList &list, 
 // A file's modification time as a packed DOS date-time (date in the high 16 bits, time in the
 // low 16, local time); -1 when the file is missing.
 qint64 FileAgeDos(const QString &path);
+// The full name of the copy of `localFile` in `updateFolder` when that copy is newer than the
+// local file (or the local file is missing); empty otherwise, and for an empty folder name.
+QString NewerCopyInFolder(const QString &localFile, const QString &updateFolder);
 // Refreshes `localFile` from a newer copy of the same name in `updateFolder`: the old file stays
 // beside the new one as <base>_<age>.<ext>, the newest copy takes the plain name. True when the
 // local file was replaced; false when nothing newer was found and on any error.
