@@ -1,5 +1,6 @@
 #include "fcMemo.h"
 
+#include "RunInstance.h"
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -16,14 +17,7 @@ namespace vx::client {
 
 Tfc_Memo *fc_Memo = nullptr;
 
-Tfc_Memo &CreateMemoViewer(QWidget *parent)
-{
-    if (!fc_Memo) {
-        fc_Memo = new Tfc_Memo(parent);
-        QObject::connect(fc_Memo, &QObject::destroyed, [] { fc_Memo = nullptr; });
-    }
-    return *fc_Memo;
-}
+Tfc_Memo &CreateMemoViewer(QWidget *parent) { return CreateRunInstance(fc_Memo, parent); }
 
 Tfc_Memo::Tfc_Memo(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)

@@ -1,5 +1,6 @@
 #include "fcPleaseWait.h"
 
+#include "RunInstance.h"
 #include "client/common/ucPrompter.h"
 #include "client/common/ucQueryDataSet.h"
 #include "client/common/widgets/MyProgressBar.h"
@@ -15,14 +16,7 @@ namespace vx::client {
 
 Tfc_PleaseWait *fc_PleaseWait = nullptr;
 
-Tfc_PleaseWait &CreatePleaseWait(QWidget *parent)
-{
-    if (!fc_PleaseWait) {
-        fc_PleaseWait = new Tfc_PleaseWait(parent);
-        QObject::connect(fc_PleaseWait, &QObject::destroyed, [] { fc_PleaseWait = nullptr; });
-    }
-    return *fc_PleaseWait;
-}
+Tfc_PleaseWait &CreatePleaseWait(QWidget *parent) { return CreateRunInstance(fc_PleaseWait, parent); }
 
 namespace {
 constexpr int kWidth = 180, kHeight = 50;
