@@ -15,6 +15,7 @@ PACKAGES=(
   python3-aiosmtpd python3-zeep sqlite3 xvfb
   libquazip1-qt6-dev python3-docx libreoffice-writer-nogui poppler-utils
   lua5.4 liblua5.4-dev
+  qt6-image-formats-plugins
 )
 
 missing=()

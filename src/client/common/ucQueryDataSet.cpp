@@ -443,6 +443,55 @@ void TQueryDataSet::Open()
     notifyCurrent();
 }
 
+TDataSetRows TQueryDataSet::RowsRequest()
+{
+    followMaster();
+    TDataSetRows rows;
+    rows.Sql = statement_->sql();
+    for (const QString &name : statement_->paramNames())
+        rows.Params.emplace_back(name, statement_->paramValue(name));
+    return rows;
+}
+
+void TDataSetRows::Read(DbConnection &connection)
+{
+    SqlStatement query(connection);
+    query.setSql(Sql);
+    for (const auto &[name, value] : Params)
+        query.setValue(name, value);
+    query.setForwardOnly(true);
+    query.exec();
+    Record = query.record();
+    Rows.clear();
+    while (query.next()) {
+        QVariantList values;
+        values.reserve(Record.count());
+        for (int c = 0; c < Record.count(); ++c)
+            values << query.value(c);
+        Rows.push_back(std::move(values));
+    }
+    query.close();
+}
+
+void TQueryDataSet::InstallRows(TDataSetRows rows)
+{
+    Close();
+    QStringList names;
+    for (int i = 0; i < rows.Record.count(); ++i)
+        names << rows.Record.fieldName(i);
+    SetColumns(DisplayNames(names, rows.Sql));
+    for (QVariantList &values : rows.Rows) {
+        insertRow(RecordCount(), values);
+        bookmarks_.push_back(nextBookmark_++);
+    }
+    readFieldDefs(rows.Record);
+    setState(TDataSetState::Browse);
+    notifyRows(0);
+    if (AfterOpen)
+        AfterOpen(*this);
+    notifyCurrent();
+}
+
 void TQueryDataSet::readFieldDefs(const QSqlRecord &rec)
 {
     fields_.clear();

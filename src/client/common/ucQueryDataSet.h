@@ -35,6 +35,19 @@ enum class TDataSetState { Inactive, Browse, Edit, Insert };
 // Identifies a row for as long as the dataset stays open; -1 is no row.
 using TBookmark = qint64;
 
+// A dataset's rows read on another thread's connection to the same database (the wait form's
+// worker): the statement's text and values are copied on the dataset's thread, the rows are
+// read on the other connection, and the dataset installs them on its own thread.
+struct TDataSetRows {
+    QString Sql;
+    std::vector<std::pair<QString, QVariant>> Params;
+    QSqlRecord Record;
+    std::vector<QVariantList> Rows;
+    // Runs the statement on `connection` and reads every row; raises EDbError with the
+    // database's message.
+    void Read(DbConnection &connection);
+};
+
 class TQueryDataSet : public QObject, public TRowSet {
     Q_OBJECT
 public:
@@ -79,6 +92,10 @@ public:
     // Runs the statement and reads the first block of rows; the cursor stands on the first row.
     // Raises EVxError with the database's message.
     void Open();
+    // Open in two halves for rows read elsewhere: the statement as Open would run it (a master's
+    // value taken), then the rows read, installed as if Open had read them all.
+    TDataSetRows RowsRequest();
+    void InstallRows(TDataSetRows rows);
     void Close();
     TDataSetState State() const { return state_; }
 

@@ -1,0 +1,24 @@
+#include "ClientApplication.h"
+
+#include "client/common/ucPrompter.h"
+#include "client/foundation/ucWaitWork.h"
+
+namespace vx::client {
+
+TClientApplication::TClientApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool TClientApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        try {
+            DisplayErrorBox(ExceptionText(std::current_exception()));
+        } catch (...) {
+            // A box that cannot be shown must not end the program either.
+        }
+        return false;
+    }
+}
+
+} // namespace vx::client
