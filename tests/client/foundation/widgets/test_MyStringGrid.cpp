@@ -306,7 +306,22 @@ TEST_F(StringGridWindow, CurrentCellFollowsRowsAndColumns)
     EXPECT_EQ(grid->Col(), 0);
     grid->SetCol(1);
     EXPECT_EQ(grid->Col(), 1);
+    // A selected range of rows goes at once.
+    grid->selectionModel()->select(QItemSelection(grid->Model().index(0, 1), grid->Model().index(1, 1)),
+                                   QItemSelectionModel::ClearAndSelect);
+    grid->DeleteSelectedRows();
+    EXPECT_EQ(column(0), QStringList{"fig"});
     grid->Model().DeleteRows(0, grid->Model().RowCount() - 1);
     EXPECT_EQ(grid->Model().RowCount(), 0);
     EXPECT_EQ(grid->Row(), -1);
+}
+
+TEST_F(StringGridWindow, ClickOnThePartlyHiddenLastHeaderScrollsItIntoView)
+{
+    grid->resize(300, 160);
+    QApplication::processEvents();
+    ASSERT_GT(grid->columnViewportPosition(2) + grid->columnWidth(2), grid->viewport()->width());
+    clickHeader(2);
+    EXPECT_EQ(grid->columnViewportPosition(2) + grid->columnWidth(2), grid->viewport()->width());
+    EXPECT_EQ(grid->Model().VisibleColumn(2)->SortOrder(), TColumnSorting::csAsc);
 }
