@@ -1,5 +1,7 @@
 #include "ucStringGridModel.h"
 
+#include "client/common/ucJSON.h"
+
 #include <algorithm>
 
 namespace vx::client {
@@ -71,47 +73,9 @@ QString GridCommaText(const QString &value)
 
 QString GridCommaTextValue(const QString &commaText)
 {
-    const QString &s = commaText;
-    const qsizetype n = s.size();
-    qsizetype i = 0;
-    auto skipBlanks = [&] {
-        while (i < n && s[i].unicode() <= ' ')
-            ++i;
-    };
-    QStringList lines;
-    skipBlanks();
-    while (i < n) {
-        QString item;
-        if (s[i] == u'"') {
-            ++i;
-            while (i < n) {
-                if (s[i] == u'"') {
-                    if (i + 1 < n && s[i + 1] == u'"') {
-                        item += u'"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                item += s[i++];
-            }
-        } else {
-            const qsizetype start = i;
-            while (i < n && s[i].unicode() > ' ' && s[i] != u',')
-                ++i;
-            item = s.mid(start, i - start);
-        }
-        lines << item;
-        skipBlanks();
-        if (i < n && s[i] == u',') {
-            ++i;
-            skipBlanks();
-            if (i >= n)
-                lines << QString();  // a trailing comma: the value ended with a line break
-        }
-    }
-    return lines.join(QLatin1String("\r\n"));
+    // The comma text written above never has a blank after its last comma, so the delimited
+    // reader's rule for a trailing separator gives the value's final empty line.
+    return Tuc_JSON::SplitFields(commaText, u',').join(QLatin1String("\r\n"));
 }
 
 int CompareGridText(const QString &a, const QString &b)
