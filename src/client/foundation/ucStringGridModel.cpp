@@ -492,8 +492,7 @@ void TStringGridModel::checkRow(int row) const
 
 void TStringGridModel::checkCell(int col, int row) const
 {
-    if (col < 0 || col >= visible_.Count())
-        throw EKGridError(QStringLiteral("Wrong column index"));
+    VisibleColumn(col);
     checkRow(row);
 }
 

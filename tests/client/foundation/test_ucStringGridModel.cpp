@@ -221,6 +221,19 @@ TEST(StringGridModel, ColumnsArePlacedByGridIndexAndFixedColumnsStayBelowTheCoun
     EXPECT_EQ(captions(), (QStringList{"C", "B"}));
     g.m.EndUpdate();
     EXPECT_EQ(captions(), (QStringList{"B", "C"}));
+
+    // Columns follow the grid's fonts until given their own.
+    const TGridFont big{QFont("Arial", 14), Qt::red};
+    g.m.Columns().ColumnByName("B")->SetFont({QFont("Courier", 9), Qt::blue});
+    g.m.SetFont(big);
+    g.m.SetHeaderFont(big);
+    EXPECT_EQ(g.m.Columns().ColumnByName("C")->Font(), big);
+    EXPECT_EQ(g.m.Columns().ColumnByName("C")->HeaderFont(), big);
+    EXPECT_FALSE(g.m.Columns().ColumnByName("B")->ParentFont());
+    EXPECT_EQ(g.m.Columns().ColumnByName("B")->Font().Color, QColor(Qt::blue));
+    EXPECT_EQ(g.m.Columns().Add()->Font(), big);
+    g.m.Columns().ColumnByName("B")->SetParentFont(true);
+    EXPECT_EQ(g.m.Columns().ColumnByName("B")->Font(), big);
 }
 
 TEST(StringGridModel, SortingComparesTextIgnoringAsciiCase)
