@@ -567,7 +567,8 @@ void TMyStringGrid::mousePressEvent(QMouseEvent *event)
 void TMyStringGrid::contextMenuEvent(QContextMenuEvent *event)
 {
     if (OnContextPopup) {
-        QPoint at = event->pos();
+        // The mouse in the grid's own coordinates, as CellRect and MouseCoord use them.
+        QPoint at = viewport()->mapTo(this, event->pos());
         if (event->reason() == QContextMenuEvent::Keyboard && currentIndex().isValid())
             at = viewport()->mapToGlobal(visualRect(currentIndex()).topLeft());
         OnContextPopup(this, at.x(), at.y());

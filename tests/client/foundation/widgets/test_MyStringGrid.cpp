@@ -183,9 +183,13 @@ TEST_F(StringGridWindow, EscapeRestoresTheCellAndReportsItsValue)
     grid->OnCancelEdit = [&](TMyStringGrid *, int col, int row, const QString &value) {
         cancelled = QStringLiteral("%1,%2:%3").arg(col).arg(row).arg(value);
     };
+    int selChanges = 0;
+    grid->OnSelChange = [&](TMyStringGrid *) { ++selChanges; };
     QWidget *editor = openEditor(2, 1);
     ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(selChanges, 1);  // all of "green" selected
     QTest::keyClicks(editor, "changed");
+    EXPECT_EQ(selChanges, 2);  // typing replaced it: nothing selected
     QTest::keyClick(editor, Qt::Key_Escape);
     EXPECT_EQ(cancelled, "2,1:green");
     EXPECT_FALSE(set);
@@ -324,4 +328,18 @@ TEST_F(StringGridWindow, ClickOnThePartlyHiddenLastHeaderScrollsItIntoView)
     clickHeader(2);
     EXPECT_EQ(grid->columnViewportPosition(2) + grid->columnWidth(2), grid->viewport()->width());
     EXPECT_EQ(grid->Model().VisibleColumn(2)->SortOrder(), TColumnSorting::csAsc);
+}
+
+TEST_F(StringGridWindow, ContextPopupGetsTheMouseOrTheCurrentCellsCorner)
+{
+    QPoint got;
+    grid->OnContextPopup = [&](TMyStringGrid *, int x, int y) { got = QPoint(x, y); };
+    grid->SetRow(1);
+    grid->SetCol(2);
+    QContextMenuEvent byMouse(QContextMenuEvent::Mouse, QPoint(40, 30), grid->viewport()->mapToGlobal(QPoint(40, 30)));
+    QApplication::sendEvent(grid->viewport(), &byMouse);
+    EXPECT_EQ(got, grid->viewport()->mapTo(grid.get(), QPoint(40, 30)));
+    QContextMenuEvent byKey(QContextMenuEvent::Keyboard, QPoint(1, 1), grid->viewport()->mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(grid->viewport(), &byKey);
+    EXPECT_EQ(got, grid->viewport()->mapToGlobal(grid->visualRect(grid->currentIndex()).topLeft()));
 }
