@@ -32,18 +32,35 @@ constexpr PropertyName kPropertyNames[] = {
     {TLayoutProperty::TopColor, "TopColor"},
 };
 
-// The meta-property the object declares under that name, or an invalid one.
-QMetaProperty declared(const QObject &object, const char *name)
-{
-    const QMetaObject *meta = object.metaObject();
-    const int index = meta->indexOfProperty(name);
-    return index < 0 ? QMetaProperty() : meta->property(index);
-}
-
 int colourNumber(const QColor &c) { return c.red() + 256 * c.green() + 65536 * c.blue(); }
 QColor colourOf(int number) { return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF); }
 
-const char *colourPropertyName(TLayoutProperty p) { return p == TLayoutProperty::TopColor ? "TopColor" : "BottomColor"; }
+bool isEdge(TLayoutProperty p)
+{
+    return p == TLayoutProperty::Left || p == TLayoutProperty::Top || p == TLayoutProperty::Width ||
+           p == TLayoutProperty::Height;
+}
+
+// The writable meta-property that holds the layout property (the Tag is dynamic and has none);
+// an invalid one when the object does not declare it.
+QMetaProperty declared(const QObject &object, TLayoutProperty property)
+{
+    const char *name = isEdge(property)                        ? "geometry"
+                       : property == TLayoutProperty::Visible   ? "visible"
+                       : property == TLayoutProperty::Checked   ? "checked"
+                       : property == TLayoutProperty::TopColor  ? "TopColor"
+                       : property == TLayoutProperty::BottomColor ? "BottomColor"
+                                                                  : nullptr;
+    const QMetaObject *meta = object.metaObject();
+    const int index = name ? meta->indexOfProperty(name) : -1;
+    if (index < 0 || !meta->property(index).isWritable())
+        return {};
+    const QMetaProperty p = meta->property(index);
+    const bool colour = property == TLayoutProperty::TopColor || property == TLayoutProperty::BottomColor;
+    if (colour && p.metaType() != QMetaType::fromType<QColor>())
+        return {};
+    return p;
+}
 
 } // namespace
 
@@ -57,74 +74,52 @@ std::optional<TLayoutProperty> LayoutPropertyByName(const QString &name)
 
 std::optional<int> TComponentAccess::Read(const QObject &object, TLayoutProperty property) const
 {
+    if (property == TLayoutProperty::Tag)
+        return object.property("Tag").toInt();
+    const QMetaProperty p = declared(object, property);
+    if (!p.isValid())
+        return std::nullopt;
+    const QVariant value = p.read(&object);
     switch (property) {
-    case TLayoutProperty::Left:
-    case TLayoutProperty::Top:
-    case TLayoutProperty::Width:
-    case TLayoutProperty::Height: {
-        const QMetaProperty geometry = declared(object, "geometry");
-        if (!geometry.isValid() || !geometry.isWritable())
-            return std::nullopt;
-        const QRect r = geometry.read(&object).toRect();
-        return property == TLayoutProperty::Left  ? r.x()
-               : property == TLayoutProperty::Top ? r.y()
-               : property == TLayoutProperty::Width ? r.width()
-                                                    : r.height();
-    }
+    case TLayoutProperty::Left: return value.toRect().x();
+    case TLayoutProperty::Top: return value.toRect().y();
+    case TLayoutProperty::Width: return value.toRect().width();
+    case TLayoutProperty::Height: return value.toRect().height();
     case TLayoutProperty::Visible:
-    case TLayoutProperty::Checked: {
-        const QMetaProperty p = declared(object, property == TLayoutProperty::Visible ? "visible" : "checked");
-        if (!p.isValid() || !p.isWritable())
-            return std::nullopt;
-        return p.read(&object).toBool() ? 1 : 0;
+    case TLayoutProperty::Checked: return value.toBool() ? 1 : 0;
+    default: return colourNumber(value.value<QColor>());
     }
-    case TLayoutProperty::Tag: return object.property("Tag").toInt();
-    case TLayoutProperty::BottomColor:
-    case TLayoutProperty::TopColor: {
-        const QMetaProperty p = declared(object, colourPropertyName(property));
-        if (!p.isValid() || !p.isWritable() || p.metaType() != QMetaType::fromType<QColor>())
-            return std::nullopt;
-        return colourNumber(p.read(&object).value<QColor>());
-    }
-    }
-    return std::nullopt;
 }
 
 bool TComponentAccess::Write(QObject &object, TLayoutProperty property, int value) const
 {
+    if (property == TLayoutProperty::Tag) {
+        object.setProperty("Tag", value);
+        return true;
+    }
+    const QMetaProperty p = declared(object, property);
+    if (!p.isValid())
+        return false;
     switch (property) {
     case TLayoutProperty::Left:
     case TLayoutProperty::Top:
     case TLayoutProperty::Width:
     case TLayoutProperty::Height: {
-        const QMetaProperty geometry = declared(object, "geometry");
-        if (!geometry.isValid() || !geometry.isWritable())
-            return false;
-        QRect r = geometry.read(&object).toRect();
-        switch (property) {
-        case TLayoutProperty::Left: r.moveLeft(value); break;
-        case TLayoutProperty::Top: r.moveTop(value); break;
-        case TLayoutProperty::Width: r.setWidth(value); break;
-        default: r.setHeight(value); break;
-        }
-        return geometry.write(&object, r);
+        QRect r = p.read(&object).toRect();
+        if (property == TLayoutProperty::Left)
+            r.moveLeft(value);
+        else if (property == TLayoutProperty::Top)
+            r.moveTop(value);
+        else if (property == TLayoutProperty::Width)
+            r.setWidth(value);
+        else
+            r.setHeight(value);
+        return p.write(&object, r);
     }
     case TLayoutProperty::Visible:
-    case TLayoutProperty::Checked: {
-        const QMetaProperty p = declared(object, property == TLayoutProperty::Visible ? "visible" : "checked");
-        return p.isValid() && p.isWritable() && p.write(&object, value != 0);
+    case TLayoutProperty::Checked: return p.write(&object, value != 0);
+    default: return p.write(&object, colourOf(value));
     }
-    case TLayoutProperty::Tag:
-        object.setProperty("Tag", value);
-        return true;
-    case TLayoutProperty::BottomColor:
-    case TLayoutProperty::TopColor: {
-        const QMetaProperty p = declared(object, colourPropertyName(property));
-        return p.isValid() && p.isWritable() && p.metaType() == QMetaType::fromType<QColor>() &&
-               p.write(&object, colourOf(value));
-    }
-    }
-    return false;
 }
 
 std::optional<QString> TComponentAccess::ParentName(const QObject &object) const

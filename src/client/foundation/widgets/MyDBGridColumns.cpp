@@ -8,6 +8,16 @@
 
 namespace vx::client {
 
+namespace {
+
+// The sort marker a title ends with; empty when none.
+QString sortMarkerOf(const QString &title)
+{
+    return title.endsWith(kSortUpMarker) ? kSortUpMarker : title.endsWith(kSortDownMarker) ? kSortDownMarker : QString();
+}
+
+} // namespace
+
 int TMyDBGridColumns::ColumnCount() const
 {
     return grid_.model() ? grid_.model()->columnCount() : 0;
@@ -20,7 +30,8 @@ TKColumnLayout TMyDBGridColumns::ColumnLayout(int column) const
     c.Name = grid_.ColumnFieldName(column);
     const QString title = grid_.ColumnTitle(column);
     c.Caption = RemoveSortMarkers(title);
-    c.SortOrder = title.endsWith(kSortUpMarker) ? 1 : title.endsWith(kSortDownMarker) ? 2 : 0;
+    const QString marker = sortMarkerOf(title);
+    c.SortOrder = marker.isEmpty() ? 0 : marker == kSortUpMarker ? 1 : 2;
     c.Visible = !grid_.isColumnHidden(column);
     // The position among the visible columns on screen; a hidden column keeps the place it
     // would take when shown.
@@ -49,9 +60,7 @@ void TMyDBGridColumns::RemoveAllColumns()
 void TMyDBGridColumns::SetColumnCaption(int column, const QString &caption)
 {
     // The marker of the grid's present sort stays on its column.
-    const QString title = grid_.ColumnTitle(column);
-    const QString marker = title.endsWith(kSortUpMarker) ? kSortUpMarker : title.endsWith(kSortDownMarker) ? kSortDownMarker : QString();
-    grid_.SetColumnTitle(column, caption + marker);
+    grid_.SetColumnTitle(column, caption + sortMarkerOf(grid_.ColumnTitle(column)));
 }
 
 void TMyDBGridColumns::SetColumnVisible(int column, bool visible)
