@@ -20,14 +20,14 @@ const std::vector<TKColumnLayout> kThree = {
 
 std::vector<TKColumnLayout> columnsOf(const TKColumnLayoutList &list) { return list.Columns(); }
 
-struct LayoutTest : testing::Test {
+struct GridLayouts : testing::Test {
     vxtest::TempDir home;
     vxtest::ScopedEnv config{"XDG_CONFIG_HOME", home.path()};
 };
 
 } // namespace
 
-TEST_F(LayoutTest, TextLayoutHasTheColumnListAndOneSectionPerColumn)
+TEST_F(GridLayouts, TextLayoutHasTheColumnListAndOneSectionPerColumn)
 {
     QStringList text{"old line"};
     TKColumnLayoutList(kThree).SaveToStrings(text);
@@ -37,7 +37,7 @@ TEST_F(LayoutTest, TextLayoutHasTheColumnListAndOneSectionPerColumn)
                                  "[Column:Name]", "Index=0", "Caption=Template name", "Color=65280", "SortOrder=2", "Visible=1", "Width=150", ""}));
 }
 
-TEST_F(LayoutTest, EachLoadOptionFromTextAndFromTheSettings)
+TEST_F(GridLayouts, EachLoadOptionFromTextAndFromTheSettings)
 {
     // The collection the layout is loaded into: "status" matches a saved column in another
     // letter case, "Extra" is not in the layout.
@@ -74,7 +74,7 @@ TEST_F(LayoutTest, EachLoadOptionFromTextAndFromTheSettings)
     }
 }
 
-TEST_F(LayoutTest, TextWithoutAColumnListChangesNothingButRenewStillEmpties)
+TEST_F(GridLayouts, TextWithoutAColumnListChangesNothingButRenewStillEmpties)
 {
     const QStringList noList{"[Column:Code]", "Index=0", "Caption=X", "Width=10", ""};
     TKColumnLayoutList update(kThree);
@@ -85,7 +85,7 @@ TEST_F(LayoutTest, TextWithoutAColumnListChangesNothingButRenewStillEmpties)
     EXPECT_TRUE(columnsOf(renew).empty());
 }
 
-TEST_F(LayoutTest, TextIsReadLeniently)
+TEST_F(GridLayouts, TextIsReadLeniently)
 {
     // The list ends at the next "[" line; names are taken as written, sections and keys are found
     // in any letter case; a missing or empty number counts as 0, a missing caption is empty.
@@ -97,7 +97,7 @@ TEST_F(LayoutTest, TextIsReadLeniently)
                                                              {"B", 1, "", 0, 0, true, 0}}));
 }
 
-TEST_F(LayoutTest, ABadNumberStopsTheLoadAfterTheColumnsBeforeIt)
+TEST_F(GridLayouts, ABadNumberStopsTheLoadAfterTheColumnsBeforeIt)
 {
     const QStringList text{"[Columns]", "A", "B", "C", "", "[Column:A]", "Width=20", "Visible=1",
                            "[Column:B]", "Caption=Bee", "Width=2x", "[Column:C]", "Width=5"};
@@ -115,7 +115,7 @@ TEST_F(LayoutTest, ABadNumberStopsTheLoadAfterTheColumnsBeforeIt)
                                                              {"C", 1, "C", clNone, 0, true, 64}}));
 }
 
-TEST_F(LayoutTest, SavingToTheSettingsReplacesTheWholeKey)
+TEST_F(GridLayouts, SavingToTheSettingsReplacesTheWholeKey)
 {
     const QString file = ColumnLayoutsFileName();
     EXPECT_EQ(file, home.path() + "/Quorvale/Verantix/GridLayouts.ini");
@@ -139,7 +139,7 @@ TEST_F(LayoutTest, SavingToTheSettingsReplacesTheWholeKey)
     EXPECT_EQ(vx::Tuc_IniFile(file).ReadSections().size(), 4);
 }
 
-TEST_F(LayoutTest, ASettingsFileThatCannotBeWrittenRaisesTheKeyError)
+TEST_F(GridLayouts, ASettingsFileThatCannotBeWrittenRaisesTheKeyError)
 {
     // The layout folder's place is taken by a file, so nothing can be written there.
     QFile blocker(home.path() + "/Quorvale");

@@ -14,7 +14,7 @@ using namespace vx::client;
 
 namespace {
 
-struct DBGridLayoutTest : testing::Test {
+struct GridLayoutsDBGrid : testing::Test {
     vxtest::TempDir home;
     vxtest::ScopedEnv config{"XDG_CONFIG_HOME", home.path()};
     std::unique_ptr<vxtest::DbBackend> backend;
@@ -51,7 +51,7 @@ struct DBGridLayoutTest : testing::Test {
 
 } // namespace
 
-TEST_F(DBGridLayoutTest, ALayoutSavedFromOneGridIsRestoredInTheNext)
+TEST_F(GridLayoutsDBGrid, ALayoutSavedFromOneGridIsRestoredInTheNext)
 {
     auto grid = newGrid();
     grid->horizontalHeader()->moveSection(2, 0); // Name first
@@ -94,7 +94,7 @@ TEST_F(DBGridLayoutTest, ALayoutSavedFromOneGridIsRestoredInTheNext)
     }
 }
 
-TEST_F(DBGridLayoutTest, TheGridKeepsItsFieldsWhateverTheOption)
+TEST_F(GridLayoutsDBGrid, TheGridKeepsItsFieldsWhateverTheOption)
 {
     // The layout names two of the grid's columns, in another order and letter case, and one
     // column the query does not have.

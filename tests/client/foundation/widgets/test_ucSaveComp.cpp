@@ -62,7 +62,7 @@ struct MainWindow : QWidget {
     }
 };
 
-struct LayoutPersistenceTest : testing::Test {
+struct LayoutPersistence : testing::Test {
     vxtest::TempDir home;
     vxtest::ScopedEnv config{"XDG_CONFIG_HOME", home.path()};
     QString folder = home.path() + "/Quorvale/Verantix";
@@ -85,7 +85,7 @@ struct LayoutPersistenceTest : testing::Test {
 
 } // namespace
 
-TEST_F(LayoutPersistenceTest, AFirstRunOpensAsDesignedAndTheNextAsLeft)
+TEST_F(LayoutPersistence, AFirstRunOpensAsDesignedAndTheNextAsLeft)
 {
     {
         MainWindow w("MainCfg.cfg");
@@ -127,7 +127,7 @@ TEST_F(LayoutPersistenceTest, AFirstRunOpensAsDesignedAndTheNextAsLeft)
     vxtest::SaveGrab(&next, "main_second_run");
 }
 
-TEST_F(LayoutPersistenceTest, TheSecondSaveKeepsTheFirstInTheBackupThenTheFileIsUpdatedInPlace)
+TEST_F(LayoutPersistence, TheSecondSaveKeepsTheFirstInTheBackupThenTheFileIsUpdatedInPlace)
 {
     const QString file = folder + "/MainCfg.cfg", backup = folder + "/MainCfg.bak";
     const int lefts[] = {11, 22, 33};
@@ -149,7 +149,7 @@ TEST_F(LayoutPersistenceTest, TheSecondSaveKeepsTheFirstInTheBackupThenTheFileIs
     EXPECT_EQ(read(backup), first);
 }
 
-TEST_F(LayoutPersistenceTest, MinusNinetyNineIsSavedButNeverRestored)
+TEST_F(LayoutPersistence, MinusNinetyNineIsSavedButNeverRestored)
 {
     {
         MainWindow w("MainCfg.cfg");
@@ -161,7 +161,7 @@ TEST_F(LayoutPersistenceTest, MinusNinetyNineIsSavedButNeverRestored)
     EXPECT_EQ(next.pnlTime->pos(), QPoint(10, 40));
 }
 
-TEST_F(LayoutPersistenceTest, TheFileNameRule)
+TEST_F(LayoutPersistence, TheFileNameRule)
 {
     vxtest::TempDir elsewhere;
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
@@ -186,7 +186,7 @@ TEST_F(LayoutPersistenceTest, TheFileNameRule)
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
 }
 
-TEST_F(LayoutPersistenceTest, SectionsNoListedChildTakesAreReportedWhenAsked)
+TEST_F(LayoutPersistence, SectionsNoListedChildTakesAreReportedWhenAsked)
 {
     vxtest::writeFile(folder + "/MainCfg.cfg",
                       "[pnlTime]\nLeft=44\n[sgSchedule]\nLeft=1\nClassName=TMyStringGrid\nParent=pnlListView\n"
@@ -221,7 +221,7 @@ TEST_F(LayoutPersistenceTest, SectionsNoListedChildTakesAreReportedWhenAsked)
     EXPECT_EQ(reports[2].parent, "pnlListView");
 }
 
-TEST_F(LayoutPersistenceTest, AnInactiveComponentRestoresButNeverSaves)
+TEST_F(LayoutPersistence, AnInactiveComponentRestoresButNeverSaves)
 {
     vxtest::writeFile(folder + "/ColourCfg.cfg", "[dbgrdSource]\nTopColor=255\nBottomColor=16711680\n");
     MainWindow w("ColourCfg.cfg", false);
@@ -233,7 +233,7 @@ TEST_F(LayoutPersistenceTest, AnInactiveComponentRestoresButNeverSaves)
     EXPECT_FALSE(QFile::exists(folder + "/ColourCfg.bak"));
 }
 
-TEST_F(LayoutPersistenceTest, VisibilityIsTheChildsOwnEvenUnderAHiddenPanel)
+TEST_F(LayoutPersistence, VisibilityIsTheChildsOwnEvenUnderAHiddenPanel)
 {
     {
         MainWindow w("MainCfg.cfg");
@@ -252,7 +252,7 @@ TEST_F(LayoutPersistenceTest, VisibilityIsTheChildsOwnEvenUnderAHiddenPanel)
     EXPECT_FALSE(next.chbxSortByName->isHidden());
 }
 
-TEST_F(LayoutPersistenceTest, AFolderThatCannotBeWrittenLeavesTheLayoutUnsavedQuietly)
+TEST_F(LayoutPersistence, AFolderThatCannotBeWrittenLeavesTheLayoutUnsavedQuietly)
 {
     vxtest::writeFile(home.path() + "/Quorvale", "not a folder");
     MainWindow w("MainCfg.cfg");
