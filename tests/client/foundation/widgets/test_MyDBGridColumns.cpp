@@ -17,23 +17,12 @@ namespace {
 struct GridLayoutsDBGrid : testing::Test {
     vxtest::TempDir home;
     vxtest::ScopedEnv config{"XDG_CONFIG_HOME", home.path()};
-    std::unique_ptr<vxtest::DbBackend> backend;
-    std::unique_ptr<vx::DbConnection> conn;
-    std::unique_ptr<TQueryDataSet> ds;
+    vxtest::OpenTemplates templates;
 
-    void SetUp() override
-    {
-        backend = std::make_unique<vxtest::DbBackend>(vxtest::Backend::Sqlite);
-        conn = backend->open();
-        vxtest::CreateTemplates(*conn);
-        ds = std::make_unique<TQueryDataSet>(*conn);
-        ds->SetSQL(vxtest::kTemplatesSql + " order by iMainCode");
-        ds->Open();
-    }
     std::unique_ptr<TMyDBGrid> newGrid()
     {
         auto grid = std::make_unique<TMyDBGrid>();
-        grid->SetDataSet(ds.get());
+        grid->SetDataSet(templates.ds.get());
         grid->resize(520, 200);
         return grid;
     }
