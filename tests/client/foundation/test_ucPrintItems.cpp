@@ -239,8 +239,9 @@ TEST(PrintItems, GridRtfRowLimit)
         const int rowStarts = int(rtf.filter(QRegularExpression("^\\\\trrh300\\\\pard")).size());
         EXPECT_EQ(rowStarts, c.dataRows + (c.ellipsis ? 1 : 0));
         EXPECT_EQ(rtf.contains(" ... \\cell"), c.ellipsis);
-        if (c.ellipsis)
+        if (c.ellipsis) {
             EXPECT_EQ(rtf.last(2), QStringList({" ... \\cell", "\\row"}));
+        }
     }
 }
 
