@@ -19,18 +19,10 @@
 
 using namespace vx::client;
 using vxtest::CapturedOutput;
+using vxtest::Column;
 using vxtest::linesOf;
 
 namespace {
-
-TPrintGridColumn Column(const QString &title, const QString &field, int alignment = 0)
-{
-    TPrintGridColumn c;
-    c.Title = title;
-    c.FieldName = field;
-    c.Alignment = alignment;
-    return c;
-}
 
 QStringList ExpectedLines(const QString &name)
 {

@@ -10,21 +10,10 @@
 #include <QRegularExpression>
 
 using namespace vx::client;
+using vxtest::Column;
 using vxtest::linesOf;
 
 namespace {
-
-TPrintGridColumn Column(const QString &title, const QString &field, int alignment = 0, int width = 64,
-                        bool visible = true)
-{
-    TPrintGridColumn c;
-    c.Title = title;
-    c.FieldName = field;
-    c.Alignment = alignment;
-    c.Width = width;
-    c.Visible = visible;
-    return c;
-}
 
 TEST(PrintItems, TextItemsInEveryForm)
 {
