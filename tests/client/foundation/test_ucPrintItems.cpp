@@ -172,7 +172,7 @@ TEST(PrintItems, GridTextAndCsvForms)
     EXPECT_EQ(item.FColumns[1].FCharsWidth, 4);
     EXPECT_EQ(linesOf(engine, [&] { item.OutputToCSV(); }), QStringList({"", "ID,Name", "", "7,Ann", "12,Bo", "1 5,"}));
 
-    // the Part's example: titles ID and Name over 7 / Ann and 12 / Bo give widths 2 and 4
+    // titles ID and Name over 7 / Ann and 12 / Bo give widths 2 and 4
     TPrintGridTable small({Column("ID", "ID", 1), Column("Name", "NAME")}, {{"7", "Ann"}, {"12", "Bo"}});
     engine.PrintDBGrid(small, "Caption");
     auto &smallItem = static_cast<TPrintDBGrid &>(*engine.Items.back());
