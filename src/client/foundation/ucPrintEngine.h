@@ -19,6 +19,16 @@ namespace vx::client {
 
 class TPrintItem;
 
+// The size a picture is shown at, in twips.
+struct TPictureGoal {
+    int Width = 0;
+    int Height = 0;
+    bool operator==(const TPictureGoal &) const = default;
+};
+// A picture of w by h twips scaled to fit maxwidth by maxheight pixels (0: no limit), keeping
+// its proportions; halves go to the even neighbour.
+TPictureGoal PictureGoalSize(int w, int h, int maxwidth, int maxheight);
+
 // Item kinds; the ordinals number the RTF fonts and styles.
 enum TPrintItemType {
     qvNone = 0,
@@ -83,6 +93,8 @@ public:
     // One line of any text output: UTF-8 without byte-order mark, then CR LF (RTF: characters
     // above 127 as \uN?).
     void WriteStreamLine(const QString &text);
+    // FPrintNow as date and time in the suite's format settings.
+    QString PrintNowText() const;
 
     // Destination: a file the engine creates for each output when DestFileName is set, else the
     // caller's device.
@@ -169,6 +181,8 @@ protected:
 private:
     void OpenDestination();
     void CloseDestination();
+    // Runs a whole-file output between OpenDestination and CloseDestination (closed in every case).
+    void WithDestination(const std::function<void()> &body);
     void WriteHeaderLines();
     void WriteRtfFrame();
     void WritePicture(const QByteArray &jpegOrMeta, bool meta, int w, int h, int posx, int posy,
