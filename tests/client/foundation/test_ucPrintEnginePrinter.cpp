@@ -210,7 +210,7 @@ TEST(PrintEnginePrinter, LoadedGridSharesTheWidth)
     EXPECT_FALSE(canvas.texts.empty());
     for (const auto &t : canvas.texts)
         if (!t.text.startsWith(QLatin1String("  Page ")))
-            EXPECT_GE(t.x, 6000) << t.text.toStdString();
+            EXPECT_GE(t.clipped ? t.clip.left() : t.x, 6000) << t.text.toStdString();
 }
 
 // Columns that do not fit print in further passes, on the pages of the first pass, labelled

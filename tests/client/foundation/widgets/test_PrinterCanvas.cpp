@@ -3,9 +3,11 @@
 // sheet drawn, its title, and every text (poppler's pdfinfo and pdftotext read it back).
 #include "RecordingCanvas.h"
 #include "TestSupport.h"
+#include "WidgetTestSupport.h"
 #include "client/foundation/ucPrintEngine.h"
 #include "client/foundation/widgets/PrinterCanvas.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -27,8 +29,9 @@ QString run(const QString &program, const QStringList &arguments)
 
 TEST(PrinterCanvas, PrintsToPdf)
 {
-    vxtest::TempDir dir;
-    const QString pdf = dir.file(QStringLiteral("report.pdf"));
+    // Kept in the test output folder for a person to look at.
+    const QString pdf = vxtest::TestOutputDir() + QStringLiteral("/tiled_report.pdf");
+    QFile::remove(pdf);
     TPrinterCanvas printer(pdf);
     vxtest::RecordingCanvas canvas(&printer);
 
@@ -39,8 +42,8 @@ TEST(PrinterCanvas, PrintsToPdf)
     engine.PrintHeader2(QStringLiteral("Second block"));
     engine.PrintHeading1(QStringLiteral("Summary"));
     engine.PrintText(QStringLiteral("Plain paragraph"));
-    engine.PrintWrappedText(QStringLiteral("wrapped ").repeated(60) + QStringLiteral("finis"));
-    engine.PrintStrings({QStringLiteral("first listed"), QStringLiteral("second listed")});
+    engine.PrintWrappedText(QStringLiteral("wrapped ").repeated(60) + QStringLiteral("ending"));
+    engine.PrintStrings({QStringLiteral("one listed"), QStringLiteral("second listed")});
     // Six columns as wide as the reference text: they need more than one pass on A4.
     std::vector<TPrintGridColumn> columns{{QStringLiteral("Key"), 0, QStringLiteral("Key"), true, 64, false, 300}};
     for (int c = 1; c <= 6; ++c)
@@ -72,7 +75,7 @@ TEST(PrinterCanvas, PrintsToPdf)
             EXPECT_TRUE(page.contains(text.trimmed())) << text.toStdString();
     }
     const QString all = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    for (const char *text : {"Page 1", "Page 2", "Page 1B", "Page 2B", "Summary", "Plain paragraph", "finis",
+    for (const char *text : {"Page 1", "Page 2", "Page 1B", "Page 2B", "Summary", "Plain paragraph", "ending",
                              "second listed", "Loads by day", "r120c6", "Second block"})
         EXPECT_TRUE(all.contains(QString::fromUtf8(text))) << text;
     EXPECT_TRUE(canvas.outsidePage().empty());
