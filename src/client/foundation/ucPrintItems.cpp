@@ -296,14 +296,19 @@ void TPrintDBGrid::LoadBlock(TPrintGridSource &DBGrid, const QString &Caption, c
         DBGrid.SetCurrentRow(++row);
 }
 
-void TPrintDBGrid::OutputToText()
+bool TPrintDBGrid::WriteTextStart()
 {
     LineToStream(QString());
     if (!FCaption.isEmpty()) {
         LineToStream(FCaption);
         LineToStream(QString());
     }
-    if (FColumns.empty())
+    return !FColumns.empty();
+}
+
+void TPrintDBGrid::OutputToText()
+{
+    if (!WriteTextStart())
         return;
     for (TColData &column : FColumns) {
         column.FCharsWidth = column.FTitle.size();
@@ -325,12 +330,7 @@ void TPrintDBGrid::OutputToText()
 
 void TPrintDBGrid::OutputToCSV()
 {
-    LineToStream(QString());
-    if (!FCaption.isEmpty()) {
-        LineToStream(FCaption);
-        LineToStream(QString());
-    }
-    if (FColumns.empty())
+    if (!WriteTextStart())
         return;
     QStringList titles;
     for (const TColData &column : FColumns)

@@ -174,6 +174,11 @@ public:
     int FRowsInSubBlock = 0;
     // Set by Load (columns carry a share of 1000 rather than a reference text width).
     bool FLoadedByShare = false;
+
+private:
+    // The text and CSV forms' opening: an empty line, the caption and an empty line; false when
+    // there are no columns to write.
+    bool WriteTextStart();
 };
 
 // Reference text whose width scales grid columns to the printer.

@@ -39,6 +39,19 @@ private:
     QBuffer buffer_;
 };
 
+// A grid column for TPrintGridTable.
+inline vx::client::TPrintGridColumn Column(const QString &title, const QString &field, int alignment = 0,
+                                           int width = 64, bool visible = true)
+{
+    vx::client::TPrintGridColumn c;
+    c.Title = title;
+    c.FieldName = field;
+    c.Alignment = alignment;
+    c.Width = width;
+    c.Visible = visible;
+    return c;
+}
+
 // The lines of an item's output in one form.
 template <class Output>
 QStringList linesOf(vx::client::TPrintEngine &engine, Output output)

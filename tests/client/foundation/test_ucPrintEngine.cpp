@@ -19,18 +19,10 @@
 
 using namespace vx::client;
 using vxtest::CapturedOutput;
+using vxtest::Column;
 using vxtest::linesOf;
 
 namespace {
-
-TPrintGridColumn Column(const QString &title, const QString &field, int alignment = 0)
-{
-    TPrintGridColumn c;
-    c.Title = title;
-    c.FieldName = field;
-    c.Alignment = alignment;
-    return c;
-}
 
 QStringList ExpectedLines(const QString &name)
 {
@@ -249,7 +241,7 @@ TEST(PrintEngine, RtfWritesCharactersAbove127AsUnicodeEscapes)
     TPrintEngine engine;
     engine.PrintHeader(QString::fromUtf8("Zürich – Straße"));
     engine.PrintText(QString::fromUtf8("café"));
-    TPrintGridTable grid({Column("Größe", "G")}, {{QString::fromUtf8("é{x}")}});
+    TPrintGridTable grid({Column(QString::fromUtf8("Größe {kg}"), "G")}, {{QString::fromUtf8("é{x}")}});
     engine.MaxDBGridRec = -1;
     engine.PrintDBGrid(grid, QString());
     CapturedOutput out(engine);
@@ -259,7 +251,7 @@ TEST(PrintEngine, RtfWritesCharactersAbove127AsUnicodeEscapes)
     const QStringList lines = out.lines();
     EXPECT_TRUE(lines.contains("Z\\u252?rich \\u8211? Stra\\u223?e"));
     EXPECT_TRUE(lines.contains("caf\\u233?\\par"));
-    EXPECT_TRUE(lines.contains("\\cf3\\intabl Gr\\u246?\\u223?e\\cell"));
+    EXPECT_TRUE(lines.contains("\\cf3\\intabl Gr\\u246?\\u223?e \\{kg\\}\\cell"));
     EXPECT_TRUE(lines.contains("\\u233?\\{x\\}\\cell"));
 }
 

@@ -10,21 +10,10 @@
 #include <QRegularExpression>
 
 using namespace vx::client;
+using vxtest::Column;
 using vxtest::linesOf;
 
 namespace {
-
-TPrintGridColumn Column(const QString &title, const QString &field, int alignment = 0, int width = 64,
-                        bool visible = true)
-{
-    TPrintGridColumn c;
-    c.Title = title;
-    c.FieldName = field;
-    c.Alignment = alignment;
-    c.Width = width;
-    c.Visible = visible;
-    return c;
-}
 
 TEST(PrintItems, TextItemsInEveryForm)
 {
@@ -183,7 +172,7 @@ TEST(PrintItems, GridTextAndCsvForms)
     EXPECT_EQ(item.FColumns[1].FCharsWidth, 4);
     EXPECT_EQ(linesOf(engine, [&] { item.OutputToCSV(); }), QStringList({"", "ID,Name", "", "7,Ann", "12,Bo", "1 5,"}));
 
-    // the Part's example: titles ID and Name over 7 / Ann and 12 / Bo give widths 2 and 4
+    // titles ID and Name over 7 / Ann and 12 / Bo give widths 2 and 4
     TPrintGridTable small({Column("ID", "ID", 1), Column("Name", "NAME")}, {{"7", "Ann"}, {"12", "Bo"}});
     engine.PrintDBGrid(small, "Caption");
     auto &smallItem = static_cast<TPrintDBGrid &>(*engine.Items.back());
@@ -239,8 +228,9 @@ TEST(PrintItems, GridRtfRowLimit)
         const int rowStarts = int(rtf.filter(QRegularExpression("^\\\\trrh300\\\\pard")).size());
         EXPECT_EQ(rowStarts, c.dataRows + (c.ellipsis ? 1 : 0));
         EXPECT_EQ(rtf.contains(" ... \\cell"), c.ellipsis);
-        if (c.ellipsis)
+        if (c.ellipsis) {
             EXPECT_EQ(rtf.last(2), QStringList({" ... \\cell", "\\row"}));
+        }
     }
 }
 

@@ -144,8 +144,9 @@ TEST(Report, OutputByDestination)
         EXPECT_TRUE(dir.read("out").startsWith(c.start));
         // the RTF output reads the section again: the file's value wins over the one set in code
         EXPECT_EQ(report.MaxDBGridRec, c.destination == pcRTF ? 7 : 1);
-        if (c.destination == pcRTF)
+        if (c.destination == pcRTF) {
             EXPECT_TRUE(dir.read("out").endsWith("}\r\n"));
+        }
     }
 }
 

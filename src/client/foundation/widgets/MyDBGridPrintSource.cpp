@@ -60,6 +60,9 @@ QString TMyDBGridPrintSource::FieldText(int row, const QString &fieldName) const
     const int field = dataSet.FieldIndex(fieldName);
     if (field < 0)
         throw EVxError(QStringLiteral("Field '%1' not found").arg(fieldName));
+    // Rich text is read whole, as stored, for the snapshot to take its plain text.
+    if (IsBlobType(dataSet.FieldDef(field).DataType))
+        return QString::fromUtf8(dataSet.RowValue(row, field).toByteArray());
     return dataSet.RowDisplayText(row, field);
 }
 
