@@ -208,9 +208,11 @@ TEST(PrintEnginePrinter, LoadedGridSharesTheWidth)
     defaults.OutputToPrinter();
     EXPECT_EQ(canvas.endedJobs, 1);
     EXPECT_FALSE(canvas.texts.empty());
-    for (const auto &t : canvas.texts)
-        if (!t.text.startsWith(QLatin1String("  Page ")))
-            EXPECT_GE(t.clipped ? t.clip.left() : t.x, 6000) << t.text.toStdString();
+    for (const auto &t : canvas.texts) {
+        if (t.text.startsWith(QLatin1String("  Page ")))
+            continue;
+        EXPECT_GE(t.clipped ? t.clip.left() : t.x, 6000) << t.text.toStdString();
+    }
 }
 
 // Columns that do not fit print in further passes, on the pages of the first pass, labelled
