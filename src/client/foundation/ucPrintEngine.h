@@ -171,7 +171,8 @@ public:
     void PrinterTextRect(const QRect &rect, int x, int y, const QString &text);
     // Prints within x1..x2 and Y..Y + height of "A": 0 left, 1 right, other values centre.
     void PrinterAlignedText(int x1, int x2, int alignment, const QString &text);
-    // Advances Y by a step and starts a new page when Y passes the bottom by more than the step.
+    // Advances Y by a step and starts a new page when a line of that step at Y would reach past
+    // the bottom.
     void AdvanceLine(int dy);
 
 protected:
