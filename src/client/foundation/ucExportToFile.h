@@ -10,7 +10,6 @@
 // single double quote, double quotes inside values are doubled. Values are the fields' values
 // as text (null empty, dates and times in the suite's display formats); binary fields are left
 // out.
-#include "client/common/ucGridServices.h"
 #include "client/common/ucQueryDataSet.h"
 
 #include <QElapsedTimer>
@@ -31,6 +30,14 @@ enum class TExportEncoding {
 // OLE objects, cursors, nested and reference kinds, extended) are skipped.
 bool IsExportedFieldType(TFieldType type);
 
+// A grid column as the export sees it. The dataset column is named by position: two columns of
+// a join may share a name and still show different values.
+struct TExportColumn {
+    int Field = -1;  // the dataset column the grid column shows; -1 for none
+    QString Title;
+    bool Visible = true;
+};
+
 // What the exporter needs of a data grid: its dataset, its columns in display order, and the
 // control, which is kept from the user and repainted around the export.
 class TExportGrid {
@@ -38,7 +45,7 @@ public:
     virtual ~TExportGrid() = default;
     virtual TQueryDataSet *DataSet() const = 0;
     // Every column in the order shown; hidden ones carry Visible false.
-    virtual std::vector<TGridColumnInfo> Columns() const = 0;
+    virtual std::vector<TExportColumn> Columns() const = 0;
     // The control taken from the user while the rows are walked (the queued form), and given back.
     virtual void SetControlEnabled(bool enabled) = 0;
     // The control shows its dataset again from the current record.

@@ -3,6 +3,7 @@
 // master-detail and multi-list forms, appending, and files that cannot be created.
 #include "client/foundation/ucExportToFile.h"
 #include "client/common/ucGridServices.h"
+#include "client/common/ucGridServices.h"
 #include "platform/vxError.h"
 
 #include <DbTestBackends.h>
@@ -33,7 +34,14 @@ public:
     {
     }
     TQueryDataSet *DataSet() const override { return &dataSet_; }
-    std::vector<TGridColumnInfo> Columns() const override { return columns_; }
+    // Columns named by field, as the tests write them; a name the dataset lacks shows nothing.
+    std::vector<TExportColumn> Columns() const override
+    {
+        std::vector<TExportColumn> out;
+        for (const TGridColumnInfo &c : columns_)
+            out.push_back({dataSet_.FieldIndex(c.FieldName), c.Title, c.Visible});
+        return out;
+    }
     void SetControlEnabled(bool on) override { enabled = on; }
     void Refresh() override { ++refreshes; }
     void SetBusy(bool on) override { busy = on; }
