@@ -68,7 +68,9 @@ public:
     bool WriteToFileDirect(TExportGrid &pi_db_grid, const QString &pi_sep, const QString &pi_qt);
     // The queued grid form: with pi_bReplaceSpace, blanks and double quotes in values become
     // "%32%" and "%34%" instead of being doubled. WriteToFile runs its worker at once, as
-    // WriteToFileDLL does; a caller that wants the wait form hands it CallBackWriteToFile.
+    // WriteToFileDLL does. The grid forms work on the window's grid and its dataset, which belong
+    // to the main thread: behind the wait form they run as a main-thread step of the work, never
+    // on the wait form's worker thread.
     bool WriteToFile(TExportGrid &pi_db_grid, const QString &pi_sep, const QString &pi_qt, bool pi_bReplaceSpace);
     bool WriteToFileDLL(TExportGrid &pi_db_grid, const QString &pi_sep, const QString &pi_qt, bool pi_bReplaceSpace);
 
