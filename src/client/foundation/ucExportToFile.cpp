@@ -285,9 +285,10 @@ void TExportToFile::collectGridFields()
 {
     lstFieldsName.clear();
     const TQueryDataSet &dataSet = *db_grid->DataSet();
-    for (const TGridColumnInfo &column : db_grid->Columns()) {
-        const int field = dataSet.FieldIndex(column.FieldName);
-        if (column.Visible && field >= 0 && IsExportedFieldType(dataSet.FieldDef(field).DataType))
+    for (const TExportColumn &column : db_grid->Columns()) {
+        const int field = column.Field;
+        if (column.Visible && field >= 0 && field < dataSet.FieldCount()
+            && IsExportedFieldType(dataSet.FieldDef(field).DataType))
             lstFieldsName.push_back({TitleOfColumn(column.Title), field});
         processPendingEvents();
     }

@@ -10,7 +10,6 @@
 // single double quote, double quotes inside values are doubled. Values are the fields' values
 // as text (null empty, dates and times in the suite's display formats); binary fields are left
 // out.
-#include "client/common/ucGridServices.h"
 #include "client/common/ucQueryDataSet.h"
 
 #include <QElapsedTimer>
@@ -31,6 +30,14 @@ enum class TExportEncoding {
 // OLE objects, cursors, nested and reference kinds, extended) are skipped.
 bool IsExportedFieldType(TFieldType type);
 
+// A grid column as the export sees it. The dataset column is named by position: two columns of
+// a join may share a name and still show different values.
+struct TExportColumn {
+    int Field = -1;  // the dataset column the grid column shows; -1 for none
+    QString Title;
+    bool Visible = true;
+};
+
 // What the exporter needs of a data grid: its dataset, its columns in display order, and the
 // control, which is kept from the user and repainted around the export.
 class TExportGrid {
@@ -38,7 +45,7 @@ public:
     virtual ~TExportGrid() = default;
     virtual TQueryDataSet *DataSet() const = 0;
     // Every column in the order shown; hidden ones carry Visible false.
-    virtual std::vector<TGridColumnInfo> Columns() const = 0;
+    virtual std::vector<TExportColumn> Columns() const = 0;
     // The control taken from the user while the rows are walked (the queued form), and given back.
     virtual void SetControlEnabled(bool enabled) = 0;
     // The control shows its dataset again from the current record.
@@ -61,7 +68,9 @@ public:
     bool WriteToFileDirect(TExportGrid &pi_db_grid, const QString &pi_sep, const QString &pi_qt);
     // The queued grid form: with pi_bReplaceSpace, blanks and double quotes in values become
     // "%32%" and "%34%" instead of being doubled. WriteToFile runs its worker at once, as
-    // WriteToFileDLL does; a caller that wants the wait form hands it CallBackWriteToFile.
+    // WriteToFileDLL does. The grid forms work on the window's grid and its dataset, which belong
+    // to the main thread: behind the wait form they run as a main-thread step of the work, never
+    // on the wait form's worker thread.
     bool WriteToFile(TExportGrid &pi_db_grid, const QString &pi_sep, const QString &pi_qt, bool pi_bReplaceSpace);
     bool WriteToFileDLL(TExportGrid &pi_db_grid, const QString &pi_sep, const QString &pi_qt, bool pi_bReplaceSpace);
 

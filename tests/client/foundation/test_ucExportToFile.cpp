@@ -2,6 +2,8 @@
 // the grid and dataset put back, files Python's csv module reads back in both encodings, the
 // master-detail and multi-list forms, appending, and files that cannot be created.
 #include "client/foundation/ucExportToFile.h"
+#include "client/common/ucGridServices.h"
+#include "client/common/ucGridServices.h"
 #include "platform/vxError.h"
 
 #include <DbTestBackends.h>
@@ -11,6 +13,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace vx;
 using namespace vx::client;
@@ -28,7 +34,14 @@ public:
     {
     }
     TQueryDataSet *DataSet() const override { return &dataSet_; }
-    std::vector<TGridColumnInfo> Columns() const override { return columns_; }
+    // Columns named by field, as the tests write them; a name the dataset lacks shows nothing.
+    std::vector<TExportColumn> Columns() const override
+    {
+        std::vector<TExportColumn> out;
+        for (const TGridColumnInfo &c : columns_)
+            out.push_back({dataSet_.FieldIndex(c.FieldName), c.Title, c.Visible});
+        return out;
+    }
     void SetControlEnabled(bool on) override { enabled = on; }
     void Refresh() override { ++refreshes; }
     void SetBusy(bool on) override { busy = on; }
@@ -309,11 +322,56 @@ TEST_P(DelimitedExport, AFileThatCannotBeCreatedGivesTheMessageAndFalse)
     EXPECT_THROW(exporter.WriteToFileDirectMasterDetail(master, detail, "id", "1", "id", "id", ",", "\""), EInOutError);
 }
 
+// A write that fails (here the process's file-size limit, as a full disk would) ends every form
+// with the error, never with success; the grid forms still give the grid back.
+TEST_P(DelimitedExport, AFailedWriteRaisesInsteadOfSucceeding)
+{
+    SqlStatement ins(*db_);
+    ins.setSql("insert into t_exp (id, note) values (4, :note)");
+    ins.setValue(u"note", QString(100000, u'x'));
+    ins.exec();
+    auto ds = query("select id, note from t_exp where id = 4");
+    ColumnListGrid grid(*ds, {Shown("note", "Note")});
+    TQueryDataSet master(*db_), detail(*db_);
+    master.SetSQL("select id from t_exp where id = :id");
+    detail.SetSQL("select note from t_exp where id = :id");
+    const std::function<bool(TExportToFile &)> forms[] = {
+        [&](TExportToFile &e) { return e.WriteToFileDirect(grid, ",", "\""); },
+        [&](TExportToFile &e) { return e.WriteToFileDLL(grid, ",", "\"", false); },
+        [&](TExportToFile &e) { return e.DataSetWriteToFileDirect(*ds, ",", "\""); },
+        [&](TExportToFile &e) { return e.WriteToFileDirectMasterDetail(master, detail, "id", "4", "id", "id", ",", "\""); },
+        [&](TExportToFile &e) {
+            e.PrepareOpenFile(",", "\"");
+            e.WriteToFileDirectFromQuery(true, *ds);
+            e.CloseCSVFile();
+            return true;
+        },
+    };
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 16384;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto restore = qScopeGuard([&] {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+    });
+    for (size_t i = 0; i < std::size(forms); ++i) {
+        SCOPED_TRACE(i);
+        TExportToFile exporter(file("full.csv"));
+        EXPECT_THROW(forms[i](exporter), EInOutError);
+        EXPECT_TRUE(grid.enabled);
+        EXPECT_FALSE(grid.busy);
+        EXPECT_FALSE(ds->ControlsDisabled());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DelimitedExport, testing::Values(Backend::Sqlite, Backend::Postgres),
                          vxtest::BackendName);
 
-// Appending copies every byte across block boundaries; missing files and a file appended to
-// itself raise.
+// Appending copies every byte across block boundaries; missing files, a file appended to itself
+// and a write that fails raise.
 TEST(AppendFiles, CopiesEveryByteAndRaisesOnMissingOrSameFiles)
 {
     vxtest::TempDir dir;
@@ -327,7 +385,8 @@ TEST(AppendFiles, CopiesEveryByteAndRaisesOnMissingOrSameFiles)
     EXPECT_EQ(dir.read("from.csv"), tail);
 
     const QString missing = dir.file("missing.csv");
-    const std::pair<QString, QString> failing[] = {{missing, to}, {from, missing}, {to, to}};
+    // A device that takes no more bytes stands for a full disk.
+    const std::pair<QString, QString> failing[] = {{missing, to}, {from, missing}, {to, to}, {from, "/dev/full"}};
     for (const auto &[a, b] : failing) {
         SCOPED_TRACE(a.toStdString() + " -> " + b.toStdString());
         EXPECT_THROW(TExportToFile::AppendFiles(a, b), EInOutError);

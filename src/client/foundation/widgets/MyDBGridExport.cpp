@@ -5,19 +5,19 @@
 
 namespace vx::client {
 
-std::vector<TGridColumnInfo> TMyDBGridExport::Columns() const
+std::vector<TExportColumn> TMyDBGridExport::Columns() const
 {
     const std::vector<TGridColumnInfo> columns = grid_.Columns();
     const QHeaderView *header = grid_.horizontalHeader();
-    std::vector<TGridColumnInfo> shown;
+    std::vector<TExportColumn> shown;
     for (int visual = 0; visual < int(columns.size()); ++visual) {
         const int logical = header->logicalIndex(visual);
         if (logical < 0 || logical >= int(columns.size()))
             continue;
-        TGridColumnInfo column = columns[size_t(logical)];
-        // The marker of the sorted column decorates the title on screen only.
-        column.Title = RemoveSortMarkers(column.Title);
-        shown.push_back(column);
+        const TGridColumnInfo &column = columns[size_t(logical)];
+        // The grid's column n shows the dataset's column n. The marker of the sorted column
+        // decorates the title on screen only.
+        shown.push_back({logical, RemoveSortMarkers(column.Title), column.Visible});
     }
     return shown;
 }

@@ -12,7 +12,7 @@ public:
     explicit TMyDBGridExport(TMyDBGrid &grid) : grid_(grid) {}
 
     TQueryDataSet *DataSet() const override { return grid_.DataSet(); }
-    std::vector<TGridColumnInfo> Columns() const override;
+    std::vector<TExportColumn> Columns() const override;
     void SetControlEnabled(bool enabled) override;
     void Refresh() override;
     void SetBusy(bool busy) override;

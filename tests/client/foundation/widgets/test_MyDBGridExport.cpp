@@ -56,3 +56,39 @@ TEST(MyDBGridExport, WritesTheVisibleColumnsInDisplayOrderWithoutBlobs)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     vxtest::SaveGrab(&grid, "exported_grid");
 }
+
+// Two columns of a join may share a name: each exported column carries the values its own grid
+// column shows, in the order the user arranged them.
+TEST(MyDBGridExport, ColumnsOfTheSameNameKeepTheirOwnValues)
+{
+    vxtest::DbBackend backend(vxtest::Backend::Sqlite);
+    auto conn = backend.open();
+    conn->exec("create table t_pair (id integer, name varchar(30))");
+    conn->exec("insert into t_pair values (1, 'left'), (2, 'right')");
+    TQueryDataSet ds(*conn);
+    ds.SetSQL("select a.name, b.name from t_pair a, t_pair b where a.id = 1 and b.id = 2");
+    ds.Open();
+    TMyDBGrid grid;
+    grid.SetDataSet(&ds);
+    grid.SetColumnTitle(0, "First");
+    grid.SetColumnTitle(1, "Second");
+    TMyDBGridExport source(grid);
+    struct Case {
+        bool swapped;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {false, "\"First\",\"Second\"\r\n\"left\",\"right\"\r\n"},
+        {true, "\"Second\",\"First\"\r\n\"right\",\"left\"\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.swapped);
+        if (c.swapped)
+            grid.horizontalHeader()->moveSection(1, 0);
+        TExportToFile exporter(backend.tempFile("pair.csv"));
+        ASSERT_TRUE(exporter.WriteToFileDirect(source, ",", "\""));
+        QFile out(backend.tempFile("pair.csv"));
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        EXPECT_EQ(out.readAll(), c.expected);
+    }
+}
