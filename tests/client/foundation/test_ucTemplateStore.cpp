@@ -433,6 +433,13 @@ TEST_P(TemplateStoreTest, CloneSequence)
     EXPECT_FALSE(buffer->inTransaction());
     // The repository saw nothing of it.
     EXPECT_EQ(CountRows(repo(), "Imp_Cfg", "iMainCode = :c", kCode, 0), 0);
+
+    // A clone that fails at its last rows (the rules) leaves no part of a sequence behind.
+    const auto bufferCounts = VersionCounts(*buffer, kCode, kVer);
+    FailOn(*buffer, "insert", "Imp_Rules");
+    EXPECT_THROW(store.copy_SingleConfiguration(), std::exception);
+    EXPECT_FALSE(buffer->inTransaction());
+    EXPECT_EQ(VersionCounts(*buffer, kCode, kVer), bufferCounts);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TemplateStoreTest, testing::Values(Backend::Sqlite, Backend::Postgres),

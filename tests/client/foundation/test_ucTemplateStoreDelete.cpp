@@ -69,22 +69,52 @@ TEST_P(TemplateDeleteTest, RecycleRestoreAndFinalDelete)
     EXPECT_EQ(VersionCounts(repo(), 12, 2), keep);
     EXPECT_TRUE(templateLog().contains("Delete 12/3"));
     EXPECT_FALSE(repo().inTransaction());
+
+    // Final delete of a version with one: its rows and the table go.
+    repo().exec("create table QV_T12_V2 (n integer)");
+    store.Delete_Template(12, 2, false);
+    auto left = VersionCounts(repo(), 12, 2);
+    left.erase("IMP_MAIN_PRL");  // links are the recycle bin's to remove
+    for (const auto &[table, n] : left)
+        EXPECT_EQ(n, 0) << table.toStdString();
+    EXPECT_FALSE(tableExists("QV_T12_V2"));
+    EXPECT_TRUE(templateLog().contains("Delete 12/2"));
 }
 
-// A final delete that fails midway (the template row refuses to go) leaves every row of the
-// version, its run log table and no open transaction; no log entry is written.
-TEST_P(TemplateDeleteTest, FailedFinalDeleteLeavesVersionWhole)
+// A delete that fails midway leaves every row of the version as it was, its run log table and no
+// open transaction; no log entry is written. The final delete fails at its last statement (the
+// template row refuses to go), the recycle-bin delete after flagging the version (its parallel
+// links refuse to go).
+TEST_P(TemplateDeleteTest, FailedDeleteLeavesVersionWhole)
 {
-    SeedTemplate(repo());
-    repo().exec("create table QV_T12_V2 (n integer)");
-    const auto before = VersionCounts(repo(), kCode, kVer);
-    FailOn(repo(), "delete", "Imp_Main");
-    Tuc_Config store(*dm, repo());
-    EXPECT_THROW(store.Delete_Template(kCode, kVer, false), std::exception);
-    EXPECT_FALSE(repo().inTransaction());
-    EXPECT_EQ(VersionCounts(repo(), kCode, kVer), before);
-    EXPECT_TRUE(tableExists("QV_T12_V2"));
-    EXPECT_TRUE(templateLog().isEmpty());
+    struct Case {
+        const char *name;
+        bool recycleBin;
+        QString failingTable;
+    };
+    const Case cases[] = {{"final", false, "Imp_Main"}, {"recycle bin", true, "IMP_MAIN_PRL"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &t : kVersionTables + QStringList{"IMP_MAIN_PRL", "Sys_Temp_Act_Log"})
+            repo().exec("delete from " + t);
+        SeedTemplate(repo());
+        repo().exec("update Imp_Main set iNextiImpCode = 77, iNextVerNum = 1");
+        if (!tableExists("QV_T12_V2"))
+            repo().exec("create table QV_T12_V2 (n integer)");
+        const auto before = VersionCounts(repo(), kCode, kVer);
+        FailOn(repo(), "delete", c.failingTable);
+        Tuc_Config store(*dm, repo());
+        EXPECT_THROW(store.Delete_Template(kCode, kVer, c.recycleBin), std::exception);
+        EXPECT_FALSE(repo().inTransaction());
+        EXPECT_EQ(VersionCounts(repo(), kCode, kVer), before);
+        TRowSet main = Rows(repo(), "select * from Imp_Main where iMainCode = 12 and iVerNum = 2");
+        EXPECT_EQ(main.Integer("iDeleted"), 0);
+        EXPECT_EQ(main.Integer("iNextiImpCode"), 77);
+        EXPECT_TRUE(tableExists("QV_T12_V2"));
+        EXPECT_TRUE(templateLog().isEmpty());
+        const QString trigger = "vx_fail_" + c.failingTable.toLower();
+        repo().exec(repo().dbType() == 6 ? "drop trigger " + trigger : "drop trigger " + trigger + " on " + c.failingTable);
+    }
 }
 
 // Row deletes in the edit buffer, each with what hangs below it as far as its codes name it.
