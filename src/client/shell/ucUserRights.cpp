@@ -29,14 +29,15 @@ const TFunctionRightKey kFunctionRightKeys[21] = {
 const std::vector<std::pair<int, QStringList>> &CommandsOfRights()
 {
     static const std::vector<std::pair<int, QStringList>> commands = {
-        {frProcess, {"button:Queue", "button:History", "menu:Queue...", "menu:History..."}},
+        {frProcess, {"button:Immediate Jobs/Queue", "button:Immediate Jobs/History", "menu:Queue...", "menu:History..."}},
         {frImportTemp, {"menu:&Import..."}},
-        {frSchedule, {"image:Schedule", "button:Schedule History", "menu:Schedule History...", "menu:Schedule..."}},
-        {frValidationRules, {"button:Validation Rules", "menu:Validation Rules"}},
+        {frSchedule,
+         {"image:Schedule", "button:Scheduled Jobs/History", "menu:Schedule History...", "menu:Schedule..."}},
+        {frValidationRules, {"button:Validation Rules", "menu:Validation Rules..."}},
         {frSysFolders, {"button:File Folders", "menu:Data Folders..."}},
         {frServers, {"menu:Processing Servers...", "button:Servers", "menu:User Sequence...",
                      "menu:Bulk Loader Registration..."}},
-        {frTransTables, {"button:Translation Tables", "menu:Translation Tables"}},
+        {frTransTables, {"button:Translation Tables", "menu:Translation Tables..."}},
         {frBusGroups, {"button:Business Groups", "button:Regular Expressions", "button:User Sequences",
                        "button:Countries", "button:Localities", "button:Streets", "menu:Business Groups...",
                        "menu:Regular Expressions...", "menu:Address Parsing"}},

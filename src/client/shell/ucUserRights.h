@@ -34,7 +34,8 @@ enum TFunctionRightPosition : int {
 };
 
 // The commands a denied right takes out of use, by position; each name is the command's kind
-// and caption ("button:Queue", "menu:Queue...", "image:Schedule", "tree:New Folder...").
+// and caption ("menu:Queue...", "image:Schedule", "tree:New Folder..."), a strip button whose
+// caption two groups share with its group as well ("button:Immediate Jobs/Queue").
 const std::vector<std::pair<int, QStringList>> &CommandsOfRights();
 
 // What loading the rights does beside filling the state: the splash's progress and the

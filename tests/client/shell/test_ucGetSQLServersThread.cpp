@@ -57,24 +57,26 @@ void runWorker(TGetSQLServersThread &worker, WorkerResult &r)
 
 TEST(StartupWorker, RefreshesDataFilesAndOnlyReportsPrograms)
 {
+    enum class Folder { Given, Empty, Missing };
     struct Case {
         const char *name;
         QStringList newer;  // files of the update folder newer than the program folder's
-        bool folderGiven;
+        Folder folder;
         QStringList refreshed;
         bool notice;        // the restart notice
         QStringList reported;
     };
     const Case cases[] = {
-        {"keywords", {"SQLKeywords.edt"}, true, {"SQLKeywords.edt"}, true, {}},
+        {"keywords", {"SQLKeywords.edt"}, Folder::Given, {"SQLKeywords.edt"}, true, {}},
         {"all data files", {"VerantixRepositories.dbx", "SQLKeywords.edt", "Color.scm", "QVKeywords.edt", "Color_QV.scm",
-                            "Color_QVMap.scm"}, true,
+                            "Color_QVMap.scm"}, Folder::Given,
          {"VerantixRepositories.dbx", "SQLKeywords.edt", "Color.scm", "QVKeywords.edt", "Color_QV.scm",
           "Color_QVMap.scm"}, true, {}},
-        {"programs", {"Verantix", "permgate.so"}, true, {}, false, {"Verantix", "Lib/permgate.so"}},
-        {"program and keywords", {"Verantix", "SQLKeywords.edt"}, true, {"SQLKeywords.edt"}, true, {"Verantix"}},
-        {"old libraries", {"libeay32.dll", "ssleay32.dll", "qv0099.dll"}, true, {}, false, {}},
-        {"no folder set", {"SQLKeywords.edt"}, false, {}, false, {}},
+        {"programs", {"Verantix", "permgate.so"}, Folder::Given, {}, false, {"Verantix", "Lib/permgate.so"}},
+        {"program and keywords", {"Verantix", "SQLKeywords.edt"}, Folder::Given, {"SQLKeywords.edt"}, true, {"Verantix"}},
+        {"old libraries", {"libeay32.dll", "ssleay32.dll", "qv0099.dll"}, Folder::Given, {}, false, {}},
+        {"no folder set", {"SQLKeywords.edt"}, Folder::Empty, {}, false, {}},
+        {"folder missing", {"SQLKeywords.edt"}, Folder::Missing, {}, false, {}},
     };
     const QStringList programFiles{"Verantix", "Lib/permgate.so", "VerantixRepositories.dbx", "SQLKeywords.edt",
                                    "Color.scm", "QVKeywords.edt", "Color_QV.scm", "Color_QVMap.scm", "libeay32.dll",
@@ -87,7 +89,9 @@ TEST(StartupWorker, RefreshesDataFilesAndOnlyReportsPrograms)
         for (const QString &f : c.newer)
             writeAged(update.file(f), "new " + f.toUtf8(), 1);
 
-        TGetSQLServersThread worker(program.file("Verantix"), c.folderGiven ? update.path() : QString());
+        const QString folder = c.folder == Folder::Given ? update.path()
+                               : c.folder == Folder::Missing ? update.file("gone") : QString();
+        TGetSQLServersThread worker(program.file("Verantix"), folder);
         worker.listServers = [](QStringList &list) { list << "SRV1" << "SRV2\\SQLEXPRESS"; };
         WorkerResult r;
         runWorker(worker, r);

@@ -154,7 +154,7 @@ TEST_P(UserRightsTest, ARestrictedUserSeesItsOwnLevelsCaveatsAndCommands)
         got << command;
     expected.sort();
     EXPECT_EQ(got, expected);
-    EXPECT_FALSE(bound.count("button:Queue"));
+    EXPECT_FALSE(bound.count("button:Immediate Jobs/Queue"));
 
     // The schedule image now shows the library's message 3, and nothing else happens.
     const QString message3 = security->get_message(3);
@@ -210,6 +210,49 @@ TEST_P(UserRightsTest, AFailedLoadShowsTheErrorAndAnswersFalse)
 
 INSTANTIATE_TEST_SUITE_P(Backends, UserRightsTest, testing::Values(Backend::Sqlite, Backend::Postgres),
                          vxtest::BackendName);
+
+// Every command a denied right takes out of use names exactly one command of the main window: a
+// strip button by its caption, or by its group and caption where two groups share the caption;
+// a menu item, the schedule image or a folder-tree item by its caption.
+TEST(UserRightsRules, EveryDeniedCommandNamesOneCommandOfTheMainWindow)
+{
+    const std::pair<QString, QStringList> strip[] = {
+        {"Processing Configuration", {"Business Groups", "Translation Tables", "Regular Expressions",
+                                      "Validation Rules", "User Sequences", "File Folders"}},
+        {"Template", {"Template Log", "Ext Repository", "Import", "Export"}},
+        {"Immediate Jobs", {"Queue", "History"}},
+        {"Scheduled Jobs", {"Queue", "History"}},
+        {"Security", {"System", "Password", "Database"}},
+        {"Product", {"Upgrade Folder"}},
+        {"Setup", {"Environments", "Servers", "DB Registration", "Countries", "Streets", "Localities"}},
+        {"General", {"System Log", "Recycle Bin", "Job Log"}},
+    };
+    const QStringList menu{
+        "Business Groups...", "Translation Tables...", "Regular Expressions...", "Validation Rules...",
+        "User Sequence...", "Data Folders...", "System Messages...", "Template Log...", "Recycle Bin...",
+        "Schedule History...", "Schedule...", "Queue...", "History...", "Processing Servers...",
+        "Verantix Repositories...", "Software Update Folder...", "Bulk Loader Registration...", "ISO Countries ...",
+        "Localities ...", "Streets ...", "Security Database Registration...", "System Security...",
+        "Change Password...", "&Import...", "Export...", "Processing Log...", "Address Parsing", "Add ...", "Remove"};
+    QStringList captions;
+    for (const auto &[group, buttons] : strip)
+        captions << buttons;
+    QStringList commands{"image:Schedule", "tree:New Folder...", "tree:Delete Folder"};
+    for (const auto &[group, buttons] : strip)
+        for (const QString &caption : buttons)
+            commands << (captions.count(caption) > 1 ? "button:" + group + "/" + caption : "button:" + caption);
+    for (const QString &caption : menu)
+        commands << "menu:" + caption;
+
+    QStringList named;
+    for (const auto &[position, names] : CommandsOfRights()) {
+        for (const QString &name : names) {
+            EXPECT_TRUE(commands.contains(name)) << position << " " << name.toStdString();
+            EXPECT_FALSE(named.contains(name)) << name.toStdString();
+            named << name;
+        }
+    }
+}
 
 TEST(UserRightsRules, HighestLevelAndZeroLedLists)
 {
