@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QUrl>
 #include <algorithm>
 
 namespace vx::client {
@@ -64,6 +66,38 @@ QString settingsGroup(const QString &regKey)
     while (group.endsWith('/'))
         group.chop(1);
     return group;
+}
+
+// A column's name as the last level of its group. The settings file would take a "/" for
+// another level, end the group's name at a "]", drop blanks at either end and cannot hold a line
+// break, so these characters (and "%", which marks them) are written as "%" and the hexadecimal
+// UTF-8 bytes; any other name is written as it is.
+QString columnLevel(const QString &name)
+{
+    const qsizetype first = std::find_if(name.begin(), name.end(), [](QChar c) { return !c.isSpace(); }) - name.begin();
+    qsizetype last = name.size() - 1;
+    while (last >= first && name[last].isSpace())
+        --last;
+    QString level;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c == '%' || c == '/' || c == ']' || c.unicode() < 0x20 || i < first || i > last)
+            level += QString::fromLatin1(QUrl::toPercentEncoding(QString(c)));
+        else
+            level += c;
+    }
+    return level;
+}
+
+QString columnName(const QString &level) { return QUrl::fromPercentEncoding(level.toUtf8()); }
+
+// A caption as a settings value: the file drops blanks at either end and one pair of quotes
+// around a value, so such a caption is written inside quotes, which reading takes off again.
+QString captionValue(const QString &caption)
+{
+    const bool quoted = caption.size() >= 2 && (caption.front() == '"' || caption.front() == '\'') &&
+                        caption.back() == caption.front();
+    return caption != caption.trimmed() || quoted ? '"' + caption + '"' : caption;
 }
 
 bool isBelow(const QString &section, const QString &group)
@@ -153,8 +187,9 @@ void TKGridColumnsLayout::SaveToRegistry(const QString &regKey) const
             throw cannotOpen;
     for (int i = 0; i < ColumnCount(); ++i) {
         const TKColumnLayout c = ColumnLayout(i);
-        const QString section = group + '/' + c.Name;
-        const bool written = ini.WriteInteger(section, kIndex, c.Index) && ini.WriteString(section, kCaption, c.Caption) &&
+        const QString section = group + '/' + columnLevel(c.Name);
+        const bool written = ini.WriteInteger(section, kIndex, c.Index) &&
+                             ini.WriteString(section, kCaption, captionValue(c.Caption)) &&
                              ini.WriteInteger(section, kColor, c.Color) &&
                              ini.WriteInteger(section, kSortOrder, c.SortOrder) &&
                              ini.WriteInteger(section, kVisible, c.Visible ? 1 : 0) &&
@@ -180,15 +215,18 @@ void TKGridColumnsLayout::LoadFromRegistry(const QString &regKey, TKColumnsLoadO
     Tuc_IniFile ini(fileName);
     // The columns are the groups right below the key, in the order they were written.
     QStringList names;
+    QHash<QString, QString> sectionOfName;
     for (const QString &section : ini.ReadSections()) {
         const QString rest = section.mid(group.size() + 1);
-        if (isBelow(section, group) && !rest.isEmpty() && !rest.contains('/'))
-            names << rest;
+        if (isBelow(section, group) && !rest.isEmpty() && !rest.contains('/')) {
+            names << columnName(rest);
+            sectionOfName.insert(names.last(), section);
+        }
     }
     if (names.isEmpty())
         return;
     loadColumns(names, options, [&](const QString &name, const QString &key) {
-        return ini.ReadString(group + '/' + name, key, QString());
+        return ini.ReadString(sectionOfName.value(name), key, QString());
     });
 }
 

@@ -155,3 +155,30 @@ TEST_F(GridLayouts, ASettingsFileThatCannotBeWrittenRaisesTheKeyError)
     list.LoadFromRegistry("Grids\\Jobs", loRenew);
     EXPECT_TRUE(columnsOf(list).empty());
 }
+
+TEST_F(GridLayouts, NamesAndCaptionsComeBackFromTheSettingsAsTheyWere)
+{
+    // Names and captions that the settings file's own syntax would otherwise change: a separator
+    // or a section's closing bracket in a name, blanks at either end, quotes around a caption, an
+    // escape character and text beyond ASCII.
+    const std::vector<TKColumnLayout> awkward = {
+        {"Qty/Unit", 0, "Qty per unit", clNone, 0, true, 40},
+        {"Amount [EUR]", 1, "  Total  ", clNone, 0, true, 50},
+        {" Padded ", 2, "\"quoted\"", clNone, 0, true, 60},
+        {"100%2F", 3, "'single'", clNone, 0, true, 70},
+        {"Straße", 4, "Größe", clNone, 1, true, 80},
+        {"Plain", 5, "", clNone, 0, true, 90},
+    };
+    TKColumnLayoutList(awkward).SaveToRegistry("Grids\\Awkward");
+    // Loaded afresh, and into the same columns holding other captions and widths.
+    std::vector<TKColumnLayout> others = awkward;
+    for (TKColumnLayout &c : others) {
+        c.Caption = "x";
+        c.Width = 1;
+    }
+    for (const auto &[options, start] : {std::pair{loRenew, std::vector<TKColumnLayout>{}}, std::pair{loUpdate, others}}) {
+        TKColumnLayoutList loaded(start);
+        loaded.LoadFromRegistry("Grids\\Awkward", options);
+        EXPECT_EQ(columnsOf(loaded), awkward) << options;
+    }
+}
