@@ -130,6 +130,12 @@ void Tfc_Memo::imageOrText(int item)
 
 void Tfc_Memo::showEvent(QShowEvent *event)
 {
+    // A window restored after minimising is shown again by the window system only: what it
+    // shows stays (the blob file may already carry another name).
+    if (event->spontaneous()) {
+        QDialog::showEvent(event);
+        return;
+    }
     rb_imgText->hide();
     rb_imgTextItems->button(0)->setChecked(true);
     Image1->clear();
