@@ -38,7 +38,8 @@ public:
                             const DbConnection *base = nullptr);
     // Opens `pi_Query` behind the form: its rows are read on a sibling of its connection and
     // installed on this thread. A query that fails shows the database's message in the error box
-    // once the bar has reached 100, and the form closes normally; false then.
+    // once the bar has reached 100, and the form closes normally; false then, the query closed.
+    // While the form is showing, false at once and the query left as it was.
     bool CallBackQuery(TQueryDataSet &pi_Query, QWidget *pi_Caller);
 
     // Display-only mode: modeless, the clock driven by ShowOnlyTimer.
@@ -57,9 +58,10 @@ protected:
 private:
     // One step of bar and clock: the bar advances by 5 and starts over after 100.
     void progressStep();
-    // Runs the work behind the modal form; the error of the work, if any.
-    std::exception_ptr runShowing(QWidget *caller, TWaitWork work, const DbConnection *base, bool keepClock,
-                                  bool queryMode);
+    // Runs the work behind the modal form and returns once it has ended, `error` holding what it
+    // raised; false (nothing run) when the form is already showing or the call comes from a worker.
+    bool runShowing(QWidget *caller, TWaitWork work, const DbConnection *base, bool keepClock, bool queryMode,
+                    std::exception_ptr &error);
     void workDone();
     void restoreCursors();
 
