@@ -103,11 +103,31 @@ bool Tfc_PleaseWait::CallBackQuery(TQueryDataSet &pi_Query, QWidget *pi_Caller)
     // The request is copied here, the rows are read on the worker and installed here: the
     // dataset and its connection stay on this thread.
     auto rows = std::make_shared<TDataSetRows>(pi_Query.RowsRequest());
+    DbConnection &own = pi_Query.Connection();
+    TWaitWork read = [rows](TWaitWorkContext &context) { rows->Read(context.Connection()); };
+    if (own.inTransaction()) {
+        // Another connection would not see the rows this transaction has written: they are read
+        // on the query's own connection, here (the form stands still meanwhile), a savepoint
+        // keeping a failed statement from spoiling the transaction.
+        read = [rows, &own](TWaitWorkContext &context) {
+            context.OnMainThread([&] {
+                std::exception_ptr failed;
+                own.tryGuarded([&] {
+                    try {
+                        rows->Read(own);
+                    } catch (...) {
+                        failed = std::current_exception();
+                        throw;
+                    }
+                });
+                if (failed)
+                    std::rethrow_exception(failed);
+            });
+        };
+    }
     std::exception_ptr error;
     // A request the showing form turns away leaves the query as it was.
-    if (!runShowing(
-            pi_Caller, [rows](TWaitWorkContext &context) { rows->Read(context.Connection()); },
-            &pi_Query.Connection(), false, true, error))
+    if (!runShowing(pi_Caller, std::move(read), own.inTransaction() ? nullptr : &own, false, true, error))
         return false;
     if (error) {
         // The query was closed and could not be opened again: its old rows are not its answer.

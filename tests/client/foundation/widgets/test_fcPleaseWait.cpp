@@ -3,6 +3,7 @@
 // client's top-level handler), a query opens behind it or shows the database's message, and the
 // display-only mode.
 #include "WidgetTestSupport.h"
+#include <DbTestBackends.h>
 #include "client/common/ucQueryDataSet.h"
 #include "client/common/widgets/MyProgressBar.h"
 #include "client/foundation/widgets/fcPleaseWait.h"
@@ -289,6 +290,37 @@ TEST_F(WaitForm, AQueryThatFailsToReopenIsLeftClosed)
     EXPECT_TRUE(prompter.shown()[0].text.contains("no such table")) << prompter.shown()[0].text.toStdString();
     EXPECT_EQ(query.State(), TDataSetState::Inactive);
     EXPECT_EQ(query.RecordCount(), 0);
+}
+
+TEST_F(WaitForm, AQueryInsideAnOpenTransactionSeesItsRows)
+{
+    // Rows the caller's connection has written and not yet committed are part of the answer, as
+    // they are when the query opens without the form; a query that fails there leaves the
+    // transaction usable (PostgreSQL spoils a transaction at its first failed statement).
+    for (vxtest::Backend kind : {vxtest::Backend::Sqlite, vxtest::Backend::Postgres}) {
+        const char *name = kind == vxtest::Backend::Sqlite ? "SQLite" : "PostgreSQL";
+        vxtest::DbBackend backend(kind);
+        auto db = backend.open();
+        db->exec("create table people (code integer, name varchar(20))");
+        db->exec("insert into people values (1, 'Ada')");
+        db->beginTransaction();
+        db->exec("insert into people values (2, 'Grace')");
+        TQueryDataSet query(*db);
+        query.SetSQL("select code, name from people order by code");
+        EXPECT_TRUE(form.CallBackQuery(query, &caller)) << name;
+        EXPECT_EQ(query.TotalRecordCount(), 2) << name;
+
+        vxtest::ScriptedPrompter prompter;
+        prompter.closeNextMessage(TMessageBoxClose::Button);
+        TQueryDataSet bad(*db);
+        bad.SetSQL("select * from no_such_table");
+        EXPECT_FALSE(form.CallBackQuery(bad, &caller)) << name;
+        EXPECT_EQ(prompter.shown().size(), 1u) << name;
+        db->exec("insert into people values (3, 'Edsger')");
+        db->commit();
+        EXPECT_TRUE(form.CallBackQuery(query, &caller)) << name;
+        EXPECT_EQ(query.TotalRecordCount(), 3) << name;
+    }
 }
 
 TEST_F(WaitForm, AQueryAskedForWhileTheFormShowsIsLeftAsItWas)
