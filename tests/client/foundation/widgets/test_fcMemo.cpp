@@ -169,3 +169,28 @@ TEST(MemoViewer, AWindowRestoredAfterMinimisingKeepsWhatItShows)
         EXPECT_TRUE(blobFiles(viewer).isEmpty()) << item;
     }
 }
+
+TEST(MemoViewer, TabGoesFromTheTextThroughTheBottomRowLeftToRight)
+{
+    Tfc_Memo &viewer = CreateMemoViewer();
+    writeFile(viewer.BlobFileName(), picture("PNG"));
+    viewer.ViewType = vtBlob;
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    viewer.activateWindow();
+    viewer.rb_imgTextItems->button(1)->click();
+    viewer.Memo1->setFocus();
+    // The two items of "Image" / "Text" are one stop (the arrow keys move between them).
+    QStringList order;
+    for (int i = 0; i < 4; ++i) {
+        QWidget *at = QApplication::focusWidget();
+        ASSERT_TRUE(at);
+        const auto *button = qobject_cast<QAbstractButton *>(at);
+        order << (at->parentWidget() == viewer.rb_imgText ? QStringLiteral("Image/Text")
+                  : button                                 ? button->text()
+                                                           : at->objectName());
+        QTest::keyClick(at, Qt::Key_Tab);
+    }
+    EXPECT_EQ(order, (QStringList{"Memo1", "Image/Text", "Text Wrap", "Close"})) << order.join(", ").toStdString();
+    viewer.btnClose->click();
+}
