@@ -83,7 +83,11 @@ Tfc_Memo::Tfc_Memo(QWidget *parent)
     layout->setSpacing(0);
     layout->addWidget(ScrollBox, 1);
     layout->addLayout(bottom);
-    setTabOrder(btnClose, chbWraptext);
+    // From the text through the bottom row, left to right.
+    setTabOrder(Memo1, rb_imgTextItems->button(0));
+    setTabOrder(rb_imgTextItems->button(0), rb_imgTextItems->button(1));
+    setTabOrder(rb_imgTextItems->button(1), chbWraptext);
+    setTabOrder(chbWraptext, btnClose);
 }
 
 void Tfc_Memo::applyWrap()
@@ -130,6 +134,12 @@ void Tfc_Memo::imageOrText(int item)
 
 void Tfc_Memo::showEvent(QShowEvent *event)
 {
+    // A window restored after minimising is shown again by the window system only: what it
+    // shows stays (the blob file may already carry another name).
+    if (event->spontaneous()) {
+        QDialog::showEvent(event);
+        return;
+    }
     rb_imgText->hide();
     rb_imgTextItems->button(0)->setChecked(true);
     Image1->clear();

@@ -93,7 +93,8 @@ void Tfc_PleaseWait::CallBackWithParams(QWidget *pi_Caller, TWaitWork work, bool
 {
     if (!base && dm_main && dm_main->dbMain)
         base = dm_main->dbMain.get();
-    if (std::exception_ptr error = runShowing(pi_Caller, std::move(work), base, pi_bQueue, false))
+    std::exception_ptr error;
+    if (runShowing(pi_Caller, std::move(work), base, pi_bQueue, false, error) && error)
         std::rethrow_exception(error);
 }
 
@@ -102,29 +103,54 @@ bool Tfc_PleaseWait::CallBackQuery(TQueryDataSet &pi_Query, QWidget *pi_Caller)
     // The request is copied here, the rows are read on the worker and installed here: the
     // dataset and its connection stay on this thread.
     auto rows = std::make_shared<TDataSetRows>(pi_Query.RowsRequest());
-    std::exception_ptr error = runShowing(
-        pi_Caller, [rows](TWaitWorkContext &context) { rows->Read(context.Connection()); }, &pi_Query.Connection(),
-        false, true);
-    if (error == nullptr) {
-        pi_Query.InstallRows(std::move(*rows));
-        return true;
+    DbConnection &own = pi_Query.Connection();
+    TWaitWork read = [rows](TWaitWorkContext &context) { rows->Read(context.Connection()); };
+    if (own.inTransaction()) {
+        // Another connection would not see the rows this transaction has written: they are read
+        // on the query's own connection, here (the form stands still meanwhile), a savepoint
+        // keeping a failed statement from spoiling the transaction.
+        read = [rows, &own](TWaitWorkContext &context) {
+            context.OnMainThread([&] {
+                std::exception_ptr failed;
+                own.tryGuarded([&] {
+                    try {
+                        rows->Read(own);
+                    } catch (...) {
+                        failed = std::current_exception();
+                        throw;
+                    }
+                });
+                if (failed)
+                    std::rethrow_exception(failed);
+            });
+        };
     }
-    return false;
+    std::exception_ptr error;
+    // A request the showing form turns away leaves the query as it was.
+    if (!runShowing(pi_Caller, std::move(read), own.inTransaction() ? nullptr : &own, false, true, error))
+        return false;
+    if (error) {
+        // The query was closed and could not be opened again: its old rows are not its answer.
+        pi_Query.Close();
+        return false;
+    }
+    pi_Query.InstallRows(std::move(*rows));
+    return true;
 }
 
-std::exception_ptr Tfc_PleaseWait::runShowing(QWidget *caller, TWaitWork work, const DbConnection *base,
-                                              bool keepClock, bool queryMode)
+bool Tfc_PleaseWait::runShowing(QWidget *caller, TWaitWork work, const DbConnection *base, bool keepClock,
+                                bool queryMode, std::exception_ptr &error)
 {
     // Widgets belong to the main thread: a request from a worker is ignored like one made while
     // the form is showing.
     if (QThread::currentThread() != thread())
-        return nullptr;
+        return false;
     QApplication::processEvents();
     if (busy_ || isVisible()) {
         if (caller)
             caller->unsetCursor();
         QApplication::processEvents();
-        return nullptr;
+        return false;
     }
     busy_ = true;
     queryMode_ = queryMode;
@@ -143,9 +169,15 @@ std::exception_ptr Tfc_PleaseWait::runShowing(QWidget *caller, TWaitWork work, c
     workTimer_->start();
     // Finished reaches the form through this loop, even for work that has already ended.
     exec();
+    // The loop can end before the work has (a quit ends every loop): the work's steps are still
+    // served and the caller goes on only once the work has ended, with its error.
+    while (worker_->Running())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (isVisible())
+        hide();
 
     workTimer_->stop();
-    std::exception_ptr error = workError_;
+    error = workError_;
     workError_ = nullptr;
     queryMode_ = false;
     sWaitErrorText.clear();
@@ -154,7 +186,7 @@ std::exception_ptr Tfc_PleaseWait::runShowing(QWidget *caller, TWaitWork work, c
     restoreCursors();
     QApplication::processEvents();
     busy_ = false;
-    return error;
+    return true;
 }
 
 void Tfc_PleaseWait::workDone()

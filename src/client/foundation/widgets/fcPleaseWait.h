@@ -31,14 +31,17 @@ public:
     // what the work raised is raised again here, after the form closed. The work's connection is
     // a sibling of `base`, or of the repository connection of dm_main when none is given (none
     // at all when neither exists). While the form is showing, the call returns at once without
-    // running anything.
+    // running anything. The work neither sees nor joins a transaction open on `base`: work that
+    // must be undone as a whole opens its transaction on its own connection.
     void CallBack(QWidget *pi_Caller, TWaitWork work, const DbConnection *base = nullptr);
     // The same as CallBack; the two flags change nothing the user sees.
     void CallBackWithParams(QWidget *pi_Caller, TWaitWork work, bool pi_bQueue, bool pi_bSync,
                             const DbConnection *base = nullptr);
     // Opens `pi_Query` behind the form: its rows are read on a sibling of its connection and
-    // installed on this thread. A query that fails shows the database's message in the error box
-    // once the bar has reached 100, and the form closes normally; false then.
+    // installed on this thread; inside a transaction open on its connection they are read on that
+    // connection, on this thread, so that the transaction's own rows are among them. A query that fails shows the database's message in the error box
+    // once the bar has reached 100, and the form closes normally; false then, the query closed.
+    // While the form is showing, false at once and the query left as it was.
     bool CallBackQuery(TQueryDataSet &pi_Query, QWidget *pi_Caller);
 
     // Display-only mode: modeless, the clock driven by ShowOnlyTimer.
@@ -57,9 +60,10 @@ protected:
 private:
     // One step of bar and clock: the bar advances by 5 and starts over after 100.
     void progressStep();
-    // Runs the work behind the modal form; the error of the work, if any.
-    std::exception_ptr runShowing(QWidget *caller, TWaitWork work, const DbConnection *base, bool keepClock,
-                                  bool queryMode);
+    // Runs the work behind the modal form and returns once it has ended, `error` holding what it
+    // raised; false (nothing run) when the form is already showing or the call comes from a worker.
+    bool runShowing(QWidget *caller, TWaitWork work, const DbConnection *base, bool keepClock, bool queryMode,
+                    std::exception_ptr &error);
     void workDone();
     void restoreCursors();
 

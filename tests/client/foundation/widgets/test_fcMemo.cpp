@@ -143,3 +143,54 @@ TEST(MemoViewer, LongTextsWrapUntilTheBoxIsCleared)
         viewer.btnClose->click();
     }
 }
+
+TEST(MemoViewer, AWindowRestoredAfterMinimisingKeepsWhatItShows)
+{
+    // Restoring the window shows it again to the window system only: the showing is not started
+    // afresh, so the picture (already renamed) and the chosen mode stay.
+    Tfc_Memo &viewer = CreateMemoViewer();
+    for (int item : {0, 1}) {
+        writeFile(viewer.BlobFileName(), picture("BMP"));
+        viewer.ViewType = vtBlob;
+        viewer.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+        viewer.rb_imgTextItems->button(item)->click();
+        viewer.showMinimized();
+        viewer.showNormal();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(viewer.rb_imgTextItems->checkedId(), item);
+        EXPECT_EQ(viewer.Image1->isVisible(), item == 0) << item;
+        EXPECT_EQ(viewer.Memo1->isVisible(), item == 1) << item;
+        EXPECT_EQ(QFileInfo(viewer.sImageFileName()).fileName(), "blob.bmp") << item;
+        viewer.rb_imgTextItems->button(0)->click();
+        EXPECT_FALSE(viewer.Image1->pixmap().isNull()) << item;
+        EXPECT_EQ(QFileInfo(viewer.sImageFileName()).fileName(), "blob.bmp") << item;
+        viewer.btnClose->click();
+        EXPECT_TRUE(blobFiles(viewer).isEmpty()) << item;
+    }
+}
+
+TEST(MemoViewer, TabGoesFromTheTextThroughTheBottomRowLeftToRight)
+{
+    Tfc_Memo &viewer = CreateMemoViewer();
+    writeFile(viewer.BlobFileName(), picture("PNG"));
+    viewer.ViewType = vtBlob;
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    viewer.activateWindow();
+    viewer.rb_imgTextItems->button(1)->click();
+    viewer.Memo1->setFocus();
+    // The two items of "Image" / "Text" are one stop (the arrow keys move between them).
+    QStringList order;
+    for (int i = 0; i < 4; ++i) {
+        QWidget *at = QApplication::focusWidget();
+        ASSERT_TRUE(at);
+        const auto *button = qobject_cast<QAbstractButton *>(at);
+        order << (at->parentWidget() == viewer.rb_imgText ? QStringLiteral("Image/Text")
+                  : button                                 ? button->text()
+                                                           : at->objectName());
+        QTest::keyClick(at, Qt::Key_Tab);
+    }
+    EXPECT_EQ(order, (QStringList{"Memo1", "Image/Text", "Text Wrap", "Close"})) << order.join(", ").toStdString();
+    viewer.btnClose->click();
+}

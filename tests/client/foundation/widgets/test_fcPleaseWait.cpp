@@ -3,6 +3,7 @@
 // client's top-level handler), a query opens behind it or shows the database's message, and the
 // display-only mode.
 #include "WidgetTestSupport.h"
+#include <DbTestBackends.h>
 #include "client/common/ucQueryDataSet.h"
 #include "client/common/widgets/MyProgressBar.h"
 #include "client/foundation/widgets/fcPleaseWait.h"
@@ -10,6 +11,7 @@
 #include "platform/vxError.h"
 
 #include <QLabel>
+#include <atomic>
 #include <set>
 #include <QTest>
 #include <QThread>
@@ -171,6 +173,38 @@ TEST_F(WaitForm, AnErrorOfTheWorkReachesTheCallerAfterTheFormClosed)
     EXPECT_TRUE(ran);
 }
 
+TEST_F(WaitForm, CallBackReturnsOnlyOnceTheWorkHasEnded)
+{
+    // A quit asked for while the work runs (as a lost connection does) ends every event loop,
+    // the form's too; the work still has its steps served and ends, and its error still
+    // reaches the caller, before CallBack returns.
+    std::atomic<bool> ended{false};
+    bool endedAtReturn = false, caught = false;
+    try {
+        form.CallBack(&caller, [&](TWaitWorkContext &context) {
+            context.OnMainThread([] { QCoreApplication::exit(0); });
+            context.OnMainThread([] {});
+            ended = true;
+            throw EVxError("Cannot import the template");
+        });
+    } catch (const EVxError &e) {
+        caught = e.message() == "Cannot import the template";
+    }
+    endedAtReturn = ended;
+    // Let a work left running end, then clear the quit so that later loops run again.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended.load() && !form.isVisible(); }, 30000));
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    EXPECT_TRUE(endedAtReturn);
+    EXPECT_TRUE(caught);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(caller.cursor().shape(), Qt::ArrowCursor);
+    // The form serves the next caller.
+    bool ran = false;
+    form.CallBack(&caller, [&](TWaitWorkContext &) { ran = true; });
+    EXPECT_TRUE(ran);
+}
+
 TEST_F(WaitForm, AnUncaughtErrorReachesTheTopLevelHandler)
 {
     vxtest::ScriptedPrompter prompter;
@@ -232,6 +266,101 @@ TEST_F(WaitForm, AQueryOpensBehindTheFormOrShowsTheDatabasesMessage)
         EXPECT_EQ(prompter.barAtBox, std::vector<int>{100}) << c.sql;
         EXPECT_FALSE(form.isVisible()) << c.sql;
         EXPECT_EQ(query.State(), TDataSetState::Inactive) << c.sql;
+    }
+}
+
+TEST_F(WaitForm, AQueryThatFailsToReopenIsLeftClosed)
+{
+    // The query is closed and opened again: when the opening fails, the rows it showed before
+    // are gone, not shown as if they were its answer.
+    vxtest::TempDir dir;
+    auto db = DbConnection::openSqliteFile(dir.file("rows.db"));
+    db->exec("create table people (code integer, name varchar(20))");
+    db->exec("insert into people values (1, 'Ada'), (2, 'Grace')");
+    TQueryDataSet query(*db);
+    query.SetSQL("select code, name from people order by code");
+    ASSERT_TRUE(form.CallBackQuery(query, &caller));
+    ASSERT_EQ(query.TotalRecordCount(), 2);
+
+    db->exec("drop table people");
+    vxtest::ScriptedPrompter prompter;
+    prompter.closeNextMessage(TMessageBoxClose::Button);
+    EXPECT_FALSE(form.CallBackQuery(query, &caller));
+    ASSERT_EQ(prompter.shown().size(), 1u);
+    EXPECT_TRUE(prompter.shown()[0].text.contains("no such table")) << prompter.shown()[0].text.toStdString();
+    EXPECT_EQ(query.State(), TDataSetState::Inactive);
+    EXPECT_EQ(query.RecordCount(), 0);
+}
+
+TEST_F(WaitForm, AQueryInsideAnOpenTransactionSeesItsRows)
+{
+    // Rows the caller's connection has written and not yet committed are part of the answer, as
+    // they are when the query opens without the form; a query that fails there leaves the
+    // transaction usable (PostgreSQL spoils a transaction at its first failed statement).
+    for (vxtest::Backend kind : {vxtest::Backend::Sqlite, vxtest::Backend::Postgres}) {
+        const char *name = kind == vxtest::Backend::Sqlite ? "SQLite" : "PostgreSQL";
+        vxtest::DbBackend backend(kind);
+        auto db = backend.open();
+        db->exec("create table people (code integer, name varchar(20))");
+        db->exec("insert into people values (1, 'Ada')");
+        db->beginTransaction();
+        db->exec("insert into people values (2, 'Grace')");
+        TQueryDataSet query(*db);
+        query.SetSQL("select code, name from people order by code");
+        EXPECT_TRUE(form.CallBackQuery(query, &caller)) << name;
+        EXPECT_EQ(query.TotalRecordCount(), 2) << name;
+
+        vxtest::ScriptedPrompter prompter;
+        prompter.closeNextMessage(TMessageBoxClose::Button);
+        TQueryDataSet bad(*db);
+        bad.SetSQL("select * from no_such_table");
+        EXPECT_FALSE(form.CallBackQuery(bad, &caller)) << name;
+        EXPECT_EQ(prompter.shown().size(), 1u) << name;
+        db->exec("insert into people values (3, 'Edsger')");
+        db->commit();
+        EXPECT_TRUE(form.CallBackQuery(query, &caller)) << name;
+        EXPECT_EQ(query.TotalRecordCount(), 3) << name;
+    }
+}
+
+TEST_F(WaitForm, AQueryAskedForWhileTheFormShowsIsLeftAsItWas)
+{
+    vxtest::TempDir dir;
+    auto db = DbConnection::openSqliteFile(dir.file("rows.db"));
+    db->exec("create table people (code integer, name varchar(20))");
+    db->exec("insert into people values (1, 'Ada'), (2, 'Grace')");
+    const struct {
+        const char *name;
+        std::function<bool(TQueryDataSet &)> ask;
+    } whileShowing[] = {
+        {"display-only",
+         [&](TQueryDataSet &q) {
+             form.StartShow();
+             const bool opened = form.CallBackQuery(q, &caller);
+             form.StopShow();
+             return opened;
+         }},
+        {"from a step of running work",
+         [&](TQueryDataSet &q) {
+             bool opened = true;
+             form.CallBack(&caller, [&](TWaitWorkContext &context) {
+                 context.OnMainThread([&] { opened = form.CallBackQuery(q, &caller); });
+             });
+             return opened;
+         }},
+    };
+    for (const auto &c : whileShowing) {
+        TQueryDataSet query(*db);
+        query.SetSQL("select code, name from people order by code");
+        ASSERT_TRUE(form.CallBackQuery(query, &caller)) << c.name;
+        query.Next();
+        db->exec("insert into people values (3, 'Edsger')");
+        EXPECT_FALSE(c.ask(query)) << c.name;
+        ASSERT_EQ(query.State(), TDataSetState::Browse) << c.name;
+        EXPECT_EQ(query.FieldCount(), 2) << c.name;
+        EXPECT_EQ(query.TotalRecordCount(), 2) << c.name;
+        EXPECT_EQ(query.Text("name"), "Grace") << c.name;
+        db->exec("delete from people where code = 3");
     }
 }
 
