@@ -32,6 +32,11 @@ private:
     bool old_;
 };
 
+EVxError WriteFailure(const QString &reason)
+{
+    return EVxError(QStringLiteral("Cannot write the report: %1").arg(reason));
+}
+
 void LetMessagesRun()
 {
     if (QCoreApplication::instance())
@@ -156,6 +161,19 @@ void TPrintEngine::CloseDestination()
     DestStream = nullptr;
 }
 
+void TPrintEngine::FinishDestination()
+{
+    if (!FOwnedStream)
+        return;
+    // The file buffers what the lines wrote: a full disk shows only now, and the output has
+    // failed rather than finished.
+    const bool flushed = FOwnedStream->flush();
+    const QString error = FOwnedStream->errorString();
+    CloseDestination();
+    if (!flushed)
+        throw WriteFailure(error);
+}
+
 void TPrintEngine::WriteStreamLine(const QString &text)
 {
     if (!DestStream)
@@ -163,7 +181,7 @@ void TPrintEngine::WriteStreamLine(const QString &text)
     QByteArray bytes = (FWritingRtf ? RtfUnicode(text) : text).toUtf8();
     bytes += "\r\n";
     if (DestStream->write(bytes) != bytes.size())
-        throw EVxError(QStringLiteral("Cannot write the report: %1").arg(DestStream->errorString()));
+        throw WriteFailure(DestStream->errorString());
 }
 
 QString TPrintEngine::PrintNowText() const
@@ -182,7 +200,7 @@ void TPrintEngine::WithDestination(const std::function<void()> &body)
         CloseDestination();
         throw;
     }
-    CloseDestination();
+    FinishDestination();
 }
 
 void TPrintEngine::WriteHeaderLines()
@@ -403,7 +421,7 @@ void TPrintEngine::ReleaseReport()
         CloseDestination();
         throw;
     }
-    CloseDestination();
+    FinishDestination();
 }
 
 void TPrintEngine::RTFInsertPicture(const QString &) {}

@@ -234,6 +234,21 @@ TEST(PrintEngine, FailuresCloseTheDocument)
     // a file that cannot be created
     engine.DestFileName = dir.file("no/such/folder/out.txt");
     EXPECT_THROW(engine.OutputToText(), vx::EVxError);
+
+    // a device that takes the lines into its buffer and fails when they reach it (a full disk)
+    if (QFile::exists("/dev/full")) {
+        engine.DestFileName = "/dev/full";
+        for (const auto &output : std::vector<std::function<void()>>{
+                 [&] { engine.OutputToText(); }, [&] { engine.OutputToCsv(); }, [&] { engine.OutputToHtml(); },
+                 [&] { engine.OutputToRtf(false); },
+                 [&] {
+                     engine.OutputToRtf(true);
+                     engine.ReleaseReport();
+                 }}) {
+            EXPECT_THROW(output(), vx::EVxError);
+            EXPECT_EQ(engine.DestStream, nullptr);
+        }
+    }
 }
 
 TEST(PrintEngine, RtfWritesCharactersAbove127AsUnicodeEscapes)
