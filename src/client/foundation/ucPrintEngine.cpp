@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
-#include <cmath>
 
 namespace vx::client {
 
@@ -32,6 +31,11 @@ private:
     bool &flag_;
     bool old_;
 };
+
+EVxError WriteFailure(const QString &reason)
+{
+    return EVxError(QStringLiteral("Cannot write the report: %1").arg(reason));
+}
 
 void LetMessagesRun()
 {
@@ -157,6 +161,19 @@ void TPrintEngine::CloseDestination()
     DestStream = nullptr;
 }
 
+void TPrintEngine::FinishDestination()
+{
+    if (!FOwnedStream)
+        return;
+    // The file buffers what the lines wrote: a full disk shows only now, and the output has
+    // failed rather than finished.
+    const bool flushed = FOwnedStream->flush();
+    const QString error = FOwnedStream->errorString();
+    CloseDestination();
+    if (!flushed)
+        throw WriteFailure(error);
+}
+
 void TPrintEngine::WriteStreamLine(const QString &text)
 {
     if (!DestStream)
@@ -164,7 +181,7 @@ void TPrintEngine::WriteStreamLine(const QString &text)
     QByteArray bytes = (FWritingRtf ? RtfUnicode(text) : text).toUtf8();
     bytes += "\r\n";
     if (DestStream->write(bytes) != bytes.size())
-        throw EVxError(QStringLiteral("Cannot write the report: %1").arg(DestStream->errorString()));
+        throw WriteFailure(DestStream->errorString());
 }
 
 QString TPrintEngine::PrintNowText() const
@@ -183,7 +200,7 @@ void TPrintEngine::WithDestination(const std::function<void()> &body)
         CloseDestination();
         throw;
     }
-    CloseDestination();
+    FinishDestination();
 }
 
 void TPrintEngine::WriteHeaderLines()
@@ -404,7 +421,7 @@ void TPrintEngine::ReleaseReport()
         CloseDestination();
         throw;
     }
-    CloseDestination();
+    FinishDestination();
 }
 
 void TPrintEngine::RTFInsertPicture(const QString &) {}
@@ -448,18 +465,34 @@ void TPrintEngine::WriteMetaFilePicture(const QByteArray &Meta, int metaWidth, i
     WriteStreamLine(QStringLiteral("\\par\\pard "));
 }
 
+namespace {
+
+// numerator / denominator (both positive) to the nearest integer, halves to the even neighbour.
+// Whole numbers keep exact halves exact: a floating-point quotient such as 1000 / (8000 / 60)
+// comes out as 7.4999... and would round the wrong way.
+int DivideRoundingHalfToEven(qint64 numerator, qint64 denominator)
+{
+    const qint64 quotient = numerator / denominator;
+    const qint64 twiceRest = 2 * (numerator % denominator);
+    if (twiceRest > denominator || (twiceRest == denominator && quotient % 2 != 0))
+        return int(quotient + 1);
+    return int(quotient);
+}
+
+} // namespace
+
 TPictureGoal PictureGoalSize(int w, int h, int maxwidth, int maxheight)
 {
-    // Halves go to the even neighbour (the default rounding mode of nearbyint).
+    // h / (w / goal width) is h × goal width / w, and likewise for the height limit.
     TPictureGoal goal{w, h};
     const int maxW = maxwidth * 20;
     const int maxH = maxheight * 20;
     if (maxW > 0 && maxW < w) {
         goal.Width = maxW;
-        goal.Height = int(std::nearbyint(double(h) / (double(w) / goal.Width)));
+        goal.Height = DivideRoundingHalfToEven(qint64(h) * goal.Width, w);
     }
     if (maxH > 0 && maxH < goal.Height) {
-        goal.Width = int(std::nearbyint(double(goal.Width) / (double(goal.Height) / maxH)));
+        goal.Width = DivideRoundingHalfToEven(qint64(goal.Width) * maxH, goal.Height);
         goal.Height = maxH;
     }
     return goal;

@@ -8,6 +8,7 @@
 #include "ucPrintGridSource.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
@@ -180,7 +181,10 @@ protected:
 
 private:
     void OpenDestination();
+    // Frees the file quietly (error paths); FinishDestination frees it at the end of an output and
+    // raises when what the file still held cannot be written.
     void CloseDestination();
+    void FinishDestination();
     // Runs a whole-file output between OpenDestination and CloseDestination (closed in every case).
     void WithDestination(const std::function<void()> &body);
     void WriteHeaderLines();
@@ -188,7 +192,7 @@ private:
     void WritePicture(const QByteArray &jpegOrMeta, bool meta, int w, int h, int posx, int posy,
                       int maxwidth, int maxheight);
 
-    std::unique_ptr<QIODevice> FOwnedStream;
+    std::unique_ptr<QFile> FOwnedStream;
     bool FWritingRtf = false;
 };
 

@@ -42,7 +42,10 @@ QString CellText(const TPrintGridSource &grid, int row, const TPrintGridColumn &
     QString text = grid.FieldText(row, column.FieldName);
     if (column.IsBlob) {
         text = RtfToPlainText(text);
+        // Text stored on this system may end its lines with LF or CR alone.
         text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        text.replace(u'\n', u' ');
+        text.replace(u'\r', u' ');
     }
     return text;
 }
@@ -382,7 +385,11 @@ QString TPrintDBGrid::RtfCellText(const QString &cell)
     // Cells are data, not RTF: backslashes and braces are escaped so a value cannot end the
     // table or the document.
     QString text = cell.isEmpty() ? QStringLiteral(".") : RtfEscape(cell);
+    // A line break of any kind is a paragraph: readers skip a bare LF or CR in RTF, which would
+    // run the lines of a value stored on this system together.
     text.replace(QLatin1String("\r\n"), QLatin1String("\\par "));
+    text.replace(u'\n', QLatin1String("\\par "));
+    text.replace(u'\r', QLatin1String("\\par "));
     text.replace(QChar(0x2013), u'-');
     return text;
 }

@@ -161,7 +161,7 @@ public:
 
     int RowCount() const { return FColumns.empty() ? 0 : int(FColumns.front().FCells.size()); }
     // A cell as the RTF table writes it: "." for an empty cell, "\", "{" and "}" escaped, CR LF
-    // as a paragraph mark, the en dash as "-".
+    // (or LF or CR alone) as a paragraph mark, the en dash as "-".
     static QString RtfCellText(const QString &cell);
 
     std::vector<TColData> FColumns;

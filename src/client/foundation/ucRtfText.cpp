@@ -2,6 +2,7 @@
 
 #include "platform/vxAnsiCodec.h"
 
+#include <QHash>
 #include <QSet>
 #include <vector>
 
@@ -46,6 +47,18 @@ const QSet<QString> &SkippedDestinations()
         QStringLiteral("xmlnstbl"), QStringLiteral("themedata"), QStringLiteral("datastore"),
         QStringLiteral("latentstyles"), QStringLiteral("rsidtbl"), QStringLiteral("fldinst")};
     return names;
+}
+
+// Control words that stand for one character (word processors write quotes and dashes so).
+const QHash<QString, QChar> &SymbolWords()
+{
+    static const QHash<QString, QChar> words{
+        {QStringLiteral("emdash"), QChar(0x2014)},    {QStringLiteral("endash"), QChar(0x2013)},
+        {QStringLiteral("bullet"), QChar(0x2022)},    {QStringLiteral("lquote"), QChar(0x2018)},
+        {QStringLiteral("rquote"), QChar(0x2019)},    {QStringLiteral("ldblquote"), QChar(0x201C)},
+        {QStringLiteral("rdblquote"), QChar(0x201D)}, {QStringLiteral("enspace"), QChar(0x2002)},
+        {QStringLiteral("emspace"), QChar(0x2003)}};
+    return words;
 }
 
 bool isAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
@@ -163,12 +176,8 @@ QString RtfToPlainText(const QString &rtf)
             else if (word == QLatin1String("u") && hasParam) {
                 put(QString(QChar(ushort(param < 0 ? param + 65536 : param))));
                 pendingSkip = stack.back().unicodeSkip;
-            } else if (word == QLatin1String("emdash"))
-                put(QString(QChar(0x2014)));
-            else if (word == QLatin1String("endash"))
-                put(QString(QChar(0x2013)));
-            else if (word == QLatin1String("bullet"))
-                put(QString(QChar(0x2022)));
+            } else if (const auto symbol = SymbolWords().constFind(word); symbol != SymbolWords().cend())
+                put(QString(*symbol));
             continue;
         }
         if (c == '\r' || c == '\n') {

@@ -234,6 +234,21 @@ TEST(PrintEngine, FailuresCloseTheDocument)
     // a file that cannot be created
     engine.DestFileName = dir.file("no/such/folder/out.txt");
     EXPECT_THROW(engine.OutputToText(), vx::EVxError);
+
+    // a device that takes the lines into its buffer and fails when they reach it (a full disk)
+    if (QFile::exists("/dev/full")) {
+        engine.DestFileName = "/dev/full";
+        for (const auto &output : std::vector<std::function<void()>>{
+                 [&] { engine.OutputToText(); }, [&] { engine.OutputToCsv(); }, [&] { engine.OutputToHtml(); },
+                 [&] { engine.OutputToRtf(false); },
+                 [&] {
+                     engine.OutputToRtf(true);
+                     engine.ReleaseReport();
+                 }}) {
+            EXPECT_THROW(output(), vx::EVxError);
+            EXPECT_EQ(engine.DestStream, nullptr);
+        }
+    }
 }
 
 TEST(PrintEngine, RtfWritesCharactersAbove127AsUnicodeEscapes)
@@ -280,6 +295,11 @@ TEST(PrintEngine, PictureGoalSizes)
         {2800, 1003, 70, 0, {1400, 502}},
         {1001, 2800, 0, 70, {500, 1400}},
         {1003, 2800, 0, 70, {502, 1400}},
+        // exact halves whose quotient a floating-point division misses (7.4999..., 25.4999...)
+        {8000, 1000, 3, 0, {60, 8}},
+        {8000, 1700, 6, 0, {120, 26}},
+        {1000, 8000, 0, 3, {8, 60}},
+        {13920, 8700, 5, 0, {100, 62}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);

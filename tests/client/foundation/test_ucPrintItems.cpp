@@ -153,11 +153,22 @@ TEST(PrintItems, RichTextCellsArePlainTextOnOneLine)
 {
     TPrintGridColumn memo = Column("Memo", "M");
     memo.IsBlob = true;
-    TPrintGridTable grid({memo}, {{"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 First\\par Second\\par}"}, {"plain"}});
+    TPrintGridTable grid({memo}, {{"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 First\\par Second\\par}"}, {"plain"},
+                                  {"plain\r\nlines\nfrom\rhere"}});
     TPrintEngine engine;
     engine.PrintDBGrid(grid, QString());
     EXPECT_EQ(static_cast<TPrintDBGrid &>(*engine.Items.back()).FColumns[0].FCells,
-              QStringList({"First Second", "plain"}));
+              QStringList({"First Second", "plain", "plain lines from here"}));
+}
+
+TEST(PrintItems, GridRtfCellLineBreaksOfEveryKindAreParagraphs)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"x\r\ny", "x\\par y"}, {"x\ny", "x\\par y"}, {"x\ry", "x\\par y"}, {"x\n\ny", "x\\par \\par y"},
+        {"\r\n", "\\par "},
+    };
+    for (const auto &[cell, rtf] : cases)
+        EXPECT_EQ(TPrintDBGrid::RtfCellText(cell), QLatin1String(rtf)) << cell;
 }
 
 TEST(PrintItems, GridTextAndCsvForms)

@@ -91,6 +91,12 @@ TEST(Report, SettingsFromTheSection)
     EXPECT_EQ(wide.FRTFPageOrientation, "X");
     EXPECT_EQ(wide.Orientation, TPrinterOrientation::poLandscape);
     EXPECT_FALSE(wide.PagedBlocks);
+    // 0 clears a flag that was set (the RTF output reads the section again)
+    wide.PagedBlocks = true;
+    wide.Destination = pcRTF;
+    vxtest::CapturedOutput out(wide);
+    wide.Output();
+    EXPECT_FALSE(wide.PagedBlocks);
 
     // a section without Orientation prints landscape; other keys keep the defaults
     TReport bare(file, "Bare");

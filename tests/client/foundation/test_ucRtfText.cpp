@@ -51,6 +51,9 @@ TEST(RtfText, PlainTextOfRichText)
         {"{\\rtf1 caf\\'e9 \\u8211? \\u233\\'e9 x}", QString::fromUtf8("café – é x")},
         {"{\\rtf1 a\\tab b\\line c \\{d\\} e\\\\f}", "a\tb\r\nc {d} e\\f"},
         {"{\\rtf1 {\\*\\generator Riched20;}{\\info{\\title T}}text{\\pict\\pngblip 0011}}", "text"},
+        // the word processors' typographic quotes and spaces are characters of the text
+        {"{\\rtf1 it\\rquote s \\lquote a\\rquote  \\ldblquote b\\rdblquote\\enspace c\\emspace d}",
+         QString::fromUtf8("it’s ‘a’ “b”\u2002c\u2003d")},
         {"not rich text", "not rich text"},
         {"", ""},
     };
