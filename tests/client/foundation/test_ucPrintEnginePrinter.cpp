@@ -372,6 +372,10 @@ TEST(PrintEnginePrinter, WrappedTextLines)
         {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
         {"ab abcdefgh x", 4, {"ab", "abcd", "efgh", "x"}},
         {"xy", 0, {"x", "y"}},
+        // Broken between characters, never inside one: a pair of UTF-16 units or a letter with
+        // its combining accent stays whole.
+        {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 1, {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"}},
+        {"e\xCC\x81" "e\xCC\x81", 1, {"e\xCC\x81", "e\xCC\x81"}},
         {"", 10, {}},
     };
     for (const Case &c : cases) {
