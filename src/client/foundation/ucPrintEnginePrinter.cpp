@@ -10,6 +10,8 @@
 
 #include "platform/vxError.h"
 
+#include <QTextBoundaryFinder>
+
 #include <algorithm>
 
 namespace vx::client {
@@ -274,10 +276,15 @@ QStringList TPrintWrappedText::PrinterLines(const QString &text, int maxWidth,
         }
         if (end < 0) {
             // The first word alone is wider than the line: as many of its characters as fit, at
-            // least one, so that the text always moves on.
-            end = p + 1;
-            while (end < n && text[end] != u' ' && widthOf(text.mid(p, end + 1 - p)) <= maxWidth)
-                ++end;
+            // least one, so that the text always moves on. A character is what a reader sees as
+            // one (a pair of UTF-16 units, a letter with its accents), never split across lines.
+            QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+            characters.setPosition(p);
+            end = characters.toNextBoundary();
+            for (qsizetype next = characters.toNextBoundary();
+                 next > 0 && text[end] != u' ' && widthOf(text.mid(p, next - p)) <= maxWidth;
+                 next = characters.toNextBoundary())
+                end = next;
         }
         lines << text.mid(p, end - p);
         p = end;

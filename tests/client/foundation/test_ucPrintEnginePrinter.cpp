@@ -319,6 +319,42 @@ TEST(PrintEnginePrinter, PageRange)
     EXPECT_EQ(r.engine.ToPage, 999);
 }
 
+// Text items with an empty text print nothing on paper and take no line: the text after them
+// lies where it would lie alone.
+TEST(PrintEnginePrinter, EmptyTextItemsTakeNoLine)
+{
+    PaperReport r(QSize(400, 300));
+    r.engine.PrintHeading1(QString());
+    r.engine.PrintHeading2(QString());
+    r.engine.PrintHeading3(QString());
+    r.engine.PrintText(QString());
+    r.engine.PrintWrappedText(QString());
+    r.engine.PrintText(QStringLiteral("After"));
+    r.engine.OutputToPrinter();
+    EXPECT_EQ(r.canvas.textsOn(1), (QStringList{"After", "Report", "  Page 1 "}));
+    EXPECT_EQ(r.canvas.find(QStringLiteral("After")).y, 46);
+}
+
+// The page range holds in every pass: a grid of three tiles over four pages, printed for page 2
+// only, gives one sheet per tile, each labelled page 2 with its letter and holding page 2's rows
+// where the first pass put them (rows 11 to 21, after the headings repeated at 46).
+TEST(PrintEnginePrinter, PageRangeWithTiles)
+{
+    PaperReport r(QSize(400, 196));
+    auto grid = blockGrid(QStringLiteral("ABCDE"), 40);
+    r.engine.PrintDBGridBlock(grid, QStringLiteral("Wide"), QStringLiteral("K"));
+    r.engine.FromPage = 2;
+    r.engine.ToPage = 2;
+    r.engine.OutputToPrinter();
+    EXPECT_EQ(r.canvas.labels(), (QStringList{"  Page 2 ", "  Page 2B", "  Page 2C"}));
+    EXPECT_EQ(r.canvas.sheets, 3);
+    expectPlaced(r.canvas, {{"A", 1, 46}, {"C", 2, 46}, {"E", 3, 46}, {"A11", 1, 66}, {"C11", 2, 66},
+                            {"E11", 3, 66}, {"A21", 1, 186}, {"E21", 3, 186}});
+    for (const char *text : {"Wide", "A10", "E10", "A22", "E22"})
+        EXPECT_FALSE(r.canvas.has(QString::fromUtf8(text))) << text;
+    expectInsidePage(r.canvas);
+}
+
 // Printer lines of a wrapped text: the longest runs of whole words that fit, spaces at the start
 // of a following line skipped, a word wider than the line broken by characters (at least one per
 // line, so even no room at all ends).
@@ -336,6 +372,10 @@ TEST(PrintEnginePrinter, WrappedTextLines)
         {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
         {"ab abcdefgh x", 4, {"ab", "abcd", "efgh", "x"}},
         {"xy", 0, {"x", "y"}},
+        // Broken between characters, never inside one: a pair of UTF-16 units or a letter with
+        // its combining accent stays whole.
+        {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 1, {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"}},
+        {"e\xCC\x81" "e\xCC\x81", 1, {"e\xCC\x81", "e\xCC\x81"}},
         {"", 10, {}},
     };
     for (const Case &c : cases) {
