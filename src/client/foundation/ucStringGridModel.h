@@ -51,7 +51,7 @@ class TKGridColumn {
 public:
     QString Caption() const { return caption_; }
     void SetCaption(const QString &caption);
-    // The caption, or "Column" and the collection index when it is empty.
+    // The caption, or the class name "TKGridColumn" when it is empty.
     QString DisplayName() const;
     QString Name() const { return name_; }
     // Raises EKGridColumnsError when another column of the collection has that name.
