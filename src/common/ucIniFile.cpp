@@ -44,6 +44,19 @@ IniText load(const QString &fileName)
     return ini;
 }
 
+// Written to a temp file and renamed over the old one: a crash or a full disk never leaves a
+// half-written settings file behind.
+bool save(const QString &fileName, const IniText &ini)
+{
+    QSaveFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = (ini.lines.join(ini.eol) + ini.eol).toUtf8();
+    if (out.write(bytes) != bytes.size())
+        return false;
+    return out.commit();
+}
+
 bool isComment(const QString &trimmed) { return trimmed.startsWith(';') || trimmed.startsWith('#'); }
 
 // The section name of a "[Section]" line, or nullopt for any other line.
@@ -158,15 +171,34 @@ bool Tuc_IniFile::store(const QString &section, const QString &key, const std::o
             ini.lines.append(entry);
         }
     }
-    // Written to a temp file and renamed over the old one: a crash or a full disk never leaves
-    // a half-written settings file behind.
-    QSaveFile out(sFileName_);
-    if (!out.open(QIODevice::WriteOnly))
+    return save(sFileName_, ini);
+}
+
+bool Tuc_IniFile::erase(const QString &section)
+{
+    std::lock_guard lock(writeMutex());
+    IniText ini;
+    try {
+        ini = load(sFileName_);
+    } catch (const FileMissing &) {
+        return true;
+    } catch (const FileUnreadable &) {
         return false;
-    const QByteArray bytes = (ini.lines.join(ini.eol) + ini.eol).toUtf8();
-    if (out.write(bytes) != bytes.size())
-        return false;
-    return out.commit();
+    }
+    QStringList kept;
+    bool inSection = false, removed = false;
+    for (const QString &line : ini.lines) {
+        if (auto name = sectionOf(line))
+            inSection = name->compare(section, Qt::CaseInsensitive) == 0;
+        if (inSection)
+            removed = true;
+        else
+            kept << line;
+    }
+    if (!removed)
+        return true;
+    ini.lines = kept;
+    return save(sFileName_, ini);
 }
 
 bool Tuc_IniFile::WriteString(const QString &section, const QString &key, const QString &value)
@@ -294,6 +326,29 @@ QStringList Tuc_IniFile::ReadSection(const QString &section)
         return keys;
     } catch (...) {
         return {};
+    }
+}
+
+QStringList Tuc_IniFile::ReadSections()
+{
+    try {
+        const IniText ini = load(sFileName_);
+        QStringList names;
+        for (const QString &line : ini.lines)
+            if (auto name = sectionOf(line); name && !names.contains(*name, Qt::CaseInsensitive))
+                names << *name;
+        return names;
+    } catch (...) {
+        return {};
+    }
+}
+
+bool Tuc_IniFile::EraseSection(const QString &section)
+{
+    try {
+        return erase(section);
+    } catch (...) {
+        return false;
     }
 }
 

@@ -44,11 +44,18 @@ public:
     // twice is listed once, where it first stands, since reads give that line's value. Empty
     // when the section or the file is missing or cannot be read.
     QStringList ReadSection(const QString &section);
+    // The names of all sections in the order of the file, spelled as written there; a name
+    // repeated in any letter case is listed once. Empty when the file is missing or unreadable.
+    QStringList ReadSections();
+    // Removes every section of that name (any letter case) with its lines; true when there was
+    // nothing to remove, false when the file could not be rewritten.
+    bool EraseSection(const QString &section);
 
 private:
     // Reads the key; nullopt when it is missing; throws when the file cannot be read.
     std::optional<QString> lookup(const QString &section, const QString &key);
     bool store(const QString &section, const QString &key, const std::optional<QString> &value);
+    bool erase(const QString &section);
 
     QString sFileName_;
 };

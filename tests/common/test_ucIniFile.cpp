@@ -126,3 +126,17 @@ TEST_F(IniFixture, ConcurrentWritersLoseNoKey)
         for (int i = 0; i < 25; ++i)
             EXPECT_EQ(ini.ReadInteger("T", QString("k%1_%2").arg(t).arg(i), -1), i);
 }
+
+TEST_F(IniFixture, SectionsAreListedOnceAndErasedWithTheirLines)
+{
+    dir.write("settings.ini", "; head\n[Grid]\na=1\n[Grid/Col]\nb=2\n\n[Other]\nc=3\n[grid]\nd=4\n");
+    Tuc_IniFile ini(name);
+    EXPECT_EQ(ini.ReadSections(), QStringList({"Grid", "Grid/Col", "Other"}));
+    EXPECT_TRUE(ini.EraseSection("GRID"));  // every section of the name, in any case
+    EXPECT_EQ(dir.read("settings.ini"), QByteArray("; head\n[Grid/Col]\nb=2\n\n[Other]\nc=3\n"));
+    EXPECT_TRUE(ini.EraseSection("Missing"));
+    EXPECT_EQ(dir.read("settings.ini"), QByteArray("; head\n[Grid/Col]\nb=2\n\n[Other]\nc=3\n"));
+    EXPECT_EQ(Tuc_IniFile(dir.file("none.ini")).ReadSections(), QStringList());
+    EXPECT_TRUE(Tuc_IniFile(dir.file("none.ini")).EraseSection("Grid"));
+    EXPECT_FALSE(QFile::exists(dir.file("none.ini")));
+}

@@ -1,7 +1,10 @@
 #pragma once
 // Tables the dataset, grid and dialog tests list: a few templates, and a journal of any size.
 #include "DbTestBackends.h"
+#include "client/common/ucQueryDataSet.h"
 #include "common/vxSqlStatement.h"
+
+#include <memory>
 
 namespace vxtest {
 
@@ -64,6 +67,21 @@ protected:
     }
     std::unique_ptr<DbBackend> backend;
     std::unique_ptr<vx::DbConnection> conn;
+};
+
+// The templates on a fresh SQLite database, open in a dataset as the grids list them.
+struct OpenTemplates {
+    OpenTemplates()
+    {
+        conn = backend->open();
+        CreateTemplates(*conn);
+        ds = std::make_unique<vx::client::TQueryDataSet>(*conn);
+        ds->SetSQL(kTemplatesSql + " order by iMainCode");
+        ds->Open();
+    }
+    std::unique_ptr<DbBackend> backend = std::make_unique<DbBackend>(Backend::Sqlite);
+    std::unique_ptr<vx::DbConnection> conn;
+    std::unique_ptr<vx::client::TQueryDataSet> ds;
 };
 
 } // namespace vxtest

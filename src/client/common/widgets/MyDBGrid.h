@@ -15,6 +15,9 @@ namespace vx::client {
 
 class TMyDBGrid : public QTableView {
     Q_OBJECT
+    // The gradient colours, by name for the saved window layouts.
+    Q_PROPERTY(QColor TopColor READ TopColor WRITE SetTopColor)
+    Q_PROPERTY(QColor BottomColor READ BottomColor WRITE SetBottomColor)
 public:
     explicit TMyDBGrid(QWidget *parent = nullptr);
     // A grid built in code: title, indicator and fixed colours all #6F6F6F.

@@ -24,12 +24,6 @@ class GridTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        backend = std::make_unique<vxtest::DbBackend>(vxtest::Backend::Sqlite);
-        conn = backend->open();
-        vxtest::CreateTemplates(*conn);
-        ds = std::make_unique<TQueryDataSet>(*conn);
-        ds->SetSQL(vxtest::kTemplatesSql + " order by iMainCode");
-        ds->Open();
         grid = std::make_unique<TMyDBGrid>();
         grid->SetDataSet(ds.get());
         grid->resize(500, 200);
@@ -37,9 +31,8 @@ protected:
         grid->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
     }
-    std::unique_ptr<vxtest::DbBackend> backend;
-    std::unique_ptr<vx::DbConnection> conn;
-    std::unique_ptr<TQueryDataSet> ds;
+    vxtest::OpenTemplates templates;
+    std::unique_ptr<TQueryDataSet> &ds = templates.ds;
     std::unique_ptr<TMyDBGrid> grid;
 };
 

@@ -1,0 +1,157 @@
+// Column layouts saved to a sectioned text and to the user's layout settings, read back with each
+// load option into a plain column collection.
+#include "client/foundation/ucGridColumnLayouts.h"
+#include "common/ucIniFile.h"
+
+#include <QFile>
+#include <TestSupport.h>
+#include <gtest/gtest.h>
+
+using namespace vx::client;
+
+namespace {
+
+// Three columns as a grid holds them: the second hidden, the third sorted descending and coloured.
+const std::vector<TKColumnLayout> kThree = {
+    {"Code", 1, "Job code", clNone, 1, true, 80},
+    {"Status", 2, "Status", clNone, 0, false, 0},
+    {"Name", 0, "Template name", 0x00FF00, 2, true, 150},
+};
+
+std::vector<TKColumnLayout> columnsOf(const TKColumnLayoutList &list) { return list.Columns(); }
+
+struct GridLayouts : testing::Test {
+    vxtest::TempDir home;
+    vxtest::ScopedEnv config{"XDG_CONFIG_HOME", home.path()};
+};
+
+} // namespace
+
+TEST_F(GridLayouts, TextLayoutHasTheColumnListAndOneSectionPerColumn)
+{
+    QStringList text{"old line"};
+    TKColumnLayoutList(kThree).SaveToStrings(text);
+    EXPECT_EQ(text, QStringList({"[Columns]", "Code", "Status", "Name", "",
+                                 "[Column:Code]", "Index=1", "Caption=Job code", "Color=536870911", "SortOrder=1", "Visible=1", "Width=80", "",
+                                 "[Column:Status]", "Index=2", "Caption=Status", "Color=536870911", "SortOrder=0", "Visible=0", "Width=0", "",
+                                 "[Column:Name]", "Index=0", "Caption=Template name", "Color=65280", "SortOrder=2", "Visible=1", "Width=150", ""}));
+}
+
+TEST_F(GridLayouts, EachLoadOptionFromTextAndFromTheSettings)
+{
+    // The collection the layout is loaded into: "status" matches a saved column in another
+    // letter case, "Extra" is not in the layout.
+    const std::vector<TKColumnLayout> before = {
+        {"status", 0, "S", clNone, 0, true, 40},
+        {"Extra", 1, "E", clNone, 0, true, 50},
+    };
+    // After the load the visible columns are numbered by their place.
+    const TKColumnLayout statusLoaded{"Status", 2, "Status", clNone, 0, false, 0};
+    const TKColumnLayout code{"Code", 1, "Job code", clNone, 1, true, 80};
+    const TKColumnLayout name{"Name", 0, "Template name", 0x00FF00, 2, true, 150};
+    struct Case {
+        const char *what;
+        std::vector<TKColumnLayout> start;
+        TKColumnsLoadOptions options;
+        std::vector<TKColumnLayout> expected;
+    } cases[] = {
+        {"renew into an empty collection", {}, loRenew, {code, statusLoaded, name}},
+        {"renew drops the columns first", before, loRenew, {code, statusLoaded, name}},
+        {"update changes only the columns there", before, loUpdate, {statusLoaded, {"Extra", 0, "E", clNone, 0, true, 50}}},
+        {"add-update adds the missing ones", before, loAddUpdate,
+         {statusLoaded, {"Extra", 1, "E", clNone, 0, true, 50}, {"Code", 2, "Job code", clNone, 1, true, 80}, name}},
+    };
+    TKColumnLayoutList(kThree).SaveToRegistry("Software\\Verantix\\Layouts\\Jobs\\");
+    for (const Case &c : cases) {
+        QStringList text;
+        TKColumnLayoutList(kThree).SaveToStrings(text);
+        TKColumnLayoutList fromText(c.start);
+        fromText.LoadFromStrings(text, c.options);
+        EXPECT_EQ(columnsOf(fromText), c.expected) << c.what << " (text)";
+        TKColumnLayoutList fromSettings(c.start);
+        fromSettings.LoadFromRegistry("Software\\Verantix\\Layouts\\Jobs", c.options);
+        EXPECT_EQ(columnsOf(fromSettings), c.expected) << c.what << " (settings)";
+    }
+}
+
+TEST_F(GridLayouts, TextWithoutAColumnListChangesNothingButRenewStillEmpties)
+{
+    const QStringList noList{"[Column:Code]", "Index=0", "Caption=X", "Width=10", ""};
+    TKColumnLayoutList update(kThree);
+    update.LoadFromStrings(noList, loAddUpdate);
+    EXPECT_EQ(columnsOf(update), kThree);
+    TKColumnLayoutList renew(kThree);
+    renew.LoadFromStrings(noList, loRenew);
+    EXPECT_TRUE(columnsOf(renew).empty());
+}
+
+TEST_F(GridLayouts, TextIsReadLeniently)
+{
+    // The list ends at the next "[" line; names are taken as written, sections and keys are found
+    // in any letter case; a missing or empty number counts as 0, a missing caption is empty.
+    const QStringList text{"x", "  [columns]  ", "A", "  ", "B", "[Column:a]", "width=33", "VISIBLE=1",
+                           "Caption=First=1", "Index=", "[Column:B]", "Visible=7", "[Columns]", "C"};
+    TKColumnLayoutList list;
+    list.LoadFromStrings(text, loAddUpdate);
+    EXPECT_EQ(columnsOf(list), (std::vector<TKColumnLayout>{{"A", 0, "First=1", 0, 0, true, 33},
+                                                             {"B", 1, "", 0, 0, true, 0}}));
+}
+
+TEST_F(GridLayouts, ABadNumberStopsTheLoadAfterTheColumnsBeforeIt)
+{
+    const QStringList text{"[Columns]", "A", "B", "C", "", "[Column:A]", "Width=20", "Visible=1",
+                           "[Column:B]", "Caption=Bee", "Width=2x", "[Column:C]", "Width=5"};
+    TKColumnLayoutList list({{"A", 0, "A", clNone, 0, true, 64}, {"B", 1, "B", clNone, 0, true, 64},
+                             {"C", 2, "C", clNone, 0, true, 64}});
+    try {
+        list.LoadFromStrings(text, loUpdate);
+        FAIL() << "no conversion error";
+    } catch (const vx::EConvertError &e) {
+        EXPECT_EQ(e.message(), "'2x' is not a valid integer value");
+    }
+    // A took its values, B those before the bad width; C is untouched; the places are rebuilt.
+    EXPECT_EQ(columnsOf(list), (std::vector<TKColumnLayout>{{"A", 0, "", 0, 0, true, 20},
+                                                             {"B", 0, "Bee", 0, 0, false, 64},
+                                                             {"C", 1, "C", clNone, 0, true, 64}}));
+}
+
+TEST_F(GridLayouts, SavingToTheSettingsReplacesTheWholeKey)
+{
+    const QString file = ColumnLayoutsFileName();
+    EXPECT_EQ(file, home.path() + "/Quorvale/Verantix/GridLayouts.ini");
+    TKColumnLayoutList(kThree).SaveToRegistry("Grids\\Jobs");
+    TKColumnLayoutList(kThree).SaveToRegistry("Grids\\Jobs2"); // a neighbour that merely shares the prefix
+    TKColumnLayoutList({kThree[2]}).SaveToRegistry("GRIDS\\jobs");
+    vx::Tuc_IniFile ini(file);
+    EXPECT_EQ(ini.ReadSections(), QStringList({"Grids/Jobs2/Code", "Grids/Jobs2/Status", "Grids/Jobs2/Name",
+                                               "GRIDS/jobs/Name"}));
+    EXPECT_EQ(ini.ReadSection("Grids/Jobs/Name"),
+              QStringList({"Index", "Caption", "Color", "SortOrder", "Visible", "Width"}));
+    TKColumnLayoutList loaded;
+    loaded.LoadFromRegistry("grids\\JOBS", loAddUpdate);
+    EXPECT_EQ(columnsOf(loaded), (std::vector<TKColumnLayout>{kThree[2]}));
+
+    // A key that is not there is no error and changes nothing; an empty key names no layout.
+    TKColumnLayoutList untouched(kThree);
+    untouched.LoadFromRegistry("Grids\\Missing", loAddUpdate);
+    EXPECT_EQ(columnsOf(untouched), kThree);
+    EXPECT_THROW(TKColumnLayoutList(kThree).SaveToRegistry("\\"), EKGridColumnsError);
+    EXPECT_EQ(vx::Tuc_IniFile(file).ReadSections().size(), 4);
+}
+
+TEST_F(GridLayouts, ASettingsFileThatCannotBeWrittenRaisesTheKeyError)
+{
+    // The layout folder's place is taken by a file, so nothing can be written there.
+    QFile blocker(home.path() + "/Quorvale");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    try {
+        TKColumnLayoutList(kThree).SaveToRegistry("Grids\\Jobs");
+        FAIL() << "no error";
+    } catch (const EKGridColumnsError &e) {
+        EXPECT_EQ(e.message(), "Can not open registry key \"Grids\\Jobs\"");
+    }
+    TKColumnLayoutList list(kThree);
+    list.LoadFromRegistry("Grids\\Jobs", loRenew);
+    EXPECT_TRUE(columnsOf(list).empty());
+}
