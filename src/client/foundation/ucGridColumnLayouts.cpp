@@ -88,7 +88,7 @@ void TKGridColumnsLayout::loadColumns(const QStringList &names, TKColumnsLoadOpt
         ~EndLoad() { columns->EndLayoutLoad(); }
     } endLoad{this};
     for (const QString &name : names) {
-        int column = ColumnByName(name);
+        int column = FindColumn(name);
         if (column < 0 && options != loUpdate)
             column = AddColumn();
         if (column < 0)
@@ -194,7 +194,7 @@ void TKGridColumnsLayout::LoadFromRegistry(const QString &regKey, TKColumnsLoadO
 
 TKColumnLayoutList::TKColumnLayoutList(std::vector<TKColumnLayout> columns) : columns_(std::move(columns)) {}
 
-int TKColumnLayoutList::ColumnByName(const QString &name) const
+int TKColumnLayoutList::FindColumn(const QString &name) const
 {
     for (size_t i = 0; i < columns_.size(); ++i)
         if (columns_[i].Name.compare(name, Qt::CaseInsensitive) == 0)

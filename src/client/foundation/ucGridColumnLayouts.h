@@ -62,7 +62,7 @@ protected:
     virtual int ColumnCount() const = 0;
     virtual TKColumnLayout ColumnLayout(int column) const = 0;
     // The column of that name (without regard to letter case); -1 when there is none.
-    virtual int ColumnByName(const QString &name) const = 0;
+    virtual int FindColumn(const QString &name) const = 0;
     // Adds a column at the end and returns it; -1 when this collection cannot add columns.
     virtual int AddColumn() = 0;
     virtual void RemoveAllColumns() = 0;
@@ -95,7 +95,7 @@ public:
 protected:
     int ColumnCount() const override { return int(columns_.size()); }
     TKColumnLayout ColumnLayout(int column) const override { return columns_[size_t(column)]; }
-    int ColumnByName(const QString &name) const override;
+    int FindColumn(const QString &name) const override;
     int AddColumn() override;
     void RemoveAllColumns() override { columns_.clear(); }
     void BeginLayoutLoad() override {}

@@ -43,6 +43,19 @@ bool hasSeveralLines(const QString &storedText)
     return GridCommaTextValue(storedText).contains(QLatin1String("\r\n"));
 }
 
+// Colours in layouts are numbers: $00BBGGRR, or clNone for the grid's own colour.
+int colorNumber(const QColor &color)
+{
+    return color.isValid() ? (color.blue() << 16) | (color.green() << 8) | color.red() : clNone;
+}
+
+QColor colorOfNumber(int number)
+{
+    if (number < 0 || number > 0xFFFFFF)
+        return {};  // clNone, or a number that names no plain colour: the grid's colour
+    return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF);
+}
+
 } // namespace
 
 QString GridCommaText(const QString &value)
@@ -341,6 +354,71 @@ void TKGridColumns::Clear()
 {
     while (!items_.empty())
         Delete(Count() - 1);
+}
+
+TKColumnLayout TKGridColumns::ColumnLayout(int column) const
+{
+    const TKGridColumn *c = GetColumn(column);
+    return {c->Name(), c->GridIndex(), c->Caption(), colorNumber(c->Color()), int(c->SortOrder()), c->Visible(),
+            c->Width()};
+}
+
+int TKGridColumns::FindColumn(const QString &name) const
+{
+    const TKGridColumn *c = ColumnByName(name);
+    return c ? c->Index() : -1;
+}
+
+int TKGridColumns::AddColumn()
+{
+    return Add()->Index();
+}
+
+void TKGridColumns::BeginLayoutLoad()
+{
+    grid_->BeginUpdate();
+}
+
+void TKGridColumns::EndLayoutLoad()
+{
+    grid_->EndUpdate();
+}
+
+void TKGridColumns::SetColumnName(int column, const QString &name)
+{
+    GetColumn(column)->SetName(name);
+}
+
+void TKGridColumns::SetColumnIndex(int column, int index)
+{
+    GetColumn(column)->SetGridIndex(index);
+}
+
+void TKGridColumns::SetColumnCaption(int column, const QString &caption)
+{
+    GetColumn(column)->SetCaption(caption);
+}
+
+void TKGridColumns::SetColumnColor(int column, int color)
+{
+    GetColumn(column)->SetColor(colorOfNumber(color));
+}
+
+void TKGridColumns::SetColumnSortOrder(int column, int sortOrder)
+{
+    GetColumn(column)->SetSortOrder(sortOrder == 1   ? TColumnSorting::csAsc
+                                    : sortOrder == 2 ? TColumnSorting::csDsc
+                                                     : TColumnSorting::csNone);
+}
+
+void TKGridColumns::SetColumnVisible(int column, bool visible)
+{
+    GetColumn(column)->SetVisible(visible);
+}
+
+void TKGridColumns::SetColumnWidth(int column, int width)
+{
+    GetColumn(column)->SetWidth(width);
 }
 
 int TKGridColumnList::IndexOf(const TKGridColumn *column) const
