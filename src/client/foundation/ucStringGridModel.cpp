@@ -43,19 +43,6 @@ bool hasSeveralLines(const QString &storedText)
     return GridCommaTextValue(storedText).contains(QLatin1String("\r\n"));
 }
 
-// Colours in layouts are numbers: $00BBGGRR, or clNone for the grid's own colour.
-int colorNumber(const QColor &color)
-{
-    return color.isValid() ? (color.blue() << 16) | (color.green() << 8) | color.red() : clNone;
-}
-
-QColor colorOfNumber(int number)
-{
-    if (number < 0 || number > 0xFFFFFF)
-        return {};  // clNone, or a number that names no plain colour: the grid's colour
-    return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF);
-}
-
 } // namespace
 
 QString GridCommaText(const QString &value)
@@ -89,6 +76,18 @@ QString GridCommaTextValue(const QString &commaText)
     // The comma text written above never has a blank after its last comma, so the delimited
     // reader's rule for a trailing separator gives the value's final empty line.
     return Tuc_JSON::SplitFields(commaText, u',').join(QLatin1String("\r\n"));
+}
+
+int LayoutColorNumber(const QColor &color)
+{
+    return color.isValid() ? (color.blue() << 16) | (color.green() << 8) | color.red() : clNone;
+}
+
+QColor LayoutColor(int number)
+{
+    if (number < 0 || number > 0xFFFFFF)
+        return {};
+    return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF);
 }
 
 int CompareGridText(const QString &a, const QString &b)
@@ -359,7 +358,7 @@ void TKGridColumns::Clear()
 TKColumnLayout TKGridColumns::ColumnLayout(int column) const
 {
     const TKGridColumn *c = GetColumn(column);
-    return {c->Name(), c->GridIndex(), c->Caption(), colorNumber(c->Color()), int(c->SortOrder()), c->Visible(),
+    return {c->Name(), c->GridIndex(), c->Caption(), LayoutColorNumber(c->Color()), int(c->SortOrder()), c->Visible(),
             c->Width()};
 }
 
@@ -401,7 +400,7 @@ void TKGridColumns::SetColumnCaption(int column, const QString &caption)
 
 void TKGridColumns::SetColumnColor(int column, int color)
 {
-    GetColumn(column)->SetColor(colorOfNumber(color));
+    GetColumn(column)->SetColor(LayoutColor(color));
 }
 
 void TKGridColumns::SetColumnSortOrder(int column, int sortOrder)

@@ -41,6 +41,10 @@ QString GridCommaText(const QString &value);
 QString GridCommaTextValue(const QString &commaText);
 // Texts compared without regard to the case of ASCII letters, code unit by code unit.
 int CompareGridText(const QString &a, const QString &b);
+// A colour as column layouts store it ($00BBGGRR, clNone for none) and back; a number that names
+// no plain colour is none, the grid's own colour.
+int LayoutColorNumber(const QColor &color);
+QColor LayoutColor(int number);
 
 class TStringGridModel;
 
@@ -146,9 +150,11 @@ public:
     void Clear();
     TStringGridModel *Grid() const { return grid_; }
 
+    // One column's values as its layout stores them.
+    TKColumnLayout ColumnLayout(int column) const override;
+
 protected:
     int ColumnCount() const override { return Count(); }
-    TKColumnLayout ColumnLayout(int column) const override;
     int FindColumn(const QString &name) const override;
     int AddColumn() override;
     void RemoveAllColumns() override { Clear(); }
