@@ -62,8 +62,9 @@ public:
         const TStringGridModel &m = grid_->Model();
         const TGridCellKind kind =
             m.IsFixedColumn(m.VisibleColumn(col)) ? TGridCellKind::Fixed : TGridCellKind::Data;
-        const bool selected =
-            (option.state & QStyle::State_Selected) && index != grid_->currentIndex();
+        // Drawn as selected: in the selection and not the focused cell, so the current cell
+        // too while the grid has no focus.
+        const bool selected = (option.state & QStyle::State_Selected) && !(option.state & QStyle::State_HasFocus);
         TKCellProperties props = grid_->CellProperties(kind, col, row, selected);
         if (grid_->OnGetCellProps)
             grid_->OnGetCellProps(grid_, col, row, props);

@@ -421,3 +421,20 @@ TEST_F(StringGridWindow, DoubleClickOnAFixedCellOpensNoEditorUnderTheOverlay)
     EXPECT_EQ(grid->Col(), 1);
     EXPECT_EQ(grid->InplaceEditor(), nullptr);
 }
+
+TEST_F(StringGridWindow, TheCurrentCellIsDrawnAsSelectedWhileTheGridHasNoFocus)
+{
+    grid->activateWindow();
+    grid->setFocus();
+    grid->SetRow(1);
+    grid->SetCol(1);
+    QApplication::processEvents();
+    ASSERT_TRUE(grid->hasFocus());
+    const QPoint inside = grid->viewport()->mapTo(grid.get(), grid->visualRect(grid->currentIndex()).center() + QPoint(30, 0));
+    EXPECT_EQ(grid->grab().toImage().pixelColor(inside), grid->Look().ActiveRowColor);
+    grid->clearFocus();
+    QApplication::processEvents();
+    ASSERT_FALSE(grid->hasFocus());
+    vxtest::SaveGrab(grid.get(), "current_cell_without_focus");
+    EXPECT_EQ(grid->grab().toImage().pixelColor(inside), grid->Look().SelectedColor);
+}
