@@ -438,3 +438,32 @@ TEST_F(StringGridWindow, TheCurrentCellIsDrawnAsSelectedWhileTheGridHasNoFocus)
     vxtest::SaveGrab(grid.get(), "current_cell_without_focus");
     EXPECT_EQ(grid->grab().toImage().pixelColor(inside), grid->Look().SelectedColor);
 }
+
+TEST_F(StringGridWindow, ALayoutLoadedIntoTheShownGridPlacesItsColumnsAndWidths)
+{
+    TKGridColumns &cols = grid->Columns();
+    cols.ColumnByName("Note")->SetGridIndex(0);
+    cols.ColumnByName("Note")->SetWidth(70);
+    cols.ColumnByName("Count")->SetVisible(false);
+    QStringList layout;
+    cols.SaveToStrings(layout);
+
+    cols.ColumnByName("Count")->SetVisible(true);
+    cols.ColumnByName("Name")->SetGridIndex(0);
+    cols.ColumnByName("Note")->SetWidth(200);
+    cols.LoadFromStrings(layout, loUpdate);
+    QApplication::processEvents();
+    ASSERT_EQ(grid->Model().columnCount(), 2);
+    EXPECT_EQ(grid->Model().headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Note");
+    EXPECT_EQ(grid->columnWidth(0), 70);
+    EXPECT_EQ(grid->columnWidth(1), 110);
+    EXPECT_EQ(column(0), (QStringList{"ripe", "green", "dry"}));
+    vxtest::SaveGrab(grid.get(), "layout_loaded");
+
+    // Renewed from the same layout: the columns come back empty in the rows that stay.
+    cols.LoadFromStrings(layout, loRenew);
+    QApplication::processEvents();
+    EXPECT_EQ(grid->Model().columnCount(), 2);
+    EXPECT_EQ(column(0), (QStringList{"", "", ""}));
+    EXPECT_EQ(grid->columnWidth(0), 70);
+}
