@@ -457,6 +457,8 @@ void TMyStringGrid::ActiveColChanged(TKGridColumn *oldCol, TKGridColumn *newCol)
 
 void TMyStringGrid::followActiveColumn()
 {
+    if (reverting_)
+        return;
     TKGridColumn *now = nullptr;
     if (const int col = currentIndex().isValid() ? currentIndex().column() : -1; col >= 0)
         now = model_.VisibleColumn(col);
@@ -720,7 +722,15 @@ void TMyStringGrid::columnDragged(int, int oldVisual, int newVisual)
     auto *header = horizontalHeader();
     const QSignalBlocker block(header);
     header->moveSection(newVisual, oldVisual);
+    // The current cell goes with its column: it is put back on it without asking anew.
+    TKGridColumn *active = activeCol_;
+    const int row = Row();
+    reverting_ = true;
     model_.MoveColumn(oldVisual, newVisual);
+    if (row >= 0 && model_.VisibleColumns().IndexOf(active) >= 0)
+        moveTo(model_.index(row, model_.VisibleColumns().IndexOf(active)));
+    reverting_ = false;
+    followActiveColumn();
     if (OnColumnMoved)
         OnColumnMoved(this, oldVisual, newVisual);
 }

@@ -467,3 +467,25 @@ TEST_F(StringGridWindow, ALayoutLoadedIntoTheShownGridPlacesItsColumnsAndWidths)
     EXPECT_EQ(column(0), (QStringList{"", "", ""}));
     EXPECT_EQ(grid->columnWidth(0), 70);
 }
+
+TEST_F(StringGridWindow, TheCurrentCellGoesWithADraggedColumn)
+{
+    int changes = 0;
+    grid->OnActiveColChanged = [&](TMyStringGrid *, TKGridColumn *, TKGridColumn *) { ++changes; };
+    TKGridColumn *name = grid->Columns().ColumnByName("Name");
+    TKGridColumn *count = grid->Columns().ColumnByName("Count");
+    grid->SetRow(1);
+    grid->SetCol(0);
+    changes = 0;
+    header()->moveSection(0, 2);  // the current column dragged to the end
+    EXPECT_EQ(grid->Col(), 2);
+    EXPECT_EQ(grid->Row(), 1);
+    EXPECT_EQ(grid->ActiveColumn(), name);
+    grid->SetCol(0);
+    EXPECT_EQ(grid->ActiveColumn(), count);
+    changes = 0;
+    header()->moveSection(1, 0);  // another column dragged before it
+    EXPECT_EQ(grid->Col(), 1);
+    EXPECT_EQ(grid->ActiveColumn(), count);
+    EXPECT_EQ(changes, 0);
+}
