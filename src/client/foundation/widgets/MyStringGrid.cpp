@@ -62,9 +62,11 @@ public:
         const TStringGridModel &m = grid_->Model();
         const TGridCellKind kind =
             m.IsFixedColumn(m.VisibleColumn(col)) ? TGridCellKind::Fixed : TGridCellKind::Data;
-        // Drawn as selected: in the selection and not the focused cell, so the current cell
-        // too while the grid has no focus.
-        const bool selected = (option.state & QStyle::State_Selected) && !(option.state & QStyle::State_HasFocus);
+        // Drawn as selected: in the selection and not the focused cell (so the current cell too
+        // while the grid has no focus), or either with the option to draw the focused cell so.
+        const bool inSelection = option.state & QStyle::State_Selected;
+        const bool focused = option.state & QStyle::State_HasFocus;
+        const bool selected = grid_->look_.DrawFocusSelected ? inSelection || focused : inSelection && !focused;
         TKCellProperties props = grid_->CellProperties(kind, col, row, selected);
         if (grid_->OnGetCellProps)
             grid_->OnGetCellProps(grid_, col, row, props);

@@ -437,6 +437,14 @@ TEST_F(StringGridWindow, TheCurrentCellIsDrawnAsSelectedWhileTheGridHasNoFocus)
     ASSERT_FALSE(grid->hasFocus());
     vxtest::SaveGrab(grid.get(), "current_cell_without_focus");
     EXPECT_EQ(grid->grab().toImage().pixelColor(inside), grid->Look().SelectedColor);
+    // With the option to draw the focused cell as selected, it is so drawn with the focus too.
+    TStringGridLook look = grid->Look();
+    look.DrawFocusSelected = true;
+    grid->SetLook(look);
+    grid->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(grid->hasFocus());
+    EXPECT_EQ(grid->grab().toImage().pixelColor(inside), grid->Look().SelectedColor);
 }
 
 TEST_F(StringGridWindow, ALayoutLoadedIntoTheShownGridPlacesItsColumnsAndWidths)
