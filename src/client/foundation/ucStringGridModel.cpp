@@ -2,6 +2,8 @@
 
 #include "client/common/ucJSON.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <algorithm>
 
 namespace vx::client {
@@ -812,6 +814,20 @@ void TStringGridModel::Sort()
     // Without sorted columns every row compares equal: the order stays as it is.
     if (sorted.empty() || rows_ < 2)
         return;
+    // The hourglass while the rows are sorted, where there is a screen to show it.
+    struct BusyCursor {
+        const bool shown = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+        BusyCursor()
+        {
+            if (shown)
+                QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        }
+        ~BusyCursor()
+        {
+            if (shown)
+                QGuiApplication::restoreOverrideCursor();
+        }
+    } busy;
     quickSort(sorted, 0, rows_ - 1);
     allRowsChanged();
     emit Sorted();

@@ -703,11 +703,7 @@ void TMyStringGrid::headerClicked(int col)
 {
     if (col < 0 || col >= model_.columnCount())
         return;
-    if (model_.AutoSort()) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        model_.ToggleSortOrder(col);
-        QApplication::restoreOverrideCursor();
-    }
+    model_.ToggleSortOrder(col);
     if (OnHeaderClick)
         OnHeaderClick(this, col);
     horizontalHeader()->viewport()->update();

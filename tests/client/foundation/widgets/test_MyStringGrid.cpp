@@ -497,3 +497,16 @@ TEST_F(StringGridWindow, TheCurrentCellGoesWithADraggedColumn)
     EXPECT_EQ(grid->ActiveColumn(), count);
     EXPECT_EQ(changes, 0);
 }
+
+TEST_F(StringGridWindow, RowsAreSortedUnderTheHourglass)
+{
+    QList<Qt::CursorShape> shapes;
+    grid->Model().OnCompareRows = [&](const std::vector<TKGridColumn *> &, int, int, int &) {
+        shapes << (QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape() : Qt::ArrowCursor);
+    };
+    grid->Model().VisibleColumn(2)->SetSortOrder(TColumnSorting::csAsc);  // set in code
+    clickHeader(0);
+    ASSERT_FALSE(shapes.isEmpty());
+    EXPECT_EQ(shapes.count(Qt::WaitCursor), shapes.size());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
