@@ -122,7 +122,7 @@ void TKGridColumnsLayout::loadColumns(const QStringList &names, TKColumnsLoadOpt
         ~EndLoad() { columns->EndLayoutLoad(); }
     } endLoad{this};
     for (const QString &name : names) {
-        int column = ColumnByName(name);
+        int column = FindColumn(name);
         if (column < 0 && options != loUpdate)
             column = AddColumn();
         if (column < 0)
@@ -228,39 +228,6 @@ void TKGridColumnsLayout::LoadFromRegistry(const QString &regKey, TKColumnsLoadO
     loadColumns(names, options, [&](const QString &name, const QString &key) {
         return ini.ReadString(sectionOfName.value(name), key, QString());
     });
-}
-
-TKColumnLayoutList::TKColumnLayoutList(std::vector<TKColumnLayout> columns) : columns_(std::move(columns)) {}
-
-int TKColumnLayoutList::ColumnByName(const QString &name) const
-{
-    for (size_t i = 0; i < columns_.size(); ++i)
-        if (columns_[i].Name.compare(name, Qt::CaseInsensitive) == 0)
-            return int(i);
-    return -1;
-}
-
-int TKColumnLayoutList::AddColumn()
-{
-    columns_.push_back({});
-    return int(columns_.size()) - 1;
-}
-
-void TKColumnLayoutList::EndLayoutLoad()
-{
-    // Each visible column goes before the first one placed with a larger index (an unplaced one
-    // goes last); then every visible column is numbered by its place.
-    std::vector<TKColumnLayout *> placed;
-    for (TKColumnLayout &c : columns_) {
-        if (!c.Visible)
-            continue;
-        if (c.Index < 0)
-            c.Index = int(placed.size());
-        const auto at = std::find_if(placed.begin(), placed.end(), [&](const TKColumnLayout *p) { return p->Index > c.Index; });
-        placed.insert(at, &c);
-    }
-    for (size_t i = 0; i < placed.size(); ++i)
-        placed[i]->Index = int(i);
 }
 
 } // namespace vx::client

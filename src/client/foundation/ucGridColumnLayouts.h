@@ -62,7 +62,7 @@ protected:
     virtual int ColumnCount() const = 0;
     virtual TKColumnLayout ColumnLayout(int column) const = 0;
     // The column of that name (without regard to letter case); -1 when there is none.
-    virtual int ColumnByName(const QString &name) const = 0;
+    virtual int FindColumn(const QString &name) const = 0;
     // Adds a column at the end and returns it; -1 when this collection cannot add columns.
     virtual int AddColumn() = 0;
     virtual void RemoveAllColumns() = 0;
@@ -81,35 +81,6 @@ protected:
 private:
     template <typename ValueOf>
     void loadColumns(const QStringList &names, TKColumnsLoadOptions options, ValueOf valueOf);
-};
-
-// A column collection without a grid: holds a layout as plain values, for instance one read from
-// a text to be looked at or applied elsewhere. Visible columns are kept numbered by their
-// position among themselves.
-class TKColumnLayoutList : public TKGridColumnsLayout {
-public:
-    TKColumnLayoutList() = default;
-    explicit TKColumnLayoutList(std::vector<TKColumnLayout> columns);
-    const std::vector<TKColumnLayout> &Columns() const { return columns_; }
-
-protected:
-    int ColumnCount() const override { return int(columns_.size()); }
-    TKColumnLayout ColumnLayout(int column) const override { return columns_[size_t(column)]; }
-    int ColumnByName(const QString &name) const override;
-    int AddColumn() override;
-    void RemoveAllColumns() override { columns_.clear(); }
-    void BeginLayoutLoad() override {}
-    void EndLayoutLoad() override;
-    void SetColumnName(int column, const QString &name) override { columns_[size_t(column)].Name = name; }
-    void SetColumnIndex(int column, int index) override { columns_[size_t(column)].Index = index; }
-    void SetColumnCaption(int column, const QString &caption) override { columns_[size_t(column)].Caption = caption; }
-    void SetColumnColor(int column, int color) override { columns_[size_t(column)].Color = color; }
-    void SetColumnSortOrder(int column, int order) override { columns_[size_t(column)].SortOrder = order; }
-    void SetColumnVisible(int column, bool visible) override { columns_[size_t(column)].Visible = visible; }
-    void SetColumnWidth(int column, int width) override { columns_[size_t(column)].Width = width; }
-
-private:
-    std::vector<TKColumnLayout> columns_;
 };
 
 } // namespace vx::client

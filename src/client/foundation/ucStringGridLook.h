@@ -23,6 +23,8 @@ struct TStringGridLook {
     bool DefaultLook = false;
     // The platform's option to select whole rows.
     bool RowSelect = false;
+    // The platform's option to draw the focused cell as selected.
+    bool DrawFocusSelected = false;
 
     TStringGridLook();
 };

@@ -2,6 +2,8 @@
 
 #include "client/common/ucJSON.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <algorithm>
 
 namespace vx::client {
@@ -76,6 +78,18 @@ QString GridCommaTextValue(const QString &commaText)
     // The comma text written above never has a blank after its last comma, so the delimited
     // reader's rule for a trailing separator gives the value's final empty line.
     return Tuc_JSON::SplitFields(commaText, u',').join(QLatin1String("\r\n"));
+}
+
+int LayoutColorNumber(const QColor &color)
+{
+    return color.isValid() ? (color.blue() << 16) | (color.green() << 8) | color.red() : clNone;
+}
+
+QColor LayoutColor(int number)
+{
+    if (number < 0 || number > 0xFFFFFF)
+        return {};
+    return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF);
 }
 
 int CompareGridText(const QString &a, const QString &b)
@@ -341,6 +355,71 @@ void TKGridColumns::Clear()
 {
     while (!items_.empty())
         Delete(Count() - 1);
+}
+
+TKColumnLayout TKGridColumns::ColumnLayout(int column) const
+{
+    const TKGridColumn *c = GetColumn(column);
+    return {c->Name(), c->GridIndex(), c->Caption(), LayoutColorNumber(c->Color()), int(c->SortOrder()), c->Visible(),
+            c->Width()};
+}
+
+int TKGridColumns::FindColumn(const QString &name) const
+{
+    const TKGridColumn *c = ColumnByName(name);
+    return c ? c->Index() : -1;
+}
+
+int TKGridColumns::AddColumn()
+{
+    return Add()->Index();
+}
+
+void TKGridColumns::BeginLayoutLoad()
+{
+    grid_->BeginUpdate();
+}
+
+void TKGridColumns::EndLayoutLoad()
+{
+    grid_->EndUpdate();
+}
+
+void TKGridColumns::SetColumnName(int column, const QString &name)
+{
+    GetColumn(column)->SetName(name);
+}
+
+void TKGridColumns::SetColumnIndex(int column, int index)
+{
+    GetColumn(column)->SetGridIndex(index);
+}
+
+void TKGridColumns::SetColumnCaption(int column, const QString &caption)
+{
+    GetColumn(column)->SetCaption(caption);
+}
+
+void TKGridColumns::SetColumnColor(int column, int color)
+{
+    GetColumn(column)->SetColor(LayoutColor(color));
+}
+
+void TKGridColumns::SetColumnSortOrder(int column, int sortOrder)
+{
+    GetColumn(column)->SetSortOrder(sortOrder == 1   ? TColumnSorting::csAsc
+                                    : sortOrder == 2 ? TColumnSorting::csDsc
+                                                     : TColumnSorting::csNone);
+}
+
+void TKGridColumns::SetColumnVisible(int column, bool visible)
+{
+    GetColumn(column)->SetVisible(visible);
+}
+
+void TKGridColumns::SetColumnWidth(int column, int width)
+{
+    GetColumn(column)->SetWidth(width);
 }
 
 int TKGridColumnList::IndexOf(const TKGridColumn *column) const
@@ -735,6 +814,20 @@ void TStringGridModel::Sort()
     // Without sorted columns every row compares equal: the order stays as it is.
     if (sorted.empty() || rows_ < 2)
         return;
+    // The hourglass while the rows are sorted, where there is a screen to show it.
+    struct BusyCursor {
+        const bool shown = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+        BusyCursor()
+        {
+            if (shown)
+                QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        }
+        ~BusyCursor()
+        {
+            if (shown)
+                QGuiApplication::restoreOverrideCursor();
+        }
+    } busy;
     quickSort(sorted, 0, rows_ - 1);
     allRowsChanged();
     emit Sorted();

@@ -3,6 +3,7 @@
 // data, the comma-text form of multi-line cells, multi-column sorting and a binary search over
 // the sorted rows. A table model with one model column per visible column (in grid-index order)
 // and one model row per data row; TMyStringGrid shows it.
+#include "client/foundation/ucGridColumnLayouts.h"
 #include "platform/vxError.h"
 
 #include <QAbstractTableModel>
@@ -16,10 +17,6 @@
 namespace vx::client {
 
 class EKGridError : public vx::EVxError {
-public:
-    using EVxError::EVxError;
-};
-class EKGridColumnsError : public vx::EVxError {
 public:
     using EVxError::EVxError;
 };
@@ -44,6 +41,10 @@ QString GridCommaText(const QString &value);
 QString GridCommaTextValue(const QString &commaText);
 // Texts compared without regard to the case of ASCII letters, code unit by code unit.
 int CompareGridText(const QString &a, const QString &b);
+// A colour as column layouts store it ($00BBGGRR, clNone for none) and back; a number that names
+// no plain colour is none, the grid's own colour.
+int LayoutColorNumber(const QColor &color);
+QColor LayoutColor(int number);
 
 class TStringGridModel;
 
@@ -51,7 +52,7 @@ class TKGridColumn {
 public:
     QString Caption() const { return caption_; }
     void SetCaption(const QString &caption);
-    // The caption, or "Column" and the collection index when it is empty.
+    // The caption, or the class name "TKGridColumn" when it is empty.
     QString DisplayName() const;
     QString Name() const { return name_; }
     // Raises EKGridColumnsError when another column of the collection has that name.
@@ -135,8 +136,9 @@ private:
     bool parentHeaderFont_ = true;
 };
 
-// All columns in collection order.
-class TKGridColumns {
+// All columns in collection order. Their layout is saved and loaded with SaveToRegistry,
+// LoadFromRegistry, SaveToStrings and LoadFromStrings.
+class TKGridColumns : public TKGridColumnsLayout {
 public:
     explicit TKGridColumns(TStringGridModel *grid) : grid_(grid) {}
     TKGridColumn *Add();
@@ -147,6 +149,24 @@ public:
     void Delete(int index);
     void Clear();
     TStringGridModel *Grid() const { return grid_; }
+
+    // One column's values as its layout stores them.
+    TKColumnLayout ColumnLayout(int column) const override;
+
+protected:
+    int ColumnCount() const override { return Count(); }
+    int FindColumn(const QString &name) const override;
+    int AddColumn() override;
+    void RemoveAllColumns() override { Clear(); }
+    void BeginLayoutLoad() override;
+    void EndLayoutLoad() override;
+    void SetColumnName(int column, const QString &name) override;
+    void SetColumnIndex(int column, int index) override;
+    void SetColumnCaption(int column, const QString &caption) override;
+    void SetColumnColor(int column, int color) override;
+    void SetColumnSortOrder(int column, int sortOrder) override;
+    void SetColumnVisible(int column, bool visible) override;
+    void SetColumnWidth(int column, int width) override;
 
 private:
     friend class TKGridColumn;

@@ -1,6 +1,7 @@
 // Column layouts saved to a sectioned text and to the user's layout settings, read back with each
-// load option into a plain column collection.
+// load option into a string grid's columns.
 #include "client/foundation/ucGridColumnLayouts.h"
+#include "client/foundation/ucStringGridModel.h"
 #include "common/ucIniFile.h"
 
 #include <QFile>
@@ -18,7 +19,41 @@ const std::vector<TKColumnLayout> kThree = {
     {"Name", 0, "Template name", 0x00FF00, 2, true, 150},
 };
 
-std::vector<TKColumnLayout> columnsOf(const TKColumnLayoutList &list) { return list.Columns(); }
+// A string grid's columns made from plain layouts and read back as such.
+class GridColumns {
+public:
+    explicit GridColumns(const std::vector<TKColumnLayout> &columns = {})
+    {
+        grid_.BeginUpdate();
+        for (const TKColumnLayout &l : columns) {
+            TKGridColumn *c = grid_.Columns().Add();
+            c->SetName(l.Name);
+            c->SetGridIndex(l.Index);
+            c->SetCaption(l.Caption);
+            c->SetColor(LayoutColor(l.Color));
+            c->SetSortOrder(TColumnSorting(l.SortOrder));
+            c->SetVisible(l.Visible);
+            c->SetWidth(l.Width);
+        }
+        grid_.EndUpdate();
+    }
+    std::vector<TKColumnLayout> Columns() const
+    {
+        std::vector<TKColumnLayout> out;
+        for (int i = 0; i < grid_.Columns().Count(); ++i)
+            out.push_back(grid_.Columns().ColumnLayout(i));
+        return out;
+    }
+    void SaveToStrings(QStringList &strings) const { grid_.Columns().SaveToStrings(strings); }
+    void LoadFromStrings(const QStringList &strings, TKColumnsLoadOptions o) { grid_.Columns().LoadFromStrings(strings, o); }
+    void SaveToRegistry(const QString &key) const { grid_.Columns().SaveToRegistry(key); }
+    void LoadFromRegistry(const QString &key, TKColumnsLoadOptions o) { grid_.Columns().LoadFromRegistry(key, o); }
+
+private:
+    mutable TStringGridModel grid_;
+};
+
+std::vector<TKColumnLayout> columnsOf(const GridColumns &list) { return list.Columns(); }
 
 struct GridLayouts : testing::Test {
     vxtest::TempDir home;
@@ -30,7 +65,7 @@ struct GridLayouts : testing::Test {
 TEST_F(GridLayouts, TextLayoutHasTheColumnListAndOneSectionPerColumn)
 {
     QStringList text{"old line"};
-    TKColumnLayoutList(kThree).SaveToStrings(text);
+    GridColumns(kThree).SaveToStrings(text);
     EXPECT_EQ(text, QStringList({"[Columns]", "Code", "Status", "Name", "",
                                  "[Column:Code]", "Index=1", "Caption=Job code", "Color=536870911", "SortOrder=1", "Visible=1", "Width=80", "",
                                  "[Column:Status]", "Index=2", "Caption=Status", "Color=536870911", "SortOrder=0", "Visible=0", "Width=0", "",
@@ -61,14 +96,14 @@ TEST_F(GridLayouts, EachLoadOptionFromTextAndFromTheSettings)
         {"add-update adds the missing ones", before, loAddUpdate,
          {statusLoaded, {"Extra", 1, "E", clNone, 0, true, 50}, {"Code", 2, "Job code", clNone, 1, true, 80}, name}},
     };
-    TKColumnLayoutList(kThree).SaveToRegistry("Software\\Verantix\\Layouts\\Jobs\\");
+    GridColumns(kThree).SaveToRegistry("Software\\Verantix\\Layouts\\Jobs\\");
     for (const Case &c : cases) {
         QStringList text;
-        TKColumnLayoutList(kThree).SaveToStrings(text);
-        TKColumnLayoutList fromText(c.start);
+        GridColumns(kThree).SaveToStrings(text);
+        GridColumns fromText(c.start);
         fromText.LoadFromStrings(text, c.options);
         EXPECT_EQ(columnsOf(fromText), c.expected) << c.what << " (text)";
-        TKColumnLayoutList fromSettings(c.start);
+        GridColumns fromSettings(c.start);
         fromSettings.LoadFromRegistry("Software\\Verantix\\Layouts\\Jobs", c.options);
         EXPECT_EQ(columnsOf(fromSettings), c.expected) << c.what << " (settings)";
     }
@@ -77,10 +112,10 @@ TEST_F(GridLayouts, EachLoadOptionFromTextAndFromTheSettings)
 TEST_F(GridLayouts, TextWithoutAColumnListChangesNothingButRenewStillEmpties)
 {
     const QStringList noList{"[Column:Code]", "Index=0", "Caption=X", "Width=10", ""};
-    TKColumnLayoutList update(kThree);
+    GridColumns update(kThree);
     update.LoadFromStrings(noList, loAddUpdate);
     EXPECT_EQ(columnsOf(update), kThree);
-    TKColumnLayoutList renew(kThree);
+    GridColumns renew(kThree);
     renew.LoadFromStrings(noList, loRenew);
     EXPECT_TRUE(columnsOf(renew).empty());
 }
@@ -91,7 +126,7 @@ TEST_F(GridLayouts, TextIsReadLeniently)
     // in any letter case; a missing or empty number counts as 0, a missing caption is empty.
     const QStringList text{"x", "  [columns]  ", "A", "  ", "B", "[Column:a]", "width=33", "VISIBLE=1",
                            "Caption=First=1", "Index=", "[Column:B]", "Visible=7", "[Columns]", "C"};
-    TKColumnLayoutList list;
+    GridColumns list;
     list.LoadFromStrings(text, loAddUpdate);
     EXPECT_EQ(columnsOf(list), (std::vector<TKColumnLayout>{{"A", 0, "First=1", 0, 0, true, 33},
                                                              {"B", 1, "", 0, 0, true, 0}}));
@@ -101,7 +136,7 @@ TEST_F(GridLayouts, ABadNumberStopsTheLoadAfterTheColumnsBeforeIt)
 {
     const QStringList text{"[Columns]", "A", "B", "C", "", "[Column:A]", "Width=20", "Visible=1",
                            "[Column:B]", "Caption=Bee", "Width=2x", "[Column:C]", "Width=5"};
-    TKColumnLayoutList list({{"A", 0, "A", clNone, 0, true, 64}, {"B", 1, "B", clNone, 0, true, 64},
+    GridColumns list({{"A", 0, "A", clNone, 0, true, 64}, {"B", 1, "B", clNone, 0, true, 64},
                              {"C", 2, "C", clNone, 0, true, 64}});
     try {
         list.LoadFromStrings(text, loUpdate);
@@ -119,23 +154,23 @@ TEST_F(GridLayouts, SavingToTheSettingsReplacesTheWholeKey)
 {
     const QString file = ColumnLayoutsFileName();
     EXPECT_EQ(file, home.path() + "/Quorvale/Verantix/GridLayouts.ini");
-    TKColumnLayoutList(kThree).SaveToRegistry("Grids\\Jobs");
-    TKColumnLayoutList(kThree).SaveToRegistry("Grids\\Jobs2"); // a neighbour that merely shares the prefix
-    TKColumnLayoutList({kThree[2]}).SaveToRegistry("GRIDS\\jobs");
+    GridColumns(kThree).SaveToRegistry("Grids\\Jobs");
+    GridColumns(kThree).SaveToRegistry("Grids\\Jobs2"); // a neighbour that merely shares the prefix
+    GridColumns({kThree[2]}).SaveToRegistry("GRIDS\\jobs");
     vx::Tuc_IniFile ini(file);
     EXPECT_EQ(ini.ReadSections(), QStringList({"Grids/Jobs2/Code", "Grids/Jobs2/Status", "Grids/Jobs2/Name",
                                                "GRIDS/jobs/Name"}));
     EXPECT_EQ(ini.ReadSection("Grids/Jobs/Name"),
               QStringList({"Index", "Caption", "Color", "SortOrder", "Visible", "Width"}));
-    TKColumnLayoutList loaded;
+    GridColumns loaded;
     loaded.LoadFromRegistry("grids\\JOBS", loAddUpdate);
     EXPECT_EQ(columnsOf(loaded), (std::vector<TKColumnLayout>{kThree[2]}));
 
     // A key that is not there is no error and changes nothing; an empty key names no layout.
-    TKColumnLayoutList untouched(kThree);
+    GridColumns untouched(kThree);
     untouched.LoadFromRegistry("Grids\\Missing", loAddUpdate);
     EXPECT_EQ(columnsOf(untouched), kThree);
-    EXPECT_THROW(TKColumnLayoutList(kThree).SaveToRegistry("\\"), EKGridColumnsError);
+    EXPECT_THROW(GridColumns(kThree).SaveToRegistry("\\"), EKGridColumnsError);
     EXPECT_EQ(vx::Tuc_IniFile(file).ReadSections().size(), 4);
 }
 
@@ -146,12 +181,12 @@ TEST_F(GridLayouts, ASettingsFileThatCannotBeWrittenRaisesTheKeyError)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     try {
-        TKColumnLayoutList(kThree).SaveToRegistry("Grids\\Jobs");
+        GridColumns(kThree).SaveToRegistry("Grids\\Jobs");
         FAIL() << "no error";
     } catch (const EKGridColumnsError &e) {
         EXPECT_EQ(e.message(), "Can not open registry key \"Grids\\Jobs\"");
     }
-    TKColumnLayoutList list(kThree);
+    GridColumns list(kThree);
     list.LoadFromRegistry("Grids\\Jobs", loRenew);
     EXPECT_TRUE(columnsOf(list).empty());
 }

@@ -2,6 +2,7 @@
 // row data, column placement, sorting, header-click sort orders and the binary search.
 #include "client/foundation/ucStringGridModel.h"
 
+#include <TestSupport.h>
 #include <gtest/gtest.h>
 
 using namespace vx::client;
@@ -329,4 +330,138 @@ TEST(StringGridModel, BinarySearchFindsTheFirstMatchingRowOfTheSortedKey)
     for (const auto &c : cases)
         EXPECT_EQ(c.m->BinarySearch(c.text, c.options, c.current), c.found)
             << c.text.toStdString() << " options " << c.options;
+}
+
+namespace {
+
+// Three columns: the second hidden, the third coloured, sorted descending and moved to the front.
+struct ThreeColumns : Grid {
+    ThreeColumns() : Grid({"Code", "Status", "Name"}, {{"b", "s1", "x"}, {"a", "s2", "y"}})
+    {
+        TKGridColumns &cols = m.Columns();
+        cols.ColumnByName("Code")->SetCaption("Job code");
+        cols.ColumnByName("Code")->SetWidth(80);
+        cols.ColumnByName("Code")->SetSortOrder(TColumnSorting::csAsc);
+        cols.ColumnByName("Status")->SetWidth(40);
+        cols.ColumnByName("Status")->SetVisible(false);
+        cols.ColumnByName("Name")->SetCaption("Template name");
+        cols.ColumnByName("Name")->SetColor(QColor(0, 0xFF, 0));
+        cols.ColumnByName("Name")->SetWidth(150);
+        cols.ColumnByName("Name")->SetSortOrder(TColumnSorting::csDsc);
+        cols.ColumnByName("Name")->SetGridIndex(0);
+    }
+};
+
+QStringList textOf(TStringGridModel &m)
+{
+    QStringList text;
+    m.Columns().SaveToStrings(text);
+    return text;
+}
+
+QStringList captionsOf(const TStringGridModel &m)
+{
+    QStringList out;
+    for (int i = 0; i < m.columnCount(); ++i)
+        out << m.headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+    return out;
+}
+
+QStringList namesOf(TStringGridModel &m)
+{
+    QStringList out;
+    for (int i = 0; i < m.Columns().Count(); ++i)
+        out << m.Columns().GetColumn(i)->Name();
+    return out;
+}
+
+struct StringGridColumnLayouts : testing::Test {
+    vxtest::TempDir home;
+    vxtest::ScopedEnv config{"XDG_CONFIG_HOME", home.path()};
+};
+
+} // namespace
+
+TEST_F(StringGridColumnLayouts, ThreeColumnsSavedToTextComeBackIntoAnEmptyCollection)
+{
+    ThreeColumns three;
+    const QStringList text = textOf(three.m);
+    EXPECT_EQ(text, QStringList({"[Columns]", "Code", "Status", "Name", "",
+                                 "[Column:Code]", "Index=1", "Caption=Job code", "Color=536870911", "SortOrder=1", "Visible=1", "Width=80", "",
+                                 "[Column:Status]", "Index=1", "Caption=Status", "Color=536870911", "SortOrder=0", "Visible=0", "Width=40", "",
+                                 "[Column:Name]", "Index=0", "Caption=Template name", "Color=65280", "SortOrder=2", "Visible=1", "Width=150", ""}));
+
+    Grid loaded({});
+    loaded.m.Columns().LoadFromStrings(text, loRenew);
+    EXPECT_EQ(namesOf(loaded.m), (QStringList{"Code", "Status", "Name"}));
+    EXPECT_EQ(captionsOf(loaded.m), (QStringList{"Template name", "Job code"}));
+    const TKGridColumn *name = loaded.m.Columns().ColumnByName("Name");
+    EXPECT_EQ(name->Color(), QColor(0, 0xFF, 0));
+    EXPECT_EQ(name->SortOrder(), TColumnSorting::csDsc);
+    EXPECT_EQ(name->Width(), 150);
+    EXPECT_FALSE(loaded.m.Columns().ColumnByName("Status")->Visible());
+    EXPECT_FALSE(loaded.m.Columns().ColumnByName("Code")->Color().isValid());
+    EXPECT_EQ(textOf(loaded.m), text);
+
+    // Renewing a collection with rows: its columns go, the layout's come without cells.
+    ThreeColumns again;
+    again.m.Columns().LoadFromStrings(text, loRenew);
+    EXPECT_EQ(textOf(again.m), text);
+    EXPECT_EQ(again.m.GetCell(0, 1), "");
+}
+
+TEST_F(StringGridColumnLayouts, UpdateChangesOnlyTheColumnsThereAndSortsAtOnce)
+{
+    ThreeColumns three;
+    QStringList text = textOf(three.m);
+    Grid g({"code", "Extra"}, {{"b", "1"}, {"c", "2"}, {"a", "3"}});
+    g.m.Columns().LoadFromStrings(text, loUpdate);
+    EXPECT_EQ(namesOf(g.m), (QStringList{"Code", "Extra"}));
+    // Both at grid index 1: the one first in the collection goes first.
+    EXPECT_EQ(captionsOf(g.m), (QStringList{"Job code", "Extra"}));
+    EXPECT_EQ(g.m.Columns().ColumnByName("Code")->Width(), 80);
+    EXPECT_EQ(g.column(0), (QStringList{"a", "b", "c"}));  // sorted ascending by the code
+    EXPECT_EQ(g.column(1), (QStringList{"3", "1", "2"}));
+
+    // Adding: the missing columns come, in the layout's places.
+    g.m.Columns().LoadFromStrings(text, loAddUpdate);
+    EXPECT_EQ(namesOf(g.m), (QStringList{"Code", "Extra", "Status", "Name"}));
+    EXPECT_EQ(captionsOf(g.m), (QStringList{"Template name", "Job code", "Extra"}));
+    EXPECT_EQ(g.m.GetCell(1, 2), "c");
+
+    // A number that is not one ends the loading; what was read stays and the columns are placed.
+    text.replaceInStrings("Width=80", "Width=wide");
+    text.replaceInStrings("Caption=Job code", "Caption=Code of the job");
+    EXPECT_THROW(g.m.Columns().LoadFromStrings(text, loUpdate), vx::EConvertError);
+    EXPECT_EQ(captionsOf(g.m), (QStringList{"Template name", "Code of the job", "Extra"}));
+    g.m.Columns().ColumnByName("Extra")->SetVisible(false);
+    EXPECT_EQ(g.m.columnCount(), 2);
+}
+
+TEST_F(StringGridColumnLayouts, TextWithoutAColumnListChangesNothingButRenewStillEmpties)
+{
+    const QStringList noList{"[Column:Code]", "Index=0", "Caption=X", "Width=10", ""};
+    ThreeColumns three;
+    const QStringList before = textOf(three.m);
+    three.m.Columns().LoadFromStrings(noList, loAddUpdate);
+    EXPECT_EQ(textOf(three.m), before);
+    three.m.Columns().LoadFromStrings(noList, loRenew);
+    EXPECT_EQ(three.m.Columns().Count(), 0);
+    EXPECT_EQ(three.m.columnCount(), 0);
+}
+
+TEST_F(StringGridColumnLayouts, SavingToTheSettingsReplacesTheKeysColumns)
+{
+    ThreeColumns three;
+    three.m.Columns().SaveToRegistry("Software\\Verantix\\Schedule\\");
+    three.m.Columns().Delete(1);
+    three.m.Columns().SaveToRegistry("Software\\Verantix\\Schedule");
+
+    Grid loaded({});
+    loaded.m.Columns().LoadFromRegistry("software\\verantix\\schedule", loRenew);
+    EXPECT_EQ(namesOf(loaded.m), (QStringList{"Code", "Name"}));
+    EXPECT_EQ(textOf(loaded.m), textOf(three.m));
+    // A key that is not there changes nothing.
+    loaded.m.Columns().LoadFromRegistry("Software\\Verantix\\Other", loUpdate);
+    EXPECT_EQ(textOf(loaded.m), textOf(three.m));
 }

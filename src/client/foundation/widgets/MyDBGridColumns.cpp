@@ -43,7 +43,7 @@ TKColumnLayout TMyDBGridColumns::ColumnLayout(int column) const
     return c;
 }
 
-int TMyDBGridColumns::ColumnByName(const QString &name) const
+int TMyDBGridColumns::FindColumn(const QString &name) const
 {
     for (int i = 0; i < ColumnCount(); ++i)
         if (grid_.ColumnFieldName(i).compare(name, Qt::CaseInsensitive) == 0)

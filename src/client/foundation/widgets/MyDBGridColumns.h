@@ -19,7 +19,7 @@ public:
 protected:
     int ColumnCount() const override;
     TKColumnLayout ColumnLayout(int column) const override;
-    int ColumnByName(const QString &name) const override;
+    int FindColumn(const QString &name) const override;
     int AddColumn() override { return -1; }
     void RemoveAllColumns() override;
     void BeginLayoutLoad() override { indexes_.clear(); }

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <utility>
 
 namespace vx::client {
 
@@ -61,8 +62,11 @@ public:
         const TStringGridModel &m = grid_->Model();
         const TGridCellKind kind =
             m.IsFixedColumn(m.VisibleColumn(col)) ? TGridCellKind::Fixed : TGridCellKind::Data;
-        const bool selected =
-            (option.state & QStyle::State_Selected) && index != grid_->currentIndex();
+        // Drawn as selected: in the selection and not the focused cell (so the current cell too
+        // while the grid has no focus), or either with the option to draw the focused cell so.
+        const bool inSelection = option.state & QStyle::State_Selected;
+        const bool focused = option.state & QStyle::State_HasFocus;
+        const bool selected = grid_->look_.DrawFocusSelected ? inSelection || focused : inSelection && !focused;
         TKCellProperties props = grid_->CellProperties(kind, col, row, selected);
         if (grid_->OnGetCellProps)
             grid_->OnGetCellProps(grid_, col, row, props);
@@ -178,10 +182,12 @@ protected:
 
 private:
     // Digits, backspace, carriage return, line feed and Escape; keys that type nothing (the
-    // cursor keys, Delete) are not characters and pass.
+    // cursor keys, Delete) are not characters and pass, and so do Tab and Shift+Tab, which move
+    // to another cell.
     static bool acceptedByWholeNumber(const QKeyEvent &key)
     {
-        if (key.key() == Qt::Key_Delete || key.text().isEmpty())
+        if (key.key() == Qt::Key_Delete || key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab ||
+            key.text().isEmpty())
             return true;
         const QChar c = key.text().front();
         return (c >= u'0' && c <= u'9') || c == u'\b' || c == u'\r' || c == u'\n' || c == u'\x1b';
@@ -453,6 +459,8 @@ void TMyStringGrid::ActiveColChanged(TKGridColumn *oldCol, TKGridColumn *newCol)
 
 void TMyStringGrid::followActiveColumn()
 {
+    if (reverting_)
+        return;
     TKGridColumn *now = nullptr;
     if (const int col = currentIndex().isValid() ? currentIndex().column() : -1; col >= 0)
         now = model_.VisibleColumn(col);
@@ -518,6 +526,9 @@ bool TMyStringGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *
 {
     if (trigger != NoEditTriggers && trigger != CurrentChanged && !model_.CanEdit(index.column(), index.row()))
         return false;
+    // Fixed cells are never current, so never edited; an editor there would lie under the overlay.
+    if (index.column() < model_.EffectiveFixedCols())
+        return false;
     return QTableView::edit(index, trigger, event);
 }
 
@@ -541,27 +552,95 @@ void TMyStringGrid::keyPressEvent(QKeyEvent *event)
         return;
     }
     const int col = Col(), row = Row();
-    if (event->modifiers() & Qt::ControlModifier) {
-        // Ctrl+Enter makes the cell a list cell and edits it.
-        if (!model_.IsButtonCell(col, row))
-            model_.SetCellOptions(col, row, model_.GetCellOptions(col, row) | voList);
-        startEditing();
-    } else if (model_.IsButtonCell(col, row)) {
+    // Ctrl+Enter makes the cell a list cell, then goes on as Enter.
+    if ((event->modifiers() & Qt::ControlModifier) && !model_.IsButtonCell(col, row))
+        model_.SetCellOptions(col, row, model_.GetCellOptions(col, row) | voList);
+    if (model_.IsButtonCell(col, row))
         clickCellButton();
-    } else if (!(model_.GetCellOptions(col, row) & voReadOnly)) {
+    else if (!(model_.GetCellOptions(col, row) & voReadOnly))
         startEditing();
-    }
     event->accept();
+}
+
+int TMyStringGrid::fixedCellRowAt(const QPoint &viewportPos) const
+{
+    if (model_.EffectiveFixedCols() == 0 || !frozen_->isVisible() || viewportPos.x() >= frozen_->width())
+        return -1;
+    return rowAt(viewportPos.y());
 }
 
 void TMyStringGrid::mousePressEvent(QMouseEvent *event)
 {
+    // With row moving on, a press in a fixed cell picks its row up instead of selecting.
+    if (rowMoving_ && event->button() == Qt::LeftButton) {
+        draggedRow_ = fixedCellRowAt(event->position().toPoint());
+        if (draggedRow_ >= 0) {
+            viewport()->setCursor(Qt::SizeVerCursor);
+            event->accept();
+            return;
+        }
+    }
     const QModelIndex at = indexAt(event->position().toPoint());
     if (at.isValid() && at == currentIndex() && (model_.GetCellOptions(at.column(), at.row()) & voReadOnly)) {
         event->accept();
         return;
     }
     QTableView::mousePressEvent(event);
+}
+
+void TMyStringGrid::mouseMoveEvent(QMouseEvent *event)
+{
+    if (draggedRow_ < 0) {
+        QTableView::mouseMoveEvent(event);
+        return;
+    }
+    // Rows above or below the visible ones come into view while the row is dragged there.
+    const int y = event->position().toPoint().y();
+    if (y < 0)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - 1);
+    else if (y >= viewport()->height())
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + 1);
+    event->accept();
+}
+
+void TMyStringGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (draggedRow_ < 0 || event->button() != Qt::LeftButton) {
+        QTableView::mouseReleaseEvent(event);
+        return;
+    }
+    const int y = event->position().toPoint().y();
+    int to = rowAt(std::clamp(y, 0, std::max(0, viewport()->height() - 1)));
+    if (to < 0)  // below the last row
+        to = model_.RowCount() - 1;
+    viewport()->unsetCursor();
+    event->accept();
+    dropDraggedRow(to);
+}
+
+void TMyStringGrid::dropDraggedRow(int toIndex)
+{
+    const int from = std::exchange(draggedRow_, -1);
+    if (from == toIndex || from >= model_.RowCount())
+        return;
+    // The current cell stays on the row it was on.
+    const int current = Row(), col = Col();
+    model_.MoveRow(from, toIndex);
+    if (current >= 0) {
+        int now = current;
+        if (current == from)
+            now = toIndex;
+        else if (from < current && current <= toIndex)
+            --now;
+        else if (toIndex <= current && current < from)
+            ++now;
+        if (now != current)
+            moveTo(model_.index(now, col));
+    }
+    if (OnRowMoved)
+        OnRowMoved(this, from, toIndex < from ? toIndex : toIndex + 1);
+    viewport()->update();
+    frozen_->viewport()->update();
 }
 
 void TMyStringGrid::contextMenuEvent(QContextMenuEvent *event)
@@ -624,11 +703,7 @@ void TMyStringGrid::headerClicked(int col)
 {
     if (col < 0 || col >= model_.columnCount())
         return;
-    if (model_.AutoSort()) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        model_.ToggleSortOrder(col);
-        QApplication::restoreOverrideCursor();
-    }
+    model_.ToggleSortOrder(col);
     if (OnHeaderClick)
         OnHeaderClick(this, col);
     horizontalHeader()->viewport()->update();
@@ -645,7 +720,15 @@ void TMyStringGrid::columnDragged(int, int oldVisual, int newVisual)
     auto *header = horizontalHeader();
     const QSignalBlocker block(header);
     header->moveSection(newVisual, oldVisual);
+    // The current cell goes with its column: it is put back on it without asking anew.
+    TKGridColumn *active = activeCol_;
+    const int row = Row();
+    reverting_ = true;
     model_.MoveColumn(oldVisual, newVisual);
+    if (row >= 0 && model_.VisibleColumns().IndexOf(active) >= 0)
+        moveTo(model_.index(row, model_.VisibleColumns().IndexOf(active)));
+    reverting_ = false;
+    followActiveColumn();
     if (OnColumnMoved)
         OnColumnMoved(this, oldVisual, newVisual);
 }

@@ -68,6 +68,9 @@ public:
     int DefaultRowHeight() const;
     void SetDefaultRowHeight(int height);
     void SetFixedCols(int n) { model_.SetFixedCols(n); }
+    // The platform grid's row-moving option: a row dragged by its fixed cell moves (off by default).
+    bool RowMoving() const { return rowMoving_; }
+    void SetRowMoving(bool on) { rowMoving_ = on; }
 
     // The cell's look as drawn (for the delegate, the header and tests).
     TKCellProperties CellProperties(TGridCellKind kind, int col, int row, bool selected) const;
@@ -86,6 +89,9 @@ public:
     std::function<void(TMyStringGrid *, int col)> OnHeaderClick;
     std::function<void(TMyStringGrid *)> OnSelChange;
     std::function<void(TMyStringGrid *, int fromIndex, int toIndex)> OnColumnMoved;
+    // A row dragged from `fromIndex`; `toIndex` is where it went in, counted before it was taken
+    // out (its new number when it moved up, the new number + 1 when it moved down).
+    std::function<void(TMyStringGrid *, int fromIndex, int toIndex)> OnRowMoved;
 
 protected:
     // The column of the current cell changed: repaints both and fires OnActiveColChanged.
@@ -93,6 +99,8 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -114,6 +122,9 @@ private:
     void cancelEdit(QWidget *editor);
     void startEditing();
     void moveTo(const QModelIndex &index);
+    // The data row under a press in a fixed cell, or -1.
+    int fixedCellRowAt(const QPoint &viewportPos) const;
+    void dropDraggedRow(int toIndex);
 
     TStringGridModel model_;
     TStringGridLook look_;
@@ -123,6 +134,8 @@ private:
     QPointer<QWidget> editor_;
     bool applyingWidths_ = false;
     bool reverting_ = false;
+    bool rowMoving_ = false;
+    int draggedRow_ = -1;
     QPoint resetCell_{-1, -1};
 };
 

@@ -343,3 +343,170 @@ TEST_F(StringGridWindow, ContextPopupGetsTheMouseOrTheCurrentCellsCorner)
     QApplication::sendEvent(grid->viewport(), &byKey);
     EXPECT_EQ(got, grid->viewport()->mapToGlobal(grid->visualRect(grid->currentIndex()).topLeft()));
 }
+
+TEST_F(StringGridWindow, CtrlEnterOnAButtonCellClicksItAndTabLeavesAWholeNumberCell)
+{
+    int clicks = 0;
+    grid->OnButtonClick = [&](TMyStringGrid *) { ++clicks; };
+    grid->Model().SetCellOptions(0, 1, voButton);
+    grid->setFocus();
+    grid->SetRow(1);
+    grid->SetCol(0);
+    QTest::keyClick(grid.get(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(grid->Model().GetCellOptions(0, 1), unsigned(voButton));
+    EXPECT_EQ(grid->InplaceEditor(), nullptr);
+
+    // Tab is no character typed into the number: it stores the cell and goes on to the next.
+    auto *editor = qobject_cast<QLineEdit *>(openEditor(1, 0));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "9");
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(grid->Model().GetCell(1, 0), "9");
+    EXPECT_EQ(grid->Col(), 2);
+}
+
+TEST_F(StringGridWindow, RowsDraggedByTheirFixedCellMoveWithTheirDataAndReportWhereTheyWereInserted)
+{
+    TStringGridModel &m = grid->Model();
+    m.AddRow();
+    m.SetCell(0, 3, "kiwi");
+    int data[4];
+    for (int i = 0; i < 4; ++i)
+        m.SetRowData(i, &data[i]);
+    grid->resize(380, 200);
+    grid->SetFixedCols(1);
+    QApplication::processEvents();
+    std::vector<std::pair<int, int>> moves;
+    grid->OnRowMoved = [&](TMyStringGrid *, int from, int to) { moves.emplace_back(from, to); };
+    auto fixedCell = [&](int row) { return grid->visualRect(m.index(row, 0)).center(); };
+    auto drag = [&](int from, int to) {
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, fixedCell(from));
+        QTest::mouseMove(grid->viewport(), fixedCell(to));
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, fixedCell(to));
+    };
+    drag(0, 2);  // row moving is off by default
+    EXPECT_EQ(column(0), (QStringList{"pear", "Apple", "fig", "kiwi"}));
+
+    grid->SetRowMoving(true);
+    grid->SetRow(0);
+    drag(0, 2);  // down: reported as inserted before the old row 3
+    EXPECT_EQ(column(0), (QStringList{"Apple", "fig", "pear", "kiwi"}));
+    EXPECT_EQ(column(1), (QStringList{"7", "30", "12", ""}));
+    EXPECT_EQ(m.GetRowData(2), &data[0]);
+    EXPECT_EQ(grid->Row(), 2);  // the current cell stays on its row
+    drag(3, 1);  // up
+    EXPECT_EQ(column(0), (QStringList{"Apple", "kiwi", "fig", "pear"}));
+    EXPECT_EQ(m.GetRowData(1), &data[3]);
+    EXPECT_EQ(grid->Row(), 3);
+    drag(1, 1);  // dropped where it was
+    EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{0, 3}, {3, 1}}));
+    vxtest::SaveGrab(grid.get(), "rows_moved");
+
+    // A press on an ordinary cell still selects it.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(m.index(2, 2)).center());
+    EXPECT_EQ(grid->Row(), 2);
+    EXPECT_EQ(grid->Col(), 2);
+}
+
+TEST_F(StringGridWindow, DoubleClickOnAFixedCellOpensNoEditorUnderTheOverlay)
+{
+    grid->SetFixedCols(1);
+    QApplication::processEvents();
+    grid->setFocus();
+    const QPoint fixedCell = grid->visualRect(grid->Model().index(1, 0)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, fixedCell);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, fixedCell);
+    EXPECT_EQ(grid->Col(), 1);
+    EXPECT_EQ(grid->InplaceEditor(), nullptr);
+}
+
+TEST_F(StringGridWindow, TheCurrentCellIsDrawnAsSelectedWhileTheGridHasNoFocus)
+{
+    grid->activateWindow();
+    grid->setFocus();
+    grid->SetRow(1);
+    grid->SetCol(1);
+    QApplication::processEvents();
+    ASSERT_TRUE(grid->hasFocus());
+    const QPoint inside = grid->viewport()->mapTo(grid.get(), grid->visualRect(grid->currentIndex()).center() + QPoint(30, 0));
+    EXPECT_EQ(grid->grab().toImage().pixelColor(inside), grid->Look().ActiveRowColor);
+    grid->clearFocus();
+    QApplication::processEvents();
+    ASSERT_FALSE(grid->hasFocus());
+    vxtest::SaveGrab(grid.get(), "current_cell_without_focus");
+    EXPECT_EQ(grid->grab().toImage().pixelColor(inside), grid->Look().SelectedColor);
+    // With the option to draw the focused cell as selected, it is so drawn with the focus too.
+    TStringGridLook look = grid->Look();
+    look.DrawFocusSelected = true;
+    grid->SetLook(look);
+    grid->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(grid->hasFocus());
+    EXPECT_EQ(grid->grab().toImage().pixelColor(inside), grid->Look().SelectedColor);
+}
+
+TEST_F(StringGridWindow, ALayoutLoadedIntoTheShownGridPlacesItsColumnsAndWidths)
+{
+    TKGridColumns &cols = grid->Columns();
+    cols.ColumnByName("Note")->SetGridIndex(0);
+    cols.ColumnByName("Note")->SetWidth(70);
+    cols.ColumnByName("Count")->SetVisible(false);
+    QStringList layout;
+    cols.SaveToStrings(layout);
+
+    cols.ColumnByName("Count")->SetVisible(true);
+    cols.ColumnByName("Name")->SetGridIndex(0);
+    cols.ColumnByName("Note")->SetWidth(200);
+    cols.LoadFromStrings(layout, loUpdate);
+    QApplication::processEvents();
+    ASSERT_EQ(grid->Model().columnCount(), 2);
+    EXPECT_EQ(grid->Model().headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Note");
+    EXPECT_EQ(grid->columnWidth(0), 70);
+    EXPECT_EQ(grid->columnWidth(1), 110);
+    EXPECT_EQ(column(0), (QStringList{"ripe", "green", "dry"}));
+    vxtest::SaveGrab(grid.get(), "layout_loaded");
+
+    // Renewed from the same layout: the columns come back empty in the rows that stay.
+    cols.LoadFromStrings(layout, loRenew);
+    QApplication::processEvents();
+    EXPECT_EQ(grid->Model().columnCount(), 2);
+    EXPECT_EQ(column(0), (QStringList{"", "", ""}));
+    EXPECT_EQ(grid->columnWidth(0), 70);
+}
+
+TEST_F(StringGridWindow, TheCurrentCellGoesWithADraggedColumn)
+{
+    int changes = 0;
+    grid->OnActiveColChanged = [&](TMyStringGrid *, TKGridColumn *, TKGridColumn *) { ++changes; };
+    TKGridColumn *name = grid->Columns().ColumnByName("Name");
+    TKGridColumn *count = grid->Columns().ColumnByName("Count");
+    grid->SetRow(1);
+    grid->SetCol(0);
+    changes = 0;
+    header()->moveSection(0, 2);  // the current column dragged to the end
+    EXPECT_EQ(grid->Col(), 2);
+    EXPECT_EQ(grid->Row(), 1);
+    EXPECT_EQ(grid->ActiveColumn(), name);
+    grid->SetCol(0);
+    EXPECT_EQ(grid->ActiveColumn(), count);
+    changes = 0;
+    header()->moveSection(1, 0);  // another column dragged before it
+    EXPECT_EQ(grid->Col(), 1);
+    EXPECT_EQ(grid->ActiveColumn(), count);
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(StringGridWindow, RowsAreSortedUnderTheHourglass)
+{
+    QList<Qt::CursorShape> shapes;
+    grid->Model().OnCompareRows = [&](const std::vector<TKGridColumn *> &, int, int, int &) {
+        shapes << (QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape() : Qt::ArrowCursor);
+    };
+    grid->Model().VisibleColumn(2)->SetSortOrder(TColumnSorting::csAsc);  // set in code
+    clickHeader(0);
+    ASSERT_FALSE(shapes.isEmpty());
+    EXPECT_EQ(shapes.count(Qt::WaitCursor), shapes.size());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
