@@ -85,24 +85,25 @@ void TTemplateEditors::ActivatelastactiveConfigForm()
         }
 }
 
-void TTemplateEditors::MinimizeTemplateEditors()
+void TTemplateEditors::eachEditorUntilFailure(const std::function<void(TTemplateEditor &)> &step)
 {
     try {
         for (QObject *window : state_.lstList)
             if (TTemplateEditor *e = editorOf(window))
-                e->minimize();
+                step(*e);
     } catch (...) {
+        // The first editor that fails ends the round; the rest stay as they are.
     }
+}
+
+void TTemplateEditors::MinimizeTemplateEditors()
+{
+    eachEditorUntilFailure([](TTemplateEditor &e) { e.minimize(); });
 }
 
 void TTemplateEditors::RestoreTemplateEditors()
 {
-    try {
-        for (QObject *window : state_.lstList)
-            if (TTemplateEditor *e = editorOf(window))
-                e->restoreAndShow();
-    } catch (...) {
-    }
+    eachEditorUntilFailure([](TTemplateEditor &e) { e.restoreAndShow(); });
 }
 
 void TTemplateEditors::ShowLastTemplate()

@@ -89,6 +89,8 @@ public:
     int DropDownIndex() const { return dropDownIndex_; }
 
 private:
+    void eachEditorUntilFailure(const std::function<void(TTemplateEditor &)> &step);
+
     TMainState &state_;
     TEditorFactory factory_;
     QList<TEditorEntry> windowMenu_;
