@@ -56,9 +56,48 @@ void TTemplateList::openCurrent(const QString &sql, const std::optional<QString>
     ds.Open();
 }
 
+void TSearchBox::Fill(const QList<TListColumn> &columns)
+{
+    fields_ = TTemplateList::SearchFields(columns);
+    Reset();
+}
+
+void TSearchBox::Reset()
+{
+    index_ = fields_.isEmpty() ? -1 : 0;
+    typed_.clear();
+    showsHint_ = true;
+}
+
+void TSearchBox::ChooseField(int index)
+{
+    index_ = index >= 0 && index < fields_.size() ? index : -1;
+    typed_.clear();
+    showsHint_ = false;
+}
+
+void TSearchBox::Enter()
+{
+    showsHint_ = false;
+}
+
+void TSearchBox::Leave()
+{
+    if (typed_.isEmpty())
+        showsHint_ = true;
+}
+
+QString TSearchBox::Text() const
+{
+    if (!showsHint_)
+        return typed_;
+    return Field() ? TTemplateList::SearchHint(Field()->title) : QString();
+}
+
 void TTemplateList::Refresh()
 {
     openCurrent(rememberedText());
+    searchBox.Reset();
 }
 
 void TTemplateList::Reopen()
@@ -74,7 +113,7 @@ QList<TSearchField> TTemplateList::SearchFields(const QList<TListColumn> &column
     for (int i = 0; i < columns.size(); ++i) {
         const QString title = columns[i].title.trimmed();
         if (columns[i].visible && !title.isEmpty() && !title.contains('.') && title.size() > 2)
-            out.append({title, i});
+            out.append({title, i, columns[i].fieldName});
     }
     return out;
 }
@@ -85,6 +124,12 @@ bool TTemplateList::Search(const QString &fieldName, const QString &text, bool s
         return false;
     openCurrent(rememberedText() + " and A." + fieldName + " like :" + kSearchParam, text);
     return true;
+}
+
+bool TTemplateList::SearchFromBox()
+{
+    const TSearchField *field = searchBox.Field();
+    return field && Search(field->fieldName, searchBox.SearchText(), searchBox.ShowsHint());
 }
 
 QString TTemplateList::SortField(const QString &fieldName)

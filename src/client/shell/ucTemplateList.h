@@ -33,10 +33,42 @@ struct TListColumn {
     bool visible = true;
 };
 
-// An entry of the search-field chooser: a column title and its column index.
+// An entry of the search-field chooser: a column title, its column index and field.
 struct TSearchField {
     QString title;
     int column = -1;
+    QString fieldName;
+};
+
+// The list's search controls: the field chooser and the search box, which shows "Search " + the
+// chosen field's title as a grey hint while it is empty and not being typed in.
+class TSearchBox {
+public:
+    // The chooser's entries (see TTemplateList::SearchFields); the first is chosen.
+    void Fill(const QList<TListColumn> &columns);
+    // Empty box, first field, hint shown (the refresh button).
+    void Reset();
+    // Another field: the box is emptied and takes the focus.
+    void ChooseField(int index);
+    // Entering the box removes the hint; leaving it empty puts the hint back.
+    void Enter();
+    void Leave();
+    void SetText(const QString &typed) { typed_ = typed; }
+
+    const QList<TSearchField> &Fields() const { return fields_; }
+    int FieldIndex() const { return index_; }
+    // The chosen field; null when there is none.
+    const TSearchField *Field() const { return index_ >= 0 && index_ < fields_.size() ? &fields_[index_] : nullptr; }
+    bool ShowsHint() const { return showsHint_; }
+    // What the box shows: the hint or the typed text.
+    QString Text() const;
+    QString SearchText() const { return typed_; }
+
+private:
+    QList<TSearchField> fields_;
+    int index_ = -1;
+    QString typed_;
+    bool showsHint_ = true;
 };
 
 // The edit lock of one version as IMP_MAIN holds it.
@@ -58,6 +90,7 @@ public:
     bool bSortByName = false;
     bool bGridFirstColumn = false;
     TTemplateCommandFlags commands;
+    TSearchBox searchBox;
 
     // Remembers the data module's two statements; no sort yet.
     void RememberStatements();
@@ -69,7 +102,7 @@ public:
     TQueryDataSet &CurrentDataSet() const;
 
     // The refresh button: the current statement from its remembered text (search and sort
-    // dropped).
+    // dropped); the search box is reset.
     void Refresh();
     // F5: closes and reopens the current dataset unchanged.
     void Reopen();
@@ -83,6 +116,8 @@ public:
     // parameter). Nothing happens without a field or while the box shows its hint. False when
     // nothing was done.
     bool Search(const QString &fieldName, const QString &text, bool showsHint);
+    // The find button or Enter in the search box: searches for the box's text in its field.
+    bool SearchFromBox();
 
     // A click on the title of a column (column 0, the status picture, is not sortable): the
     // direction flips and the list reopens sorted. False when nothing was done.

@@ -101,8 +101,16 @@ TEST_P(TemplateListTest, SearchIsASubstringMatchAndQuoteMarksStayText)
         found.sort();
         EXPECT_EQ(found, c.found);
     }
-    // The refresh brings the whole list back, from the remembered statement.
+    // The same through the search box; the refresh brings the whole list back, from the
+    // remembered statement, and resets the box.
+    list->searchBox.Fill({{"", "sStatus"}, {"Name", "sName"}});
+    EXPECT_FALSE(list->SearchFromBox());  // the box shows its hint
+    list->searchBox.Enter();
+    list->searchBox.SetText("abc");
+    ASSERT_TRUE(list->SearchFromBox());
+    EXPECT_EQ(names().size(), 2);
     list->Refresh();
+    EXPECT_TRUE(list->searchBox.ShowsHint());
     EXPECT_EQ(names().size(), 4);
     EXPECT_EQ(list->CurrentDataSet().SQL(), list->sSQL_Main);
 
@@ -201,6 +209,32 @@ TEST(TemplateListRules, SearchFieldChooserTakesNamedVisibleColumns)
     EXPECT_EQ(titles, (QStringList{"Code", "Ver", "Description"}));
     EXPECT_EQ(indexes, (QList<int>{1, 2, 6}));
     EXPECT_EQ(TTemplateList::SearchHint("Code"), "Search Code");
+
+    // The box: hint while empty and left, cleared and focused by another field.
+    TSearchBox box;
+    box.Fill(columns);
+    EXPECT_EQ(box.FieldIndex(), 0);
+    EXPECT_EQ(box.Field()->fieldName, "iMainCode");
+    EXPECT_TRUE(box.ShowsHint());
+    EXPECT_EQ(box.Text(), "Search Code");
+    box.Enter();
+    EXPECT_EQ(box.Text(), "");
+    box.Leave();
+    EXPECT_EQ(box.Text(), "Search Code");
+    box.Enter();
+    box.SetText("12");
+    box.Leave();
+    EXPECT_EQ(box.Text(), "12");
+    box.ChooseField(2);
+    EXPECT_EQ(box.Text(), "");
+    EXPECT_FALSE(box.ShowsHint());
+    EXPECT_EQ(box.Field()->title, "Description");
+    box.Reset();
+    EXPECT_EQ(box.Text(), "Search Code");
+    TSearchBox none;
+    none.Fill({{"", "sStatus"}});
+    EXPECT_EQ(none.Field(), nullptr);
+    EXPECT_EQ(none.Text(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TemplateListTest, testing::Values(Backend::Sqlite, Backend::Postgres),
