@@ -204,7 +204,7 @@ TEST_F(GridLayouts, NamesAndCaptionsComeBackFromTheSettingsAsTheyWere)
         {"Straße", 4, "Größe", clNone, 1, true, 80},
         {"Plain", 5, "", clNone, 0, true, 90},
     };
-    TKColumnLayoutList(awkward).SaveToRegistry("Grids\\Awkward");
+    GridColumns(awkward).SaveToRegistry("Grids\\Awkward");
     // Loaded afresh, and into the same columns holding other captions and widths.
     std::vector<TKColumnLayout> others = awkward;
     for (TKColumnLayout &c : others) {
@@ -212,7 +212,7 @@ TEST_F(GridLayouts, NamesAndCaptionsComeBackFromTheSettingsAsTheyWere)
         c.Width = 1;
     }
     for (const auto &[options, start] : {std::pair{loRenew, std::vector<TKColumnLayout>{}}, std::pair{loUpdate, others}}) {
-        TKColumnLayoutList loaded(start);
+        GridColumns loaded(start);
         loaded.LoadFromRegistry("Grids\\Awkward", options);
         EXPECT_EQ(columnsOf(loaded), awkward) << options;
     }
