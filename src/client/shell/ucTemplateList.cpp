@@ -122,7 +122,9 @@ bool TTemplateList::Search(const QString &fieldName, const QString &text, bool s
 {
     if (fieldName.isEmpty() || showsHint || !IsPlainFieldName(fieldName))
         return false;
-    openCurrent(rememberedText() + " and A." + fieldName + " like :" + kSearchParam, text);
+    // The column is compared as text, so that number and date columns can be searched too
+    // (PostgreSQL has no LIKE for them).
+    openCurrent(rememberedText() + " and cast(A." + fieldName + " as varchar) like :" + kSearchParam, text);
     return true;
 }
 

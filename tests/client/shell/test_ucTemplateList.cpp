@@ -121,6 +121,26 @@ TEST_P(TemplateListTest, SearchIsASubstringMatchAndQuoteMarksStayText)
     EXPECT_EQ(names().size(), 4);
 }
 
+TEST_P(TemplateListTest, SearchMatchesTheTextOfNumberColumns)
+{
+    struct Case {
+        const char *field, *text;
+        QStringList found;
+    };
+    const Case cases[] = {
+        {"iMainCode", "2", {"beta"}},
+        {"IVERNUM", "1", {"abc one", "beta", "it's quoted", "xabcx"}},
+        {"iMainCode", "9", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.text);
+        ASSERT_TRUE(list->Search(c.field, c.text, false));
+        QStringList found = names();
+        found.sort();
+        EXPECT_EQ(found, c.found);
+    }
+}
+
 TEST_P(TemplateListTest, UnlockItemNamesAnotherUsersLockOnly)
 {
     addTemplate(5, 1, "held", "Edit", "BOB");
