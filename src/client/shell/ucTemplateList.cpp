@@ -212,6 +212,9 @@ void TTemplateList::dbgTemplatesEnter()
     } else {
         c.edit = c.view = c.del = c.recycleBin = true;
         c.deleteShortcut = folder_.has_value();
+        // A transaction left open keeps Edit disabled until it ends, as after a reload.
+        if (dm_.InTransaction())
+            c.edit = false;
     }
     c.editButton = c.edit;
     c.viewButton = c.view;

@@ -141,6 +141,21 @@ TEST_P(TemplateListTest, SearchMatchesTheTextOfNumberColumns)
     }
 }
 
+TEST_P(TemplateListTest, ATransactionKeepsEditDisabledWhileViewersAreOpen)
+{
+    // An editor in view mode of another template is open; a transaction is left open.
+    state.Open_type = mytView;
+    editors->Open(true, false, 2, 1, 0);
+    select(1, 1);
+    dm->bEditTransaction = true;
+    list->RefreshButtonsStatus();
+    EXPECT_FALSE(list->commands.edit || list->commands.editButton || list->commands.newTemplate);
+    EXPECT_TRUE(list->commands.view);
+    dm->bEditTransaction = false;
+    list->RefreshButtonsStatus();
+    EXPECT_TRUE(list->commands.edit && list->commands.editButton && list->commands.newTemplate);
+}
+
 TEST_P(TemplateListTest, UnlockItemNamesAnotherUsersLockOnly)
 {
     addTemplate(5, 1, "held", "Edit", "BOB");
