@@ -267,8 +267,8 @@ void TTemplateList::UnlockTemplate()
     q.setValue(u"iMainCode", code);
     q.setValue(u"iVerNum", ver);
     q.exec();
-    dm_.InsertActionLog(QStringLiteral("Unlock Template"), "(" + QString::number(code) + ":" + QString::number(ver) +
-                                                               ") was locked by " + before.lockedBy);
+    dm_.InsertActionLog(QStringLiteral("Unlock Template"),
+                        "(" + KeyText(code) + ":" + KeyText(ver) + ") was locked by " + before.lockedBy);
 }
 
 } // namespace vx::client
