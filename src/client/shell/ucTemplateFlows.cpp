@@ -227,7 +227,7 @@ bool TTemplateFlows::DeleteTemplate()
     }
     if (!CanDeleteTemplate(code, ver))
         return false;
-    if (ConfirmYesNo(dm_.Get_Message(12, QString::number(code), QString::number(ver))) != mrYes)
+    if (ConfirmYesNo(dm_.Get_Message(12, TTemplateList::KeyText(code), TTemplateList::KeyText(ver))) != mrYes)
         return false;
 
     TQueryDataSet &ds = list_.CurrentDataSet();

@@ -122,7 +122,9 @@ bool TTemplateList::Search(const QString &fieldName, const QString &text, bool s
 {
     if (fieldName.isEmpty() || showsHint || !IsPlainFieldName(fieldName))
         return false;
-    openCurrent(rememberedText() + " and A." + fieldName + " like :" + kSearchParam, text);
+    // The column is compared as text, so that number and date columns can be searched too
+    // (PostgreSQL has no LIKE for them).
+    openCurrent(rememberedText() + " and cast(A." + fieldName + " as varchar) like :" + kSearchParam, text);
     return true;
 }
 
@@ -210,6 +212,9 @@ void TTemplateList::dbgTemplatesEnter()
     } else {
         c.edit = c.view = c.del = c.recycleBin = true;
         c.deleteShortcut = folder_.has_value();
+        // A transaction left open keeps Edit disabled until it ends, as after a reload.
+        if (dm_.InTransaction())
+            c.edit = false;
     }
     c.editButton = c.edit;
     c.viewButton = c.view;
@@ -262,8 +267,8 @@ void TTemplateList::UnlockTemplate()
     q.setValue(u"iMainCode", code);
     q.setValue(u"iVerNum", ver);
     q.exec();
-    dm_.InsertActionLog(QStringLiteral("Unlock Template"), "(" + QString::number(code) + ":" + QString::number(ver) +
-                                                               ") was locked by " + before.lockedBy);
+    dm_.InsertActionLog(QStringLiteral("Unlock Template"),
+                        "(" + KeyText(code) + ":" + KeyText(ver) + ") was locked by " + before.lockedBy);
 }
 
 } // namespace vx::client

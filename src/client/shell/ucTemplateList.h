@@ -127,6 +127,8 @@ public:
     // The field as the sort writes it: "A." before IMAINCODE, IVERNUM and SSTATUS.
     static QString SortField(const QString &fieldName);
 
+    // A key number (code or version) as text, every digit written.
+    static QString KeyText(double value) { return QString::number(value, 'f', 0); }
     // The selected row's template key; false with no row.
     bool SelectedKey(double &iMainCode, double &iVerNum) const;
     QVariant SelectedValue(const QString &field) const;

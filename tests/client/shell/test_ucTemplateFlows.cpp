@@ -230,6 +230,22 @@ TEST_P(TemplateFlowsTest, DeleteRefusalsQuestionAndRecycleBin)
     EXPECT_FALSE(dm->dbMain->inTransaction());
 }
 
+TEST_P(TemplateFlowsTest, LongCodesAreWrittenInFull)
+{
+    addTemplate(1234567, 12, "long", "Edit", "BOB");
+    list->Refresh();
+    list->RefreshButtonsStatus();
+    select(1234567, 12);
+    vxtest::ScriptedPrompter boxes;
+    boxes.answerNextQuestion(mrNo);
+    EXPECT_FALSE(flows->DeleteTemplate());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, "Template ID 1234567, version number 12 will be deleted, are you sure?");
+    list->UnlockTemplate();
+    EXPECT_EQ(row("select sAction from Sys_Act_Log where sActionType = 'Unlock Template'").Text("sAction"),
+              "(1234567:12) was locked by BOB");
+}
+
 TEST_P(TemplateFlowsTest, ADeleteThatFailsHalfwayMovesNothing)
 {
     addTemplate(1, 1, "one");

@@ -121,6 +121,41 @@ TEST_P(TemplateListTest, SearchIsASubstringMatchAndQuoteMarksStayText)
     EXPECT_EQ(names().size(), 4);
 }
 
+TEST_P(TemplateListTest, SearchMatchesTheTextOfNumberColumns)
+{
+    struct Case {
+        const char *field, *text;
+        QStringList found;
+    };
+    const Case cases[] = {
+        {"iMainCode", "2", {"beta"}},
+        {"IVERNUM", "1", {"abc one", "beta", "it's quoted", "xabcx"}},
+        {"iMainCode", "9", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.text);
+        ASSERT_TRUE(list->Search(c.field, c.text, false));
+        QStringList found = names();
+        found.sort();
+        EXPECT_EQ(found, c.found);
+    }
+}
+
+TEST_P(TemplateListTest, ATransactionKeepsEditDisabledWhileViewersAreOpen)
+{
+    // An editor in view mode of another template is open; a transaction is left open.
+    state.Open_type = mytView;
+    editors->Open(true, false, 2, 1, 0);
+    select(1, 1);
+    dm->bEditTransaction = true;
+    list->RefreshButtonsStatus();
+    EXPECT_FALSE(list->commands.edit || list->commands.editButton || list->commands.newTemplate);
+    EXPECT_TRUE(list->commands.view);
+    dm->bEditTransaction = false;
+    list->RefreshButtonsStatus();
+    EXPECT_TRUE(list->commands.edit && list->commands.editButton && list->commands.newTemplate);
+}
+
 TEST_P(TemplateListTest, UnlockItemNamesAnotherUsersLockOnly)
 {
     addTemplate(5, 1, "held", "Edit", "BOB");
