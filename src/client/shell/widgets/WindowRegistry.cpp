@@ -1,0 +1,47 @@
+#include "WindowRegistry.h"
+
+#include <QObject>
+
+namespace vx::client {
+
+TWindowRegistry &TWindowRegistry::instance()
+{
+    static TWindowRegistry registry;
+    return registry;
+}
+
+void TWindowRegistry::registerWindow(const QString &className, TCreator creator)
+{
+    creators_.insert(className, std::move(creator));
+}
+
+void TWindowRegistry::unregisterWindow(const QString &className) { creators_.remove(className); }
+
+bool TWindowRegistry::isRegistered(const QString &className) const { return creators_.contains(className); }
+
+QStringList TWindowRegistry::registeredClasses() const
+{
+    QStringList names = creators_.keys();
+    names.sort();
+    return names;
+}
+
+QWidget *TWindowRegistry::create(const QString &className, const TShellContext &context, const QVariantMap &handOver,
+                                 QWidget *parent) const
+{
+    const auto it = creators_.constFind(className);
+    if (it == creators_.cend() || !*it)
+        return nullptr;
+    QWidget *window = (*it)(context, parent);
+    if (window)
+        ApplyHandOver(window, handOver);
+    return window;
+}
+
+void ApplyHandOver(QObject *window, const QVariantMap &handOver)
+{
+    for (auto it = handOver.cbegin(); it != handOver.cend(); ++it)
+        window->setProperty(it.key().toUtf8().constData(), it.value());
+}
+
+} // namespace vx::client
