@@ -20,9 +20,19 @@ struct TShellContext {
     TTemplateEditors *editors = nullptr;
     TUserRights *rights = nullptr;
     QPointer<QWidget> mainWindow;
+    // The main window's services, filled by the main window; a window checks a hook before it
+    // calls it (tests fill only what they use).
     // Sizes and places a child window against the main window with the given proportion
     // (3, 4 or 5); windows opened without a main window keep their own size.
     std::function<void(QWidget *form, int proportion)> setFormPosition;
+    // Shows the template view (true) or the schedule view (false).
+    std::function<void(bool templateView)> setView;
+    // Reconnects after a lost connection; false when it could not (the caller ends the program).
+    std::function<bool(const QString &exceptionMessage)> reconnectToDatabase;
+    // The status-line notice of the bottom bar.
+    std::function<void(const QString &text)> setNotice;
+    // Restores the date and time formats windows changed while open.
+    std::function<void()> restoreSystemDefaults;
 };
 
 } // namespace vx::client
