@@ -53,3 +53,22 @@ TEST(WindowRegistry, HandsOverPropertiesBeforeShowingAndKnowsOnlyRegisteredClass
     registry.unregisterWindow("Tfc_Broken");
     EXPECT_FALSE(registry.isRegistered("Tfc_Broken"));
 }
+
+#include "client/shell/ucTemplateDrag.h"
+
+TEST(TemplateRowDrag, RoundTripsTheRowAndRejectsOtherData)
+{
+    std::unique_ptr<QMimeData> data(EncodeTemplateRowDrag({12, 3, "Ready"}));
+    const auto row = DecodeTemplateRowDrag(data.get());
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->iMainCode, 12);
+    EXPECT_EQ(row->iVerNum, 3);
+    EXPECT_EQ(row->sStatus, "Ready");
+
+    QMimeData text;
+    text.setText("12:3");
+    EXPECT_FALSE(DecodeTemplateRowDrag(&text).has_value());
+    QMimeData truncated;
+    truncated.setData(kTemplateRowMimeType, QByteArray("\x01", 1));
+    EXPECT_FALSE(DecodeTemplateRowDrag(&truncated).has_value());
+}
