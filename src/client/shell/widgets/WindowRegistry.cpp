@@ -1,5 +1,7 @@
 #include "WindowRegistry.h"
 
+#include "client/common/ucPrompter.h"
+
 #include <QObject>
 
 namespace vx::client {
@@ -42,6 +44,11 @@ void ApplyHandOver(QObject *window, const QVariantMap &handOver)
 {
     for (auto it = handOver.cbegin(); it != handOver.cend(); ++it)
         window->setProperty(it.key().toUtf8().constData(), it.value());
+}
+
+void ShowWindowNotAvailable(const QString &className)
+{
+    DisplayErrorBox(QStringLiteral("The window \"%1\" is not available in this program.").arg(className));
 }
 
 } // namespace vx::client

@@ -38,4 +38,7 @@ private:
 // Sets every value of the map as a property of the window.
 void ApplyHandOver(QObject *window, const QVariantMap &handOver);
 
+// A command whose window is not part of this program: the error box names the window's class.
+void ShowWindowNotAvailable(const QString &className);
+
 } // namespace vx::client
