@@ -46,9 +46,11 @@ void ApplyHandOver(QObject *window, const QVariantMap &handOver)
         window->setProperty(it.key().toUtf8().constData(), it.value());
 }
 
-void ShowWindowNotAvailable(const QString &className)
+QString WindowNotAvailableText(const QString &className)
 {
-    DisplayErrorBox(QStringLiteral("The window \"%1\" is not available in this program.").arg(className));
+    return QStringLiteral("The window %1 is not available in this version of the program.").arg(className);
 }
+
+void ShowWindowNotAvailable(const QString &className) { DisplayErrorBox(WindowNotAvailableText(className)); }
 
 } // namespace vx::client

@@ -401,7 +401,7 @@ TEST_P(TemplateListPaneTest, PopupOffersUnlockOnlyForAnotherUsersLockAndOpensWin
     // Not built into this program: the error names the window.
     pane->mnuJobHistory->trigger();
     ASSERT_EQ(prompter.shown().size(), 1u);
-    EXPECT_EQ(prompter.shown().back().text, "The window \"Tfc_JobJnl\" is not available in this program.");
+    EXPECT_EQ(prompter.shown().back().text, "The window Tfc_JobJnl is not available in this version of the program.");
     registry.registerWindow("Tfc_JobJnl", [this](const TShellContext &, QWidget *) { return new ProbeWindow(&state); });
     pane->mnuJobHistory->trigger();
     EXPECT_EQ(ProbeWindow::caption, "Job History");
