@@ -133,6 +133,13 @@ protected:
     QString chosenFile;
 };
 
+void writeFile(const QString &path, const QByteArray &contents)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+}
+
 enum class Guard { None, CanRun, Rebound };
 
 struct CommandCase {
@@ -315,11 +322,7 @@ TEST_P(MainCommandsTest, ImportOpensTheImportWindowForTheChosenFile)
 TEST_P(MainCommandsTest, ExtRepositoryKeepsTheOldFileWhenReplacingIsRefused)
 {
     const QString file = inst.root.path() + "/QV_External_Template_Repository.dat";
-    {
-        QFile old(file);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("old repository");
-    }
+    writeFile(file, "old repository");
     commands->hooks.saveFileName = [&](const QString &, const QString &filter, const QString &suffix,
                                        const QString &name) {
         EXPECT_EQ(filter, "External Template Repository (*.dat)");
@@ -437,11 +440,7 @@ TEST_P(MainCommandsTest, BulkExportWritesEveryListedTemplateAndCountsThem)
 
     // A file that is no repository ends the export with its error, shown; the window comes back.
     chosenFile = inst.root.path() + "/notes.dat";
-    {
-        QFile notes(chosenFile);
-        ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
-        notes.write("not a repository");
-    }
+    writeFile(chosenFile, "not a repository");
     const size_t before = prompter.shown().size();
     strip->trigger("menu:Export...");
     ASSERT_EQ(textsSince(before).size(), 1);
@@ -462,11 +461,7 @@ TEST_P(MainCommandsTest, BulkExportWritesEveryListedTemplateAndCountsThem)
 TEST_P(MainCommandsTest, ExtRepositoryReplacesTheFileWhenAllowed)
 {
     const QString file = inst.root.path() + "/QV_External_Template_Repository.dat";
-    {
-        QFile old(file);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("old repository");
-    }
+    writeFile(file, "old repository");
     commands->hooks.saveFileName = [&](const QString &, const QString &, const QString &, const QString &) {
         return file;
     };
