@@ -1,6 +1,7 @@
 #include "MainCommands.h"
 
-#include "platform/vxError.h"
+#include "client/repository/ucRepositoryFile.h"
+#include "client/repository/ucTemplateExport.h"
 
 namespace vx::client {
 
@@ -8,16 +9,14 @@ namespace {
 
 class TRepositoryLibraryAccess : public TRepositoryFileAccess {
 public:
-    void CreateFile(const QString &) override { throw notAvailable(); }
-    void ExportTemplate(DbConnection &, DbConnection &, const QString &, double, double) override
-    {
-        throw notAvailable();
-    }
+    void CreateFile(const QString &path) override { CreateRepositoryFile(path); }
 
-private:
-    static EVxError notAvailable()
+    void ExportTemplate(DbConnection &repository, DbConnection &templateRows, const QString &path, double iMainCode,
+                        double iVerNum) override
     {
-        return EVxError(QStringLiteral("The external template repository is not available in this version of the program."));
+        TTemplateExport exporter(repository, path);
+        if (exporter.CanExport(iMainCode, iVerNum))
+            exporter.Export(templateRows, iMainCode, iVerNum);
     }
 };
 

@@ -9,10 +9,12 @@
 #include "client/shell/widgets/CommandStrip.h"
 #include "client/shell/widgets/MainCommands.h"
 #include "client/foundation/ucRegisteredRepositories.h"
+#include "client/repository/ucRepositoryFile.h"
 #include "client/foundation/widgets/fcQVRegesteredRep.h"
 
 #include <QFrame>
 #include <QMetaObject>
+#include <algorithm>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -93,14 +95,14 @@ protected:
     {
         commands.reset();
         strip = std::make_unique<TCommandStrip>(state);
-        TShellContext context;
-        context.state = &state;
-        context.dm = dm.get();
-        context.editors = editors.get();
-        context.rights = rights.get();
-        context.mainWindow = &mainWindow;
-        context.setNotice = [this](const QString &text) { notices << text; };
-        commands = std::make_unique<TMainCommands>(*strip, context, registry);
+        TShellContext &shared = context();
+        shared.state = &state;
+        shared.dm = dm.get();
+        shared.editors = editors.get();
+        shared.rights = rights.get();
+        shared.mainWindow = &mainWindow;
+        shared.setNotice = [this](const QString &text) { notices << text; };
+        commands = std::make_unique<TMainCommands>(*strip, shared, registry);
         commands->hooks.openFileName = [this](const QString &, const QString &filter) {
             filters << filter;
             return chosenFile;
@@ -108,7 +110,10 @@ protected:
         commands->BindAll();
     }
 
+    TShellContext &context() { return context_; }
+
     QWidget mainWindow;
+    TShellContext context_;
     TWindowRegistry registry;
     Seen seen;
     std::unique_ptr<TUserRights> rights;
@@ -127,6 +132,13 @@ protected:
     QStringList notices, filters;
     QString chosenFile;
 };
+
+void writeFile(const QString &path, const QByteArray &contents)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+}
 
 enum class Guard { None, CanRun, Rebound };
 
@@ -310,11 +322,7 @@ TEST_P(MainCommandsTest, ImportOpensTheImportWindowForTheChosenFile)
 TEST_P(MainCommandsTest, ExtRepositoryKeepsTheOldFileWhenReplacingIsRefused)
 {
     const QString file = inst.root.path() + "/QV_External_Template_Repository.dat";
-    {
-        QFile old(file);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("old repository");
-    }
+    writeFile(file, "old repository");
     commands->hooks.saveFileName = [&](const QString &, const QString &filter, const QString &suffix,
                                        const QString &name) {
         EXPECT_EQ(filter, "External Template Repository (*.dat)");
@@ -380,4 +388,96 @@ TEST_P(MainCommandsTest, HelpSaysThereIsNoViewer)
         ASSERT_EQ(textsSince(boxes).size(), 1) << command;
         EXPECT_TRUE(textsSince(boxes).front().contains("\"Verantix.chm\"")) << command;
     }
+}
+
+TEST_P(MainCommandsTest, BulkExportWritesEveryListedTemplateAndCountsThem)
+{
+    QList<TListedTemplate> listed;
+    for (int code = 1; code <= 5; ++code) {
+        addTemplate(code, 1, QStringLiteral("template %1").arg(code));
+        listed << TListedTemplate{double(code), 1};
+    }
+    // The fixture's editor holds template 1, version 1: it is shown, not announced.
+    commands->hooks.listedTemplates = [&] { return listed; };
+    chosenFile = inst.root.path() + "/bulk.DAT";
+    CreateRepositoryFile(chosenFile);
+    QList<bool> enabledWhileExporting;
+    context().setNotice = [&](const QString &text) {
+        notices << text;
+        enabledWhileExporting << mainWindow.isEnabled();
+    };
+    commands.reset();
+    commands = std::make_unique<TMainCommands>(*strip, context(), registry);
+    commands->hooks.listedTemplates = [&] { return listed; };
+    commands->hooks.openFileName = [&](const QString &, const QString &filter) {
+        filters << filter;
+        return chosenFile;
+    };
+    commands->BindAll();
+
+    const size_t boxes = prompter.shown().size();
+    const int shows = editor->shows;
+    strip->trigger("button:Export");
+    EXPECT_EQ(textsSince(boxes), QStringList{" [5] Templates exported successfully"});
+    EXPECT_EQ(state.iProcessCount, 5);
+    EXPECT_FALSE(state.bBulkExport);
+    EXPECT_TRUE(mainWindow.isEnabled());
+    EXPECT_EQ(editor->shows, shows + 1);
+    EXPECT_EQ(notices, QStringList({"", "Exporting template [ 2 : 1 ] ...", "Exporting template [ 3 : 1 ] ...",
+                                    "Exporting template [ 4 : 1 ] ...", "Exporting template [ 5 : 1 ] ...", ""}));
+    EXPECT_TRUE(std::all_of(enabledWhileExporting.begin() + 1, enabledWhileExporting.end() - 1,
+                            [](bool enabled) { return !enabled; }));
+    {
+        TRepositoryFile file(chosenFile);
+        vx::SqlStatement q(file.db());
+        q.setSql("select iMainCode from Imp_Main order by iMainCode");
+        q.exec();
+        QList<int> codes;
+        while (q.next())
+            codes << q.value(0).toInt();
+        EXPECT_EQ(codes, QList<int>({1, 2, 3, 4, 5}));
+    }
+
+    // A file that is no repository ends the export with its error, shown; the window comes back.
+    chosenFile = inst.root.path() + "/notes.dat";
+    writeFile(chosenFile, "not a repository");
+    const size_t before = prompter.shown().size();
+    strip->trigger("menu:Export...");
+    ASSERT_EQ(textsSince(before).size(), 1);
+    EXPECT_NE(textsSince(before).front(), " [0] Templates exported successfully");
+    EXPECT_EQ(prompter.shown().back().image, vx::client::TBoxImage::Error);
+    EXPECT_TRUE(mainWindow.isEnabled());
+    EXPECT_FALSE(state.bBulkExport);
+    EXPECT_EQ(notices.back(), "");
+
+    // Without the right nothing is asked.
+    state.ASecFunctions[frExportTemp] = false;
+    const int asked = filters.size();
+    strip->trigger("button:Export");
+    EXPECT_EQ(filters.size(), asked);
+    EXPECT_EQ(prompter.shown().back().text, "Access Denied!");
+}
+
+TEST_P(MainCommandsTest, ExtRepositoryReplacesTheFileWhenAllowed)
+{
+    const QString file = inst.root.path() + "/QV_External_Template_Repository.dat";
+    writeFile(file, "old repository");
+    commands->hooks.saveFileName = [&](const QString &, const QString &, const QString &, const QString &) {
+        return file;
+    };
+    prompter.answerNextQuestion(mrYes);
+    const size_t boxes = prompter.shown().size();
+    strip->trigger("menu:Create External Template Repository");
+    EXPECT_EQ(textsSince(boxes),
+              QStringList({dm->Get_Message(13, file), "External template repository was generated successfully"}));
+    EXPECT_NO_THROW(TRepositoryFile{file});
+    EXPECT_EQ(QDir(inst.root.path()).entryList({"*.new"}, QDir::Files), QStringList());
+    // The command stays usable: a second file is made without any question.
+    const QString second = inst.root.path() + "/second.dat";
+    commands->hooks.saveFileName = [&](const QString &, const QString &, const QString &, const QString &) {
+        return second;
+    };
+    strip->trigger("button:Ext Repository");
+    EXPECT_NO_THROW(TRepositoryFile{second});
+    EXPECT_EQ(prompter.shown().back().text, "External template repository was generated successfully");
 }
