@@ -6,12 +6,7 @@ namespace vx::client {
 
 void TRepositoryFileDelete::execOnTemplate(const QString &sql, double iMainCode, double iVerNum)
 {
-    SqlStatement q(file_.db());
-    q.setSql(sql);
-    if (q.hasParam(u"iMainCode"))
-        q.setValue(u"iMainCode", qint64(iMainCode));
-    q.setValue(u"iVerNum", qint64(iVerNum));
-    q.exec();
+    RunStatement(file_.db(), sql, {{"iMainCode", qint64(iMainCode)}, {"iVerNum", qint64(iVerNum)}});
 }
 
 void TRepositoryFileDelete::DeleteParallelLinks(double iMainCode, double iVerNum)
@@ -24,23 +19,17 @@ void TRepositoryFileDelete::DeleteTemplate(double iMainCode, double iVerNum)
 {
     // The rules go by sequence; the template's code narrows them too, because a file may gather
     // templates from several repositories whose sequence codes meet.
-    SqlStatement cfg(file_.db());
-    cfg.setSql("select * from Imp_Cfg where iMainCode = :iMainCode and iVerNum = :iVerNum");
-    cfg.setValue(u"iMainCode", qint64(iMainCode));
-    cfg.setValue(u"iVerNum", qint64(iVerNum));
-    cfg.exec();
     QVariantList sequences;
-    while (cfg.next())
-        sequences << cfg.value(QStringLiteral("iCfgCode"));
-    cfg.close();
-    SqlStatement rules(file_.db());
-    rules.setSql("delete from Imp_Rules  where iCfgCode = :iCfgCode and iVerNum = :iVerNum and iMainCode = :iMainCode");
-    for (const QVariant &code : sequences) {
-        rules.setValue(u"iCfgCode", code);
-        rules.setValue(u"iVerNum", qint64(iVerNum));
-        rules.setValue(u"iMainCode", qint64(iMainCode));
-        rules.exec();
+    {
+        auto cfg = RunStatement(file_.db(), "select * from Imp_Cfg where iMainCode = :iMainCode and iVerNum = :iVerNum",
+                                {{"iMainCode", qint64(iMainCode)}, {"iVerNum", qint64(iVerNum)}});
+        while (cfg->next())
+            sequences << cfg->value(QStringLiteral("iCfgCode"));
     }
+    for (const QVariant &code : sequences)
+        RunStatement(file_.db(),
+                     "delete from Imp_Rules  where iCfgCode = :iCfgCode and iVerNum = :iVerNum and iMainCode = :iMainCode",
+                     {{"iCfgCode", code}, {"iVerNum", qint64(iVerNum)}, {"iMainCode", qint64(iMainCode)}});
     for (const char *table : {"Imp_Src ", "Imp_Dest ", "Imp_Cfg ", "Imp_Src_Fld ", "Imp_Dest_Tbl ", "Imp_Dest_Fld ",
                               "Xml_List  ", "Imp_Main "})
         execOnTemplate("delete from " + QString::fromLatin1(table) +
@@ -68,11 +57,9 @@ int TRepositoryFileDelete::DeleteAll()
     // be met again.
     std::vector<std::pair<double, double>> templates;
     {
-        SqlStatement q(file_.db());
-        q.setSql("select iMainCode, iVerNum from Imp_Main");
-        q.exec();
-        while (q.next())
-            templates.emplace_back(q.numberValue(0), q.numberValue(1));
+        auto q = RunStatement(file_.db(), "select iMainCode, iVerNum from Imp_Main", {});
+        while (q->next())
+            templates.emplace_back(q->numberValue(0), q->numberValue(1));
     }
     int deleted = 0;
     for (const auto &[code, version] : templates)

@@ -48,24 +48,18 @@ const QStringList kDestFldColumns = {"iFldCode", "iTblCode", "iMainCode", "iVerN
 const QStringList kRuleColumns = {"iRuleCode", "iCfgCode", "iFldCode", "iMainCode", "iVerNum",
                                   "iRuleType", "sRuleName", "iErrorNum", "sRulZiv"};
 
-// A select on the file with its parameters bound by name.
-std::unique_ptr<SqlStatement> FileRows(DbConnection &file, const QString &sql,
-                                       std::initializer_list<std::pair<const char *, QVariant>> params)
+// The new codes the map IMP_MAP_2 gives a template of the file: false unless exactly one row
+// gives them.
+bool NewCodesOf(DbConnection &file, const QVariant &code, const QVariant &version, QVariant &newCode,
+                QVariant &newVersion)
 {
-    auto q = std::make_unique<SqlStatement>(file);
-    q->setSql(sql);
-    for (const auto &[name, value] : params)
-        q->setValue(QString::fromLatin1(name), value);
-    q->exec();
-    return q;
-}
-
-int RowCount(SqlStatement &q)
-{
-    int n = 0;
-    while (q.next())
-        ++n;
-    return n;
+    auto map = RunStatement(file, "select * from IMP_MAP_2 where IMAINCODE = :IMAINCODE and IVERNUM = :IVERNUM ",
+                            {{"IMAINCODE", code}, {"IVERNUM", version}});
+    if (!map->next())
+        return false;
+    newCode = map->value(QStringLiteral("IMAINCODE_NEW"));
+    newVersion = map->value(QStringLiteral("IVERNUM_NEW"));
+    return !map->next();
 }
 
 } // namespace
@@ -89,11 +83,9 @@ double TTemplateImport::folderCode(const SqlStatement &fileRow)
 {
     if (!file_.bHasFolderName)
         return 0;
-    SqlStatement q(repository_);
-    q.setSql("select IDIRCODE from SYS_DIR where SDIRNAME = :SDIRNAME");
-    q.setValue(u"SDIRNAME", fileRow.value(QStringLiteral("sFolderName")).toString());
-    q.exec();
-    return q.next() ? q.numberValue(0) : 0;
+    auto q = RunStatement(repository_, "select IDIRCODE from SYS_DIR where SDIRNAME = :SDIRNAME",
+                          {{"SDIRNAME", fileRow.value(QStringLiteral("sFolderName")).toString()}});
+    return q->next() ? q->numberValue(0) : 0;
 }
 
 // ---- one template ---------------------------------------------------------------------------
@@ -104,10 +96,8 @@ TImportedTemplate TTemplateImport::Import(double fileMainCode, double fileVerNum
     t.fileMainCode = fileMainCode;
     t.fileVerNum = fileVerNum;
     {
-        SqlStatement q(repository_);
-        q.setSql("Select * from SYS_PROC_SVR");
-        q.exec();
-        sProc_Svr = q.next() ? q.value(QStringLiteral("SPROCSVR")).toString() : QString();
+        auto q = RunStatement(repository_, "Select * from SYS_PROC_SVR", {});
+        sProc_Svr = q->next() ? q->value(QStringLiteral("SPROCSVR")).toString() : QString();
     }
     repository_.beginTransaction();
     try {
@@ -153,7 +143,7 @@ void TTemplateImport::ImportTemplateMain(TImportedTemplate &t)
     DbConnection &file = file_.db();
     const qint64 n = qint64(t.iMainCode), v = qint64(t.iVerNum);
     const auto byVersion = [&](const QString &table) {
-        return FileRows(file, "select * from " + table + " where iMainCode = :iMainCode and iVerNum = :iVerNum",
+        return RunStatement(file, "select * from " + table + " where iMainCode = :iMainCode and iVerNum = :iVerNum",
                         {{"iMainCode", t.fileMainCode}, {"iVerNum", t.fileVerNum}});
     };
     auto main = byVersion("Imp_Main");
@@ -200,7 +190,7 @@ void TTemplateImport::ImportSequences(const TImportedTemplate &t)
     const qint64 n = qint64(t.iMainCode), v = qint64(t.iVerNum);
     const QVariant fileCode = t.fileMainCode, fileVer = t.fileVerNum;
 
-    auto xml = FileRows(file, "select * from Xml_List where iMainCode = :iMainCode and iVerNum = :iVerNum",
+    auto xml = RunStatement(file, "select * from Xml_List where iMainCode = :iMainCode and iVerNum = :iVerNum",
                         {{"iMainCode", fileCode}, {"iVerNum", fileVer}});
     TypedRowWriter xmlWriter(repository_, "Xml_List", kXmlColumns);
     while (xml->next())
@@ -210,14 +200,14 @@ void TTemplateImport::ImportSequences(const TImportedTemplate &t)
     TypedRowWriter srcFldWriter(repository_, "Imp_Src_Fld", kSrcFldColumns);
     TypedRowWriter destTblWriter(repository_, "Imp_Dest_Tbl", kDestTblColumns);
     TypedRowWriter destFldWriter(repository_, "Imp_Dest_Fld", kDestFldColumns);
-    auto cfg = FileRows(file, "select * from IMP_CFG where IMAINCODE = :iMainCode and IVERNUM = :iVerNum",
+    auto cfg = RunStatement(file, "select * from IMP_CFG where IMAINCODE = :iMainCode and IVERNUM = :iVerNum",
                         {{"iMainCode", fileCode}, {"iVerNum", fileVer}});
     while (cfg->next()) {
         const QVariant fileCfg = cfg->value(QStringLiteral("ICFGCODE"));
         const qint64 c = draw("SEQ_ImpCfgCode");
         cfgWriter.insert(*cfg, {{"ICFGCODE", c}, {"IMAINCODE", n}, {"IVERNUM", v}});
 
-        auto srcFld = FileRows(file,
+        auto srcFld = RunStatement(file,
                                "select * from IMP_SRC_FLD where ICFGCODE = :iCfgCode and IMAINCODE = :iMainCode "
                                "and IVERNUM = :iVerNum",
                                {{"iCfgCode", fileCfg}, {"iMainCode", fileCode}, {"iVerNum", fileVer}});
@@ -227,7 +217,7 @@ void TTemplateImport::ImportSequences(const TImportedTemplate &t)
             importRules(t, fileCfg, c, srcFld->value(QStringLiteral("iFldCode")), f);
         }
 
-        auto destTbl = FileRows(file,
+        auto destTbl = RunStatement(file,
                                 "select * from IMP_DEST_TBL where iCfgCode = :iCfgCode and iMainCode = :iMainCode "
                                 "and iVerNum = :iVerNum",
                                 {{"iCfgCode", fileCfg}, {"iMainCode", fileCode}, {"iVerNum", fileVer}});
@@ -239,7 +229,7 @@ void TTemplateImport::ImportSequences(const TImportedTemplate &t)
                                             {"iMainCode", n},
                                             {"iVerNum", v},
                                             {"iDestDirCode", folderCode(*destTbl)}});
-            auto destFld = FileRows(file,
+            auto destFld = RunStatement(file,
                                     "Select * from Imp_Dest_Fld where iCfgCode = :iCfgCode and iVerNum = :iVerNum"
                                     " and iMainCode =:iMainCode and iTblCode = :iTblCode ",
                                     {{"iCfgCode", fileCfg}, {"iVerNum", fileVer}, {"iMainCode", fileCode},
@@ -257,7 +247,7 @@ void TTemplateImport::ImportSequences(const TImportedTemplate &t)
 void TTemplateImport::importRules(const TImportedTemplate &t, const QVariant &fileCfg, qint64 newCfg,
                                   const QVariant &fileFld, qint64 newFld)
 {
-    auto rules = FileRows(file_.db(),
+    auto rules = RunStatement(file_.db(),
                           "Select * from Imp_Rules where iCFGCode = :iCFGCode and iVerNum = :iVerNum\n"
                           " and iFldCode = :iFldCode\n"
                           " and iMainCode =:iMainCode",
@@ -283,11 +273,9 @@ TImportAllResult TTemplateImport::ImportAll()
         file.exec("delete from IMP_MAP_2");
     std::vector<std::pair<double, double>> templates;
     {
-        SqlStatement q(file);
-        q.setSql("select iMainCode, iVerNum from Imp_Main");
-        q.exec();
-        while (q.next())
-            templates.emplace_back(q.numberValue(0), q.numberValue(1));
+        auto q = RunStatement(file, "select iMainCode, iVerNum from Imp_Main", {});
+        while (q->next())
+            templates.emplace_back(q->numberValue(0), q->numberValue(1));
     }
     TImportAllResult result;
     for (const auto &[code, version] : templates) {
@@ -308,9 +296,9 @@ TImportAllResult TTemplateImport::ImportAll()
 void TTemplateImport::RelinkSerialTemplates()
 {
     DbConnection &file = file_.db();
-    auto maps = FileRows(file, "select * from IMP_MAP", {});
+    auto maps = RunStatement(file, "select * from IMP_MAP", {});
     while (maps->next()) {
-        auto main = FileRows(file, "select * from Imp_Main where iMainCode = :iMainCode and iVerNum = :iVerNum ",
+        auto main = RunStatement(file, "select * from Imp_Main where iMainCode = :iMainCode and iVerNum = :iVerNum ",
                              {{"iMainCode", maps->value(QStringLiteral("IMAINCODE"))},
                               {"iVerNum", maps->value(QStringLiteral("IVERNUM"))}});
         if (!main->next())
@@ -319,51 +307,39 @@ void TTemplateImport::RelinkSerialTemplates()
         const QVariant nextVer = main->value(QStringLiteral("iNextVerNum"));
         if (main->next() || next <= 0)
             continue;
-        auto follower = FileRows(file, "select *  from IMP_MAP_2 where IMAINCODE=:IMAINCODE and IVERNUM=:IVERNUM ",
-                                 {{"IMAINCODE", next}, {"IVERNUM", nextVer}});
-        if (!follower->next())
+        QVariant newCode, newVer;
+        if (!NewCodesOf(file, next, nextVer, newCode, newVer))
             continue;
-        const QVariant newCode = follower->value(QStringLiteral("IMAINCODE_NEW"));
-        const QVariant newVer = follower->value(QStringLiteral("IVERNUM_NEW"));
-        if (follower->next())
-            continue;
-        SqlStatement update(repository_);
-        update.setSql("update Imp_Main set iNextiImpCode=:iNextiImpCode,iNextVerNum=:iNextVerNum  "
-                      "where iMainCode =:iMainCode and iVerNum =:iVerNum ");
-        update.setValue(u"iNextiImpCode", newCode);
-        update.setValue(u"iNextVerNum", newVer);
-        update.setValue(u"iMainCode", maps->value(QStringLiteral("IMAINCODE_NEW")));
-        update.setValue(u"iVerNum", maps->value(QStringLiteral("IVERNUM_NEW")));
-        update.exec();
+        RunStatement(repository_,
+                     "update Imp_Main set iNextiImpCode=:iNextiImpCode,iNextVerNum=:iNextVerNum  "
+                     "where iMainCode =:iMainCode and iVerNum =:iVerNum ",
+                     {{"iNextiImpCode", newCode},
+                      {"iNextVerNum", newVer},
+                      {"iMainCode", maps->value(QStringLiteral("IMAINCODE_NEW"))},
+                      {"iVerNum", maps->value(QStringLiteral("IVERNUM_NEW"))}});
     }
 }
 
 void TTemplateImport::RelinkParallelTemplates()
 {
     DbConnection &file = file_.db();
-    auto maps = FileRows(file, "select * from IMP_MAP", {});
+    auto maps = RunStatement(file, "select * from IMP_MAP", {});
     while (maps->next()) {
-        auto links = FileRows(file, "select *  from IMP_MAIN_PRL where IMAINCODE = :IMAINCODE and IVERNUM = :IVERNUM ",
+        auto links = RunStatement(file, "select *  from IMP_MAIN_PRL where IMAINCODE = :IMAINCODE and IVERNUM = :IVERNUM ",
                               {{"IMAINCODE", maps->value(QStringLiteral("IMAINCODE"))},
                                {"IVERNUM", maps->value(QStringLiteral("IVERNUM"))}});
         while (links->next()) {
-            auto other = FileRows(file, "select * from IMP_MAP_2 where IMAINCODE = :IMAINCODE and IVERNUM = :IVERNUM ",
-                                  {{"IMAINCODE", links->value(QStringLiteral("IMAINCODE_PRL"))},
-                                   {"IVERNUM", links->value(QStringLiteral("IVERNUM_PRL"))}});
-            if (!other->next())
+            QVariant code, ver;
+            if (!NewCodesOf(file, links->value(QStringLiteral("IMAINCODE_PRL")), links->value(QStringLiteral("IVERNUM_PRL")),
+                            code, ver))
                 continue;
-            const QVariant code = other->value(QStringLiteral("IMAINCODE_NEW"));
-            const QVariant ver = other->value(QStringLiteral("IVERNUM_NEW"));
-            if (other->next())
-                continue;
-            SqlStatement insert(repository_);
-            insert.setSql("insert into IMP_MAIN_PRL(IMAINCODE,IVERNUM,IMAINCODE_PRL,IVERNUM_PRL) "
-                          "values(:IMAINCODE,:IVERNUM,:IMAINCODE_PRL,:IVERNUM_PRL)");
-            insert.setValue(u"IMAINCODE", maps->value(QStringLiteral("IMAINCODE_NEW")));
-            insert.setValue(u"IVERNUM", maps->value(QStringLiteral("IVERNUM_NEW")));
-            insert.setValue(u"IMAINCODE_PRL", code);
-            insert.setValue(u"IVERNUM_PRL", ver);
-            insert.exec();
+            RunStatement(repository_,
+                         "insert into IMP_MAIN_PRL(IMAINCODE,IVERNUM,IMAINCODE_PRL,IVERNUM_PRL) "
+                         "values(:IMAINCODE,:IVERNUM,:IMAINCODE_PRL,:IVERNUM_PRL)",
+                         {{"IMAINCODE", maps->value(QStringLiteral("IMAINCODE_NEW"))},
+                          {"IVERNUM", maps->value(QStringLiteral("IVERNUM_NEW"))},
+                          {"IMAINCODE_PRL", code},
+                          {"IVERNUM_PRL", ver}});
         }
     }
 }

@@ -109,17 +109,6 @@ QStringList References(DbConnection &db, qint64 code, qint64 ver)
     return refs;
 }
 
-QString One(DbConnection &db, const QString &sql, qint64 code)
-{
-    SqlStatement q(db);
-    q.setSql(sql);
-    q.setValue(u"c", code);
-    q.exec();
-    if (!q.next())
-        return "no row";
-    return q.value(0).isNull() ? QString("null") : q.value(0).toString();
-}
-
 } // namespace
 
 TEST_P(ImportTest, ATemplateArrivesUnderNewCodesWithItsReferencesRewritten)
