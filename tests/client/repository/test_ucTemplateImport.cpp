@@ -27,16 +27,17 @@ protected:
     // Inserts into the table fail for rows whose column holds the value.
     static void FailWhen(DbConnection &db, const QString &table, const QString &column, const QString &value)
     {
+        const QString name = "vx_fail_" + table.toLower();
         if (db.dbType() == 6) {
-            db.exec("create trigger vx_fail_when before insert on " + table + " when new." + column + " = '" + value +
+            db.exec("create trigger " + name + " before insert on " + table + " when new." + column + " = '" + value +
                     "' begin select raise(abort, 'injected failure'); end");
             return;
         }
-        db.exec("create or replace function vx_fail_when() returns trigger language plpgsql as $$ begin if new." +
+        db.exec("create or replace function " + name + "() returns trigger language plpgsql as $$ begin if new." +
                 column.toLower() + " = '" + value +
                 "' then raise exception 'injected failure'; end if; return new; end $$");
-        db.exec("create trigger vx_fail_when before insert on " + table +
-                " for each row execute function vx_fail_when()");
+        db.exec("create trigger " + name + " before insert on " + table + " for each row execute function " + name +
+                "()");
     }
 };
 
@@ -185,8 +186,9 @@ TEST_P(ImportTest, ATemplateArrivesUnderNewCodesWithItsReferencesRewritten)
 
 TEST_P(ImportTest, ImportAllRestoresLinksBetweenImportedTemplatesOnly)
 {
-    // A (12) with sequences; B..F without: A is followed by B and runs beside C; D's follower is
-    // not in the file; F is followed by and runs beside E, whose import fails.
+    // A (12) with sequences; B..F without: A is followed by B and runs beside C, whose source
+    // row the repository refuses; D's follower is not in the file; F is followed by and runs
+    // beside E, whose import fails.
     seed(*buffer, kCode);
     for (qint64 code : {13, 14, 15, 16, 17}) {
         tstest::TemplateShape shape;
@@ -208,8 +210,11 @@ TEST_P(ImportTest, ImportAllRestoresLinksBetweenImportedTemplatesOnly)
         raw->exec("insert into IMP_MAIN_PRL values (12, 3, 14, 3)");
         raw->exec("insert into IMP_MAIN_PRL values (17, 3, 15, 3)");
         raw->exec("update IMP_DEST set sDBType = 'FAILS' where iMainCode = 15");
+        raw->exec("update IMP_SRC set sDBType = 'REFUSED' where iMainCode = 14");
     }
     FailWhen(repo(), "Imp_Dest", "sDBType", "FAILS");
+    // A source row the repository refuses is left out; its template is imported without it.
+    FailWhen(repo(), "Imp_Src", "sDBType", "REFUSED");
 
     TRepositoryFile file(path);
     // Left by an earlier import in this opening: Import All starts with empty maps.
@@ -222,6 +227,9 @@ TEST_P(ImportTest, ImportAllRestoresLinksBetweenImportedTemplatesOnly)
 
     const qint64 a = newCode(repo(), 12), b = newCode(repo(), 13), c = newCode(repo(), 14);
     EXPECT_EQ(newCode(repo(), 15), -1);
+    EXPECT_EQ(One(repo(), "select count(*) from Imp_Src where iMainCode = :c", c), "0");
+    EXPECT_EQ(One(repo(), "select count(*) from Imp_Dest where iMainCode = :c", c), "1");
+    EXPECT_EQ(One(repo(), "select count(*) from Imp_Src where iMainCode = :c", a), "1");
     EXPECT_EQ(Count(repo(), "select count(*) from Imp_Src where iMainCode not in (select iMainCode from Imp_Main)"), 0);
     const auto next = [&](qint64 fileCode) {
         return One(repo(), "select iNextiImpCode || ':' || iNextVerNum from Imp_Main where iMainCode = :c",
