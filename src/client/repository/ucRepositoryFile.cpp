@@ -197,6 +197,16 @@ void TRepositoryFile::PrepareLinkTables()
     }
 }
 
+std::unique_ptr<SqlStatement> RunStatement(DbConnection &db, const QString &sql, const TRowValues &params)
+{
+    auto q = std::make_unique<SqlStatement>(db);
+    q->setSql(sql);
+    for (const auto &[name, value] : params)
+        q->setValue(name, value);
+    q->exec();
+    return q;
+}
+
 // ---- typed rows -----------------------------------------------------------------------------
 
 TypedRowWriter::TypedRowWriter(DbConnection &target, const QString &table, const QStringList &columns)

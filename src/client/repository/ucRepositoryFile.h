@@ -92,6 +92,10 @@ private:
     std::vector<Kind> kinds_;
 };
 
+// Runs a statement with each of `params` bound by name (a name the text lacks raises); a select
+// stands before its first row.
+std::unique_ptr<SqlStatement> RunStatement(DbConnection &db, const QString &sql, const TRowValues &params);
+
 // The zero date-time that stands for an empty date-time in a file.
 inline const QDateTime kZeroDateTime{QDate(1899, 12, 30), QTime(0, 0)};
 

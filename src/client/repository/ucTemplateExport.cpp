@@ -29,12 +29,9 @@ QString TTemplateExport::DuplicateMessage(double iMainCode, double iVerNum)
 
 bool TTemplateExport::CanExport(double iMainCode, double iVerNum)
 {
-    SqlStatement q(file_.db());
-    q.setSql("select * from Imp_Main where iMainCode = :iMainCode and iVerNum = :iVerNum ");
-    q.setValue(u"iMainCode", qint64(iMainCode));
-    q.setValue(u"iVerNum", qint64(iVerNum));
-    q.exec();
-    return !q.next();
+    return !RunStatement(file_.db(), "select * from Imp_Main where iMainCode = :iMainCode and iVerNum = :iVerNum ",
+                         {{"iMainCode", qint64(iMainCode)}, {"iVerNum", qint64(iVerNum)}})
+                ->next();
 }
 
 void TTemplateExport::Export(DbConnection &templateRows, double iMainCode, double iVerNum)
@@ -54,31 +51,29 @@ void TTemplateExport::Export(DbConnection &templateRows, double iMainCode, doubl
 
 QString TTemplateExport::folderName(const QVariant &dirCode) const
 {
-    SqlStatement q(repository_);
-    q.setSql("select SDIRNAME from SYS_DIR where IDIRCODE = :IDIRCODE");
-    q.setValue(u"IDIRCODE", dirCode.isNull() ? QVariant(qint64(0)) : dirCode);
-    q.exec();
-    return q.next() ? q.value(0).toString() : QString();
+    auto q = RunStatement(repository_, "select SDIRNAME from SYS_DIR where IDIRCODE = :IDIRCODE",
+                          {{"IDIRCODE", dirCode.isNull() ? QVariant(qint64(0)) : dirCode}});
+    return q->next() ? q->value(0).toString() : QString();
+}
+
+std::unique_ptr<SqlStatement> TTemplateExport::selectRows(const QString &sql, const QVariant &cfgCode) const
+{
+    TRowValues params = {{"iVerNum", iVerNum_}};
+    if (sql.contains(u":iMainCode", Qt::CaseInsensitive))
+        params.emplace_back("iMainCode", iMainCode_);
+    if (!cfgCode.isNull())
+        params.emplace_back("iCfgCode", cfgCode);
+    return RunStatement(*rows_, sql, params);
 }
 
 void TTemplateExport::ExportTemplateMain()
 {
     DbConnection &file = file_.db();
-    const auto select = [&](const QString &sql) {
-        auto q = std::make_unique<SqlStatement>(*rows_);
-        q->setSql(sql);
-        if (q->hasParam(u"iMainCode"))
-            q->setValue(u"iMainCode", iMainCode_);
-        if (q->hasParam(u"iVerNum"))
-            q->setValue(u"iVerNum", iVerNum_);
-        q->exec();
-        return q;
-    };
     const QString byVersion = QStringLiteral(" where iMainCode = :iMainCode and iVerNum = :iVerNum");
     const QString folder = QStringLiteral("sFolderName");
 
     // 1: the version row; the export time, and -1 as the original version.
-    auto main = select("select * from Imp_Main" + byVersion);
+    auto main = selectRows("select * from Imp_Main" + byVersion);
     if (!main->next())
         throw EVxError("Template ID and Version Number not found: [ " + QString::number(iMainCode_) + ":" +
                        QString::number(iVerNum_) + " ]");
@@ -90,7 +85,7 @@ void TTemplateExport::ExportTemplateMain()
 
     // 2 and 3: the connections, their passwords empty.
     const QString noPassword = QStringLiteral("");
-    auto src = select("select * from Imp_Src" + byVersion);
+    auto src = selectRows("select * from Imp_Src" + byVersion);
     if (src->next()) {
         TRowValues set = {{"sDBPassword", noPassword}};
         QStringList left;
@@ -100,14 +95,14 @@ void TTemplateExport::ExportTemplateMain()
             left << folder;
         TypedRowWriter(file, "IMP_SRC", ColumnsWithout("IMP_SRC", left)).insert(*src, set);
     }
-    auto dest = select("select * from Imp_Dest" + byVersion);
+    auto dest = selectRows("select * from Imp_Dest" + byVersion);
     if (dest->next())
         TypedRowWriter(file, "IMP_DEST", RepositoryFileColumns("IMP_DEST"))
             .insert(*dest, {{"sDBPassword", noPassword}, {"iDestDirCode", qint64(0)}});
 
     // 4: the parallel links the template has.
     if (file_.bIMP_MAIN_PRL) {
-        auto links = select("Select * from IMP_MAIN_PRL where IMAINCODE = :iMainCode and IVERNUM = :iVerNum");
+        auto links = selectRows("Select * from IMP_MAIN_PRL where IMAINCODE = :IMAINCODE and IVERNUM = :IVERNUM");
         TypedRowWriter writer(file, "IMP_MAIN_PRL", RepositoryFileColumns("IMP_MAIN_PRL"));
         while (links->next())
             writer.insert(*links);
@@ -122,21 +117,10 @@ void TTemplateExport::ExportSequences()
         more.insert(more.end(), version.begin(), version.end());
         return more;
     };
-    const auto select = [&](const QString &sql, const QVariant &cfgCode) {
-        auto q = std::make_unique<SqlStatement>(*rows_);
-        q->setSql(sql);
-        if (q->hasParam(u"iMainCode"))
-            q->setValue(u"iMainCode", iMainCode_);
-        q->setValue(u"iVerNum", iVerNum_);
-        if (q->hasParam(u"iCfgCode"))
-            q->setValue(u"iCfgCode", cfgCode);
-        q->exec();
-        return q;
-    };
     const QString byVersion = QStringLiteral(" where iMainCode = :iMainCode and iVerNum = :iVerNum");
 
     // 5: the XML elements.
-    auto xml = select("select * from Xml_List" + byVersion, {});
+    auto xml = selectRows("select * from Xml_List" + byVersion, {});
     TypedRowWriter xmlWriter(file, "Xml_List", RepositoryFileColumns("Xml_List"));
     while (xml->next())
         xmlWriter.insert(*xml, version);
@@ -152,18 +136,18 @@ void TTemplateExport::ExportSequences()
     TypedRowWriter ruleWriter(file, "Imp_Rules",
                               {"iRuleCode", "iCfgCode", "iFldCode", "iMainCode", "iVerNum", "iRuleType", "sRuleName",
                                "iErrorNum", "sRulZiv"});
-    auto cfg = select("select * from Imp_Cfg" + byVersion + " order by iCfgSeq", {});
+    auto cfg = selectRows("select * from Imp_Cfg" + byVersion + " order by iCfgSeq", {});
     while (cfg->next()) {
         const QVariant cfgCode = cfg->value(QStringLiteral("iCfgCode"));
         cfgWriter.insert(*cfg, version);
 
         // 6a
-        auto srcFld = select("select * from Imp_Src_Fld" + byVersion + " and iCfgCode = :iCfgCode order by iFldPosInFile",
+        auto srcFld = selectRows("select * from Imp_Src_Fld" + byVersion + " and iCfgCode = :iCfgCode order by iFldPosInFile",
                              cfgCode);
         while (srcFld->next())
             srcFldWriter.insert(*srcFld, with({{"iCfgCode", cfgCode}}));
         // 6b
-        auto destTbl = select("select * from Imp_Dest_Tbl" + byVersion + " and iCfgCode = :iCfgCode order by iTblSeq",
+        auto destTbl = selectRows("select * from Imp_Dest_Tbl" + byVersion + " and iCfgCode = :iCfgCode order by iTblSeq",
                               cfgCode);
         while (destTbl->next()) {
             TRowValues set = with({{"iDestDirCode", qint64(0)}});
@@ -172,11 +156,11 @@ void TTemplateExport::ExportSequences()
             destTblWriter.insert(*destTbl, set);
         }
         // 6c: the destination columns of all the sequence's tables (sequence codes are unique).
-        auto destFld = select("Select * from Imp_Dest_Fld where iCfgCode = :iCfgCode and iVerNum = :iVerNum", cfgCode);
+        auto destFld = selectRows("Select * from Imp_Dest_Fld where iCfgCode = :iCfgCode and iVerNum = :iVerNum", cfgCode);
         while (destFld->next())
             destFldWriter.insert(*destFld, version);
         // 6d: the rules of source and destination columns alike, codes unchanged.
-        auto rules = select("Select * from Imp_Rules where iCFGCode = :iCfgCode and iVerNum = :iVerNum\n"
+        auto rules = selectRows("Select * from Imp_Rules where iCFGCode = :iCfgCode and iVerNum = :iVerNum\n"
                             "and iMainCode = :iMainCode",
                             cfgCode);
         while (rules->next())

@@ -43,6 +43,9 @@ private:
     void ExportTemplateMain();
     void ExportSequences();
     QString folderName(const QVariant &dirCode) const;
+    // A select on the template's rows: its version, its code where the text names it, and the
+    // sequence code when one is given.
+    std::unique_ptr<SqlStatement> selectRows(const QString &sql, const QVariant &cfgCode = {}) const;
 
     DbConnection &repository_;
     TRepositoryFile file_;

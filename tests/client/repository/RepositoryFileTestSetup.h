@@ -100,6 +100,19 @@ inline int Count(DbConnection &db, const QString &sql)
     return q.next() ? int(q.numberValue(0)) : -1;
 }
 
+// The first value of a select as text ("null" for NULL, "no row"); :c takes `code`.
+inline QString One(DbConnection &db, const QString &sql, qint64 code = 0)
+{
+    SqlStatement q(db);
+    q.setSql(sql);
+    if (q.hasParam(u"c"))
+        q.setValue(u"c", code);
+    q.exec();
+    if (!q.next())
+        return "no row";
+    return q.value(0).isNull() ? QString("null") : q.value(0).toString();
+}
+
 constexpr qint64 kCode = 12, kVer = 3;
 
 class FileFixture : public tstest::StoreFixture {

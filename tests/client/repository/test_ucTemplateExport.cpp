@@ -34,16 +34,6 @@ const std::vector<TableCheck> kTables = {
     {"Imp_Rules", "Imp_Rules", kByVersion, "iRuleCode", {}},
 };
 
-QString One(DbConnection &db, const QString &sql)
-{
-    SqlStatement q(db);
-    q.setSql(sql);
-    q.exec();
-    if (!q.next())
-        return "no row";
-    return q.value(0).isNull() ? QString("null") : q.value(0).toString();
-}
-
 } // namespace
 
 TEST_P(ExportTest, FileRowsEqualTheSourceRowsWithTheValuesTheExportSets)
