@@ -307,9 +307,10 @@ void JobChartBuilder::ApplyTo(const TJobChartCells &chart, TStringGridModel &gri
     for (int c = 0; c < chart.columnCount; ++c)
         grid.Columns().Add();
     grid.SetRowCount(chart.rowCount);
+    // Cells by the columns' own order: the visible columns are placed again only at EndUpdate.
     for (auto it = chart.cells.cbegin(); it != chart.cells.cend(); ++it)
         if (it.key().x() < chart.columnCount && it.key().y() < chart.rowCount)
-            grid.SetCell(it.key().x(), it.key().y(), it.value());
+            grid.Columns().GetColumn(it.key().x())->SetValue(it.key().y(), it.value());
     grid.EndUpdate();
 }
 

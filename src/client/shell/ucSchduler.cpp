@@ -139,17 +139,18 @@ QString Tuc_Scheduler::EntryJobCode(const QString &entry)
     return entry.section(u':', 0, 0).trimmed();
 }
 
-int Tuc_Scheduler::SetHeaderSizes(QDate selStart, QDate selEnd, int gridWidth, int scrollBarExtent)
+int Tuc_Scheduler::SetHeaderSizes(QDate selStart, QDate selEnd, int gridWidth, int scrollBarExtent,
+                                  int timeColumnWidth)
 {
     OmySGrid.BeginUpdate();
     OmySGrid.Columns().Clear();
     TKGridColumn *time = OmySGrid.Columns().Add();
     time->SetName(kTimeCol);
     time->SetAlignment(Qt::AlignCenter);
-    time->SetWidth(kTimeColumnWidth);
+    time->SetWidth(timeColumnWidth);
     OmySGrid.SetRowCount(iRowCount);
     const int days = qMax(1, int(selStart.daysTo(selEnd)) + 1);
-    const int width = (gridWidth - kTimeColumnWidth - scrollBarExtent - 5) / days - 1;
+    const int width = (gridWidth - timeColumnWidth - scrollBarExtent - 5) / days - 1;
     for (int i = 1; i <= days; ++i) {
         TKGridColumn *c = OmySGrid.Columns().Add();
         c->SetName(kDayCol + QString::number(i));

@@ -75,10 +75,11 @@ public:
 
     explicit Tuc_Scheduler(TStringGridModel &grid);
 
-    // Rebuilds the columns: the time column and one column per day from selStart to selEnd
-    // (at least one), each (gridWidth - 55 - scrollBarExtent - 5) / days - 1 wide. Answers the
-    // number of day columns.
-    int SetHeaderSizes(QDate selStart, QDate selEnd, int gridWidth, int scrollBarExtent);
+    // Rebuilds the columns: the time column (55 wide, or wider where its font needs it) and one
+    // column per day from selStart to selEnd (at least one), each (gridWidth - time column -
+    // scrollBarExtent - 5) / days - 1 wide. Answers the number of day columns.
+    int SetHeaderSizes(QDate selStart, QDate selEnd, int gridWidth, int scrollBarExtent,
+                       int timeColumnWidth = kTimeColumnWidth);
     // The 48 row labels in the time column.
     void SetTimeCol();
     // Rebuilds the matrix and the day cells from the jobs (ordered by next run).

@@ -28,9 +28,10 @@ protected:
     QStringList logRows()
     {
         QStringList out;
-        vx::TRowSet r = row("select iJobCode, sActivity, sProcSvr, sUser from Sys_Imp_Log order by dtDateTime");
+        vx::TRowSet r = row("select iJobCode, sActivity, sProcSvr, sUser from Sys_Imp_Log");
         for (r.First(); !r.Eof(); r.Next())
             out << r.Text("iJobCode") + " " + r.Text("sActivity") + " " + r.Text("sProcSvr") + " " + r.Text("sUser");
+        out.sort();  // rows of one second have no order
         return out;
     }
     std::unique_ptr<TScheduledJobs> jobs;

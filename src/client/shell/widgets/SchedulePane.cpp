@@ -68,7 +68,7 @@ TStringGridLook ScheduleLook()
     look.SelectedFontColor = Qt::white;
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPixelSize(11);
-    look.FixedFont = TGridFont{tahoma, Qt::black};
+    look.FixedFont = look.ActiveFixedFont = look.ActiveHeaderFont = TGridFont{tahoma, Qt::black};
     return look;
 }
 
@@ -394,7 +394,9 @@ void TSchedulePane::ShowView()
             jobGrid_->SetColumnTitle(c, QString::fromLatin1(col.title));
             jobGrid_->setColumnHidden(c, !col.visible);
             if (col.visible)
-                jobGrid_->setColumnWidth(c, c == ds.FieldIndex(QStringLiteral("iLocked")) ? 30 : 110);
+                jobGrid_->setColumnWidth(c, c == ds.FieldIndex(QStringLiteral("iLocked")) ? 30
+                                                : QString::fromLatin1(col.field).startsWith(u"dt") ? 140
+                                                                                                   : 110);
         }
     } catch (...) {
         // The list keeps what it could load.
@@ -435,8 +437,11 @@ void TSchedulePane::Refresh()
 void TSchedulePane::RebuildSchedule()
 {
     dropDown_->hide();
+    // The labels' font may be wider here than the one the time column was measured for.
+    const int timeWidth = qMax(int(Tuc_Scheduler::kTimeColumnWidth),
+                               QFontMetrics(schedule_->Look().FixedFont.Font).horizontalAdvance(QStringLiteral("12:30 pm")) + 10);
     scheduler_->SetHeaderSizes(calendar_->SelectionStart(), calendar_->SelectionEnd(), schedule_->width(),
-                               style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+                               style()->pixelMetric(QStyle::PM_ScrollBarExtent), timeWidth);
     try {
         reloadSchedule();
     } catch (...) {

@@ -42,12 +42,15 @@ protected:
 
     QString backend() const { return GetParam() == Backend::Sqlite ? "sqlite" : "postgres"; }
 
-    // Drops a template row on a cell of the schedule grid as a drag would end there.
+    // Drops a template row on a cell of the schedule grid as a drag ends there: entered, then
+    // dropped (a drop reaches only a widget that took the drag's entry).
     void drop(int code, const QString &status, int column, int row)
     {
         std::unique_ptr<QMimeData> data(EncodeTemplateRowDrag({double(code), 1, status}));
         TMyStringGrid *grid = pane->ScheduleGrid();
         const QPoint at = grid->visualRect(grid->model()->index(row, column)).center();
+        QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid->viewport(), &enter);
         QDropEvent event(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(grid->viewport(), &event);
     }
@@ -138,7 +141,7 @@ TEST_P(SchedulePaneTest, DroppedReadyTemplateOnAFutureCellOpensItsEditor)
         state.dtSlot = 0;
         const size_t before = made.size();
         drop(c.code, c.status, c.column, c.row);
-        EXPECT_EQ(made.size(), before + (c.opens ? 1 : 0));
+        ASSERT_EQ(made.size(), before + (c.opens ? 1 : 0));
         EXPECT_EQ(state.bSubmit, c.opens);
         if (c.opens) {
             EXPECT_EQ(made.back()->openType(), mytView);
