@@ -321,6 +321,8 @@ QString FormatNumberPattern(double value, const QString &pattern, const TFormatS
     return WithDecimalSeparator(text, settings);
 }
 
+} // namespace
+
 bool ReadDateTime(const QVariant &v, QDateTime &out)
 {
     if (v.typeId() == QMetaType::QDateTime) {
@@ -343,7 +345,6 @@ bool ReadDateTime(const QVariant &v, QDateTime &out)
     return out.isValid();
 }
 
-} // namespace
 
 TQueryDataSet::TQueryDataSet(DbConnection &connection, QObject *parent)
     : QObject(parent), conn_(&connection), statement_(std::make_unique<SqlStatement>(connection))

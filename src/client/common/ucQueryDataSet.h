@@ -12,6 +12,7 @@
 #include "common/ucRowSet.h"
 #include "common/vxSqlStatement.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QSqlRecord>
@@ -47,6 +48,10 @@ struct TDataSetRows {
     // database's message.
     void Read(DbConnection &connection);
 };
+
+// A date-time value as a database hands it over (a date-time, a date, a time, or ISO text);
+// false when it is none of these.
+bool ReadDateTime(const QVariant &v, QDateTime &out);
 
 class TQueryDataSet : public QObject, public TRowSet {
     Q_OBJECT

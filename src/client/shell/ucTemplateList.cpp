@@ -13,14 +13,13 @@ namespace {
 const QString kRecordType = QStringLiteral("DPT");
 const QString kSearchParam = QStringLiteral("sSearchText");
 
-// Field names become part of the statement: only plain column names are taken.
+} // namespace
+
 bool IsPlainFieldName(const QString &name)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     return plain.match(name).hasMatch();
 }
-
-} // namespace
 
 TTemplateList::TTemplateList(TMainState &state, Tdm_main &dm, const TTemplateEditors &editors)
     : state_(state), dm_(dm), editors_(editors)

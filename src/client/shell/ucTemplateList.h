@@ -77,6 +77,9 @@ struct TTemplateLock {
     QString lockedBy;
 };
 
+// Field names become part of a statement: only plain column names are taken.
+bool IsPlainFieldName(const QString &name);
+
 class TTemplateList {
 public:
     TTemplateList(TMainState &state, Tdm_main &dm, const TTemplateEditors &editors);

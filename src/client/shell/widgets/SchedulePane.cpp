@@ -1,0 +1,660 @@
+#include "SchedulePane.h"
+
+#include "ScheduleDrawing.h"
+#include "WindowRegistry.h"
+#include "client/common/ucPrompter.h"
+#include "client/common/widgets/MyDBGrid.h"
+#include "client/foundation/dmMain.h"
+#include "client/foundation/widgets/MyDBGridExport.h"
+#include "client/foundation/widgets/MyStringGrid.h"
+#include "client/shell/ucTemplateDrag.h"
+#include "client/shell/ucTemplateEditors.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QSlider>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTextCharFormat>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace vx::client {
+
+namespace {
+
+// The list's columns in order: field and title ("" for the arrow column); hidden ones last.
+struct TJobColumn {
+    const char *field;
+    const char *title;
+    bool visible = true;
+};
+const TJobColumn kJobColumns[] = {
+    {"iLocked", ""}, {"iJobCode", "Job ID"}, {"iJobRunSeq", "Run"}, {"iCallerJobCode", "Caller Job ID"},
+    {"dtNextRunAt", "Next Run Date-Time"}, {"sStatus", "Status"}, {"sName", "Template Name"},
+    {"iMainCode", "Template ID"}, {"iVerNum", "Version"}, {"sJobsList", "Linked Jobs"},
+    {"sProcSvr", "Processing Server"}, {"sSrcDest", "Job Type"}, {"sSubmitedBy", "Submitted By"},
+    {"dtSubmited", "Date Submitted"}, {"dtProcStarted", "Processing Started at"},
+    {"dtProcCompleted", "Processing Completed at"}, {"iPriority", "Job Priority"}, {"iRecurrence", "Recurrence"},
+    {"sRunType", "Run Type"}, {"dtActivateDate", "Activate Date"}, {"dtTermDate", "Terminate Date"},
+    {"iRunHour", "Run Hour"}, {"iRunMin", "Run Minute"}, {"iRunMonthDay", "Month Day"},
+    {"sRunWeekDay", "Week Day"}, {"iRunEveryHr", "Every Hour"}, {"iRunEveryMin", "Every Minute"},
+    {"iJobType", "", false}, {"sRunMonth", "Run Month"}, {"iCalculated", "", false},
+    {"STHREADSPRIORITY", "Processing Priority"}, {"SJOBAFFINITY", "Affinity"},
+};
+
+// The hourglass over a rebuild, restored however it ends.
+class THourglass {
+public:
+    THourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~THourglass() { QApplication::restoreOverrideCursor(); }
+};
+
+TStringGridLook ScheduleLook()
+{
+    TStringGridLook look;
+    look.HeaderColor = look.FixedColor = QColor(0xFB, 0xFB, 0xFB);
+    look.ActiveHeaderColor = look.ActiveFixedColor = QColor(0xD6, 0xD6, 0xD6);
+    look.ActiveRowColor = QColor(0xF0, 0xF0, 0xF0);
+    look.SelectedColor = QColor(0xC4, 0xDD, 0xF4);
+    look.SelectedFontColor = Qt::white;
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPixelSize(11);
+    look.FixedFont = look.ActiveFixedFont = look.ActiveHeaderFont = TGridFont{tahoma, Qt::black};
+    return look;
+}
+
+} // namespace
+
+// ---- calendar -------------------------------------------------------------------------------
+
+TScheduleCalendar::TScheduleCalendar(QWidget *parent) : QCalendarWidget(parent)
+{
+    setMinimumDate(TScheduleCalendarRules::MinDate());
+    setMaximumDate(TScheduleCalendarRules::MaxDate());
+    setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    setGridVisible(false);
+    // The month's title in white on dark grey over a light month, without the style's theme.
+    setStyleSheet(QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar { background-color: #646464; }"
+                                 "QCalendarWidget QToolButton { color: white; background: transparent; }"
+                                 "QCalendarWidget QAbstractItemView { background-color: #FCFCFC; }"));
+    connect(this, &QCalendarWidget::clicked, this, &TScheduleCalendar::dayClicked);
+    connect(this, &QCalendarWidget::currentPageChanged, this, [this](int year, int month) {
+        if (OnGetMonthInfo)
+            OnGetMonthInfo(year, month);
+    });
+    const QDate today = QDate::currentDate();
+    SetSelection(today, TScheduleCalendarRules::FirstSelectionEnd(today));
+}
+
+void TScheduleCalendar::dayClicked(QDate date)
+{
+    if ((QApplication::keyboardModifiers() & Qt::ShiftModifier) && start_.isValid() && date >= start_)
+        SetSelection(start_, date);
+    else
+        SetSelection(date, date);
+}
+
+void TScheduleCalendar::SetSelection(QDate start, QDate end)
+{
+    start = qBound(TScheduleCalendarRules::MinDate(), start, TScheduleCalendarRules::MaxDate());
+    start_ = start;
+    end_ = TScheduleCalendarRules::LimitSelectionEnd(start, end);
+    setSelectedDate(start_);
+    paintSelection();
+    emit SelectionRangeChanged();
+}
+
+void TScheduleCalendar::SetBoldDays(int year, int month, const std::array<unsigned, 31> &days)
+{
+    bold_.clear();
+    for (unsigned d : days)
+        if (d != 0 && QDate(year, month, int(d)).isValid())
+            bold_ << QDate(year, month, int(d));
+    paintSelection();
+}
+
+void TScheduleCalendar::paintSelection()
+{
+    setDateTextFormat(QDate(), QTextCharFormat());
+    for (const QDate &d : bold_) {
+        QTextCharFormat f;
+        f.setFontWeight(QFont::Bold);
+        setDateTextFormat(d, f);
+    }
+    for (QDate d = start_; d.isValid() && d <= end_; d = d.addDays(1)) {
+        QTextCharFormat f = dateTextFormat(d);
+        f.setBackground(QColor(0xC4, 0xDD, 0xF4));
+        setDateTextFormat(d, f);
+    }
+}
+
+// ---- pane -----------------------------------------------------------------------------------
+
+TSchedulePane::TSchedulePane(const TShellContext &context, QWidget *parent, TWindowRegistry *registry)
+    : QWidget(parent), context_(context), registry_(registry ? registry : &TWindowRegistry::instance())
+{
+    jobs_ = std::make_unique<TScheduledJobs>(*context_.state, *context_.dm);
+
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    auto *left = new QWidget(splitter);
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    calendar_ = new TScheduleCalendar(left);
+    calendar_->setObjectName(QStringLiteral("SchCalendar"));
+    leftLayout->addWidget(calendar_);
+    schedule_ = new TMyStringGrid(left);
+    schedule_->setObjectName(QStringLiteral("sgSchedule"));
+    schedule_->SetLook(ScheduleLook());
+    schedule_->SetDefaultRowHeight(21);
+    QFont cellFont(QStringLiteral("Segoe UI"));
+    cellFont.setPixelSize(12);
+    schedule_->Model().SetFont(TGridFont{cellFont, QColor(0x67, 0x67, 0x67)});
+    schedule_->verticalHeader()->hide();
+    schedule_->setFrameShape(QFrame::NoFrame);
+    schedule_->viewport()->setAcceptDrops(true);
+    schedule_->viewport()->installEventFilter(this);
+    leftLayout->addWidget(schedule_, 1);
+    scheduler_ = std::make_unique<Tuc_Scheduler>(schedule_->Model());
+
+    dropDown_ = new QListWidget(this);
+    dropDown_->setObjectName(QStringLiteral("lstJobList"));
+    dropDown_->setStyleSheet(QStringLiteral("QListWidget { background: white; color: black; }"
+                                            "QListWidget::item { height: 22px; padding-left: 2px; }"
+                                            "QListWidget::item:selected { background: #D2E9FF; color: black; }"));
+    dropDown_->hide();
+    connect(dropDown_, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { ChooseEntry(item->text()); });
+    connect(dropDown_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *) { OpenDetails(); });
+
+    connect(schedule_, &QTableView::clicked, this, [this](const QModelIndex &i) { ShowCellJobs(i.column(), i.row()); });
+    schedule_->OnContextPopup = [this](TMyStringGrid *grid, int x, int y) {
+        const QPoint cell = grid->MouseCoord(x, y);
+        if (cell.x() < 1 || cell.y() < 0)
+            return;
+        grid->SetCol(cell.x());
+        grid->SetRow(cell.y());
+        ShowCellJobs(cell.x(), cell.y());
+        if (dropDown_->isVisible())
+            dropDown_->move(grid->mapTo(this, QPoint(x, y)));
+    };
+    connect(calendar_, &TScheduleCalendar::SelectionRangeChanged, this, [this] {
+        if (shown_)
+            RebuildSchedule();
+    });
+    calendar_->OnGetMonthInfo = [this](int year, int month) { askBoldDays(year, month); };
+
+    pages_ = new QTabWidget(splitter);
+    pages_->setObjectName(QStringLiteral("pgcntSchJobs"));
+    buildJobGrid();
+    buildChart();
+    buildMenu();
+    connect(pages_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 1 && shown_)
+            RebuildChart();
+    });
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({320, 900});
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter);
+
+    tmSchJobs_.setInterval(60000);
+    connect(&tmSchJobs_, &QTimer::timeout, this, &TSchedulePane::Refresh);
+}
+
+TSchedulePane::~TSchedulePane() = default;
+
+void TSchedulePane::buildJobGrid()
+{
+    jobGrid_ = new TMyDBGrid(pages_);
+    jobGrid_->setObjectName(QStringLiteral("dbgrdSource"));
+    jobGrid_->SetTopColor(QColor(0xE8, 0xED, 0xF4));
+    jobGrid_->SetBottomColor(QColor(0xE8, 0xED, 0xF4));
+    jobGrid_->SetFixedColor(Qt::white);
+    QFont title(QStringLiteral("Segoe UI"));
+    title.setPixelSize(12);
+    jobGrid_->SetTitleFont(title);
+    jobGrid_->SetTitleFontColor(Qt::black);
+    QFont cell(QStringLiteral("Tahoma"));
+    cell.setPixelSize(11);
+    jobGrid_->setFont(cell);
+    jobGrid_->SetDefaultRowHeight(22);
+    jobGrid_->SetTitleRowHeight(22);
+    jobGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    jobGrid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    jobGrid_->OnDrawColumnCell = [this](QPainter &p, const QRect &rect, int row, int column, const TCellState &state) {
+        TQueryDataSet *ds = jobGrid_->DataSet();
+        if (!ds || row >= ds->RecordCount())
+            return;
+        auto value = [&](const char *field) {
+            const int c = ds->FieldIndex(QString::fromLatin1(field));
+            return c < 0 ? QVariant() : ds->RowValue(row, c);
+        };
+        TJobListCell cell;
+        const QString field = jobGrid_->ColumnFieldName(column);
+        cell.column = field.compare(u"iLocked", Qt::CaseInsensitive) == 0    ? TJobListColumn::Lock
+            : field.compare(u"iJobCode", Qt::CaseInsensitive) == 0           ? TJobListColumn::JobId
+                                                                             : TJobListColumn::Other;
+        cell.text = ds->RowDisplayText(row, column);
+        cell.status = value("sStatus").toString();
+        cell.iLocked = value("iLocked").toInt();
+        cell.iCallerJobCode = value("iCallerJobCode").toDouble();
+        cell.selected = state.Selected && !state.CurrentRow;
+        cell.current = state.CurrentRow || state.Focused;
+        DrawJobListCell(p, rect, cell, jobGrid_->font());
+    };
+    connect(jobGrid_, &QAbstractItemView::doubleClicked, this, [this] {
+        try {
+            OpenDetails();
+        } catch (...) {
+        }
+    });
+    pages_->addTab(jobGrid_, QStringLiteral("Scheduled Jobs"));
+}
+
+void TSchedulePane::buildChart()
+{
+    auto *page = new QWidget(pages_);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    chart_ = new TMyStringGrid(page);
+    chart_->setObjectName(QStringLiteral("strJobSchChart"));
+    chart_->SetDefaultRowHeight(17);
+    chart_->setShowGrid(false);
+    chart_->horizontalHeader()->hide();
+    chart_->verticalHeader()->hide();
+    chart_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    chart_->OnDrawCell = [this](TMyStringGrid *grid, QPainter &p, int col, int row, const QRect &rect) {
+        const QString text = grid->Model().GetCell(col, row);
+        const QString status = row > 0 ? grid->Model().GetCell(col, row - 1) : QString();
+        DrawJobChartCell(p, rect, text, JobChartBuilder::GetJobColor(status), grid->Model().DefaultColWidth());
+    };
+    connect(chart_, &QTableView::clicked, this, [this](const QModelIndex &i) { SelectChartCell(i.column(), i.row()); });
+    connect(chart_, &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
+        qint64 code = 0;
+        if (JobChartBuilder::IsJobCell(chart_->Model().GetCell(i.column(), i.row()), &code) && jobs_->LocateJob(double(code)))
+            OpenDetails();
+        chart_->setToolTip(QString());
+    });
+    layout->addWidget(chart_, 1);
+
+    auto *strip = new QWidget(page);
+    strip->setStyleSheet(QStringLiteral("background-color: #4D4D4D; color: white;"));
+    auto *stripLayout = new QHBoxLayout(strip);
+    stripLayout->setContentsMargins(4, 2, 4, 2);
+    struct Legend {
+        const char *status, *caption;
+    };
+    for (const Legend &l : {Legend{"Error", "Error"}, Legend{"In Progress", "In progress"},
+                            Legend{"Completed", "History"}, Legend{"Waiting", "Waiting for parallel job"},
+                            Legend{"Suspended", "Suspended"}, Legend{"Standby", "Standby"}}) {
+        auto *swatch = new QLabel(strip);
+        swatch->setFixedSize(14, 14);
+        swatch->setStyleSheet("background-color: " + JobChartBuilder::GetJobColor(QString::fromLatin1(l.status)).name()
+                              + ";");
+        stripLayout->addWidget(swatch);
+        stripLayout->addWidget(new QLabel(QString::fromLatin1(l.caption), strip));
+        stripLayout->addSpacing(10);
+    }
+    stripLayout->addStretch(1);
+    zoom_ = new QSlider(Qt::Horizontal, strip);
+    zoom_->setObjectName(QStringLiteral("TrackBar"));
+    zoom_->setRange(0, 10);
+    zoom_->setFixedWidth(150);
+    stripLayout->addWidget(zoom_);
+    connect(zoom_, &QSlider::valueChanged, this, &TSchedulePane::setChartZoom);
+    zoom_->setValue(9);
+    setChartZoom(9);
+    layout->addWidget(strip);
+    pages_->addTab(page, QStringLiteral("Job Chart"));
+}
+
+void TSchedulePane::setChartZoom(int position)
+{
+    const int width = position * 10 + 20;
+    chart_->Model().SetDefaultColWidth(width);
+    for (int c = 0; c < chart_->Model().Columns().Count(); ++c)
+        chart_->Model().Columns().GetColumn(c)->SetWidth(width);
+}
+
+void TSchedulePane::buildMenu()
+{
+    menu_ = new QMenu(this);
+    menu_->setObjectName(QStringLiteral("ppuJobs"));
+    menu_->addAction(QStringLiteral("Refresh"), this, &TSchedulePane::Refresh);
+    menu_->addSeparator();
+    detailsAction_ = menu_->addAction(QStringLiteral("Details..."), this, &TSchedulePane::OpenDetails);
+    exportAction_ = menu_->addAction(QStringLiteral("Export..."), this, [this] { ExportJobs(); });
+    menu_->addSeparator();
+    deleteAction_ = menu_->addAction(QStringLiteral("Delete"), this, &TSchedulePane::DeleteJob);
+    lockAction_ = menu_->addAction(QStringLiteral("Disable"), this, &TSchedulePane::LockJob);
+    suspendAction_ = menu_->addAction(QStringLiteral("Suspend/Resume..."), this, &TSchedulePane::OpenSuspendResume);
+    affinityAction_ = menu_->addAction(QStringLiteral("Set Affinity..."), this, &TSchedulePane::OpenAffinity);
+    connect(jobGrid_, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        UpdateCommandStates();
+        menu_->popup(jobGrid_->viewport()->mapToGlobal(at));
+    });
+}
+
+template <typename F>
+void TSchedulePane::withTimerStopped(F work)
+{
+    tmSchJobs_.stop();
+    struct Restart {
+        TSchedulePane *pane;
+        ~Restart()
+        {
+            if (pane->shown_)
+                pane->tmSchJobs_.start();
+        }
+    } restart{this};
+    work();
+}
+
+void TSchedulePane::UpdateCommandStates()
+{
+    dropDown_->hide();
+    const TJobCommandStates s = jobs_->CommandStates();
+    detailsAction_->setEnabled(s.details);
+    exportAction_->setEnabled(s.exportList);
+    lockAction_->setEnabled(s.lock);
+    lockAction_->setText(s.lockCaption.isEmpty() ? QStringLiteral("Disable") : s.lockCaption);
+    lockAction_->setData(s.lockTag);
+    deleteAction_->setEnabled(s.remove);
+    affinityAction_->setEnabled(s.affinity);
+    suspendAction_->setEnabled(s.details);
+}
+
+void TSchedulePane::ShowView()
+{
+    shown_ = true;
+    try {
+        jobs_->Refresh();
+        jobGrid_->SetDataSet(&jobs_->DataSet());
+        // The list's columns in their order; the statement's other columns hidden.
+        TQueryDataSet &ds = jobs_->DataSet();
+        QHeaderView *header = jobGrid_->horizontalHeader();
+        for (int c = 0; c < ds.FieldCount(); ++c)
+            jobGrid_->setColumnHidden(c, true);
+        int position = 0;
+        for (const TJobColumn &col : kJobColumns) {
+            const int c = ds.FieldIndex(QString::fromLatin1(col.field));
+            if (c < 0)
+                continue;
+            header->moveSection(header->visualIndex(c), position++);
+            jobGrid_->SetColumnTitle(c, QString::fromLatin1(col.title));
+            jobGrid_->setColumnHidden(c, !col.visible);
+            if (col.visible)
+                jobGrid_->setColumnWidth(c, c == ds.FieldIndex(QStringLiteral("iLocked")) ? 30
+                                                : QString::fromLatin1(col.field).startsWith(u"dt") ? 140
+                                                                                                   : 110);
+        }
+    } catch (...) {
+        // The list keeps what it could load.
+    }
+    RebuildSchedule();
+    if (pages_->currentIndex() == 1)
+        RebuildChart();
+    askBoldDays(calendar_->yearShown(), calendar_->monthShown());
+    UpdateCommandStates();
+    tmSchJobs_.start();
+}
+
+void TSchedulePane::HideView()
+{
+    shown_ = false;
+    tmSchJobs_.stop();
+    dropDown_->hide();
+}
+
+void TSchedulePane::Refresh()
+{
+    if (!shown_)
+        return;
+    try {
+        jobs_->Refresh();
+        reloadSchedule();
+        askBoldDays(calendar_->yearShown(), calendar_->monthShown());
+        if (pages_->currentIndex() == 1) {
+            THourglass busy;
+            RebuildChart();
+        }
+    } catch (...) {
+        // The list keeps what it could load.
+    }
+    UpdateCommandStates();
+}
+
+void TSchedulePane::RebuildSchedule()
+{
+    dropDown_->hide();
+    // The labels' font may be wider here than the one the time column was measured for.
+    const int timeWidth = qMax(int(Tuc_Scheduler::kTimeColumnWidth),
+                               QFontMetrics(schedule_->Look().FixedFont.Font).horizontalAdvance(QStringLiteral("12:30 pm")) + 10);
+    scheduler_->SetHeaderSizes(calendar_->SelectionStart(), calendar_->SelectionEnd(), schedule_->width(),
+                               style()->pixelMetric(QStyle::PM_ScrollBarExtent), timeWidth);
+    try {
+        reloadSchedule();
+    } catch (...) {
+    }
+}
+
+void TSchedulePane::reloadSchedule()
+{
+    TQueryDataSet *ds = context_.dm->qry_Sys_SchJobs_Que;
+    ds->Close();
+    ds->Open();
+    scheduler_->SetTimeCol();
+    scheduler_->SetData(*ds);
+}
+
+void TSchedulePane::askBoldDays(int year, int month)
+{
+    TQueryDataSet *ds = context_.dm->qry_Sys_SchJobs_Que;
+    if (!ds->Active())
+        return;
+    calendar_->SetBoldDays(year, month, Tuc_Scheduler::getBoldDays(month, *ds, QDateTime::currentDateTime()));
+}
+
+void TSchedulePane::RebuildChart()
+{
+    THourglass busy;
+    chart_->setUpdatesEnabled(false);
+    struct Resume {
+        QWidget *w;
+        ~Resume()
+        {
+            w->setUpdatesEnabled(true);
+            w->update();
+        }
+    } resume{chart_};
+    JobChartBuilder builder(*context_.dm->dbMain, context_.dm->_iclass_level, context_.dm->_icaveat_id);
+    chartCells_ = builder.Build();
+    JobChartBuilder::ApplyTo(chartCells_, chart_->Model());
+    setChartZoom(zoom_->value());
+}
+
+void TSchedulePane::ShowCellJobs(int column, int row)
+{
+    dropDown_->hide();
+    const QStringList entries = scheduler_->CellJobs(column, row);
+    if (entries.isEmpty())
+        return;
+    dropDown_->clear();
+    dropDown_->addItems(entries);
+    const QRect cell = schedule_->CellRect(column, row);
+    const QPoint at = schedule_->mapTo(this, cell.topLeft());
+    const QPoint gridTop = schedule_->mapTo(this, QPoint(0, 0));
+    dropDown_->setGeometry(at.x(), qMax(at.y(), gridTop.y()), qMax(cell.width() + 1, 250),
+                           int(entries.size()) * 22 + 3);
+    dropDown_->show();
+    dropDown_->raise();
+}
+
+void TSchedulePane::ChooseEntry(const QString &entry)
+{
+    bool ok = false;
+    const double code = Tuc_Scheduler::EntryJobCode(entry).toDouble(&ok);
+    if (ok)
+        jobs_->LocateJob(code);
+    dropDown_->setToolTip(entry);
+}
+
+QString TSchedulePane::ChartHint() const
+{
+    return chart_->toolTip();
+}
+
+void TSchedulePane::SelectChartCell(int column, int row)
+{
+    qint64 code = 0;
+    QString hint;
+    if (JobChartBuilder::IsJobCell(chart_->Model().GetCell(column, row), &code) && jobs_->LocateJob(double(code)))
+        hint = "  " + jobs_->DataSet().Text(QStringLiteral("sName")) + "  ";
+    chart_->setToolTip(hint);
+    if (hint.isEmpty())
+        QToolTip::hideText();
+}
+
+bool TSchedulePane::DropTemplate(const QMimeData *data, int column, int row)
+{
+    const std::optional<TTemplateRowDrag> dropped = DecodeTemplateRowDrag(data);
+    if (!dropped || dropped->sStatus != u"Ready" || !context_.editors)
+        return false;
+    const QDateTime slot = scheduler_->GetCellDateTime(column, row);
+    if (!slot.isValid() || slot <= QDateTime::currentDateTime())
+        return false;
+    TMainState &state = *context_.state;
+    state.dtSlot = QDateTimeToDateTime(slot);
+    state.bSubmit = true;
+    state.Open_type = mytView;
+    if (context_.editors->ShowOpenedTemplate(dropped->iMainCode, dropped->iVerNum))
+        return true;
+    return context_.editors->Open(true, false, dropped->iMainCode, dropped->iVerNum, 0) != nullptr;
+}
+
+bool TSchedulePane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == schedule_->viewport()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto *e = static_cast<QDropEvent *>(event);
+            if (DecodeTemplateRowDrag(e->mimeData()))
+                e->acceptProposedAction();
+            else
+                e->ignore();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto *e = static_cast<QDropEvent *>(event);
+            const QModelIndex at = schedule_->indexAt(e->position().toPoint());
+            if (at.isValid() && DropTemplate(e->mimeData(), at.column(), at.row()))
+                e->acceptProposedAction();
+            else
+                e->ignore();
+            return true;
+        }
+        case QEvent::FocusIn:
+            dropDown_->hide();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- commands -------------------------------------------------------------------------------
+
+void TSchedulePane::openWindow(const QString &className, const QVariantMap &handOver, const QString &caption)
+{
+    QWidget *window = registry_->create(className, context_, handOver, this);
+    if (!window)
+        return;
+    if (!caption.isEmpty())
+        window->setWindowTitle(caption);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowModality(Qt::ApplicationModal);
+    if (auto *dialog = qobject_cast<QDialog *>(window))
+        dialog->exec();
+    else
+        window->show();
+}
+
+void TSchedulePane::OpenDetails()
+{
+    withTimerStopped([this] {
+        if (!jobs_->HasRows())
+            return;
+        const QString code = jobs_->DataSet().Text(QStringLiteral("iJobCode"));
+        openWindow(QStringLiteral("Tfc_SystemMonitor"), {{QStringLiteral("iJobCode"), code.toDouble()}},
+                   "Job Details: job [" + code + "]");
+    });
+}
+
+void TSchedulePane::OpenSuspendResume()
+{
+    if (!jobs_->HasRows())
+        return;
+    openWindow(QStringLiteral("Tfc_JobCntMgr"),
+               {{QStringLiteral("iJobCode"), jobs_->DataSet().Number(QStringLiteral("iJobCode"))}},
+               QStringLiteral("Job Suspend/Resume"));
+}
+
+void TSchedulePane::OpenAffinity()
+{
+    if (!jobs_->HasRows())
+        return;
+    TQueryDataSet &ds = jobs_->DataSet();
+    const QVariantMap handOver{
+        {QStringLiteral("SvrAffinity"),
+         TScheduledJobs::GetServerAffinity(*context_.dm->dbMain, ds.Text(QStringLiteral("SPROCSVR")))},
+        {QStringLiteral("JobAffinity"), TScheduledJobs::AffinityText(ds.Text(QStringLiteral("SJOBAFFINITY")))},
+        {QStringLiteral("iJobCode"), ds.Number(QStringLiteral("iJobCode"))}};
+    openWindow(QStringLiteral("Tfc_SchJobAffinity"), handOver, QStringLiteral("Job Affinity"));
+}
+
+void TSchedulePane::LockJob()
+{
+    withTimerStopped([this] {
+        UpdateCommandStates();
+        if (lockAction_->isEnabled())
+            jobs_->SetJobLock(lockAction_->data().toInt());
+        UpdateCommandStates();
+    });
+}
+
+void TSchedulePane::DeleteJob()
+{
+    withTimerStopped([this] {
+        jobs_->DeleteJob();
+        reloadSchedule();
+        UpdateCommandStates();
+    });
+}
+
+void TSchedulePane::ExportJobs(const QString &fileName)
+{
+    QString file = fileName;
+    if (file.isEmpty())
+        file = QFileDialog::getSaveFileName(this, QString(), TScheduledJobs::ExportStartFolder(),
+                                            QStringLiteral("Comma Delimited files (*.csv)"), nullptr,
+                                            QFileDialog::DontConfirmOverwrite);
+    if (file.isEmpty())
+        return;
+    THourglass busy;
+    TMyDBGridExport grid(*jobGrid_);
+    jobs_->ExportToFile(grid, file);
+}
+
+} // namespace vx::client

@@ -1,0 +1,189 @@
+// The schedule view drawn off screen on SQLite and PostgreSQL: the half-hour grid, the job
+// list and the chart over real queue rows (pictures schedule_view*.png and job_chart*.png in
+// <build>/test-output/client_schedule_window), the cell drop-down and the chart's selection
+// moving the job list, template rows dropped on cells, and the export read back by Python.
+#include "PythonCsv.h"
+#include "ScheduleFixture.h"
+#include "WidgetTestSupport.h"
+#include "client/common/widgets/MyDBGrid.h"
+#include "client/foundation/widgets/MyStringGrid.h"
+#include "client/shell/ucTemplateDrag.h"
+#include "client/shell/widgets/SchedulePane.h"
+
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+using namespace vx;
+using namespace vx::client;
+using namespace shelltest;
+
+namespace {
+
+class SchedulePaneTest : public ScheduleFixture {
+protected:
+    void SetUp() override
+    {
+        ScheduleFixture::SetUp();
+        addTemplate(1, 1, "Load customers", "Ready");
+        addTemplate(2, 1, "Load orders", "Edit");
+        tomorrow = QDate::currentDate().addDays(1);
+        context.state = &state;
+        context.dm = dm.get();
+        context.editors = editors.get();
+        pane = std::make_unique<TSchedulePane>(context);
+        pane->resize(1400, 820);
+        pane->show();
+    }
+    void TearDown() override { pane.reset(); }
+
+    QString backend() const { return GetParam() == Backend::Sqlite ? "sqlite" : "postgres"; }
+
+    // Drops a template row on a cell of the schedule grid as a drag ends there: entered, then
+    // dropped (a drop reaches only a widget that took the drag's entry).
+    void drop(int code, const QString &status, int column, int row)
+    {
+        std::unique_ptr<QMimeData> data(EncodeTemplateRowDrag({double(code), 1, status}));
+        TMyStringGrid *grid = pane->ScheduleGrid();
+        const QPoint at = grid->visualRect(grid->model()->index(row, column)).center();
+        QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid->viewport(), &enter);
+        QDropEvent event(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid->viewport(), &event);
+    }
+
+    QDate tomorrow;
+    TShellContext context;
+    std::unique_ptr<TSchedulePane> pane;
+};
+
+} // namespace
+
+TEST_P(SchedulePaneTest, ScheduleViewShowsGridListAndChart)
+{
+    const QDateTime ten(tomorrow, QTime(10, 5));
+    addJob({.code = 11, .jobsList = "11>12", .nextRun = ten});
+    addJob({.code = 12, .mainCode = 2, .caller = 11, .jobsList = "11>12", .nextRun = ten.addSecs(60)});
+    addJob({.code = 13, .status = "Error", .locked = 1, .nextRun = ten.addSecs(120)});
+    addJob({.code = 14, .caller = -11, .nextRun = QDateTime(tomorrow.addDays(1), QTime(23, 30))});
+    addJob({.code = 15, .status = "In Progress", .caller = -11, .nextRun = QDateTime(tomorrow, QTime(1, 0))});
+    addWait(11, 12, 14);
+    addWait(11, 12, 15);
+    pane->ShowView();
+    EXPECT_TRUE(pane->RefreshTimer().isActive());
+    EXPECT_EQ(pane->RefreshTimer().interval(), 60000);
+
+    // Today and the two days after it; tomorrow is the second day column.
+    TStringGridModel &grid = pane->ScheduleGrid()->Model();
+    ASSERT_EQ(grid.Columns().Count(), 4);
+    EXPECT_EQ(grid.GetCell(0, 20), "10:00 am");
+    EXPECT_EQ(grid.GetCell(2, 20), QString(QChar(0x25A0)) + QChar(0x25A0) + QChar(0xFFFD));
+    EXPECT_EQ(grid.GetCell(3, 47), QString(QChar(0x25A0)));
+    EXPECT_EQ(pane->Jobs().DataSet().RecordCount(), 5);
+    vxtest::SaveGrab(pane.get(), "schedule_view_" + backend());
+
+    pane->ShowCellJobs(2, 20);
+    ASSERT_TRUE(pane->JobDropDown()->isVisible());
+    ASSERT_EQ(pane->JobDropDown()->count(), 3);
+    EXPECT_EQ(pane->JobDropDown()->item(1)->text(), "12:(2:1) Load orders [ Standby ]");
+    vxtest::SaveGrab(pane.get(), "schedule_view_dropdown_" + backend());
+    pane->ChooseEntry(pane->JobDropDown()->item(2)->text());
+    EXPECT_EQ(pane->Jobs().DataSet().Integer("iJobCode"), 13);
+    pane->ShowCellJobs(1, 20);  // an empty cell
+    EXPECT_FALSE(pane->JobDropDown()->isVisible());
+
+    // The locked job in error offers "Unlock"; the chain's main job "Lock Job".
+    pane->UpdateCommandStates();
+    EXPECT_EQ(pane->LockAction()->text(), "Unlock");
+    EXPECT_TRUE(pane->DeleteAction()->isEnabled());
+
+    pane->Pages()->setCurrentIndex(1);
+    const TJobChartCells &chart = pane->Chart();
+    EXPECT_EQ(chart.cell(0, 3), "11 [ 1 : 1 ]");
+    EXPECT_EQ(chart.cell(2, 3), "12 [ 2 : 1 ]");
+    EXPECT_EQ(chart.cell(1, 5), "14 [ 1 : 1 ]");
+    EXPECT_EQ(pane->ChartGrid()->Model().GetCell(1, 7), "15 [ 1 : 1 ]");
+    EXPECT_EQ(pane->ChartGrid()->Model().RowCount(), chart.rowCount);
+    pane->SelectChartCell(2, 3);
+    EXPECT_EQ(pane->Jobs().DataSet().Integer("iJobCode"), 12);
+    EXPECT_EQ(pane->ChartHint(), "  Load orders  ");
+    pane->SelectChartCell(2, 2);  // a status cell
+    EXPECT_EQ(pane->ChartHint(), "");
+    EXPECT_EQ(pane->Jobs().DataSet().Integer("iJobCode"), 12);
+    vxtest::SaveGrab(pane.get(), "job_chart_" + backend());
+
+    pane->HideView();
+    EXPECT_FALSE(pane->RefreshTimer().isActive());
+}
+
+TEST_P(SchedulePaneTest, DroppedReadyTemplateOnAFutureCellOpensItsEditor)
+{
+    pane->ShowView();
+    struct Case {
+        const char *name;
+        int code;
+        const char *status;
+        int column, row;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"edit template", 2, "Edit", 2, 21, false},
+        {"past cell", 1, "Ready", 1, 0, false},
+        {"time column", 1, "Ready", 0, 21, false},
+        {"future cell", 1, "Ready", 2, 21, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        state.bSubmit = false;
+        state.dtSlot = 0;
+        const size_t before = made.size();
+        drop(c.code, c.status, c.column, c.row);
+        ASSERT_EQ(made.size(), before + (c.opens ? 1 : 0));
+        EXPECT_EQ(state.bSubmit, c.opens);
+        if (c.opens) {
+            EXPECT_EQ(made.back()->openType(), mytView);
+            EXPECT_EQ(made.back()->iMainCode(), 1);
+            EXPECT_EQ(state.dtSlot, QDateTimeToDateTime(QDateTime(tomorrow, QTime(10, 30))));
+        } else {
+            EXPECT_EQ(state.dtSlot, 0);
+        }
+    }
+}
+
+TEST_P(SchedulePaneTest, ExportedListReadsBackWithPython)
+{
+    addJob({.code = 31, .jobsList = "31", .nextRun = QDateTime(tomorrow, QTime(8, 0))});
+    addJob({.code = 32, .status = "Error", .nextRun = QDateTime(tomorrow, QTime(9, 0))});
+    exec("update Imp_Main set sName = 'Load \"quoted\", with comma' where iMainCode = 2");
+    addJob({.code = 33, .mainCode = 2, .nextRun = QDateTime(tomorrow, QTime(9, 0))});
+    pane->ShowView();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("jobs.csv");
+    pane->ExportJobs(file);
+    const QList<QStringList> rows = vxtest::PythonCsvRows(file, "cp1252");
+    ASSERT_EQ(rows.size(), 4);
+    const int id = rows[0].indexOf("Job ID"), name = rows[0].indexOf("Template Name"), status = rows[0].indexOf("Status");
+    ASSERT_GE(id, 0);
+    ASSERT_GE(name, 0);
+    ASSERT_GE(status, 0);
+    EXPECT_LT(id, name);  // the list's order, not the statement's
+    EXPECT_EQ(rows[1][id], "31");
+    EXPECT_EQ(rows[2][status], "Error");
+    EXPECT_EQ(rows[3][name], "Load \"quoted\", with comma");
+    EXPECT_FALSE(TScheduledJobs::ExportStartFolder().isEmpty());
+
+    // An existing file is replaced only after question 13.
+    QFile::resize(file, 0);
+    prompter.answerNextQuestion(mrNo);
+    pane->ExportJobs(file);
+    EXPECT_EQ(QFileInfo(file).size(), 0);
+    prompter.answerNextQuestion(mrYes);
+    pane->ExportJobs(file);
+    EXPECT_EQ(vxtest::PythonCsvRows(file, "cp1252").size(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SchedulePaneTest, testing::Values(Backend::Sqlite, Backend::Postgres),
+                         vxtest::BackendName);
