@@ -1,0 +1,222 @@
+// A processing server's mail settings: the new row stored only by Save, the checks in their
+// order, the password sealed at rest and opened by the reader the processing server uses, and
+// the two test mails against the SMTP fixture, their subjects decoded exactly as sent.
+#include "SystemSettingsFixture.h"
+#include "TestServers.h"
+#include "client/shell/ucServerEmail.h"
+#include "common/ucEmail.h"
+#include "common/ucStoredValues.h"
+#include "platform/vxSecretBox.h"
+
+#include <QJsonObject>
+#include <QProcess>
+#include <QUuid>
+
+using namespace vx::client;
+using namespace shelltest;
+
+namespace {
+
+class ServerEmailTest : public SystemSettingsFixture {};
+
+TEST_P(ServerEmailTest, NewRowIsStoredOnlyBySaveWithItsDefaults)
+{
+    TServerEmailSettings settings(*dm);
+    TServerEmailRecord r = settings.Load(7);
+    EXPECT_FALSE(settings.rowExists());
+    EXPECT_EQ(r.iServerCode, 7);
+    EXPECT_EQ(r.iActive, 1);
+    EXPECT_EQ(r.iAnonymousAuth, 1);
+    EXPECT_EQ(r.iSSL, 0);
+    EXPECT_EQ(r.sTLS, "NoTLSSupport");
+    EXPECT_FALSE(TServerEmailSettings::CredentialsEnabled(r.iAnonymousAuth));
+    // Closing without OK leaves no row behind.
+    EXPECT_EQ(scalar("select count(*) from Sys_Proc_Svr_Email").toInt(), 0);
+
+    // With anonymous authentication empty credentials are accepted.
+    r.sSMTP = "mail.example.org";
+    r.iIPPort = "25";
+    r.sFailEmail = "oncall@example.org";
+    EXPECT_FALSE(settings.Validate(r).has_value());
+    settings.Save(r);
+    EXPECT_EQ(scalar("select count(*) from Sys_Proc_Svr_Email").toInt(), 1);
+    EXPECT_EQ(scalar("select iActive from Sys_Proc_Svr_Email where iServerCode = 7").toInt(), 1);
+    EXPECT_EQ(scalar("select iAnonymousAuth from Sys_Proc_Svr_Email where iServerCode = 7").toInt(), 1);
+
+    // The second save updates the same row.
+    TServerEmailSettings again(*dm);
+    TServerEmailRecord stored = again.Load(7);
+    EXPECT_TRUE(again.rowExists());
+    EXPECT_EQ(stored.sSMTP, "mail.example.org");
+    EXPECT_EQ(stored.iIPPort, "25");
+    EXPECT_EQ(stored.sFailEmail, "oncall@example.org");
+    EXPECT_EQ(stored.sSucEmail, "");
+    TServerEmailSettings::SslClicked(stored, true);
+    EXPECT_EQ(stored.sTLS, "UseRequireTLS");
+    again.Save(stored);
+    EXPECT_EQ(scalar("select count(*) from Sys_Proc_Svr_Email").toInt(), 1);
+    EXPECT_EQ(scalar("select sTLS from Sys_Proc_Svr_Email where iServerCode = 7").toString(), "UseRequireTLS");
+    EXPECT_EQ(scalar("select iSSL from Sys_Proc_Svr_Email where iServerCode = 7").toInt(), 1);
+    TServerEmailSettings::SslClicked(stored, false);
+    EXPECT_EQ(stored.sTLS, "NoTLSSupport");
+}
+
+TEST_P(ServerEmailTest, ChecksInTheWindowsOrder)
+{
+    TServerEmailSettings settings(*dm);
+    TServerEmailRecord valid = settings.Load(3);
+    valid.sSMTP = "mail.example.org";
+    valid.iIPPort = "587";
+    valid.sSucEmail = "ops@example.org";
+    valid.iAnonymousAuth = 0;
+    valid.sUserName = "relay";
+    valid.sPassword = "pw";
+    struct Case {
+        const char *what;
+        std::function<void(TServerEmailRecord &)> change;
+        TServerEmailField field;
+        QString message;
+    } cases[] = {
+        {"blank server", [](auto &r) { r.sSMTP = "   "; r.iIPPort.clear(); }, TServerEmailField::SMTP,
+         "SMTP Server must be entered!"},
+        {"no port", [](auto &r) { r.iIPPort.clear(); r.sSucEmail.clear(); }, TServerEmailField::Port,
+         "Port Number must be entered!"},
+        {"no address", [](auto &r) { r.sSucEmail.clear(); r.sUserName.clear(); }, TServerEmailField::SuccessEmail,
+         "At least one email should be entered"},
+        {"no user", [](auto &r) { r.sUserName.clear(); r.sPassword.clear(); }, TServerEmailField::UserName,
+         "User Name must be entered!"},
+        {"no password", [](auto &r) { r.sPassword.clear(); }, TServerEmailField::Password,
+         "Password must be entered!"},
+    };
+    EXPECT_FALSE(settings.Validate(valid).has_value());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TServerEmailRecord r = valid;
+        c.change(r);
+        const auto failed = settings.Validate(r);
+        ASSERT_TRUE(failed.has_value());
+        EXPECT_EQ(failed->field, c.field);
+        EXPECT_EQ(failed->message, c.message);
+    }
+}
+
+TEST_P(ServerEmailTest, PasswordIsSealedAtRestAndOpensToTheTypedOne)
+{
+    const QString secret = QString::fromUtf8("Sm7p;pä'ss\"");
+    TServerEmailSettings settings(*dm);
+    TServerEmailRecord r = settings.Load(9);
+    r.sSMTP = "mail.example.org";
+    r.iIPPort = "587";
+    r.sSucEmail = "ops@example.org";
+    r.iAnonymousAuth = 0;
+    r.sUserName = "relay";
+    r.sPassword = secret;
+    settings.Save(r);
+
+    const QString stored = scalar("select sPassword from Sys_Proc_Svr_Email where iServerCode = 9").toString();
+    EXPECT_TRUE(vx::platform::SecretBox::isSealed(stored));
+    EXPECT_FALSE(stored.contains(secret));
+    // The processing server's reader opens it to the typed password.
+    EXPECT_EQ(vx::ReadSmtpPassword(stored), secret);
+    EXPECT_EQ(TServerEmailSettings(*dm).Load(9).sPassword, secret);
+    if (GetParam() == Backend::Sqlite) {
+        QProcess sqlite;
+        sqlite.start("sqlite3", {inst.repo.fields().sDatabase, "select * from Sys_Proc_Svr_Email"});
+        ASSERT_TRUE(sqlite.waitForFinished(60000));
+        const QString dump = QString::fromUtf8(sqlite.readAllStandardOutput());
+        EXPECT_TRUE(dump.contains("relay")) << dump.toStdString();
+        EXPECT_FALSE(dump.contains(secret)) << dump.toStdString();
+    }
+
+    // A password stored in clear before sealing existed is read as it is.
+    exec("update Sys_Proc_Svr_Email set sPassword = 'legacy-pw' where iServerCode = 9");
+    EXPECT_EQ(TServerEmailSettings(*dm).Load(9).sPassword, "legacy-pw");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServerEmailTest, testing::Values(Backend::Sqlite, Backend::Postgres),
+                         vxtest::BackendName);
+
+// The test mails go to the SMTP fixture; the computer name in their subjects marks each case.
+class ServerTestMail : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = vx::GetSmtpTlsSettings();
+        vx::SetSmtpTlsSettings({srv.caFile, true});
+    }
+    void TearDown() override { vx::SetSmtpTlsSettings(saved); }
+
+    static QString newComputer() { return "PC" + QUuid::createUuid().toString(QUuid::Id128).left(12).toUpper(); }
+
+    TServerEmailRecord record(const QString &success, const QString &failure) const
+    {
+        TServerEmailRecord r;
+        r.sSMTP = srv.host;
+        r.iIPPort = QString::number(srv.starttlsPort);
+        r.iSSL = 1;
+        r.sTLS = "UseExplicitTLS";
+        r.iAnonymousAuth = 0;
+        r.sUserName = srv.user;
+        r.sPassword = srv.password;
+        r.sSucEmail = success;
+        r.sFailEmail = failure;
+        return r;
+    }
+
+    vxtest::SmtpServer srv = vxtest::smtpServer();
+    vx::TSmtpTlsSettings saved;
+};
+
+TEST_F(ServerTestMail, SendsEachMailThatHasRecipientsWithTheSubjectsExactly)
+{
+    struct Case {
+        const char *what;
+        QString success, failure;
+        bool expectSuccess, expectFailure;
+    } cases[] = {
+        {"both addresses", "ops@example.org", "oncall@example.org", true, true},
+        {"only a failure address sends only the failure mail", "", "oncall@example.org", false, true},
+        {"only a success address", "ops@example.org", "", true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString computer = newComputer();
+        EXPECT_EQ(TServerEmailSettings::SendTestEmails(record(c.success, c.failure), computer), "");
+        const QJsonObject ok = vxtest::receivedMail(srv, computer + " Job-ID:99999 Completed");
+        const QJsonObject failed = vxtest::receivedMail(srv, computer + " Job-ID:99999 Failed");
+        ASSERT_EQ(ok.isEmpty(), !c.expectSuccess);
+        ASSERT_EQ(failed.isEmpty(), !c.expectFailure);
+        if (c.expectSuccess) {
+            EXPECT_EQ(ok.value("subject").toString(),
+                      QString::fromUtf8(" √ [Test Email] ZRB Server: ") + computer + " Job-ID:99999 Completed Successfully");
+            EXPECT_TRUE(ok.value("tls").toBool());
+            EXPECT_EQ(ok.value("login").toString(), srv.user);
+            EXPECT_TRUE(ok.value("from").toString().contains("Verantix Client"));
+            EXPECT_TRUE(ok.value("body").toString().startsWith(
+                "Verantix Server: " + computer
+                + "\r\n\r\nTemplate Name:  XXXXXX XXXXXXXXXX XXXXXXXXX XXXXXXXXXX \r\n\r\nTemplate ID: 99999:9"))
+                << ok.value("body").toString().toStdString();
+        }
+        if (c.expectFailure)
+            EXPECT_EQ(failed.value("subject").toString(),
+                      QString::fromUtf8("χ [Test Email] ZRB Server: ") + computer + " Job-ID:99999 Failed with Errors");
+    }
+}
+
+TEST_F(ServerTestMail, AFailedSuccessMailStopsBeforeTheFailureMail)
+{
+    const QString computer = newComputer();
+    const QString result =
+        TServerEmailSettings::SendTestEmails(record("not an address", "oncall@example.org"), computer);
+    EXPECT_TRUE(result.startsWith("Error: Invalid recipient address")) << result.toStdString();
+    EXPECT_TRUE(vxtest::receivedMail(srv, computer).isEmpty());
+
+    // A refused connection is reported with the mail routine's text, never the password.
+    TServerEmailRecord refused = record("", "oncall@example.org");
+    refused.iIPPort = QString::number(vxtest::freeLoopbackPort());
+    const QString error = TServerEmailSettings::SendTestEmails(refused, newComputer());
+    EXPECT_TRUE(error.startsWith("Error: ")) << error.toStdString();
+    EXPECT_FALSE(error.contains(srv.password));
+}
+
+} // namespace
