@@ -197,9 +197,10 @@ TEST_F(ServerTestMail, SendsEachMailThatHasRecipientsWithTheSubjectsExactly)
                 + "\r\n\r\nTemplate Name:  XXXXXX XXXXXXXXXX XXXXXXXXX XXXXXXXXXX \r\n\r\nTemplate ID: 99999:9"))
                 << ok.value("body").toString().toStdString();
         }
-        if (c.expectFailure)
+        if (c.expectFailure) {
             EXPECT_EQ(failed.value("subject").toString(),
                       QString::fromUtf8("χ [Test Email] ZRB Server: ") + computer + " Job-ID:99999 Failed with Errors");
+        }
     }
 }
 

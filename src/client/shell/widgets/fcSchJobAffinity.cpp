@@ -1,5 +1,6 @@
 #include "fcSchJobAffinity.h"
 
+#include "TabOrder.h"
 #include "client/common/ucPrompter.h"
 #include "client/foundation/dmMain.h"
 #include "client/shell/ucJobAffinity.h"
@@ -42,6 +43,8 @@ Tfc_SchJobAffinity::Tfc_SchJobAffinity(const TShellContext &context, QWidget *pa
     BitBtn1->setFixedSize(85, 25);
     BitBtn1->setAutoDefault(false);
     connect(BitBtn1, &QPushButton::clicked, this, &Tfc_SchJobAffinity::BitBtn1Click);
+    QList<QWidget *> tabOrder(cpuBoxes.cbegin(), cpuBoxes.cend());
+    SetTabOrderChain(tabOrder << BitBtn1 << pbtnCloseBase);
 }
 
 void Tfc_SchJobAffinity::showEvent(QShowEvent *event)

@@ -1,5 +1,6 @@
 #include "fcServerEmail.h"
 
+#include "TabOrder.h"
 #include "client/common/ucPrompter.h"
 #include "client/foundation/dmMain.h"
 #include "common/ucAppConstants.h"
@@ -101,7 +102,7 @@ Tfc_ServerEmail::Tfc_ServerEmail(const TShellContext &context, QWidget *parent) 
     connect(BitBtn1, &QPushButton::clicked, this, &Tfc_ServerEmail::BitBtn1Click);
     connect(chSSL, &QCheckBox::clicked, this, &Tfc_ServerEmail::chSSLAuthClick);
     connect(chAnonymousAuth, &QCheckBox::clicked, this, &Tfc_ServerEmail::chAnonymousAuthMouseUp);
-    setTabOrder({chActive, edSMTP, edPort, chSSL, cbTLS, edSucEmail, edFailEmail, chAnonymousAuth, edUserName,
+    SetTabOrderChain({chActive, edSMTP, edPort, chSSL, cbTLS, edSucEmail, edFailEmail, chAnonymousAuth, edUserName,
                  edPassword, BitBtn1, btnOK, pbtnCloseBase});
 }
 

@@ -1,5 +1,6 @@
 #include "fcSysParams.h"
 
+#include "TabOrder.h"
 #include "client/common/ucPrompter.h"
 #include "client/foundation/dmMain.h"
 #include "platform/vxPaths.h"
@@ -50,7 +51,7 @@ Tfc_SysParams::Tfc_SysParams(const TShellContext &context, QWidget *parent) : Tf
 
     connect(btnFolder, &QToolButton::clicked, this, &Tfc_SysParams::btnFolderClick);
     connect(BitBtn1, &QPushButton::clicked, this, &Tfc_SysParams::BitBtn1Click);
-    setTabOrder({edPath, btnFolder, BitBtn1, pbtnCloseBase});
+    SetTabOrderChain({edPath, btnFolder, BitBtn1, pbtnCloseBase});
 }
 
 void Tfc_SysParams::showEvent(QShowEvent *event)

@@ -172,7 +172,7 @@ TEST_F(SystemWindowsTest, UpdateFolderWindowPicksChecksAndStores)
         vxtest::SaveGrab(picker, "Tfc_SysParams_picker");
         picker->setDirectory(folder);
         picker->selectFile(folder);
-        picker->accept();
+        static_cast<QDialog *>(picker)->accept();
     });
     w->btnFolderClick();
     EXPECT_EQ(QDir::cleanPath(w->edPath->text()), folder);
