@@ -102,9 +102,11 @@ TEST_F(SystemWindowsTest, ServerEmailWindowChecksThenStoresTheNewRow)
     vxtest::SaveGrab(w, "Tfc_ServerEmail_new");
 
     // SSL picks the TLS mode; unchecking anonymous opens the credentials.
-    QTest::mouseClick(w->chSSL, Qt::LeftButton);
+    // Clicked on the box itself: the captions are shorter than the rows.
+    const auto clickBox = [](QCheckBox *box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2)); };
+    clickBox(w->chSSL);
     EXPECT_EQ(w->cbTLS->currentText(), "UseRequireTLS");
-    QTest::mouseClick(w->chAnonymousAuth, Qt::LeftButton);
+    clickBox(w->chAnonymousAuth);
     EXPECT_TRUE(w->edUserName->isEnabled());
     EXPECT_EQ(w->edPassword->echoMode(), QLineEdit::Password);
 
@@ -171,7 +173,6 @@ TEST_F(SystemWindowsTest, UpdateFolderWindowPicksChecksAndStores)
         ASSERT_NE(picker, nullptr);
         vxtest::SaveGrab(picker, "Tfc_SysParams_picker");
         picker->setDirectory(folder);
-        picker->selectFile(folder);
         static_cast<QDialog *>(picker)->accept();
     });
     w->btnFolderClick();
