@@ -12,7 +12,20 @@ using namespace shelltest;
 
 namespace {
 
-class ServerEmailTest : public SystemSettingsFixture {};
+class ServerEmailTest : public SystemSettingsFixture {
+protected:
+    // Settings that pass every check, with authentication.
+    static TServerEmailRecord authenticated(TServerEmailRecord r, const QString &password)
+    {
+        r.sSMTP = "mail.example.org";
+        r.iIPPort = "587";
+        r.sSucEmail = "ops@example.org";
+        r.iAnonymousAuth = 0;
+        r.sUserName = "relay";
+        r.sPassword = password;
+        return r;
+    }
+};
 
 TEST_P(ServerEmailTest, NewRowIsStoredOnlyBySaveWithItsDefaults)
 {
@@ -59,13 +72,7 @@ TEST_P(ServerEmailTest, NewRowIsStoredOnlyBySaveWithItsDefaults)
 TEST_P(ServerEmailTest, ChecksInTheWindowsOrder)
 {
     TServerEmailSettings settings(*dm);
-    TServerEmailRecord valid = settings.Load(3);
-    valid.sSMTP = "mail.example.org";
-    valid.iIPPort = "587";
-    valid.sSucEmail = "ops@example.org";
-    valid.iAnonymousAuth = 0;
-    valid.sUserName = "relay";
-    valid.sPassword = "pw";
+    const TServerEmailRecord valid = authenticated(settings.Load(3), "pw");
     struct Case {
         const char *what;
         std::function<void(TServerEmailRecord &)> change;
@@ -99,14 +106,7 @@ TEST_P(ServerEmailTest, PasswordIsSealedAtRestAndOpensToTheTypedOne)
 {
     const QString secret = QString::fromUtf8("Sm7p;pä'ss\"");
     TServerEmailSettings settings(*dm);
-    TServerEmailRecord r = settings.Load(9);
-    r.sSMTP = "mail.example.org";
-    r.iIPPort = "587";
-    r.sSucEmail = "ops@example.org";
-    r.iAnonymousAuth = 0;
-    r.sUserName = "relay";
-    r.sPassword = secret;
-    settings.Save(r);
+    settings.Save(authenticated(settings.Load(9), secret));
 
     const QString stored = scalar("select sPassword from Sys_Proc_Svr_Email where iServerCode = 9").toString();
     EXPECT_TRUE(vx::platform::SecretBox::isSealed(stored));

@@ -67,13 +67,7 @@ protected:
 
     QVariant scalar(const QString &sql) { return vxtest::scalar(*dm->dbMain, sql); }
     void exec(const QString &sql) { dm->dbMain->exec(sql); }
-    QStringList messages() const
-    {
-        QStringList out;
-        for (const auto &s : prompter.shown())
-            out << s.text;
-        return out;
-    }
+    QStringList messages() const { return prompter.shownTexts(); }
 
     ShellInstallation inst;
     vxtest::ScriptedPrompter prompter;
