@@ -71,4 +71,13 @@ QString ReadSmtpPassword(const QString &stored)
     return platform::SecretBox(platform::SecretBox::defaultKeyFile()).open(stored);
 }
 
+QString StoredSmtpPassword(const SqlDialect &dialect, const QString &plain)
+{
+    if (plain.isEmpty() || dialect.isOracle() || dialect.isSqlServer())
+        return plain;
+    platform::SecretBox box(platform::SecretBox::defaultKeyFile());
+    box.ensureKeyFile();
+    return box.seal(plain);
+}
+
 } // namespace vx

@@ -35,4 +35,10 @@ QByteArray StoredPassword(const SqlDialect &dialect, const QString &plain, TStor
 // stored before sealing existed is taken as it is.
 QString ReadSmtpPassword(const QString &stored);
 
+// The SMTP password as the repository's kind keeps it, read back by ReadSmtpPassword: sealed
+// under this installation's key where the schema widened the column (PostgreSQL, SQLite), as
+// typed where the delivered SQL Server and Oracle widths hold no sealed value. An empty
+// password stays empty.
+QString StoredSmtpPassword(const SqlDialect &dialect, const QString &plain);
+
 } // namespace vx

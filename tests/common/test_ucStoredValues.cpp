@@ -91,3 +91,19 @@ TEST(StoredPassword, WrittenFormsReadBackUnderTheirKey)
               secret);
     qunsetenv("VERANTIX_ROOT");
 }
+
+TEST(StoredPassword, SmtpPasswordSealedWhereTheColumnWasWidenedElseAsTyped)
+{
+    vxtest::TempDir root;
+    qputenv("VERANTIX_ROOT", root.path().toUtf8());
+    const QString secret = QString::fromUtf8("sm;tp\"pä'ss");
+    for (int dbType = 0; dbType <= 6; ++dbType) {
+        const QString stored = StoredSmtpPassword(SqlDialect::forType(dbType), secret);
+        const bool widened = dbType >= 5;
+        EXPECT_EQ(platform::SecretBox::isSealed(stored), widened) << dbType;
+        EXPECT_EQ(stored == secret, !widened) << dbType;
+        EXPECT_EQ(ReadSmtpPassword(stored), secret) << dbType;
+        EXPECT_EQ(StoredSmtpPassword(SqlDialect::forType(dbType), QString()), QString()) << dbType;
+    }
+    qunsetenv("VERANTIX_ROOT");
+}

@@ -34,6 +34,14 @@ public:
     void answerNextInput(int result, const QString &text = QString()) { inputs_.push_back({result, text}); }
 
     const std::vector<Shown> &shown() const { return shown_; }
+    // The texts of the boxes shown, in order.
+    QStringList shownTexts() const
+    {
+        QStringList out;
+        for (const Shown &s : shown_)
+            out << s.text;
+        return out;
+    }
     // True when every scripted answer was used.
     bool scriptDone() const { return messages_.empty() && questions_.empty() && inputs_.empty(); }
 
