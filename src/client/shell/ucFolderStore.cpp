@@ -10,11 +10,14 @@ const QString kShortcutCondition = QStringLiteral("where iTempGrpCode=:iTempGrpC
                                                   "iMainCode=:iMainCode and "
                                                   "iVerNum=:iVerNum ");
 
-void BindShortcut(SqlStatement &q, double iTempGrpCode, double iMainCode, double iVerNum)
+// Runs a statement on one shortcut's key.
+void RunOnShortcut(SqlStatement &q, const QString &sql, double iTempGrpCode, double iMainCode, double iVerNum)
 {
+    q.setSql(sql);
     q.setValue(u"iTempGrpCode", iTempGrpCode);
     q.setValue(u"iMainCode", iMainCode);
     q.setValue(u"iVerNum", iVerNum);
+    q.exec();
 }
 
 } // namespace
@@ -37,23 +40,25 @@ QList<TFolderRow> TFolderStore::ReadFolders()
 
 void TFolderStore::AddFolderToDB(double iTempGrpCode, const QString &sTempGrpName, double iParentCode, int iNodeLevel)
 {
-    SqlStatement q(db_);
-    q.setSql("insert into Sys_Temp_Grps(iTempGrpCode,sTempGrpName,iParentCode,iNodeLevel)"
-             "values(:iTempGrpCode,:sTempGrpName,:iParentCode,:iNodeLevel)");
-    q.setValue(u"iTempGrpCode", iTempGrpCode);
-    q.setValue(u"sTempGrpName", sTempGrpName);
-    q.setValue(u"iParentCode", iParentCode);
-    q.setValue(u"iNodeLevel", iNodeLevel);
-    q.exec();
+    writeFolder("insert into Sys_Temp_Grps(iTempGrpCode,sTempGrpName,iParentCode,iNodeLevel)"
+                "values(:iTempGrpCode,:sTempGrpName,:iParentCode,:iNodeLevel)",
+                iTempGrpCode, sTempGrpName, iParentCode, iNodeLevel);
 }
 
 void TFolderStore::UpdateFolderInDB(double iTempGrpCode, const QString &sTempGrpName, double iParentCode,
                                     int iNodeLevel)
 {
+    writeFolder("Update Sys_Temp_Grps set "
+                "sTempGrpName=:sTempGrpName,iParentCode=:iParentCode,iNodeLevel=:iNodeLevel "
+                "where iTempGrpCode=:iTempGrpCode",
+                iTempGrpCode, sTempGrpName, iParentCode, iNodeLevel);
+}
+
+void TFolderStore::writeFolder(const QString &sql, double iTempGrpCode, const QString &sTempGrpName,
+                               double iParentCode, int iNodeLevel)
+{
     SqlStatement q(db_);
-    q.setSql("Update Sys_Temp_Grps set "
-             "sTempGrpName=:sTempGrpName,iParentCode=:iParentCode,iNodeLevel=:iNodeLevel "
-             "where iTempGrpCode=:iTempGrpCode");
+    q.setSql(sql);
     q.setValue(u"iTempGrpCode", iTempGrpCode);
     q.setValue(u"sTempGrpName", sTempGrpName);
     q.setValue(u"iParentCode", iParentCode);
@@ -77,27 +82,23 @@ void TFolderStore::DeleteFolders(const QList<double> &codes)
 bool TFolderStore::ShortcutExists(double iTempGrpCode, double iMainCode, double iVerNum)
 {
     SqlStatement q(db_);
-    q.setSql("select * from Sys_Temp_Grps_det " + kShortcutCondition);
-    BindShortcut(q, iTempGrpCode, iMainCode, iVerNum);
-    q.exec();
+    RunOnShortcut(q, "select * from Sys_Temp_Grps_det " + kShortcutCondition, iTempGrpCode, iMainCode, iVerNum);
     return q.next();
 }
 
 void TFolderStore::AddTemplateToDB(double iTempGrpCode, double iMainCode, double iVerNum)
 {
     SqlStatement q(db_);
-    q.setSql("insert into Sys_Temp_Grps_Det(iTempGrpCode,iMainCode,iVerNum)"
-             "values(:iTempGrpCode,:iMainCode,:iVerNum)");
-    BindShortcut(q, iTempGrpCode, iMainCode, iVerNum);
-    q.exec();
+    RunOnShortcut(q,
+                "insert into Sys_Temp_Grps_Det(iTempGrpCode,iMainCode,iVerNum)"
+                "values(:iTempGrpCode,:iMainCode,:iVerNum)",
+                iTempGrpCode, iMainCode, iVerNum);
 }
 
 void TFolderStore::DeleteTemplateFromDB(double iTempGrpCode, double iMainCode, double iVerNum)
 {
     SqlStatement q(db_);
-    q.setSql("Delete from Sys_Temp_Grps_det " + kShortcutCondition);
-    BindShortcut(q, iTempGrpCode, iMainCode, iVerNum);
-    q.exec();
+    RunOnShortcut(q, "Delete from Sys_Temp_Grps_det " + kShortcutCondition, iTempGrpCode, iMainCode, iVerNum);
 }
 
 QString TFolderStore::GetTemplateName(double iMainCode, double iVerNum)

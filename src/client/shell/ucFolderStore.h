@@ -33,6 +33,9 @@ public:
     QString GetTemplateName(double iMainCode, double iVerNum);
 
 private:
+    void writeFolder(const QString &sql, double iTempGrpCode, const QString &sTempGrpName, double iParentCode,
+                     int iNodeLevel);
+
     DbConnection &db_;
 };
 

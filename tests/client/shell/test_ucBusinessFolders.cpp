@@ -56,7 +56,7 @@ protected:
     QStringList actionLog()
     {
         QStringList out;
-        TRowSet rows = row("select sActionType, sAction from Sys_Act_Log order by dtAction");
+        TRowSet rows = row("select sActionType, sAction from Sys_Act_Log order by dtAction, sAction");
         for (rows.First(); !rows.Eof(); rows.Next())
             out << rows.Text("sActionType") + ": " + rows.Text("sAction");
         return out;

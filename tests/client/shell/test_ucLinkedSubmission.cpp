@@ -56,7 +56,7 @@ protected:
         QStringList out;
         TRowSet rows = row("select iJobCode, sJobsList from Sys_Jobs_Que order by iJobCode");
         for (rows.First(); !rows.Eof(); rows.Next())
-            out << rows.Text("iJobCode") + "=" + rows.Text("sJobsList");
+            out << QString::number(rows.Integer("iJobCode")) + "=" + rows.Text("sJobsList");
         return out;
     }
     QStringList waitRows()

@@ -168,6 +168,13 @@ TFolderTreePane::TFolderTreePane(const TShellContext &context, QWidget *parent)
     connect(edtSearch_, &QLineEdit::returnPressed, this, [this] { FindFolder(); });
     connect(tree_, &QTreeWidget::currentItemChanged, this, &TFolderTreePane::onCurrentChanged);
     connect(tree_, &QTreeWidget::itemChanged, this, &TFolderTreePane::onItemChanged);
+    // A click on the node already selected lists it again; a click that changed the selection
+    // has listed it already.
+    connect(tree_, &QTreeWidget::itemClicked, this, [this] {
+        if (!clickChangedSelection_)
+            TreeClick();
+        clickChangedSelection_ = false;
+    });
     connect(tree_, &QTreeWidget::itemCollapsed, this, [this] { folders_->bTreeviewCollapsing = true; });
 
     TimerBusFolders.setInterval(100);
@@ -414,6 +421,7 @@ void TFolderTreePane::onCurrentChanged(QTreeWidgetItem *current, QTreeWidgetItem
         current->setIcon(0, style()->standardIcon(QStyle::SP_DirOpenIcon));
     syncing_ = false;
     folders_->tree.Select(nodeOf(current));
+    clickChangedSelection_ = true;
     if (loaded_)
         TreeClick();
 }
@@ -501,6 +509,7 @@ bool TFolderTreePane::eventFilter(QObject *watched, QEvent *event)
     if (watched == tree_->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) {
             context_.state->bSubmit = false;
+            clickChangedSelection_ = false;
         } else if (event->type() == QEvent::MouseButtonRelease) {
             const auto *mouse = static_cast<QMouseEvent *>(event);
             if (mouse->button() == Qt::RightButton) {

@@ -124,6 +124,7 @@ private:
     QHash<QString, std::function<void()>> commands_;
     bool loaded_ = false;
     bool syncing_ = false;
+    bool clickChangedSelection_ = false;
 };
 
 } // namespace vx::client
