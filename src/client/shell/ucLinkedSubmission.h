@@ -5,6 +5,10 @@
 // next template, it finds that template in the template list and opens an unlisted editor on it
 // that submits it as the next job of the chain. The submission's values are TMainState's fields,
 // filled by the editor and its dialogs.
+//
+// The main window makes one with the wait form as its runner,
+//   [window](TWaitWork work) { CreatePleaseWait().CallBack(window, std::move(work)); }
+// and calls EditorClosed from every template editor's close.
 #include "client/foundation/ucWaitWork.h"
 
 #include <QObject>
