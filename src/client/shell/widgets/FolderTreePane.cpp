@@ -85,13 +85,7 @@ TFolderTreePane::TFolderTreePane(const TShellContext &context, QWidget *parent)
     setMinimumWidth(250);
     QStyle *st = style();
 
-    edtSearch_ = new QLineEdit(this);
-    edtSearch_->setFixedHeight(23);
-    edtSearch_->installEventFilter(this);
-    btnFind_ = new QToolButton(this);
-    btnFind_->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
-    btnFind_->setToolTip(QStringLiteral("Find Folder"));
-
+    // The tree is made first: it, not the search box, takes the focus when the pane shows.
     tree_ = new TFolderTreeWidget(this);
     tree_->setObjectName(QStringLiteral("treeViewTemplates"));
     tree_->setToolTip(QStringLiteral("Business Folders"));
@@ -114,6 +108,13 @@ TFolderTreePane::TFolderTreePane(const TShellContext &context, QWidget *parent)
     tree_->onTemplateDropped = [this](QTreeWidgetItem *target, const QMimeData *data) {
         onTemplateDropped(target, data);
     };
+
+    edtSearch_ = new QLineEdit(this);
+    edtSearch_->setFixedHeight(23);
+    edtSearch_->installEventFilter(this);
+    btnFind_ = new QToolButton(this);
+    btnFind_->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
+    btnFind_->setToolTip(QStringLiteral("Find Folder"));
 
     auto button = [&](QStyle::StandardPixmap icon, const QString &hint) {
         auto *b = new QToolButton(this);

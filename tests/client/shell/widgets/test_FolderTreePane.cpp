@@ -77,6 +77,9 @@ protected:
     void drop(QTreeWidgetItem *target, QMimeData *data)
     {
         const QPoint at = target ? centre(target) : QPoint(5, pane->Tree()->viewport()->height() - 5);
+        // A drop goes to the widget the drag entered.
+        QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(pane->Tree()->viewport(), &enter);
         QDropEvent event(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(pane->Tree()->viewport(), &event);
         delete data;
