@@ -2,6 +2,7 @@
 // too deep), adding and renaming with the name check, deleting a folder with nested sub-folders
 // and their shortcuts, shortcuts by drop and by the editor's call, deleting a shortcut, the
 // folder search, and a click while a next-template submission runs.
+#include "FolderTestRows.h"
 #include "TemplateCommandsFixture.h"
 
 #include "client/shell/ucBusinessFolders.h"
@@ -35,12 +36,7 @@ protected:
 
     void folderRow(int code, const QString &name, int parent, int level)
     {
-        exec(QString("insert into Sys_Temp_Grps (iTempGrpCode, sTempGrpName, iParentCode, iNodeLevel) "
-                     "values (%1, '%2', %3, %4)")
-                 .arg(code)
-                 .arg(name)
-                 .arg(parent)
-                 .arg(level));
+        InsertFolderRow(*dm->dbMain, code, name, parent, level);
     }
     void shortcutRow(int folder, int code, int ver)
     {

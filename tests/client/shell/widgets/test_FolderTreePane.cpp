@@ -3,6 +3,7 @@
 // menu pops up, clicks that switch the template list and a failed list that goes to the
 // reconnection, synthesized drops of template rows, in-place renames, the refresh behind the wait
 // form, the Delete key and the folder search. Pictures go to <build>/test-output/client_folder_tree.
+#include "FolderTestRows.h"
 #include "TemplateCommandsFixture.h"
 #include "WidgetTestSupport.h"
 
@@ -53,12 +54,7 @@ protected:
 
     void folderRow(int code, const QString &name, int parent, int level)
     {
-        exec(QString("insert into Sys_Temp_Grps (iTempGrpCode, sTempGrpName, iParentCode, iNodeLevel) "
-                     "values (%1, '%2', %3, %4)")
-                 .arg(code)
-                 .arg(name)
-                 .arg(parent)
-                 .arg(level));
+        InsertFolderRow(*dm->dbMain, code, name, parent, level);
     }
     QTreeWidgetItem *item(const QString &text) const
     {
