@@ -71,6 +71,10 @@ public:
     bool bSubmit = false, bSubmitNext = false, bInvokeNextJobWait = false, bWaitForParellelJobs = false,
          bHasNextJob = false, bHasParellelJobs = false;
     double iMainJobCode = 0, iNextJobCode = 0, iNextMainCode = 0, iNextVersion = 0;
+    // the chained submission: caller job of the next submission (0: none), and whether the next
+    // template was found in the template list
+    double iJobSubmit = 0;
+    bool bFound = false;
 
     // job views
     double iActive_MainCode = 0, i_Active_VerNum = 0;
