@@ -1,5 +1,7 @@
 #include "ucJobManagers.h"
 
+#include "ucAdminRows.h"
+
 #include "client/common/ucPrompter.h"
 #include "client/foundation/dmMain.h"
 #include "client/foundation/ucTableRowWriter.h"
@@ -13,25 +15,15 @@ namespace {
 const QString kYes = QStringLiteral("Yes");
 const QString kMaster = QStringLiteral("Master");
 
-void Set(TQueryDataSet &ds, const char *field, const QVariant &value)
-{
-    ds.SetFieldValue(ds.FieldIndex(QString::fromLatin1(field)), value);
-}
-
 // Edits the current row with the values and posts it; the row is given back on a failure.
 void PostRow(TQueryDataSet &ds, const QString &type, const QString &locked, const QString &status)
 {
     ds.Edit();
     if (!type.isEmpty())
-        Set(ds, "sBrokerType", type);
-    Set(ds, "sLocked", locked);
-    Set(ds, "sStatus", status);
-    try {
-        ds.Post();
-    } catch (...) {
-        ds.Cancel();
-        throw;
-    }
+        SetField(ds, "sBrokerType", type);
+    SetField(ds, "sLocked", locked);
+    SetField(ds, "sStatus", status);
+    PostOrCancel(ds);
 }
 
 } // namespace
@@ -55,11 +47,7 @@ void TJobManagers::Refresh()
 
 bool TJobManagers::Locate(const QString &machine)
 {
-    for (list_->First(); !list_->Eof(); list_->Next())
-        if (list_->Text(QStringLiteral("sProcSvr")) == machine)
-            return true;
-    list_->First();
-    return false;
+    return LocateRow(*list_, QStringLiteral("sProcSvr"), machine);
 }
 
 TJobManagerButtons TJobManagers::UpdateButtons() const

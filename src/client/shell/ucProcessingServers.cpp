@@ -1,5 +1,7 @@
 #include "ucProcessingServers.h"
 
+#include "ucAdminRows.h"
+
 #include "client/common/ucPrompter.h"
 #include "client/foundation/dmMain.h"
 #include "client/foundation/ucTableRowWriter.h"
@@ -21,11 +23,6 @@ bool HasRow(DbConnection &db, const QString &sql, const QString &param, const QV
     q.setValue(param, value);
     q.exec();
     return q.next();
-}
-
-void Set(TQueryDataSet &ds, const char *field, const QVariant &value)
-{
-    ds.SetFieldValue(ds.FieldIndex(QString::fromLatin1(field)), value);
 }
 
 } // namespace
@@ -63,11 +60,7 @@ QString TProcessingServers::CurrentName() const
 
 bool TProcessingServers::Locate(const QString &name)
 {
-    for (list_->First(); !list_->Eof(); list_->Next())
-        if (list_->Text(QStringLiteral("sProcSvr")) == name)
-            return true;
-    list_->First();
-    return false;
+    return LocateRow(*list_, QStringLiteral("sProcSvr"), name);
 }
 
 bool TProcessingServers::NewServer()
@@ -93,22 +86,17 @@ bool TProcessingServers::AddProcessingServer(const QString &name)
         if (!ds.Active())
             ds.Open();
         ds.Insert();
-        Set(ds, "iServerCode", qint64(code));
-        Set(ds, "sStatus", QStringLiteral("Idle"));
-        Set(ds, "iThreads", 8);
-        Set(ds, "iFmPriority", 1);
-        Set(ds, "iToPriority", 10);
+        SetField(ds, "iServerCode", qint64(code));
+        SetField(ds, "sStatus", QStringLiteral("Idle"));
+        SetField(ds, "iThreads", 8);
+        SetField(ds, "iFmPriority", 1);
+        SetField(ds, "iToPriority", 10);
         // A new server takes no jobs until an administrator unlocks it.
-        Set(ds, "sLocked", kYes);
-        Set(ds, "iPollEvery", 10);
-        Set(ds, "sThreadsPriority", QStringLiteral("Normal"));
-        Set(ds, "sProcSvr", name);
-        try {
-            ds.Post();
-        } catch (...) {
-            ds.Cancel();
-            throw;
-        }
+        SetField(ds, "sLocked", kYes);
+        SetField(ds, "iPollEvery", 10);
+        SetField(ds, "sThreadsPriority", QStringLiteral("Normal"));
+        SetField(ds, "sProcSvr", name);
+        PostOrCancel(ds);
     } catch (const std::exception &e) {
         DisplayErrorBox(QString::fromUtf8(e.what()));
         return false;
@@ -204,13 +192,8 @@ bool TProcessingServers::LockServer()
         return false;
     const QString name = CurrentName();
     list_->Edit();
-    Set(*list_, "sLocked", lock ? kYes : QStringLiteral("No"));
-    try {
-        list_->Post();
-    } catch (...) {
-        list_->Cancel();
-        throw;
-    }
+    SetField(*list_, "sLocked", lock ? kYes : QStringLiteral("No"));
+    PostOrCancel(*list_);
     if (lock)
         dm_.InsertActionLog(QStringLiteral("Lock"), QStringLiteral("Locked Processing Server ") + name);
     else

@@ -1,5 +1,6 @@
 #include "ucServerDetails.h"
 
+#include "ucAdminRows.h"
 #include "ucProcessingServers.h"
 
 #include "client/common/ucPrompter.h"
@@ -47,7 +48,7 @@ bool TServerDetails::post()
     if (!editing())
         return true;
     if (row.IsNull(QStringLiteral("iPollEvery")))
-        row.SetFieldValue(row.FieldIndex(QStringLiteral("iPollEvery")), 10);
+        SetField(row, QStringLiteral("iPollEvery"), 10);
     try {
         row.Post();
     } catch (const EDbError &e) {

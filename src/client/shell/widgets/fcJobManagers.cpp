@@ -1,6 +1,6 @@
 #include "fcJobManagers.h"
 
-#include "AdminGridLook.h"
+#include "AdminWindowParts.h"
 
 #include "client/common/ucPrompter.h"
 #include "client/common/widgets/MyDBGrid.h"
@@ -68,11 +68,7 @@ Tfc_JobManagers::~Tfc_JobManagers()
 
 void Tfc_JobManagers::guarded(const std::function<void()> &command)
 {
-    try {
-        command();
-    } catch (const std::exception &e) {
-        DisplayErrorBox(QString::fromUtf8(e.what()));
-    }
+    RunShowingError(command);
     UpdateButtons();
 }
 

@@ -27,6 +27,7 @@ public:
     void UpdateButtons();
 
 private:
+    // Runs a button's command, showing its error, and updates the buttons.
     void guarded(const std::function<void()> &command);
 
     TJobManagers managers_;

@@ -1,6 +1,6 @@
 #include "fcServers.h"
 
-#include "AdminGridLook.h"
+#include "AdminWindowParts.h"
 #include "WindowRegistry.h"
 #include "fcEngineConfig.h"
 #include "fcJobManagers.h"
@@ -99,11 +99,7 @@ Tfc_Servers::~Tfc_Servers()
 
 void Tfc_Servers::guarded(const std::function<void()> &command)
 {
-    try {
-        command();
-    } catch (const std::exception &e) {
-        DisplayErrorBox(QString::fromUtf8(e.what()));
-    }
+    RunShowingError(command);
     UpdateButtons();
 }
 

@@ -39,7 +39,7 @@ public:
     void Button2Click();
 
 private:
-    // Runs a command; an error goes to the error box, as the application's default display.
+    // Runs a button's command, showing its error, and updates the buttons.
     void guarded(const std::function<void()> &command);
 
     TShellContext context_;

@@ -1,5 +1,6 @@
-#include "AdminGridLook.h"
+#include "AdminWindowParts.h"
 
+#include "client/common/ucPrompter.h"
 #include "client/common/widgets/ClientLook.h"
 #include "client/common/widgets/GridServices.h"
 #include "client/common/widgets/MyDBGrid.h"
@@ -31,6 +32,15 @@ void ShowAdminGrid(TMyDBGrid *grid, const std::vector<TGridColumnInfo> &columns)
         grid->setColumnHidden(column, !c.Visible);
         if (c.Visible)
             grid->setColumnWidth(column, c.Width);
+    }
+}
+
+void RunShowingError(const std::function<void()> &command)
+{
+    try {
+        command();
+    } catch (const std::exception &e) {
+        DisplayErrorBox(QString::fromUtf8(e.what()));
     }
 }
 
