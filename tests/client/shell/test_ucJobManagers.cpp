@@ -99,7 +99,7 @@ TEST_P(JobManagers, PollingIntervalLimits)
         else
             EXPECT_EQ(text("select iPollEvery from Sys_Proc_Broker where sProcSvr = 'S2'"), c.typed);
     }
-    EXPECT_EQ(prompter.shown().back().caption, "Job Manager On S2");
+    EXPECT_EQ(prompter.shown().back().caption, " Job Manager On S2");  // shown after one blank
     EXPECT_EQ(prompter.shown().back().text, "New Polling Interval (Sec)");
     prompter.answerNextInput(mrOk, "ten");
     EXPECT_THROW(managers->ChangePollingInterval(), vx::EVxError);

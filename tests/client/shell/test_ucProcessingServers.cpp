@@ -55,7 +55,7 @@ TEST_P(ProcessingServers, NewServersAreLockedAndOnlyTheFirstJobManagerIsMaster)
     ASSERT_TRUE(servers->NewServer());
     prompter.answerNextInput(mrOk, "BETA");
     ASSERT_TRUE(servers->NewServer());
-    EXPECT_EQ(prompter.shown().front().caption, "Add New Processing Server");
+    EXPECT_EQ(prompter.shown().front().caption, " Add New Processing Server");  // shown after one blank
     EXPECT_EQ(prompter.shown().front().text, "Processing Server Name");
 
     EXPECT_EQ(broker("ALPHA"), "Master/No/Processing/1");

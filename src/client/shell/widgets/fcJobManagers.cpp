@@ -15,7 +15,7 @@ Tfc_JobManagers::Tfc_JobManagers(const TShellContext &context, QWidget *parent)
 {
     setObjectName(QStringLiteral("fc_JobManagers"));
     setWindowTitle(QStringLiteral("Job Managers"));
-    resize(740, 300);
+    resize(780, 300);
 
     auto *column = new QHBoxLayout(clientArea());
     column->setContentsMargins(6, 6, 6, 6);
@@ -46,7 +46,7 @@ Tfc_JobManagers::Tfc_JobManagers(const TShellContext &context, QWidget *parent)
                                 {"sLocked", "Locked", 70},
                                 {"sBrokerType", "Manager Type", 95},
                                 {"sStatus", "Status", 77},
-                                {"iPollEvery", "Polling Interval (Sec)", 110},
+                                {"iPollEvery", "Polling Interval (Sec)", 130},
                                 {"dtLastPoll", "Last Polling Time", 160},
                                 {"sIPAddress", "", 0, false},
                                 {"iIPPort", "", 0, false},

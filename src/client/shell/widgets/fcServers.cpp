@@ -24,7 +24,7 @@ Tfc_Servers::Tfc_Servers(const TShellContext &context, QWidget *parent)
 {
     setObjectName(QStringLiteral("fc_Servers"));
     setWindowTitle(QStringLiteral("Processing Servers"));
-    resize(760, 330);
+    resize(1090, 330);
 
     auto *row = new QHBoxLayout(clientArea());
     row->setContentsMargins(6, 6, 6, 6);
@@ -67,12 +67,12 @@ Tfc_Servers::Tfc_Servers(const TShellContext &context, QWidget *parent)
     dbgServers->SetDataSet(&servers_.List());
     ShowAdminGrid(dbgServers, {{"sProcSvr", "Server Name", 250},
                                {"sStatus", "Status", 77},
-                               {"sLocked", "Locked", 50},
-                               {"sThreadsPriority", "Processing Priority", 110},
-                               {"iFmPriority", "Priority From", 75},
-                               {"iToPriority", "Priority To", 65},
-                               {"iThreads", "Max Concurrent Jobs", 120},
-                               {"iPollEvery", "Polling Interval (Sec)", 100}});
+                               {"sLocked", "Locked", 55},
+                               {"sThreadsPriority", "Processing Priority", 120},
+                               {"iFmPriority", "Priority From", 85},
+                               {"iToPriority", "Priority To", 75},
+                               {"iThreads", "Max Concurrent Jobs", 125},
+                               {"iPollEvery", "Polling Interval (Sec)", 130}});
 
     connect(&servers_.List(), &TQueryDataSet::CurrentChanged, this, [this] { UpdateButtons(); });
     connect(&servers_.List(), &TQueryDataSet::StateChanged, this, [this] { UpdateButtons(); });
