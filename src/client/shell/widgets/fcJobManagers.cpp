@@ -42,15 +42,7 @@ Tfc_JobManagers::Tfc_JobManagers(const TShellContext &context, QWidget *parent)
 
     managers_.Refresh();
     dbgManagers->SetDataSet(&managers_.List());
-    ShowAdminGrid(dbgManagers, {{"sProcSvr", "Server Name", 190},
-                                {"sLocked", "Locked", 70},
-                                {"sBrokerType", "Manager Type", 95},
-                                {"sStatus", "Status", 77},
-                                {"iPollEvery", "Polling Interval (Sec)", 130},
-                                {"dtLastPoll", "Last Polling Time", 160},
-                                {"sIPAddress", "", 0, false},
-                                {"iIPPort", "", 0, false},
-                                {"iClientCnt", "", 0, false}});
+    showColumns();
 
     connect(&managers_.List(), &TQueryDataSet::CurrentChanged, this, [this] { UpdateButtons(); });
     connect(btnPromote, &QPushButton::clicked, this, [this] { guarded([this] { managers_.Promote(); }); });
@@ -69,7 +61,22 @@ Tfc_JobManagers::~Tfc_JobManagers()
 void Tfc_JobManagers::guarded(const std::function<void()> &command)
 {
     RunShowingError(command);
+    // A command may have read the list again, which resets its columns.
+    showColumns();
     UpdateButtons();
+}
+
+void Tfc_JobManagers::showColumns()
+{
+    ShowAdminGrid(dbgManagers, {{"sProcSvr", "Server Name", 190},
+                                {"sLocked", "Locked", 70},
+                                {"sBrokerType", "Manager Type", 95},
+                                {"sStatus", "Status", 77},
+                                {"iPollEvery", "Polling Interval (Sec)", 130},
+                                {"dtLastPoll", "Last Polling Time", 160},
+                                {"sIPAddress", "", 0, false},
+                                {"iIPPort", "", 0, false},
+                                {"iClientCnt", "", 0, false}});
 }
 
 void Tfc_JobManagers::UpdateButtons()

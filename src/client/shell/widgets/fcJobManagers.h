@@ -29,6 +29,7 @@ public:
 private:
     // Runs a button's command, showing its error, and updates the buttons.
     void guarded(const std::function<void()> &command);
+    void showColumns();
 
     TJobManagers managers_;
 };

@@ -65,14 +65,7 @@ Tfc_Servers::Tfc_Servers(const TShellContext &context, QWidget *parent)
 
     servers_.Open();
     dbgServers->SetDataSet(&servers_.List());
-    ShowAdminGrid(dbgServers, {{"sProcSvr", "Server Name", 250},
-                               {"sStatus", "Status", 77},
-                               {"sLocked", "Locked", 55},
-                               {"sThreadsPriority", "Processing Priority", 120},
-                               {"iFmPriority", "Priority From", 85},
-                               {"iToPriority", "Priority To", 75},
-                               {"iThreads", "Max Concurrent Jobs", 125},
-                               {"iPollEvery", "Polling Interval (Sec)", 130}});
+    showColumns();
 
     connect(&servers_.List(), &TQueryDataSet::CurrentChanged, this, [this] { UpdateButtons(); });
     connect(&servers_.List(), &TQueryDataSet::StateChanged, this, [this] { UpdateButtons(); });
@@ -100,7 +93,21 @@ Tfc_Servers::~Tfc_Servers()
 void Tfc_Servers::guarded(const std::function<void()> &command)
 {
     RunShowingError(command);
+    // A command may have read the list again, which resets its columns.
+    showColumns();
     UpdateButtons();
+}
+
+void Tfc_Servers::showColumns()
+{
+    ShowAdminGrid(dbgServers, {{"sProcSvr", "Server Name", 250},
+                               {"sStatus", "Status", 77},
+                               {"sLocked", "Locked", 55},
+                               {"sThreadsPriority", "Processing Priority", 120},
+                               {"iFmPriority", "Priority From", 85},
+                               {"iToPriority", "Priority To", 75},
+                               {"iThreads", "Max Concurrent Jobs", 135},
+                               {"iPollEvery", "Polling Interval (Sec)", 130}});
 }
 
 void Tfc_Servers::UpdateButtons()
@@ -123,6 +130,7 @@ void Tfc_Servers::btnEditClick()
     guarded([this] {
         if (!servers_.BeginEdit())
             return;
+        showColumns();
         auto *details = new Tfc_ServerDtl(*context_.dm, servers_, this);
         details->OCaller = this;
         details->exec();

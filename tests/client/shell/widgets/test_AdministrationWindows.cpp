@@ -120,6 +120,9 @@ TEST_F(AdministrationWindows, ServersListEditAndLock)
     EXPECT_EQ(text("select iPollEvery from Sys_Proc_Svr where iServerCode = 1"), "20");
     EXPECT_EQ(text("select sThreadsPriority from Sys_Proc_Svr where iServerCode = 1"), "Highest");
     EXPECT_EQ(list.State(), TDataSetState::Browse);
+    EXPECT_EQ(servers->dbgServers->ColumnTitle(list.FieldIndex("sProcSvr")), "Server Name");
+    EXPECT_TRUE(servers->dbgServers->isColumnHidden(list.FieldIndex("iServerCode")));
+    vxtest::SaveGrab(servers.get(), "servers_after_edit");
 }
 
 TEST_F(AdministrationWindows, JobManagersPromote)
@@ -141,6 +144,9 @@ TEST_F(AdministrationWindows, JobManagersPromote)
     EXPECT_EQ(text("select sBrokerType from Sys_Proc_Broker where sProcSvr = 'ALPHA'"), "Slave2");
     EXPECT_EQ(list.Text("sProcSvr"), "BRAVO");
     EXPECT_EQ(managers->btnLock->text(), "Lock");
+    // The list read again keeps its columns.
+    EXPECT_EQ(managers->dbgManagers->ColumnTitle(list.FieldIndex("sProcSvr")), "Server Name");
+    EXPECT_TRUE(managers->dbgManagers->isColumnHidden(list.FieldIndex("iClientCnt")));
     vxtest::SaveGrab(managers.get(), "job_managers_promoted");
 }
 
