@@ -201,32 +201,33 @@ bool TProcessingServers::LockServer()
     return true;
 }
 
-bool TProcessingServers::AssignToAllFolders()
+bool TProcessingServers::assignServer(const QString &question, const QString &sql, const QString &actionType)
 {
-    if (!HasRows() || ConfirmYesNo(QStringLiteral("Assign server to all data folders?")) != mrYes)
+    if (!HasRows() || ConfirmYesNo(question) != mrYes)
         return false;
     const QString name = CurrentName();
     SqlStatement q(*dm_.dbMain);
-    q.setSql(QStringLiteral("update Sys_Dir set SPROCSVR =:SPROCSVR where SPROCSVR <>:SPROCSVR2"));
-    q.setValue(u"SPROCSVR", name);
-    q.setValue(u"SPROCSVR2", name);
+    q.setSql(sql);
+    for (const QString &param : q.paramNames())
+        q.setValue(param, name);
     q.exec();
-    dm_.InsertActionLog(QStringLiteral("Assign server tod data folders"), name);
+    dm_.InsertActionLog(actionType, name);
     return true;
+}
+
+bool TProcessingServers::AssignToAllFolders()
+{
+    return assignServer(QStringLiteral("Assign server to all data folders?"),
+                        QStringLiteral("update Sys_Dir set SPROCSVR =:SPROCSVR where SPROCSVR <>:SPROCSVR2"),
+                        QStringLiteral("Assign server tod data folders"));
 }
 
 bool TProcessingServers::AssignToAllTemplates()
 {
-    if (!HasRows() || ConfirmYesNo(QStringLiteral("Assign server to all templates?")) != mrYes)
-        return false;
-    const QString name = CurrentName();
     // Every template, as the question says, those without a pinned server included.
-    SqlStatement q(*dm_.dbMain);
-    q.setSql(QStringLiteral("update IMP_MAIN set SCUSTFLD3 =:SCUSTFLD3"));
-    q.setValue(u"SCUSTFLD3", name);
-    q.exec();
-    dm_.InsertActionLog(QStringLiteral("Assign server to templates"), name);
-    return true;
+    return assignServer(QStringLiteral("Assign server to all templates?"),
+                        QStringLiteral("update IMP_MAIN set SCUSTFLD3 =:SCUSTFLD3"),
+                        QStringLiteral("Assign server to templates"));
 }
 
 } // namespace vx::client

@@ -54,6 +54,9 @@ public:
     bool AssignToAllTemplates();
 
 private:
+    // Asks, then runs the update with the current server's name in each of its parameters.
+    bool assignServer(const QString &question, const QString &sql, const QString &actionType);
+
     Tdm_main &dm_;
     std::unique_ptr<TQueryDataSet> list_;
 };
