@@ -1,6 +1,7 @@
 #include "server/ucJobEngineSetup.h"
 
 #include "common/ucDBRoutines.h"
+#include "common/ucRepositoryRows.h"
 #include "expr/ucAddresParsing.h"
 #include "expr/ucEngineTables.h"
 #include "expr/ucUniCodeExpression.h"
@@ -144,15 +145,7 @@ TEngineSettings ReadEngineSettings(DbConnection &db)
             *n.target = SettingNumber(value, name);
             continue;
         }
-        // Servers starting jobs at the same moment race for the missing row: one statement
-        // that inserts only when it is still absent.
-        SqlStatement ins(db);
-        ins.setSql(db.dialect().insertIfAbsentSql(QStringLiteral("SYS_ENG_CFG"), {QStringLiteral("sParamName")},
-                                                  {QStringLiteral("sParamValue"), QStringLiteral("sParamDesc")}));
-        ins.setValue(u"sParamName", name);
-        ins.setValue(u"sParamValue", QString::fromLatin1(n.defaultValue));
-        ins.setValue(u"sParamDesc", QString::fromLatin1(n.description));
-        db.inOwnTransaction([&] { ins.exec(); });
+        InsertEngineSettingIfAbsent(db, name, QString::fromLatin1(n.defaultValue), QString::fromLatin1(n.description));
         *n.target = QString::fromLatin1(n.defaultValue).toInt();
     }
 

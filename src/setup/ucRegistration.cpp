@@ -69,7 +69,7 @@ bool TRegistration::RegisterProcessingServer(bool pi_bCheck)
         svr.setValue(u"sProcSvr", machineName_);
         svr.exec();
 
-        InsertBrokerRow(db_, machineName_);
+        AddBrokerRow(db_, machineName_);
 
         db_.commit();
         return true;
