@@ -122,4 +122,13 @@ void TTemplateEditors::ShowEntry(const TEditorEntry &entry)
         e->restoreAndShow();
 }
 
+QList<QPoint> TTemplateEditors::CascadePositions(int count, QPoint first, int captionHeight)
+{
+    QList<QPoint> out;
+    const int step = captionHeight + 2;
+    for (int i = 0; i < count; ++i)
+        out << first + QPoint(i * step, i * step);
+    return out;
+}
+
 } // namespace vx::client

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <functional>
 
@@ -86,6 +87,9 @@ public:
     void ShowLastTemplate();
     // The Window-menu item or drop-down entry chosen: restores and shows its editor.
     void ShowEntry(const TEditorEntry &entry);
+    // Where the cascade places `count` editors in opening order: the first at `first`, every
+    // next one a caption height and 2 pixels lower and further right than the one before.
+    static QList<QPoint> CascadePositions(int count, QPoint first, int captionHeight);
 
     // The Window menu's items and the drop-down's entries, in order, and the selected entry.
     const QList<TEditorEntry> &WindowMenu() const { return windowMenu_; }

@@ -1,5 +1,7 @@
 #include "WindowRegistry.h"
 
+#include "client/common/ucPrompter.h"
+
 #include <QObject>
 
 namespace vx::client {
@@ -43,5 +45,12 @@ void ApplyHandOver(QObject *window, const QVariantMap &handOver)
     for (auto it = handOver.cbegin(); it != handOver.cend(); ++it)
         window->setProperty(it.key().toUtf8().constData(), it.value());
 }
+
+QString WindowNotAvailableText(const QString &className)
+{
+    return QStringLiteral("The window %1 is not available in this version of the program.").arg(className);
+}
+
+void ShowWindowNotAvailable(const QString &className) { DisplayErrorBox(WindowNotAvailableText(className)); }
 
 } // namespace vx::client

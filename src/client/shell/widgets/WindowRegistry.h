@@ -38,4 +38,9 @@ private:
 // Sets every value of the map as a property of the window.
 void ApplyHandOver(QObject *window, const QVariantMap &handOver);
 
+// A command whose window class is not registered (not part of this program) tells the person so
+// in the error box, naming the window, instead of doing nothing.
+QString WindowNotAvailableText(const QString &className);
+void ShowWindowNotAvailable(const QString &className);
+
 } // namespace vx::client
