@@ -1,5 +1,8 @@
 #include "fcMain.h"
 
+#include "CommandStrip.h"
+#include "MainCommands.h"
+#include "TemplateListPane.h"
 #include "WindowRegistry.h"
 
 #include "client/common/ucPrompter.h"
@@ -327,6 +330,8 @@ void Tfc_main::buildRegions()
     lblNotice = barLabel(QStringLiteral("lblNotice"), QString(), pnlBottom);
     lblNotice->setStyleSheet(QStringLiteral("color: #FFE066;"));
     lblNotice->setVisible(false);
+    lblNotice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lblNotice->installEventFilter(this);
     lblComputerName = barLabel(QStringLiteral("lblComputerName"), QString(), pnlBottom);
     lblUserID = barLabel(QStringLiteral("lblUserID"), QString(), pnlBottom);
     bar->addWidget(imgNewInstance);
@@ -404,9 +409,58 @@ void Tfc_main::InstallSchedulePane(QWidget *pane)
 
 void Tfc_main::AddMainMenu(QMenu *menu)
 {
-    menu->setParent(this, menu->windowFlags());
+    if (!menu->parent())
+        menu->setParent(this, menu->windowFlags());
     menuBar()->insertMenu(mnuWindow->menuAction(), menu);
     addActions(menu->actions());
+}
+
+void Tfc_main::CreateStandardPanes()
+{
+    if (!dm_ || !state_.OSecurity)
+        return;
+    if (!rights_)
+        rights_ = std::make_unique<TUserRights>(state_, *state_.OSecurity);
+    context_.rights = rights_.get();
+    if (!listPane_) {
+        listPane_ = new TTemplateListPane(context_, registry_);
+        InstallTemplateListPane(listPane_);
+        link_->onItemsLabel = [this](const QString &text) { listPane_->SetItemsLabel(text); };
+        link_->onTemplatesEnter = [this] { listPane_->dbgTemplatesEnter(); };
+        listPane_->SetFolderSplitterWidth([this] { return pnlFolders->isVisible() ? pnlFolders->width() : 0; });
+        folderLoader = [this](std::optional<double> folder) {
+            checkRepositoryConnection(folder);
+            if (folder)
+                listPane_->ShowFolder(*folder);
+            else
+                listPane_->ShowAll();
+        };
+    }
+    if (!commandStrip_) {
+        commandStrip_ = new TCommandStrip(state_);
+        InstallCommandStrip(commandStrip_);
+        for (QMenu *menu : commandStrip_->mainMenus())
+            AddMainMenu(menu);
+        commands_ = new TMainCommands(*commandStrip_, context_, registry_, this);
+        commands_->hooks.scheduleViewShown = [this] { return !templateView_; };
+        commands_->hooks.setScheduleRefresh = [this](bool on) {
+            if (on)
+                tmSchJobs->start();
+            else
+                tmSchJobs->stop();
+        };
+        commands_->hooks.listedTemplates = [this] {
+            QList<TListedTemplate> rows;
+            TQueryDataSet &ds = listPane_->List().CurrentDataSet();
+            for (ds.First(); !ds.Eof(); ds.Next())
+                rows.append({ds.Number(QStringLiteral("iMainCode")), ds.Number(QStringLiteral("iVerNum"))});
+            ds.First();
+            return rows;
+        };
+        commands_->hooks.refreshTemplateCommands = [this] { listPane_->RefreshButtonsStatus(); };
+        commands_->BindAll();
+        rebindCommand = commandStrip_->rebinder();
+    }
 }
 
 void Tfc_main::SetDataModule(Tdm_main &dm)
@@ -415,16 +469,21 @@ void Tfc_main::SetDataModule(Tdm_main &dm)
     context_.dm = &dm;
     templateList_ = std::make_unique<TTemplateList>(state_, dm, *editors_);
     folderLoader = [this](std::optional<double> folder) {
-        // The list opens on a connection of its own; reading the folder on the repository
-        // connection first is what shows that connection lost.
-        SqlStatement probe(*dm_->dbMain);
-        probe.setSql("select count(*) as n from Sys_Temp_Grps where iTempGrpCode = :iTempGrpCode");
-        probe.setValue(u"iTempGrpCode", folder.value_or(0));
-        probe.exec();
-        probe.close();
+        checkRepositoryConnection(folder);
         templateList_->SelectFolder(folder);
         templateList_->Refresh();
     };
+}
+
+void Tfc_main::checkRepositoryConnection(std::optional<double> folder)
+{
+    // The list opens on a connection of its own; reading the folder on the repository connection
+    // first is what shows that connection lost.
+    SqlStatement probe(*dm_->dbMain);
+    probe.setSql("select count(*) as n from Sys_Temp_Grps where iTempGrpCode = :iTempGrpCode");
+    probe.setValue(u"iTempGrpCode", folder.value_or(0));
+    probe.exec();
+    probe.close();
 }
 
 void Tfc_main::SetLayoutFiles(const QString &mainCfg, const QString &colourCfg)
@@ -466,6 +525,8 @@ void Tfc_main::FormShow()
     }
     setWindowTitle(kTitle);
 
+    CreateStandardPanes();
+
     // 2 to 4: the panes load; the template list's statements are remembered.
     state_.bSubmitNext = false;
     pnlFolders->setVisible(true);
@@ -474,7 +535,7 @@ void Tfc_main::FormShow()
     state_.bSubmit = false;
     bLoaded = true;
     state_.bMustClose = false;
-    if (templateList_)
+    if (templateList_ && !listPane_)
         templateList_->RememberStatements();
 
     // 5, 6: the bottom bar.
@@ -507,6 +568,11 @@ void Tfc_main::FormShow()
         SaveComps2->Loaded();
     } catch (...) {
     }
+    // 13, 14: the editor settings and the template list as the restored check marks say.
+    if (commandStrip_)
+        commandStrip_->RestoreEditorSettings();
+    if (listPane_)
+        listPane_->FirstShow();
 }
 
 void Tfc_main::applyRights()
@@ -565,6 +631,7 @@ void Tfc_main::resizeEvent(QResizeEvent *event)
     QMainWindow::resizeEvent(event);
     try {
         fitComputerName();
+        fitNotice();
     } catch (...) {
     }
 }
@@ -580,8 +647,10 @@ void Tfc_main::FormActivate()
 {
     try {
         emit activated();
-        for (QAction *action : findChildren<QAction *>(QStringLiteral("mnuHighlightkeywords")))
-            state_.bKeywordhighlighting = action->isChecked();
+        if (listPane_)
+            listPane_->dbgTemplatesEnter();
+        if (commandStrip_)
+            commandStrip_->SyncKeywordHighlighting();
     } catch (...) {
     }
     try {
@@ -695,8 +764,16 @@ void Tfc_main::ShowFolderTemplates(std::optional<double> folder)
 
 void Tfc_main::SetNotice(const QString &text)
 {
-    lblNotice->setText(text);
+    notice_ = text;
+    lblNotice->setToolTip(text);
     lblNotice->setVisible(!text.isEmpty());
+    fitNotice();
+}
+
+void Tfc_main::fitNotice()
+{
+    // A notice longer than the bar ends in "..."; the whole text is its hint.
+    lblNotice->setText(lblNotice->fontMetrics().elidedText(notice_, Qt::ElideRight, qMax(lblNotice->width(), 40)));
 }
 
 void Tfc_main::NewInstance()
@@ -815,6 +892,8 @@ void Tfc_main::closeEvent(QCloseEvent *event)
 bool Tfc_main::eventFilter(QObject *watched, QEvent *event)
 {
     const auto type = event->type();
+    if (watched == lblNotice && type == QEvent::Resize)
+        fitNotice();
     if (watched == btnSecurityGuide || watched == btnUserGuide) {
         auto *button = static_cast<QToolButton *>(watched);
         if (type == QEvent::Enter)

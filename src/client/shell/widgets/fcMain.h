@@ -5,9 +5,11 @@
 // template list pane and the schedule pane in the centre (one shown at a time). Its bottom bar
 // names the repository, the computer and the user and carries the status-line notice.
 //
-// Panes are installed through the Install... methods before the window is first shown; a pane
-// that has work to do at a moment of the window's life connects to the signals below
-// (firstShowing for loading its data, activated for re-evaluating its commands, viewChanged).
+// The command strip (with the main window's commands) and the template list pane are made at the
+// first showing once the data module and the rights client are there (CreateStandardPanes); the
+// folder pane and the schedule pane are installed through InstallFolderPane / InstallSchedulePane
+// before the window is first shown, and connect to the signals below (firstShowing for loading
+// their data, activated for re-evaluating their commands, viewChanged).
 // The folder pane hands a selection to ShowFolderTemplates, which lists the folder's templates
 // and reconnects after a lost connection.
 #include "ShellContext.h"
@@ -36,7 +38,10 @@ class QWidget;
 namespace vx::client {
 
 class TClientLook;
+class TCommandStrip;
+class TMainCommands;
 class TSaveComps;
+class TTemplateListPane;
 class TTemplateEditors;
 class TTemplateList;
 class TUserRights;
@@ -81,6 +86,12 @@ public:
     void InstallSchedulePane(QWidget *pane);
     // Adds a menu of commands to the hidden main menu, before the Window menu.
     void AddMainMenu(QMenu *menu);
+    // Makes the command strip with the main window's commands and the template list pane, when
+    // not made yet and the data module and the rights client are there (the first showing does).
+    void CreateStandardPanes();
+    TCommandStrip *commandStrip() const { return commandStrip_; }
+    TMainCommands *commands() const { return commands_; }
+    TTemplateListPane *templateListPane() const { return listPane_; }
 
     // ---- services of the main window ---------------------------------------------------------
     void SetFormPosition(QWidget *pi_Form, int pi_Proportion, bool pi_ApplyWidth = false,
@@ -160,6 +171,8 @@ private:
     bool closeEditors();
     void refreshEditorLists();
     void fitComputerName();
+    void fitNotice();
+    void checkRepositoryConnection(std::optional<double> folder);
     void applyRights();
     void startStartupWorker();
     void ensureBulkTable();
@@ -178,6 +191,10 @@ private:
     QSplitter *splitter_ = nullptr;
     QStackedWidget *centre_ = nullptr;
     QPointer<QThread> worker_;
+    TCommandStrip *commandStrip_ = nullptr;
+    TMainCommands *commands_ = nullptr;
+    TTemplateListPane *listPane_ = nullptr;
+    QString notice_;
     bool shown_ = false;
     bool templateView_ = true;
     bool closing_ = false;

@@ -8,6 +8,8 @@
 #include "WidgetTestSupport.h"
 #include "client/shell/ucGetSQLServersThread.h"
 #include "client/shell/widgets/ClientStartupWindows.h"
+#include "client/shell/widgets/CommandStrip.h"
+#include "client/shell/widgets/TemplateListPane.h"
 #include "client/shell/widgets/WindowRegistry.h"
 #include "client/shell/widgets/fcMain.h"
 #include "common/vxSqlStatement.h"
@@ -118,11 +120,18 @@ TEST_P(VerantixStartup, LogsOnAndShowsTheMainWindowWithTheUpdateNotice)
     EXPECT_EQ(main->lblRepository->text(), " Default Repository   ");
     EXPECT_TRUE(main->lblComputerName->text().startsWith(" Computer Name: "));
     EXPECT_TRUE(main->btnSecurityGuide->isVisibleTo(main));  // ADMIN is an administrator
+    // The command strip and the template list pane are in place.
+    ASSERT_TRUE(main->commandStrip() && main->templateListPane());
+    EXPECT_TRUE(main->commandStrip()->isVisible());
+    EXPECT_TRUE(main->templateListPane()->isVisible());
 
     // The data file is refreshed with the restart notice; the program is only reported.
     ASSERT_TRUE(windows.noticeShown);
-    EXPECT_TRUE(main->lblNotice->text().startsWith(kRestartNotice)) << main->lblNotice->text().toStdString();
-    EXPECT_TRUE(main->lblNotice->text().contains(program)) << main->lblNotice->text().toStdString();
+    // The whole notice is the label's hint; the label ends it in "..." where the bar is too short.
+    const QString notice = main->lblNotice->toolTip();
+    EXPECT_TRUE(notice.startsWith(kRestartNotice)) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(program)) << notice.toStdString();
+    EXPECT_LE(main->lblNotice->fontMetrics().horizontalAdvance(main->lblNotice->text()), main->lblNotice->width());
     EXPECT_TRUE(state.bSoftwareUpdated);
     EXPECT_EQ(readAll(inst.programDir + "/SQLKeywords.edt"), "new keywords");
     EXPECT_EQ(readAll(inst.programDir + "/" + program), "installed program");

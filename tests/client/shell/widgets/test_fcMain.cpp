@@ -241,7 +241,7 @@ TEST(MainWindow, AFailureThatIsNoLostConnectionEndsTheProgram)
     ASSERT_NE(dm->qry_Imp_Main->State(), TDataSetState::Inactive);
     ASSERT_EQ(exits, 0);
     const DbConnection *before = dm->dbMain.get();
-    inst.execOn(inst.repo, "alter table IMP_MAIN rename to IMP_MAIN_AWAY");
+    inst.execOn(inst.repo, "alter table Sys_Temp_Grps rename to Sys_Temp_Grps_Away");
 
     main.ShowFolderTemplates(std::nullopt);
     EXPECT_EQ(exits, 1);
