@@ -8,16 +8,12 @@
 
 namespace vx::client {
 
-namespace {
-
-QString messageOf(const std::exception &e)
+QString FailureText(const std::exception &error)
 {
-    if (const auto *vxError = dynamic_cast<const EVxError *>(&e))
+    if (const auto *vxError = dynamic_cast<const EVxError *>(&error))
         return vxError->message();
-    return QString::fromUtf8(e.what());
+    return QString::fromUtf8(error.what());
 }
-
-} // namespace
 
 bool IsConnectionFailure(const QString &exceptionMessage, const std::exception *error, int dbType)
 {
@@ -56,14 +52,14 @@ bool TRepositoryReconnect::ReconnectToDatabase(const QString &sExceptionMsg, con
         } catch (const std::exception &e) {
             if (view_.hideSplash)
                 view_.hideSplash();
-            DisplayErrorBox("Unable to connect to the system database !.\r\n" + messageOf(e));
+            DisplayErrorBox("Unable to connect to the system database !.\r\n" + FailureText(e));
             return false;
         }
     }
     try {
         dm_.OpenStandingDataSets();
     } catch (const std::exception &e) {
-        DisplayErrorBox(messageOf(e));
+        DisplayErrorBox(FailureText(e));
         return false;
     }
     return true;

@@ -11,6 +11,9 @@ namespace vx::client {
 
 class Tdm_main;
 
+// The text of a failure: the suite's own message, else what the exception says.
+QString FailureText(const std::exception &error);
+
 // True when the failure is a lost connection: the database's error code says so (the dialect
 // of the repository's type is asked), or the text mentions "CONNECTION" in any case.
 bool IsConnectionFailure(const QString &exceptionMessage, const std::exception *error, int dbType);

@@ -67,13 +67,6 @@ private:
     const TMainState &state_;
 };
 
-QString messageOf(const std::exception &e)
-{
-    if (const auto *vxError = dynamic_cast<const EVxError *>(&e))
-        return vxError->message();
-    return QString::fromUtf8(e.what());
-}
-
 // The new-instance picture: two overlapping windows.
 QPixmap newInstancePicture()
 {
@@ -557,7 +550,7 @@ void Tfc_main::FormShow()
         try {
             TSchemaUpgrade(*dm_->dbMain, dm_->iDBType).Upgrade_System();
         } catch (const std::exception &e) {
-            DisplayErrorBox(messageOf(e));
+            DisplayErrorBox(FailureText(e));
         }
     }
 
@@ -748,7 +741,7 @@ void Tfc_main::ShowFolderTemplates(std::optional<double> folder)
         folderLoader(folder);
         return;
     } catch (const std::exception &e) {
-        if (!ReconnectToDatabase(messageOf(e))) {
+        if (!ReconnectToDatabase(FailureText(e))) {
             if (exitProgram)
                 exitProgram();
             return;
@@ -758,7 +751,7 @@ void Tfc_main::ShowFolderTemplates(std::optional<double> folder)
     try {
         folderLoader(folder);
     } catch (const std::exception &e) {
-        DisplayErrorBox(messageOf(e));
+        DisplayErrorBox(FailureText(e));
     }
 }
 
@@ -795,21 +788,19 @@ void Tfc_main::Restart()
 
 void Tfc_main::OpenSecurityGuide()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        OpenHelpGuide(state_.sApplicationPath, kSecurityGuide);
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
-    }
-    QApplication::restoreOverrideCursor();
+    openGuide(kSecurityGuide);
 }
 
 void Tfc_main::OpenUserGuide()
 {
+    openGuide(kUserGuide);
+}
+
+void Tfc_main::openGuide(const QString &guide)
+{
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        OpenHelpGuide(state_.sApplicationPath, kUserGuide);
+        OpenHelpGuide(state_.sApplicationPath, guide);
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;

@@ -173,6 +173,7 @@ private:
     void fitComputerName();
     void fitNotice();
     void checkRepositoryConnection(std::optional<double> folder);
+    void openGuide(const QString &guide);
     void applyRights();
     void startStartupWorker();
     void ensureBulkTable();

@@ -3,6 +3,7 @@
 // real rights library), the log-on window is filled in and the main window is reached and shown.
 // Its first showing refreshes a newer editor keyword file from the software update folder with
 // the restart notice in the status line, and only reports a newer program.
+#include "AgedFiles.h"
 #include "ScriptedPrompter.h"
 #include "ShellTestInstallation.h"
 #include "WidgetTestSupport.h"
@@ -29,20 +30,6 @@ using namespace vx::client;
 using namespace shelltest;
 
 namespace {
-
-void writeAged(const QString &path, const QByteArray &text, int minutesOld)
-{
-    vxtest::writeFile(path, text);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutesOld), QFileDevice::FileModificationTime));
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 // The program's windows; the message loop waits for the start-up worker's notice, takes the
 // main window's picture and ends.
