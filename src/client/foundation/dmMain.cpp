@@ -560,16 +560,31 @@ void Tdm_main::CheckDBConnection()
     if (dbMain && !dbMain->connectionLost())
         return;
     try {
-        auto fresh = openRepository(connectString_);
-        for (auto &ds : owned_)
-            if (&ds->Connection() == dbMain.get())
-                ds->SetConnection(*fresh);
-        dbMain = std::move(fresh);
+        replaceConnection(dbMain, openRepository(connectString_));
         dbMainAfterConnect();
     } catch (const std::exception &e) {
         DisplayErrorBox(ErrorText(e));
         HandleConnectionLost();
     }
+}
+
+void Tdm_main::replaceConnection(std::unique_ptr<DbConnection> &old, std::unique_ptr<DbConnection> fresh)
+{
+    for (auto &ds : owned_)
+        if (&ds->Connection() == old.get())
+            ds->SetConnection(*fresh);
+    old = std::move(fresh);
+}
+
+void Tdm_main::ReconnectRepository()
+{
+    // Both are opened before either is replaced, so that a failure leaves the datasets where
+    // they were.
+    auto main = openRepository(connectString_);
+    auto sequences = openRepository(connectString_);
+    replaceConnection(dbMain, std::move(main));
+    replaceConnection(dbSequences, std::move(sequences));
+    dbMainAfterConnect();
 }
 
 QString Tdm_main::GetSrcOracleDrv(const QString &)

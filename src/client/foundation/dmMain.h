@@ -58,6 +58,10 @@ public:
     bool ParallelTablesExist();
     // Reconnects dbMain when its link is gone; a failure shows its error and ends the program.
     void CheckDBConnection();
+    // Replaces the repository connection and the key-counter connection with new ones to the
+    // same repository, moving every dataset over (closed); raises when either cannot connect,
+    // leaving the old connections in place. The standing datasets are reopened by the caller.
+    void ReconnectRepository();
     static QString GetSrcOracleDrv(const QString &pi_Drv);
 
     // Key counters.
@@ -163,6 +167,8 @@ public:
 private:
     // Opens a connection of the repository's kind; SQLite files must exist.
     std::unique_ptr<DbConnection> openRepository(const QString &connectString) const;
+    // Moves the datasets of `old` onto `fresh`, which then takes its place.
+    void replaceConnection(std::unique_ptr<DbConnection> &old, std::unique_ptr<DbConnection> fresh);
     void createDataSets();
     TQueryDataSet *makeDataSet(DbConnection &db, const QString &sql);
     void bindHandlers();

@@ -37,6 +37,8 @@ QObject *TTemplateEditors::Open(bool listed, bool bSubmitNext, double iMainCode,
         editor->setTargetNode(targetFolder);
     }
     editor->SetTemplateList(editor->caption());
+    if (listed && ListChanged)
+        ListChanged();
     editor->show();
     return window;
 }
@@ -49,6 +51,8 @@ void TTemplateEditors::Remove(QObject *editor)
     dropDown_.removeIf(isEditor);
     if (dropDownIndex_ >= dropDown_.size())
         dropDownIndex_ = dropDown_.isEmpty() ? -1 : 0;
+    if (ListChanged)
+        ListChanged();
 }
 
 QList<TTemplateEditor *> TTemplateEditors::EditorsOf(double iMainCode, double iVerNum) const

@@ -57,6 +57,10 @@ public:
 
     static TTemplateEditor *editorOf(QObject *window);
 
+    // Runs after an editor was listed or left the list, so that the window showing the Window
+    // menu and the drop-down can redraw them.
+    std::function<void()> ListChanged;
+
     // Opens an editor in the mode state.Open_type for the template (ignored for a new one) with
     // the next tag. A listed editor gets a Window-menu item, a drop-down entry (the first entry
     // selected) and the target folder; an unlisted one (the chained submission) is only shown.

@@ -2,6 +2,7 @@
 // shared state on the main thread; newer data files are refreshed with the restart notice; a newer program or rights
 // library is only reported with its folder; the two old libraries, an empty or a missing update
 // folder change nothing.
+#include "AgedFiles.h"
 #include "TestSupport.h"
 #include "client/shell/ucGetSQLServersThread.h"
 #include "client/shell/ucMainState.h"
@@ -14,23 +15,11 @@
 #include <gtest/gtest.h>
 
 using namespace vx::client;
+using shelltest::readAll;
+using shelltest::writeAged;
 
 namespace {
 
-// Writes the file with the given age in minutes before now.
-void writeAged(const QString &path, const QByteArray &text, int minutesOld)
-{
-    vxtest::writeFile(path, text);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutesOld), QFileDevice::FileModificationTime));
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 struct WorkerResult {
     TMainState state;
