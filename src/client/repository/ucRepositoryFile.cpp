@@ -115,6 +115,15 @@ bool HasTable(DbConnection &db, const QString &table)
     return q.next() && q.numberValue(0) > 0;
 }
 
+// A file is copied and handed on as one file: a commit must land in it, not in a write-ahead log
+// beside it that a copy leaves behind (and that a reader on a read-only share cannot create).
+// The switch fails while another connection has the file open in WAL mode; it is made again at
+// the next opening.
+void UseRollbackJournal(DbConnection &db)
+{
+    db.tryGuarded([&] { db.exec("PRAGMA journal_mode=DELETE"); });
+}
+
 } // namespace
 
 const QStringList &RepositoryFileColumns(const QString &table)
@@ -135,6 +144,7 @@ void CreateRepositoryFile(const QString &path)
         for (const QString &table : kRepositoryFileTables)
             db->exec(IsLinkTable(table) ? LinkTableStatement(table) : TemplateTableStatement(table));
     });
+    UseRollbackJournal(*db);
 }
 
 // ---- opening --------------------------------------------------------------------------------
@@ -157,6 +167,7 @@ TRepositoryFile::TRepositoryFile(const QString &sDBFilePath) : path_(sDBFilePath
     if (!isRepositoryFile)
         throw EVxError(QStringLiteral("The file \"%1\" is not a template repository: it has no table Imp_Main")
                            .arg(sDBFilePath));
+    UseRollbackJournal(*db_);
     const auto has = [](const QStringList &columns, const QString &name) {
         return columns.contains(name, Qt::CaseInsensitive);
     };

@@ -134,3 +134,19 @@ TEST(repofile, AReadOnlyFileWithoutLinkTablesOpensWithoutThem)
     EXPECT_FALSE(f.bIMP_MAP);
     EXPECT_TRUE(f.bIMP_MAP_2);
 }
+
+TEST(repofile, WhatIsWrittenIsInTheFileItselfWhileTheFileIsOpen)
+{
+    vxtest::TempDir dir;
+    const QString file = dir.file("handed.dat");
+    vx::client::CreateRepositoryFile(file);
+    EXPECT_EQ(Sqlite3(file, "pragma journal_mode"), "delete");
+
+    TRepositoryFile opened(file);
+    opened.db().exec("insert into Imp_Main (iMainCode, iVerNum, sName) values (12, 3, 'Orders')");
+    // The user copies the file while the window still lists it: the copy holds the template.
+    const QString copy = dir.file("copy.dat");
+    ASSERT_TRUE(QFile::copy(file, copy));
+    EXPECT_EQ(Sqlite3(copy, "select sName from Imp_Main"), "Orders");
+    EXPECT_EQ(Sqlite3(copy, "pragma integrity_check"), "ok");
+}
