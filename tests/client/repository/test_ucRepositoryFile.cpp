@@ -127,12 +127,26 @@ TEST(repofile, AReadOnlyFileWithoutLinkTablesOpensWithoutThem)
     Raw(file)->exec("drop table IMP_MAP");
     Raw(file)->exec("pragma journal_mode=delete");
     QFile::setPermissions(file, QFileDevice::ReadOwner);
+    // root writes read-only files, but not immutable ones; the flag goes before the folder does.
+    struct Immutable {
+        QString file;
+        bool set = false;
+        ~Immutable()
+        {
+            if (set)
+                QProcess::execute("chattr", {"-i", file});
+        }
+    } immutable{file};
+    if (QFileInfo(file).isWritable())
+        immutable.set = QProcess::execute("chattr", {"+i", file}) == 0;
     if (QFileInfo(file).isWritable())
         GTEST_SKIP() << "running as a user who writes read-only files";
     TRepositoryFile f(file);
     EXPECT_TRUE(f.bIMP_MAIN_PRL);
     EXPECT_FALSE(f.bIMP_MAP);
-    EXPECT_TRUE(f.bIMP_MAP_2);
+    // IMP_MAP_2 is there but cannot be emptied: rows of an earlier opening must restore no link.
+    EXPECT_FALSE(f.bIMP_MAP_2);
+    EXPECT_EQ(Count(f.db(), "select count(*) from Imp_Main"), 0);
 }
 
 TEST(repofile, WhatIsWrittenIsInTheFileItselfWhileTheFileIsOpen)
