@@ -155,6 +155,8 @@ TRepositoryFile::TRepositoryFile(const QString &sDBFilePath) : path_(sDBFilePath
         throw EVxError("No repository file was given");
     // ExistingOnly: a path typed wrong must give an error, not a new empty file.
     db_ = DbConnection::openSqliteFile(sDBFilePath, SqliteOpenMode::ExistingOnly);
+    // Before the check: a database of another program named by mistake keeps the usual journal.
+    UseRollbackJournal(*db_);
     bool isRepositoryFile = false;
     try {
         isRepositoryFile = HasTable(*db_, "Imp_Main");
@@ -167,7 +169,6 @@ TRepositoryFile::TRepositoryFile(const QString &sDBFilePath) : path_(sDBFilePath
     if (!isRepositoryFile)
         throw EVxError(QStringLiteral("The file \"%1\" is not a template repository: it has no table Imp_Main")
                            .arg(sDBFilePath));
-    UseRollbackJournal(*db_);
     const auto has = [](const QStringList &columns, const QString &name) {
         return columns.contains(name, Qt::CaseInsensitive);
     };

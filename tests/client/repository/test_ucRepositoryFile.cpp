@@ -59,6 +59,9 @@ TEST(repofile, OpeningRefusesWhatIsNoRepositoryFileAndMakesNone)
     vxtest::writeFile(jet, QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(2048, '\x5a'));
     const QString otherDb = dir.file("other.dat");
     Raw(otherDb)->exec("create table notes (x integer)");
+    // Another program's database, as that program made it.
+    const QString foreign = dir.file("foreign.db");
+    Sqlite3(foreign, "create table notes (x integer)");
 
     struct Case {
         const char *name;
@@ -69,6 +72,7 @@ TEST(repofile, OpeningRefusesWhatIsNoRepositoryFileAndMakesNone)
         {"empty path", QString(), "No repository file"},
         {"Jet file", jet, "cannot be opened as a template repository"},
         {"SQLite file without Imp_Main", otherDb, "no table Imp_Main"},
+        {"another program's database", foreign, "no table Imp_Main"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,6 +85,8 @@ TEST(repofile, OpeningRefusesWhatIsNoRepositoryFileAndMakesNone)
     }
     EXPECT_FALSE(QFileInfo::exists(dir.file("missing/none.dat")));
     EXPECT_FALSE(QFileInfo::exists(dir.file("missing")));
+    // Opened by mistake, it keeps the journal its program chose.
+    EXPECT_EQ(Sqlite3(foreign, "pragma journal_mode"), "delete");
 }
 
 TEST(repofile, OpeningMakesMissingLinkTablesAndEmptiesTheMaps)
