@@ -2,6 +2,7 @@
 // older file lacks.
 #include "RepositoryFileTestSetup.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 using namespace rftest;
@@ -155,18 +156,38 @@ TEST(repofile, AReadOnlyFileWithoutLinkTablesOpensWithoutThem)
     EXPECT_EQ(Count(f.db(), "select count(*) from Imp_Main"), 0);
 }
 
-TEST(repofile, WhatIsWrittenIsInTheFileItselfWhileTheFileIsOpen)
+TEST(repofile, AFileTheClientClosedOpensFromAReadOnlyShare)
 {
     vxtest::TempDir dir;
-    const QString file = dir.file("handed.dat");
+    QDir(dir.path()).mkdir("share");
+    const QString file = dir.file("share/library.dat");
     vx::client::CreateRepositoryFile(file);
     EXPECT_EQ(Sqlite3(file, "pragma journal_mode"), "delete");
+    {
+        TRepositoryFile opened(file);
+        opened.db().exec("insert into Imp_Main (iMainCode, iVerNum, sName) values (12, 3, 'Orders')");
+    }
+    EXPECT_EQ(Sqlite3(file, "pragma journal_mode"), "delete");
 
-    TRepositoryFile opened(file);
-    opened.db().exec("insert into Imp_Main (iMainCode, iVerNum, sName) values (12, 3, 'Orders')");
-    // The user copies the file while the window still lists it: the copy holds the template.
-    const QString copy = dir.file("copy.dat");
-    ASSERT_TRUE(QFile::copy(file, copy));
-    EXPECT_EQ(Sqlite3(copy, "select sName from Imp_Main"), "Orders");
-    EXPECT_EQ(Sqlite3(copy, "pragma integrity_check"), "ok");
+    // Nothing can be made beside the file: root is held off by the immutable flag.
+    const QString share = dir.file("share");
+    QFile::setPermissions(share, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                     QFileDevice::ExeOther);
+    struct Immutable {
+        QString path;
+        bool set = false;
+        ~Immutable()
+        {
+            if (set)
+                QProcess::execute("chattr", {"-i", path});
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+    } immutable{share};
+    if (QFileInfo(share).isWritable())
+        immutable.set = QProcess::execute("chattr", {"+i", share}) == 0;
+    if (QFileInfo(share).isWritable())
+        GTEST_SKIP() << "running as a user who writes into read-only folders";
+    EXPECT_EQ(Sqlite3(file, "select sName from Imp_Main"), "Orders");
+    TRepositoryFile f(file);
+    EXPECT_EQ(Count(f.db(), "select count(*) from Imp_Main"), 1);
 }
