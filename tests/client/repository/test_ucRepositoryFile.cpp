@@ -11,6 +11,31 @@ namespace {
 
 std::unique_ptr<DbConnection> Raw(const QString &file) { return DbConnection::openSqliteFile(file); }
 
+// Makes a file or folder read-only for the test's user, root included (held off by the immutable
+// flag), and gives it its permissions back at the end. held() is false where the user still
+// writes it.
+class ReadOnly {
+public:
+    ReadOnly(const QString &path, QFileDevice::Permissions readOnly) : path_(path), before_(QFile::permissions(path))
+    {
+        QFile::setPermissions(path, readOnly);
+        if (QFileInfo(path).isWritable())
+            immutable_ = QProcess::execute("chattr", {"+i", path}) == 0;
+    }
+    ~ReadOnly()
+    {
+        if (immutable_)
+            QProcess::execute("chattr", {"-i", path_});
+        QFile::setPermissions(path_, before_);
+    }
+    bool held() const { return !QFileInfo(path_).isWritable(); }
+
+private:
+    QString path_;
+    QFileDevice::Permissions before_;
+    bool immutable_ = false;
+};
+
 } // namespace
 
 TEST(repofile, NewFileHasTheTwelveTablesAndPassesTheIntegrityCheck)
@@ -133,20 +158,8 @@ TEST(repofile, AReadOnlyFileWithoutLinkTablesOpensWithoutThem)
     vx::client::CreateRepositoryFile(file);
     Raw(file)->exec("drop table IMP_MAP");
     Raw(file)->exec("pragma journal_mode=delete");
-    QFile::setPermissions(file, QFileDevice::ReadOwner);
-    // root writes read-only files, but not immutable ones; the flag goes before the folder does.
-    struct Immutable {
-        QString file;
-        bool set = false;
-        ~Immutable()
-        {
-            if (set)
-                QProcess::execute("chattr", {"-i", file});
-        }
-    } immutable{file};
-    if (QFileInfo(file).isWritable())
-        immutable.set = QProcess::execute("chattr", {"+i", file}) == 0;
-    if (QFileInfo(file).isWritable())
+    const ReadOnly readOnly(file, QFileDevice::ReadOwner);
+    if (!readOnly.held())
         GTEST_SKIP() << "running as a user who writes read-only files";
     TRepositoryFile f(file);
     EXPECT_TRUE(f.bIMP_MAIN_PRL);
@@ -169,23 +182,9 @@ TEST(repofile, AFileTheClientClosedOpensFromAReadOnlyShare)
     }
     EXPECT_EQ(Sqlite3(file, "pragma journal_mode"), "delete");
 
-    // Nothing can be made beside the file: root is held off by the immutable flag.
-    const QString share = dir.file("share");
-    QFile::setPermissions(share, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                     QFileDevice::ExeOther);
-    struct Immutable {
-        QString path;
-        bool set = false;
-        ~Immutable()
-        {
-            if (set)
-                QProcess::execute("chattr", {"-i", path});
-            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        }
-    } immutable{share};
-    if (QFileInfo(share).isWritable())
-        immutable.set = QProcess::execute("chattr", {"+i", share}) == 0;
-    if (QFileInfo(share).isWritable())
+    // Nothing can be made beside the file.
+    const ReadOnly readOnly(dir.file("share"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (!readOnly.held())
         GTEST_SKIP() << "running as a user who writes into read-only folders";
     EXPECT_EQ(Sqlite3(file, "select sName from Imp_Main"), "Orders");
     TRepositoryFile f(file);
