@@ -115,6 +115,16 @@ bool HasTable(DbConnection &db, const QString &table)
     return q.next() && q.numberValue(0) > 0;
 }
 
+// Opened, a file is in WAL mode like every SQLite database here, so that a list still being read
+// does not hold off a writer on another connection. Left behind, it is in rollback-journal mode:
+// a file handed on as one file must open where no write-ahead log can be made beside it (a
+// read-only share), and a database of another program named by mistake keeps the usual journal.
+// The switch fails while another connection has the file open; the last one to close makes it.
+void UseRollbackJournal(DbConnection &db)
+{
+    db.tryGuarded([&] { db.exec("PRAGMA journal_mode=DELETE"); });
+}
+
 } // namespace
 
 const QStringList &RepositoryFileColumns(const QString &table)
@@ -135,6 +145,7 @@ void CreateRepositoryFile(const QString &path)
         for (const QString &table : kRepositoryFileTables)
             db->exec(IsLinkTable(table) ? LinkTableStatement(table) : TemplateTableStatement(table));
     });
+    UseRollbackJournal(*db);
 }
 
 // ---- opening --------------------------------------------------------------------------------
@@ -154,9 +165,11 @@ TRepositoryFile::TRepositoryFile(const QString &sDBFilePath) : path_(sDBFilePath
                            .arg(sDBFilePath, e.message()),
                        QSqlError::ConnectionError, e.nativeCode());
     }
-    if (!isRepositoryFile)
+    if (!isRepositoryFile) {
+        UseRollbackJournal(*db_);
         throw EVxError(QStringLiteral("The file \"%1\" is not a template repository: it has no table Imp_Main")
                            .arg(sDBFilePath));
+    }
     const auto has = [](const QStringList &columns, const QString &name) {
         return columns.contains(name, Qt::CaseInsensitive);
     };
@@ -165,7 +178,11 @@ TRepositoryFile::TRepositoryFile(const QString &sDBFilePath) : path_(sDBFilePath
     PrepareLinkTables();
 }
 
-TRepositoryFile::~TRepositoryFile() = default;
+TRepositoryFile::~TRepositoryFile()
+{
+    if (db_)
+        UseRollbackJournal(*db_);
+}
 
 QStringList TRepositoryFile::fileColumns(const QString &table) const
 {

@@ -2,6 +2,7 @@
 // older file lacks.
 #include "RepositoryFileTestSetup.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 using namespace rftest;
@@ -9,6 +10,31 @@ using namespace rftest;
 namespace {
 
 std::unique_ptr<DbConnection> Raw(const QString &file) { return DbConnection::openSqliteFile(file); }
+
+// Makes a file or folder read-only for the test's user, root included (held off by the immutable
+// flag), and gives it its permissions back at the end. held() is false where the user still
+// writes it.
+class ReadOnly {
+public:
+    ReadOnly(const QString &path, QFileDevice::Permissions readOnly) : path_(path), before_(QFile::permissions(path))
+    {
+        QFile::setPermissions(path, readOnly);
+        if (QFileInfo(path).isWritable())
+            immutable_ = QProcess::execute("chattr", {"+i", path}) == 0;
+    }
+    ~ReadOnly()
+    {
+        if (immutable_)
+            QProcess::execute("chattr", {"-i", path_});
+        QFile::setPermissions(path_, before_);
+    }
+    bool held() const { return !QFileInfo(path_).isWritable(); }
+
+private:
+    QString path_;
+    QFileDevice::Permissions before_;
+    bool immutable_ = false;
+};
 
 } // namespace
 
@@ -59,6 +85,9 @@ TEST(repofile, OpeningRefusesWhatIsNoRepositoryFileAndMakesNone)
     vxtest::writeFile(jet, QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(2048, '\x5a'));
     const QString otherDb = dir.file("other.dat");
     Raw(otherDb)->exec("create table notes (x integer)");
+    // Another program's database, as that program made it.
+    const QString foreign = dir.file("foreign.db");
+    Sqlite3(foreign, "create table notes (x integer)");
 
     struct Case {
         const char *name;
@@ -69,6 +98,7 @@ TEST(repofile, OpeningRefusesWhatIsNoRepositoryFileAndMakesNone)
         {"empty path", QString(), "No repository file"},
         {"Jet file", jet, "cannot be opened as a template repository"},
         {"SQLite file without Imp_Main", otherDb, "no table Imp_Main"},
+        {"another program's database", foreign, "no table Imp_Main"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,6 +111,8 @@ TEST(repofile, OpeningRefusesWhatIsNoRepositoryFileAndMakesNone)
     }
     EXPECT_FALSE(QFileInfo::exists(dir.file("missing/none.dat")));
     EXPECT_FALSE(QFileInfo::exists(dir.file("missing")));
+    // Opened by mistake, it keeps the journal its program chose.
+    EXPECT_EQ(Sqlite3(foreign, "pragma journal_mode"), "delete");
 }
 
 TEST(repofile, OpeningMakesMissingLinkTablesAndEmptiesTheMaps)
@@ -126,11 +158,35 @@ TEST(repofile, AReadOnlyFileWithoutLinkTablesOpensWithoutThem)
     vx::client::CreateRepositoryFile(file);
     Raw(file)->exec("drop table IMP_MAP");
     Raw(file)->exec("pragma journal_mode=delete");
-    QFile::setPermissions(file, QFileDevice::ReadOwner);
-    if (QFileInfo(file).isWritable())
+    const ReadOnly readOnly(file, QFileDevice::ReadOwner);
+    if (!readOnly.held())
         GTEST_SKIP() << "running as a user who writes read-only files";
     TRepositoryFile f(file);
     EXPECT_TRUE(f.bIMP_MAIN_PRL);
     EXPECT_FALSE(f.bIMP_MAP);
-    EXPECT_TRUE(f.bIMP_MAP_2);
+    // IMP_MAP_2 is there but cannot be emptied: rows of an earlier opening must restore no link.
+    EXPECT_FALSE(f.bIMP_MAP_2);
+    EXPECT_EQ(Count(f.db(), "select count(*) from Imp_Main"), 0);
+}
+
+TEST(repofile, AFileTheClientClosedOpensFromAReadOnlyShare)
+{
+    vxtest::TempDir dir;
+    QDir(dir.path()).mkdir("share");
+    const QString file = dir.file("share/library.dat");
+    vx::client::CreateRepositoryFile(file);
+    EXPECT_EQ(Sqlite3(file, "pragma journal_mode"), "delete");
+    {
+        TRepositoryFile opened(file);
+        opened.db().exec("insert into Imp_Main (iMainCode, iVerNum, sName) values (12, 3, 'Orders')");
+    }
+    EXPECT_EQ(Sqlite3(file, "pragma journal_mode"), "delete");
+
+    // Nothing can be made beside the file.
+    const ReadOnly readOnly(dir.file("share"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (!readOnly.held())
+        GTEST_SKIP() << "running as a user who writes into read-only folders";
+    EXPECT_EQ(Sqlite3(file, "select sName from Imp_Main"), "Orders");
+    TRepositoryFile f(file);
+    EXPECT_EQ(Count(f.db(), "select count(*) from Imp_Main"), 1);
 }

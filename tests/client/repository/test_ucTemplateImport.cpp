@@ -135,6 +135,10 @@ TEST_P(ImportTest, ATemplateArrivesUnderNewCodesWithItsReferencesRewritten)
         folders(*d.from, {{71, "Inbound"}, {72, "Outbound"}});
         const QString path = newFile(QString("import%1.dat").arg(++run));
         TTemplateExport(*d.from, path).Export(*d.from, kCode, kVer);
+        // A file written elsewhere may hold passwords: the repository never takes them.
+        for (const char *table : {"IMP_SRC", "IMP_DEST"})
+            DbConnection::openSqliteFile(path, vx::SqliteOpenMode::ExistingOnly)
+                ->exec(QString("update %1 set sDBPassword = 'file-pw'").arg(table));
         folders(to, {{55, "Inbound"}});
         to.exec("delete from Sys_Proc_Svr");
         tstest::InsertFilled(to, "Sys_Proc_Svr", {{"iServerCode", 1}, {"sProcSvr", "NODE-A"}});
@@ -249,6 +253,38 @@ TEST_P(ImportTest, ImportAllRestoresLinksBetweenImportedTemplatesOnly)
     // The failed template left no map row behind.
     EXPECT_EQ(Count(file.db(), "select count(*) from IMP_MAP where IMAINCODE = 15"), 0);
     EXPECT_EQ(Count(file.db(), "select count(*) from IMP_MAP_2"), 5);
+}
+
+TEST_P(ImportTest, AnOlderFileGivesFolderZeroAndOneWithoutNotesIsRefused)
+{
+    seed(repo(), kCode);
+    const QString path = newFile("old.dat");
+    TTemplateExport(repo(), path).Export(repo(), kCode, kVer);
+    auto raw = DbConnection::openSqliteFile(path, vx::SqliteOpenMode::ExistingOnly);
+    raw->exec("alter table IMP_SRC drop column sFolderName");
+    raw->exec("alter table IMP_DEST_TBL drop column sFolderName");
+    const int templatesBefore = Count(repo(), "select count(*) from Imp_Main");
+
+    {
+        // The repository knows both folders by name, but the file names none.
+        TRepositoryFile file(path);
+        ASSERT_FALSE(file.bHasFolderName);
+        const qint64 n = qint64(TTemplateImport(file, repo(), "IMPORTER").Import(kCode, kVer).iMainCode);
+        EXPECT_EQ(One(repo(), "select iSrcDirCode from Imp_Src where iMainCode = :c", n).remove(".0"), "0");
+        EXPECT_EQ(One(repo(), "select count(*) from Imp_Dest_Tbl where iMainCode = :c and iDestDirCode = 0", n), "3");
+    }
+
+    raw->exec("alter table Imp_Main drop column sNotes");
+    TRepositoryFile file(path);
+    try {
+        TTemplateImport(file, repo(), "IMPORTER").Import(kCode, kVer);
+        ADD_FAILURE() << "imported without sNotes";
+    } catch (const vx::EVxError &e) {
+        EXPECT_TRUE(e.message().contains("sNotes")) << e.what();
+    }
+    EXPECT_EQ(Count(repo(), "select count(*) from Imp_Main"), templatesBefore + 1);
+    EXPECT_EQ(Count(repo(), "select count(*) from Imp_Src where iMainCode not in (select iMainCode from Imp_Main)"), 0);
+    EXPECT_EQ(Count(file.db(), "select count(*) from IMP_MAP"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(repofile, ImportTest, testing::Values(vxtest::Backend::Sqlite, vxtest::Backend::Postgres),
