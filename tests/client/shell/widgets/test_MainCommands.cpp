@@ -440,7 +440,7 @@ TEST_P(MainCommandsTest, BulkExportWritesEveryListedTemplateAndCountsThem)
                             [](bool enabled) { return !enabled; }));
     EXPECT_FALSE(waitFormEnabled.isEmpty());
     EXPECT_TRUE(std::all_of(waitFormEnabled.begin(), waitFormEnabled.end(), [](bool enabled) { return enabled; }));
-    {
+    const auto codesInFile = [&] {
         TRepositoryFile file(chosenFile);
         vx::SqlStatement q(file.db());
         q.setSql("select iMainCode from Imp_Main order by iMainCode");
@@ -448,8 +448,16 @@ TEST_P(MainCommandsTest, BulkExportWritesEveryListedTemplateAndCountsThem)
         QList<int> codes;
         while (q.next())
             codes << q.value(0).toInt();
-        EXPECT_EQ(codes, QList<int>({1, 2, 3, 4, 5}));
-    }
+        return codes;
+    };
+    EXPECT_EQ(codesInFile(), QList<int>({1, 2, 3, 4, 5}));
+
+    // The same list into the same file again: the versions it holds are passed over in silence,
+    // every row still counts.
+    const size_t again = prompter.shown().size();
+    strip->trigger("button:Export");
+    EXPECT_EQ(textsSince(again), QStringList{" [5] Templates exported successfully"});
+    EXPECT_EQ(codesInFile(), QList<int>({1, 2, 3, 4, 5}));
 
     // A file that is no repository ends the export with its error, shown; the window comes back.
     chosenFile = inst.root.path() + "/notes.dat";
