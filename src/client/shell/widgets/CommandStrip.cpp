@@ -118,11 +118,13 @@ void TCommandStrip::buildEditorGroup(QWidget *page)
     auto *group = new QGroupBox(QStringLiteral("Editor"), page);
     auto *row = new QHBoxLayout(group);
     row->setContentsMargins(4, 2, 4, 4);
-    rgFontSize = new QGroupBox(QStringLiteral(" Font Size %"), group);
-    auto *items = new QGridLayout(rgFontSize);
+    radioEditorFontSize = new QGroupBox(QStringLiteral(" Font Size %"), group);
+    // The editors find the font-size choice under this name.
+    radioEditorFontSize->setObjectName(QStringLiteral("radioEditorFontSize"));
+    auto *items = new QGridLayout(radioEditorFontSize);
     items->setContentsMargins(4, 0, 4, 2);
     for (const QString &caption : FontSizeRadioItems()) {
-        auto *item = new QRadioButton(caption, rgFontSize);
+        auto *item = new QRadioButton(caption, radioEditorFontSize);
         items->addWidget(item, fontSizeItems.size() / 2, fontSizeItems.size() % 2);
         fontSizeItems << item;
         connect(item, &QRadioButton::clicked, this, [this, caption] { ChooseZoom(caption); });
@@ -133,7 +135,7 @@ void TCommandStrip::buildEditorGroup(QWidget *page)
         action(kHighlightKeywords)->setChecked(checked);
         SyncKeywordHighlighting();
     });
-    row->addWidget(rgFontSize);
+    row->addWidget(radioEditorFontSize);
     row->addWidget(chbxLineBreak);
     static_cast<QHBoxLayout *>(page->layout())->addWidget(group);
 }

@@ -44,7 +44,7 @@ public:
     QWidget *pageHome;
     QWidget *pageSystem;
     // The Editor group's controls.
-    QGroupBox *rgFontSize;
+    QGroupBox *radioEditorFontSize;
     QList<QRadioButton *> fontSizeItems;  // "75", "100", "125", "150"
     QCheckBox *chbxLineBreak;
     // The menu the "DB Registration" button pops up just below itself.

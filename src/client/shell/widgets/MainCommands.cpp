@@ -89,7 +89,7 @@ void TMainCommands::Run(const TMainCommand &command)
                 if (!type.isEmpty())
                     handOver.insert(QStringLiteral("sDatabaseType"), type);
                 if (context_.state)
-                    handOver.insert(QStringLiteral("sProductName"), context_.state->sApplicationName);
+                    handOver.insert(QStringLiteral("sApplicationName"), context_.state->sApplicationName);
             }
             openWindow(command.className, command.caption, handOver, command.withCaller);
         } else {

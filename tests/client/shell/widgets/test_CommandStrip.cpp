@@ -63,6 +63,8 @@ TEST(CommandStrip, TabsCarryTheGroupsAndButtons)
 {
     TMainState state;
     TCommandStrip strip(state);
+    // As the main window's first showing leaves it (pictures show the chosen settings).
+    strip.RestoreEditorSettings();
     strip.resize(1200, strip.sizeHint().height());
     EXPECT_LE(strip.minimumSizeHint().width(), 1200);
     strip.show();
@@ -78,7 +80,8 @@ TEST(CommandStrip, TabsCarryTheGroupsAndButtons)
               QStringList({"Security: System, Password, Database", "Product: Upgrade Folder", "Editor: ",
                            "Setup: Environments, Servers, DB Registration, Countries, Streets, Localities",
                            "General: System Log, Recycle Bin, Job Log"}));
-    EXPECT_EQ(strip.rgFontSize->title(), " Font Size %");
+    EXPECT_EQ(strip.radioEditorFontSize->title(), " Font Size %");
+    EXPECT_EQ(strip.findChild<QGroupBox *>("radioEditorFontSize"), strip.radioEditorFontSize);
     EXPECT_EQ(strip.chbxLineBreak->text(), "Line Break ");
     QStringList radio;
     for (QRadioButton *item : strip.fontSizeItems)

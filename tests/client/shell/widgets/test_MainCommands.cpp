@@ -11,6 +11,7 @@
 #include "client/foundation/ucRegisteredRepositories.h"
 #include "client/repository/ucRepositoryFile.h"
 #include "client/foundation/widgets/fcQVRegesteredRep.h"
+#include "client/foundation/widgets/fcPleaseWait.h"
 
 #include <QFrame>
 #include <QMetaObject>
@@ -257,7 +258,8 @@ TEST_P(MainCommandsTest, AboutHandsOverTheDatabaseTypeAndProductName)
     EXPECT_EQ(seen.className, "Tfc_About");
     EXPECT_EQ(seen.properties.value("sDatabaseType").toString(),
               GetParam() == Backend::Sqlite ? "SQLite" : "PostgreSQL");
-    EXPECT_EQ(seen.properties.value("sProductName").toString(), "Verantix");
+    // The about box reads the product name under the main window's field name.
+    EXPECT_EQ(seen.properties.value("sApplicationName").toString(), "Verantix");
     // Types 3 and 4 leave the box's own text.
     EXPECT_EQ(AboutDatabaseTypeText(0), "Oracle");
     EXPECT_EQ(AboutDatabaseTypeText(1), "SQL Server");
@@ -298,8 +300,11 @@ TEST_P(MainCommandsTest, WindowsThatFailOrAreMissingAreReported)
 TEST_P(MainCommandsTest, ImportOpensTheImportWindowForTheChosenFile)
 {
     chosenFile = inst.root.path() + "/Old Templates.DAT";
+    int refreshed = 0;
+    commands->hooks.refreshTemplateCommands = [&] { ++refreshed; };
     strip->trigger("menu:&Import...");
     ASSERT_EQ(seen.shows, 1);
+    EXPECT_EQ(refreshed, 1);  // the list's commands are re-evaluated after the import window
     EXPECT_EQ(seen.className, "Tfc_ZivImp");
     EXPECT_EQ(seen.caption, "External Repository:  " + chosenFile);
     EXPECT_EQ(seen.properties.value("sDBFilePath").toString(), chosenFile);
@@ -401,10 +406,16 @@ TEST_P(MainCommandsTest, BulkExportWritesEveryListedTemplateAndCountsThem)
     commands->hooks.listedTemplates = [&] { return listed; };
     chosenFile = inst.root.path() + "/bulk.DAT";
     CreateRepositoryFile(chosenFile);
-    QList<bool> enabledWhileExporting;
+    QList<bool> enabledWhileExporting, waitFormEnabled;
     context().setNotice = [&](const QString &text) {
         notices << text;
         enabledWhileExporting << mainWindow.isEnabled();
+        // The wait form belongs to the disabled main window, yet is drawn live, not greyed.
+        if (fc_PleaseWait && fc_PleaseWait->isVisible()) {
+            waitFormEnabled << fc_PleaseWait->isEnabled();
+            if (text.startsWith("Exporting template [ 3"))
+                vxtest::SaveGrab(fc_PleaseWait, "bulk_export_wait");
+        }
     };
     commands.reset();
     commands = std::make_unique<TMainCommands>(*strip, context(), registry);
@@ -427,7 +438,9 @@ TEST_P(MainCommandsTest, BulkExportWritesEveryListedTemplateAndCountsThem)
                                     "Exporting template [ 4 : 1 ] ...", "Exporting template [ 5 : 1 ] ...", ""}));
     EXPECT_TRUE(std::all_of(enabledWhileExporting.begin() + 1, enabledWhileExporting.end() - 1,
                             [](bool enabled) { return !enabled; }));
-    {
+    EXPECT_FALSE(waitFormEnabled.isEmpty());
+    EXPECT_TRUE(std::all_of(waitFormEnabled.begin(), waitFormEnabled.end(), [](bool enabled) { return enabled; }));
+    const auto codesInFile = [&] {
         TRepositoryFile file(chosenFile);
         vx::SqlStatement q(file.db());
         q.setSql("select iMainCode from Imp_Main order by iMainCode");
@@ -435,8 +448,16 @@ TEST_P(MainCommandsTest, BulkExportWritesEveryListedTemplateAndCountsThem)
         QList<int> codes;
         while (q.next())
             codes << q.value(0).toInt();
-        EXPECT_EQ(codes, QList<int>({1, 2, 3, 4, 5}));
-    }
+        return codes;
+    };
+    EXPECT_EQ(codesInFile(), QList<int>({1, 2, 3, 4, 5}));
+
+    // The same list into the same file again: the versions it holds are passed over in silence,
+    // every row still counts.
+    const size_t again = prompter.shown().size();
+    strip->trigger("button:Export");
+    EXPECT_EQ(textsSince(again), QStringList{" [5] Templates exported successfully"});
+    EXPECT_EQ(codesInFile(), QList<int>({1, 2, 3, 4, 5}));
 
     // A file that is no repository ends the export with its error, shown; the window comes back.
     chosenFile = inst.root.path() + "/notes.dat";
@@ -467,9 +488,11 @@ TEST_P(MainCommandsTest, ExtRepositoryReplacesTheFileWhenAllowed)
     };
     prompter.answerNextQuestion(mrYes);
     const size_t boxes = prompter.shown().size();
+    const int restores = editor->restores;
     strip->trigger("menu:Create External Template Repository");
     EXPECT_EQ(textsSince(boxes),
               QStringList({dm->Get_Message(13, file), "External template repository was generated successfully"}));
+    EXPECT_EQ(editor->restores, restores + 1);  // the last active editor is shown again
     EXPECT_NO_THROW(TRepositoryFile{file});
     EXPECT_EQ(QDir(inst.root.path()).entryList({"*.new"}, QDir::Files), QStringList());
     // The command stays usable: a second file is made without any question.
