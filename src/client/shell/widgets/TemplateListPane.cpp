@@ -372,6 +372,11 @@ void TTemplateListPane::updateDescription()
 
 void TTemplateListPane::showSearchHint()
 {
+    // The cursor in the box means it is being typed in, so it shows no hint: the refresh button
+    // takes no focus and resets the box while the cursor stays there, and the hint would
+    // otherwise be typed after and make the next search do nothing.
+    if (edtSearch->hasFocus() && list_->searchBox.ShowsHint())
+        list_->searchBox.Enter();
     const TSearchBox &box = list_->searchBox;
     cmbSearchField->setCurrentIndex(box.FieldIndex());
     edtSearch->setText(box.Text());

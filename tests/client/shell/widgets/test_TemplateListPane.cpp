@@ -359,6 +359,34 @@ TEST_P(TemplateListPaneTest, SearchBoxFindsSubstringsKeepsQuoteMarksAsTextAndRef
     EXPECT_TRUE(pane->pnlEditTemplate->isEnabled());
 }
 
+// The refresh button takes no focus: when it is clicked while the cursor is in the search box,
+// the box stays entered (no hint), so the next text typed there searches.
+TEST_P(TemplateListPaneTest, RefreshWhileTheSearchBoxHasTheFocusLeavesItReadyToType)
+{
+    pane->FirstShow();
+    holder.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&holder));
+    emit pane->cmbSearchField->activated(pane->cmbSearchField->findText("Template Name"));
+    ASSERT_TRUE(pane->edtSearch->hasFocus());
+    QTest::keyClicks(pane->edtSearch, "abc");
+    QTest::keyClick(pane->edtSearch, Qt::Key_Return);
+    EXPECT_EQ(shownNames().size(), 2);
+
+    QTest::mouseClick(pane->pnlRefresh, Qt::LeftButton);
+    ASSERT_TRUE(pane->edtSearch->hasFocus());
+    EXPECT_EQ(shownNames().size(), 5);
+    EXPECT_EQ(pane->cmbSearchField->currentText(), "Template ID");
+    EXPECT_EQ(pane->edtSearch->text(), "");
+    QTest::keyClicks(pane->edtSearch, "3");
+    QTest::keyClick(pane->edtSearch, Qt::Key_Return);
+    EXPECT_EQ(shownNames(), QStringList{"xabcx"});
+
+    // Leaving the emptied box puts the first field's hint back.
+    QTest::mouseClick(pane->pnlRefresh, Qt::LeftButton);
+    grid()->setFocus();
+    EXPECT_EQ(pane->edtSearch->text(), "Search Template ID");
+}
+
 TEST_P(TemplateListPaneTest, PopupOffersUnlockOnlyForAnotherUsersLockAndOpensWindowsByClassName)
 {
     addTemplate(8, 1, "held elsewhere", "Edit", "SOMEONE");
