@@ -543,6 +543,12 @@ void TTemplateListPane::EditTemplate()
 
 void TTemplateListPane::ViewTemplate(int column)
 {
+    // Without a row there is nothing to view or edit: the edit that View stands for on the first
+    // column would otherwise refuse with "Only one template allowed in edit mode!".
+    if (!list_->HasRows()) {
+        applyCommandStates();
+        return;
+    }
     const int selected = column < 0 ? SelectedColumn() : column;
     Guarded([this, selected] { flows_->ViewTemplate(selected); });
     applyCommandStates();

@@ -387,6 +387,21 @@ TEST_P(TemplateListPaneTest, RefreshWhileTheSearchBoxHasTheFocusLeavesItReadyToT
     EXPECT_EQ(pane->edtSearch->text(), "Search Template ID");
 }
 
+// A search that finds nothing leaves no row to view or edit: Enter in the list opens nothing and
+// reports no refusal of an edit the person did not ask for.
+TEST_P(TemplateListPaneTest, EnterOnAnEmptyListOpensNothingAndShowsNoMessage)
+{
+    pane->FirstShow();
+    emit pane->cmbSearchField->activated(pane->cmbSearchField->findText("Template Name"));
+    QTest::keyClicks(pane->edtSearch, "no such template");
+    QTest::keyClick(pane->edtSearch, Qt::Key_Return);
+    ASSERT_EQ(grid()->model()->rowCount(), 0);
+    QTest::keyClick(grid(), Qt::Key_Return);
+    pane->ViewTemplate();
+    EXPECT_TRUE(made.empty());
+    EXPECT_TRUE(prompter.shown().empty()) << errorTexts().join('\n').toStdString();
+}
+
 TEST_P(TemplateListPaneTest, PopupOffersUnlockOnlyForAnotherUsersLockAndOpensWindowsByClassName)
 {
     addTemplate(8, 1, "held elsewhere", "Edit", "SOMEONE");
