@@ -473,9 +473,20 @@ void TTemplateListPane::reopenSorted()
     bindCurrentDataSet();
     const int column = list_->iSortColumnIndex;
     if (column > 0 && !list_->sPreFldName.isEmpty()) {
-        // The sort flips the direction it is given: hand it the other one to keep this one.
-        list_->sPreOrder = list_->sPreOrder == QLatin1String("ASC") ? QStringLiteral("DESC") : QStringLiteral("ASC");
-        sortShown_ = list_->Sort(column, fieldOfColumn(column));
+        // The sort flips the direction it is given: hand it the other one to keep this one, and
+        // take it back when the list could not be sorted, so that the next list keeps it too.
+        const QString kept = list_->sPreOrder;
+        list_->sPreOrder = kept == QLatin1String("ASC") ? QStringLiteral("DESC") : QStringLiteral("ASC");
+        try {
+            sortShown_ = list_->Sort(column, fieldOfColumn(column));
+        } catch (...) {
+            list_->sPreOrder = kept;
+            throw;
+        }
+        if (!sortShown_) {
+            list_->sPreOrder = kept;
+            list_->Refresh();
+        }
         list_->searchBox.Reset();
     } else {
         list_->Refresh();

@@ -312,6 +312,23 @@ TEST_P(TemplateListPaneTest, TitleClicksSortAscendingThenDescendingAndARestartRe
     std::swap(pane, restarted);
 }
 
+// A folder whose list cannot be read keeps the sort as it was: the next list sorts the same way.
+TEST_P(TemplateListPaneTest, AFolderThatCannotBeListedLeavesTheSortDirectionAlone)
+{
+    pane->FirstShow();
+    clickTitle(3);
+    clickTitle(3);
+    const QStringList descending{"xabcx", "it's quoted", "gamma", "beta", "abc one"};
+    ASSERT_EQ(shownNames(), descending);
+    exec("alter table Sys_Temp_Grps_Det rename to Sys_Temp_Grps_Gone");
+    pane->ShowFolder(7);
+    EXPECT_EQ(prompter.shown().size(), 1u);  // the error is shown
+    exec("alter table Sys_Temp_Grps_Gone rename to Sys_Temp_Grps_Det");
+    pane->ShowAll();
+    EXPECT_EQ(shownNames(), descending);
+    EXPECT_EQ(title(3), "Template Name  \u25BC");
+}
+
 TEST_P(TemplateListPaneTest, SearchBoxFindsSubstringsKeepsQuoteMarksAsTextAndRefreshBringsAllBack)
 {
     pane->FirstShow();
