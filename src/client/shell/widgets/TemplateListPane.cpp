@@ -372,6 +372,11 @@ void TTemplateListPane::updateDescription()
 
 void TTemplateListPane::showSearchHint()
 {
+    // The cursor in the box means it is being typed in, so it shows no hint: the refresh button
+    // takes no focus and resets the box while the cursor stays there, and the hint would
+    // otherwise be typed after and make the next search do nothing.
+    if (edtSearch->hasFocus() && list_->searchBox.ShowsHint())
+        list_->searchBox.Enter();
     const TSearchBox &box = list_->searchBox;
     cmbSearchField->setCurrentIndex(box.FieldIndex());
     edtSearch->setText(box.Text());
@@ -468,9 +473,20 @@ void TTemplateListPane::reopenSorted()
     bindCurrentDataSet();
     const int column = list_->iSortColumnIndex;
     if (column > 0 && !list_->sPreFldName.isEmpty()) {
-        // The sort flips the direction it is given: hand it the other one to keep this one.
-        list_->sPreOrder = list_->sPreOrder == QLatin1String("ASC") ? QStringLiteral("DESC") : QStringLiteral("ASC");
-        sortShown_ = list_->Sort(column, fieldOfColumn(column));
+        // The sort flips the direction it is given: hand it the other one to keep this one, and
+        // take it back when the list could not be sorted, so that the next list keeps it too.
+        const QString kept = list_->sPreOrder;
+        list_->sPreOrder = kept == QLatin1String("ASC") ? QStringLiteral("DESC") : QStringLiteral("ASC");
+        try {
+            sortShown_ = list_->Sort(column, fieldOfColumn(column));
+        } catch (...) {
+            list_->sPreOrder = kept;
+            throw;
+        }
+        if (!sortShown_) {
+            list_->sPreOrder = kept;
+            list_->Refresh();
+        }
         list_->searchBox.Reset();
     } else {
         list_->Refresh();
@@ -538,6 +554,12 @@ void TTemplateListPane::EditTemplate()
 
 void TTemplateListPane::ViewTemplate(int column)
 {
+    // Without a row there is nothing to view or edit: the edit that View stands for on the first
+    // column would otherwise refuse with "Only one template allowed in edit mode!".
+    if (!list_->HasRows()) {
+        applyCommandStates();
+        return;
+    }
     const int selected = column < 0 ? SelectedColumn() : column;
     Guarded([this, selected] { flows_->ViewTemplate(selected); });
     applyCommandStates();

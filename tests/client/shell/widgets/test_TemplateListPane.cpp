@@ -312,6 +312,23 @@ TEST_P(TemplateListPaneTest, TitleClicksSortAscendingThenDescendingAndARestartRe
     std::swap(pane, restarted);
 }
 
+// A folder whose list cannot be read keeps the sort as it was: the next list sorts the same way.
+TEST_P(TemplateListPaneTest, AFolderThatCannotBeListedLeavesTheSortDirectionAlone)
+{
+    pane->FirstShow();
+    clickTitle(3);
+    clickTitle(3);
+    const QStringList descending{"xabcx", "it's quoted", "gamma", "beta", "abc one"};
+    ASSERT_EQ(shownNames(), descending);
+    exec("alter table Sys_Temp_Grps_Det rename to Sys_Temp_Grps_Gone");
+    pane->ShowFolder(7);
+    EXPECT_EQ(prompter.shown().size(), 1u);  // the error is shown
+    exec("alter table Sys_Temp_Grps_Gone rename to Sys_Temp_Grps_Det");
+    pane->ShowAll();
+    EXPECT_EQ(shownNames(), descending);
+    EXPECT_EQ(title(3), "Template Name  \u25BC");
+}
+
 TEST_P(TemplateListPaneTest, SearchBoxFindsSubstringsKeepsQuoteMarksAsTextAndRefreshBringsAllBack)
 {
     pane->FirstShow();
@@ -357,6 +374,49 @@ TEST_P(TemplateListPaneTest, SearchBoxFindsSubstringsKeepsQuoteMarksAsTextAndRef
     EXPECT_EQ(pane->edtSearch->text(), "Search Template ID");
     EXPECT_EQ(pane->cmbSearchField->currentIndex(), 0);
     EXPECT_TRUE(pane->pnlEditTemplate->isEnabled());
+}
+
+// The refresh button takes no focus: when it is clicked while the cursor is in the search box,
+// the box stays entered (no hint), so the next text typed there searches.
+TEST_P(TemplateListPaneTest, RefreshWhileTheSearchBoxHasTheFocusLeavesItReadyToType)
+{
+    pane->FirstShow();
+    holder.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&holder));
+    emit pane->cmbSearchField->activated(pane->cmbSearchField->findText("Template Name"));
+    ASSERT_TRUE(pane->edtSearch->hasFocus());
+    QTest::keyClicks(pane->edtSearch, "abc");
+    QTest::keyClick(pane->edtSearch, Qt::Key_Return);
+    EXPECT_EQ(shownNames().size(), 2);
+
+    QTest::mouseClick(pane->pnlRefresh, Qt::LeftButton);
+    ASSERT_TRUE(pane->edtSearch->hasFocus());
+    EXPECT_EQ(shownNames().size(), 5);
+    EXPECT_EQ(pane->cmbSearchField->currentText(), "Template ID");
+    EXPECT_EQ(pane->edtSearch->text(), "");
+    QTest::keyClicks(pane->edtSearch, "3");
+    QTest::keyClick(pane->edtSearch, Qt::Key_Return);
+    EXPECT_EQ(shownNames(), QStringList{"xabcx"});
+
+    // Leaving the emptied box puts the first field's hint back.
+    QTest::mouseClick(pane->pnlRefresh, Qt::LeftButton);
+    grid()->setFocus();
+    EXPECT_EQ(pane->edtSearch->text(), "Search Template ID");
+}
+
+// A search that finds nothing leaves no row to view or edit: Enter in the list opens nothing and
+// reports no refusal of an edit the person did not ask for.
+TEST_P(TemplateListPaneTest, EnterOnAnEmptyListOpensNothingAndShowsNoMessage)
+{
+    pane->FirstShow();
+    emit pane->cmbSearchField->activated(pane->cmbSearchField->findText("Template Name"));
+    QTest::keyClicks(pane->edtSearch, "no such template");
+    QTest::keyClick(pane->edtSearch, Qt::Key_Return);
+    ASSERT_EQ(grid()->model()->rowCount(), 0);
+    QTest::keyClick(grid(), Qt::Key_Return);
+    pane->ViewTemplate();
+    EXPECT_TRUE(made.empty());
+    EXPECT_TRUE(prompter.shown().empty()) << errorTexts().join('\n').toStdString();
 }
 
 TEST_P(TemplateListPaneTest, PopupOffersUnlockOnlyForAnotherUsersLockAndOpensWindowsByClassName)
