@@ -1,14 +1,15 @@
 #include "client/shell/ucAbout.h"
 
+#include "client/common/ucVisualLib.h"
 #include "common/ucAppConstants.h"
-#include "common/ucSysConfig.h"
 
 namespace vx::client {
 
+// The version is the program's own: the box reads no configuration or connection file, so a
+// damaged one cannot stop it from opening and nothing process-wide is set again by showing it.
 TAboutTexts AboutTexts(const QString &machineName)
 {
-    const TSysConfig config(true, QString());
-    return {GetAppTitle(true), "Version: " + config.sAppVersion, machineName,
+    return {GetAppTitle(true), "Version: " + GetClientVersionText(), machineName,
             QStringLiteral("https://www.verantix.org")};
 }
 

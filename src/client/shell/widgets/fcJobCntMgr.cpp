@@ -1,6 +1,7 @@
 #include "fcJobCntMgr.h"
 
 #include "client/common/ucPrompter.h"
+#include "client/common/widgets/fcVisualLib.h"
 #include "client/foundation/dmMain.h"
 #include "client/shell/ucJobCntMgr.h"
 
@@ -43,8 +44,8 @@ QGroupBox *timeGroup(const QString &title, QCheckBox *&check, QDateEdit *&date, 
 
 WallClock pickerValue(const QDateEdit *date, const QTimeEdit *time)
 {
-    const QTime t = time->time();
-    return {date->date(), QTime(t.hour(), t.minute(), t.second())};
+    const QDateTime picked = GetPickerDateTime(*date, *time);
+    return {picked.date(), picked.time()};
 }
 
 } // namespace
