@@ -546,8 +546,12 @@ bool TSchedulePane::DropTemplate(const QMimeData *data, int column, int row)
 
 bool TSchedulePane::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == schedule_ && event->type() == QEvent::Resize && shown_) {
-        RebuildSchedule();
+    if (watched == schedule_) {
+        if (event->type() == QEvent::Resize && shown_)
+            RebuildSchedule();
+        // The grid, not its viewport, takes the focus when it is entered.
+        else if (event->type() == QEvent::FocusIn)
+            dropDown_->hide();
         return false;
     }
     if (watched == schedule_->viewport()) {
@@ -570,9 +574,6 @@ bool TSchedulePane::eventFilter(QObject *watched, QEvent *event)
                 e->ignore();
             return true;
         }
-        case QEvent::FocusIn:
-            dropDown_->hide();
-            break;
         default:
             break;
         }

@@ -223,5 +223,16 @@ TEST_P(SchedulePaneTest, DeletingAJobTakesItsDayOutOfTheBoldDays)
     EXPECT_FALSE(bold());
 }
 
+TEST_P(SchedulePaneTest, EnteringTheGridHidesTheJobDropDown)
+{
+    addJob({.code = 51, .nextRun = QDateTime(tomorrow, QTime(8, 0))});
+    pane->ShowView();
+    pane->ShowCellJobs(2, 16);
+    ASSERT_TRUE(pane->JobDropDown()->isVisible());
+    QFocusEvent enter(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(pane->ScheduleGrid(), &enter);
+    EXPECT_FALSE(pane->JobDropDown()->isVisible());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SchedulePaneTest, testing::Values(Backend::Sqlite, Backend::Postgres),
                          vxtest::BackendName);
