@@ -56,6 +56,7 @@ void TScheduledJobs::Refresh()
     ds.Close();
     ds.SetParam(QStringLiteral("iJobType"), qint64(1));
     ds.Open();
+    // A job gone meanwhile leaves the list on its first row.
     if (hadRow)
         LocateJob(current);
 }
@@ -66,14 +67,17 @@ bool TScheduledJobs::LocateJob(double iJobCode)
     if (!ds.Active())
         return false;
     ds.DisableControls();
+    const int before = ds.RecNo();
     bool found = false;
     for (ds.First(); !ds.Eof(); ds.Next())
         if (ds.Number(QStringLiteral("iJobCode")) == iJobCode) {
             found = true;
             break;
         }
+    // A job that is not listed (drawn from the journal, or hidden by the class filter) must not
+    // change the job the list's commands act on.
     if (!found)
-        ds.First();
+        ds.MoveTo(before);
     ds.EnableControls();
     return found;
 }

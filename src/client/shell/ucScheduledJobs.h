@@ -44,7 +44,7 @@ public:
     // Reopens the list with iJobType 1 and returns to the row of the job that was current
     // (by iJobCode), or the first row when that job is gone. Failures pass to the caller.
     void Refresh();
-    // Moves the list to the row of the job; false (the cursor on the first row) when absent.
+    // Moves the list to the row of the job; false (the cursor where it was) when absent.
     bool LocateJob(double iJobCode);
 
     TJobCommandStates CommandStates() const;

@@ -54,6 +54,10 @@ TEST_P(ScheduledJobsTest, RefreshKeepsTheCurrentJobByItsCode)
     // Immediate jobs are not listed.
     addJob({.code = 40, .jobType = 0});
     EXPECT_FALSE(jobs->LocateJob(40));
+    // A job that is not listed (a journal box of the chart) leaves the current job as it was.
+    ASSERT_TRUE(jobs->LocateJob(30));
+    EXPECT_FALSE(jobs->LocateJob(40));
+    EXPECT_EQ(jobs->DataSet().Integer("iJobCode"), 30);
 }
 
 TEST_P(ScheduledJobsTest, CommandStatesFollowStatusAndLock)

@@ -162,6 +162,8 @@ TSchedulePane::TSchedulePane(const TShellContext &context, QWidget *parent, TWin
     schedule_->setFrameShape(QFrame::NoFrame);
     schedule_->viewport()->setAcceptDrops(true);
     schedule_->viewport()->installEventFilter(this);
+    // The day columns share the grid's width: a resize of the grid builds them again.
+    schedule_->installEventFilter(this);
     leftLayout->addWidget(schedule_, 1);
     scheduler_ = std::make_unique<Tuc_Scheduler>(schedule_->Model());
 
@@ -544,6 +546,14 @@ bool TSchedulePane::DropTemplate(const QMimeData *data, int column, int row)
 
 bool TSchedulePane::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == schedule_) {
+        if (event->type() == QEvent::Resize && shown_)
+            RebuildSchedule();
+        // The grid, not its viewport, takes the focus when it is entered.
+        else if (event->type() == QEvent::FocusIn)
+            dropDown_->hide();
+        return false;
+    }
     if (watched == schedule_->viewport()) {
         switch (event->type()) {
         case QEvent::DragEnter:
@@ -564,9 +574,6 @@ bool TSchedulePane::eventFilter(QObject *watched, QEvent *event)
                 e->ignore();
             return true;
         }
-        case QEvent::FocusIn:
-            dropDown_->hide();
-            break;
         default:
             break;
         }
@@ -638,8 +645,8 @@ void TSchedulePane::DeleteJob()
 {
     withTimerStopped([this] {
         jobs_->DeleteJob();
-        reloadSchedule();
-        UpdateCommandStates();
+        // The whole view: the grid's marks, the calendar's bold days and the chart lose the job.
+        Refresh();
     });
 }
 

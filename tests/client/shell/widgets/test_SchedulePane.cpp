@@ -14,7 +14,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
+#include <QTextCharFormat>
 #include <QTemporaryDir>
 
 using namespace vx;
@@ -183,6 +186,52 @@ TEST_P(SchedulePaneTest, ExportedListReadsBackWithPython)
     prompter.answerNextQuestion(mrYes);
     pane->ExportJobs(file);
     EXPECT_EQ(vxtest::PythonCsvRows(file, "cp1252").size(), 4);
+}
+
+TEST_P(SchedulePaneTest, DayColumnsFollowTheGridsWidth)
+{
+    pane->ShowView();
+    TMyStringGrid *grid = pane->ScheduleGrid();
+    auto expectedWidth = [&] {
+        const int time = grid->Model().Columns().ColumnByName("fTimeCol")->Width();
+        const int days = pane->Scheduler().DayColumns();
+        return (grid->width() - time - pane->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 5) / days - 1;
+    };
+    auto *splitter = pane->findChild<QSplitter *>();
+    ASSERT_NE(splitter, nullptr);
+    for (int left : {520, 300}) {
+        SCOPED_TRACE(left);
+        splitter->setSizes({left, 1400 - left});
+        QCoreApplication::processEvents();
+        ASSERT_EQ(grid->Model().Columns().Count(), 4);
+        EXPECT_EQ(grid->Model().Columns().ColumnByName("fldCol3")->Width(), expectedWidth());
+        EXPECT_EQ(grid->Model().GetCell(0, 19), " 9:30 am");
+    }
+}
+
+TEST_P(SchedulePaneTest, DeletingAJobTakesItsDayOutOfTheBoldDays)
+{
+    const QDate today = QDate::currentDate();
+    addJob({.code = 41, .jobsList = "41", .nextRun = QDateTime(today, QTime(23, 45))});
+    pane->ShowView();
+    auto bold = [&] { return pane->Calendar()->dateTextFormat(today).fontWeight() == QFont::Bold; };
+    ASSERT_TRUE(bold());
+    ASSERT_TRUE(pane->Jobs().LocateJob(41));
+    prompter.answerNextQuestion(mrYes);
+    pane->DeleteJob();
+    EXPECT_FALSE(queued(41));
+    EXPECT_FALSE(bold());
+}
+
+TEST_P(SchedulePaneTest, EnteringTheGridHidesTheJobDropDown)
+{
+    addJob({.code = 51, .nextRun = QDateTime(tomorrow, QTime(8, 0))});
+    pane->ShowView();
+    pane->ShowCellJobs(2, 16);
+    ASSERT_TRUE(pane->JobDropDown()->isVisible());
+    QFocusEvent enter(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(pane->ScheduleGrid(), &enter);
+    EXPECT_FALSE(pane->JobDropDown()->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SchedulePaneTest, testing::Values(Backend::Sqlite, Backend::Postgres),
