@@ -107,6 +107,11 @@ bool TJobManagers::Promote()
     // The promoted row is found by its machine, as two rows may carry the same type.
     try {
         dm_.dbMain->inOwnTransaction([&] {
+            // The list may be older than another window's promotion: the rows are locked, so
+            // that promotions queue, and read again, so that the masters demoted are the ones
+            // stored now.
+            dm_.dbMain->exec(QStringLiteral("update Sys_Proc_Broker set iOrder = iOrder"));
+            Refresh();
             for (list_->First(); !list_->Eof(); list_->Next()) {
                 if (list_->Text(QStringLiteral("sBrokerType")) == kMaster
                     && list_->Text(QStringLiteral("sProcSvr")) != sPrcoSvr)

@@ -61,6 +61,21 @@ TEST_P(JobManagers, PromotionSwapsTheTypesOfTheMasterAndThePromotedRow)
     EXPECT_EQ(actions(), QStringList({"Promote|Job Manager \"S3\" [Slave3] to master "}));
 }
 
+TEST_P(JobManagers, PromotionAfterAnotherWindowPromotedLeavesOneMaster)
+{
+    ASSERT_TRUE(managers->Locate("S2"));
+    // Another administrator promotes S3 after this list was read.
+    exec("update Sys_Proc_Broker set sBrokerType = 'Master', sLocked = 'No', sStatus = 'Processing' "
+         "where sProcSvr = 'S3'");
+    exec("update Sys_Proc_Broker set sBrokerType = 'Slave3', sLocked = 'Yes', sStatus = 'Idle' where sProcSvr = 'M1'");
+    prompter.answerNextQuestion(mrYes);
+    ASSERT_TRUE(managers->Promote());
+    EXPECT_EQ(text("select count(*) from Sys_Proc_Broker where sBrokerType = 'Master'"), "1");
+    EXPECT_EQ(row("S2"), "Master/No/Processing");
+    EXPECT_EQ(row("S3"), "Slave2/Yes/Idle");
+    EXPECT_EQ(row("M1"), "Slave3/Yes/Idle");
+}
+
 TEST_P(JobManagers, LockAndUnlockTheMasterKeepOtherColumns)
 {
     ASSERT_TRUE(managers->Locate("M1"));

@@ -150,6 +150,15 @@ void Tfc_ServerDtl::btnSaveClick()
     }
 }
 
+void Tfc_ServerDtl::reject()
+{
+    // The close event of a closing window comes here too, already approved.
+    if (closeApproved_ || details_.CanClose()) {
+        closeApproved_ = true;
+        Tfc_base::reject();
+    }
+}
+
 void Tfc_ServerDtl::closeEvent(QCloseEvent *event)
 {
     if (closeApproved_ || details_.CanClose()) {

@@ -26,6 +26,9 @@ public:
 
     void btnSaveClick();
 
+    // Escape closes a dialog without a close event: it asks as any other close does.
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 

@@ -125,6 +125,51 @@ TEST_F(AdministrationWindows, ServersListEditAndLock)
     vxtest::SaveGrab(servers.get(), "servers_after_edit");
 }
 
+TEST_F(AdministrationWindows, EscapeOnServerDetailsAsksAsAnyOtherClose)
+{
+    auto servers = open<Tfc_Servers>("Tfc_Servers");
+    TQueryDataSet &list = servers->Servers().List();
+    ASSERT_TRUE(servers->Servers().Locate("ALPHA"));
+    // Escape after a change: Cancel keeps the window, No gives the change back and closes it.
+    prompter.answerNextQuestion(mrCancel);
+    prompter.answerNextQuestion(mrNo);
+    bool stayed = false;
+    vxtest::AnswerNextModal([&](QWidget *w) {
+        auto *details = qobject_cast<Tfc_ServerDtl *>(w);
+        ASSERT_NE(details, nullptr);
+        details->dbePollEvery->clear();
+        QTest::keyClicks(details->dbePollEvery, "42");
+        QTest::keyClick(details->dbePollEvery, Qt::Key_Escape);
+        stayed = details->isVisible();
+        if (stayed)
+            QTest::keyClick(details->dbePollEvery, Qt::Key_Escape);
+    });
+    servers->btnEdit->click();
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(prompter.scriptDone());
+    EXPECT_EQ(list.State(), TDataSetState::Browse);
+    EXPECT_EQ(list.Text("iPollEvery"), "10");
+    // The abandoned change does not ride along with the next write of the row.
+    prompter.answerNextQuestion(mrYes);
+    servers->btnLock->click();
+    EXPECT_EQ(text("select sLocked from Sys_Proc_Svr where iServerCode = 1"), "Yes");
+    EXPECT_EQ(text("select iPollEvery from Sys_Proc_Svr where iServerCode = 1"), "10");
+
+    // The window's own close asks once as well.
+    prompter.answerNextQuestion(mrNo);
+    vxtest::AnswerNextModal([&](QWidget *w) {
+        auto *details = qobject_cast<Tfc_ServerDtl *>(w);
+        ASSERT_NE(details, nullptr);
+        QTest::keyClicks(details->dbePollEvery, "5");
+        details->close();
+        EXPECT_FALSE(details->isVisible());
+    });
+    servers->btnEdit->click();
+    EXPECT_TRUE(prompter.scriptDone());
+    EXPECT_EQ(list.State(), TDataSetState::Browse);
+    EXPECT_EQ(text("select iPollEvery from Sys_Proc_Svr where iServerCode = 1"), "10");
+}
+
 TEST_F(AdministrationWindows, JobManagersPromote)
 {
     auto managers = open<Tfc_JobManagers>("Tfc_JobManagers");
