@@ -147,7 +147,9 @@ TFolderNode *TFolderTree::Search(const QString &searchText)
     for (int i = std::max(0, iLastSearchItem); i < nodes.size(); ++i) {
         if (nodes[i]->text_.toUpper().contains(wanted)) {
             selected_ = nodes[i];
-            iLastSearchItem = i + 1 < nodes.size() ? i + 1 : 0;
+            // After a match on the last node the next search finds nothing from there and
+            // returns to the root, as after any other last match.
+            iLastSearchItem = i + 1;
             return selected_;
         }
     }

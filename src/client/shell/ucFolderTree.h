@@ -89,7 +89,8 @@ public:
     QList<TFolderNode *> Nodes() const;
     // The folder search: from the node at index iLastSearchItem on, selects the first whose
     // upper-cased text contains the upper-cased search text and continues after it next time;
-    // when none is left the search starts over and the root is selected. An empty text finds
+    // when none is left (also after a match on the last node) the search starts over and the
+    // root is selected. An empty text finds
     // nothing. Returns the selected node.
     TFolderNode *Search(const QString &searchText);
     int iLastSearchItem = 0;

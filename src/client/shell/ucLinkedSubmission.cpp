@@ -4,6 +4,7 @@
 #include "ucTemplateEditors.h"
 #include "ucTemplateFlows.h"
 
+#include "client/common/ucPrompter.h"
 #include "client/common/ucQueryDataSet.h"
 #include "client/foundation/dmMain.h"
 #include "common/vxSqlStatement.h"
@@ -38,7 +39,18 @@ TLinkedSubmission::TLinkedSubmission(TMainState &state, Tdm_main &dm, TTemplateE
 {
     SubmitNextTimer.setInterval(200);
     SubmitNextTimer.setSingleShot(true);
-    QObject::connect(&SubmitNextTimer, &QTimer::timeout, [this] { SubmitNextTimerTimer(); });
+    QObject::connect(&SubmitNextTimer, &QTimer::timeout, [this] {
+        // Nothing may leave a timer through the event loop: the error is shown, and the
+        // template list frozen for the chain is released.
+        try {
+            SubmitNextTimerTimer();
+        } catch (...) {
+            const QString text = ExceptionText(std::current_exception());
+            if (state_.bSubmitNext)
+                SetsubmitNextTemplate(false);
+            DisplayErrorBox(text);
+        }
+    });
 }
 
 void TLinkedSubmission::UpdateJobsList()
@@ -97,8 +109,16 @@ bool TLinkedSubmission::FindNextSubmitTemplate()
     if (all.Statement().hasParam(u"sRecord_Type"))
         all.SetParam(QStringLiteral("sRecord_Type"), QStringLiteral("DPT"));
     auto rows = std::make_shared<TDataSetRows>(all.RowsRequest());
+    auto read = std::make_shared<bool>(false);
     // The rows are read on the worker's connection; the dataset is filled and walked here.
-    runWaiting_([rows](TWaitWorkContext &context) { rows->Read(context.Connection()); });
+    runWaiting_([rows, read](TWaitWorkContext &context) {
+        rows->Read(context.Connection());
+        *read = true;
+    });
+    // A wait form already showing runs nothing: the rows are then read here, so that the list
+    // is not emptied and the next template still found.
+    if (!*read)
+        rows->Read(all.Connection());
     all.DisableControls();
     try {
         all.InstallRows(std::move(*rows));
@@ -121,12 +141,7 @@ QObject *TLinkedSubmission::submitNextTemplate()
     call(view_.processMessages);
     state_.Open_type = mytView;
     if (!FindNextSubmitTemplate()) {
-        // Nothing will release the list or write the chain if no editor opens: the chain ends
-        // with the jobs submitted so far.
-        state_.iNextMainCode = 0;
-        state_.iNextVersion = 0;
-        SetsubmitNextTemplate(false);
-        UpdateJobsList();
+        endChain();
         return nullptr;
     }
     try {
@@ -141,8 +156,10 @@ QObject *TLinkedSubmission::submitNextTemplate()
             call(view_.processMessages);
         }
     } catch (...) {
-        // An editor that fails to close ends the walk, and no new editor opens.
-        return nullptr;
+        // An editor that fails to close ends the walk and the chain, and no new editor opens;
+        // the error goes to the caller.
+        endChain();
+        throw;
     }
     if (view_.hourglass)
         view_.hourglass(true);
@@ -150,6 +167,16 @@ QObject *TLinkedSubmission::submitNextTemplate()
     if (view_.hourglass)
         view_.hourglass(false);
     return editor;
+}
+
+void TLinkedSubmission::endChain()
+{
+    // Nothing will release the list or write the chain if no editor opens: the chain ends with
+    // the jobs submitted so far.
+    state_.iNextMainCode = 0;
+    state_.iNextVersion = 0;
+    SetsubmitNextTemplate(false);
+    UpdateJobsList();
 }
 
 void TLinkedSubmission::SubmitNextTimerTimer()
@@ -163,8 +190,15 @@ void TLinkedSubmission::SubmitNextTimerTimer()
 void TLinkedSubmission::EditorClosed(bool openedForParallel, bool editorSubmitNext)
 {
     const bool nextNamed = state_.iNextMainCode != 0;
-    if (!nextNamed && !openedForParallel)
-        UpdateJobsList();
+    // A failed write still ends the submission and releases the list; then it is raised again.
+    std::exception_ptr failed;
+    if (!nextNamed && !openedForParallel) {
+        try {
+            UpdateJobsList();
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    }
     if (state_.bSubmit)
         call(view_.refreshSchedule);
     state_.bSubmit = false;
@@ -172,6 +206,8 @@ void TLinkedSubmission::EditorClosed(bool openedForParallel, bool editorSubmitNe
         SetsubmitNextTemplate(false);
     if (nextNamed)
         SubmitNextTimer.start();
+    if (failed)
+        std::rethrow_exception(failed);
 }
 
 } // namespace vx::client

@@ -59,21 +59,26 @@ public:
     // read behind the wait form; bFound tells whether it is there.
     bool FindNextSubmitTemplate();
     // Opens an unlisted editor in view mode on the next template, after closing the open editors
-    // of that template. When the template is not listed no editor opens: the list is released,
-    // the next template forgotten and the chain so far written. Null when no editor opened.
+    // of that template. When the template is not listed, or an open editor of it fails to close,
+    // no editor opens: the list is released, the next template forgotten and the chain so far
+    // written (the closing error is then raised again). Null when no editor opened.
     QObject *submitNextTemplate();
 
-    // The one-shot timer the closing editor starts when a next template is named (200 ms).
+    // The one-shot timer the closing editor starts when a next template is named (200 ms); an
+    // error of its run is shown in the error box.
     QTimer SubmitNextTimer;
     void SubmitNextTimerTimer();
 
     // The template editor has closed: starts the next-template road when a next template is
     // named, otherwise writes the chain's links (not for an editor opened for a parallel
     // template); ends a submission dropped on the schedule grid; releases the list after a
-    // next-template submission.
+    // next-template submission. A failed write is raised once the rest is done.
     void EditorClosed(bool openedForParallel, bool editorSubmitNext);
 
 private:
+    // The chain ends without a next editor: list released, next template forgotten, the jobs
+    // so far linked.
+    void endChain();
     void call(const std::function<void()> &hook) const
     {
         if (hook)

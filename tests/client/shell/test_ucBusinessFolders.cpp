@@ -268,8 +268,16 @@ TEST(FolderTree, SearchStepsThroughMatchesInTreeOrderThenBackToTheRoot)
         EXPECT_EQ(tree.Search("sales")->Text(), name);
     EXPECT_EQ(tree.Search(""), nullptr);
     EXPECT_EQ(tree.Selected()->Text(), "Sales north");
-    // A match on the last node starts the next search from the top.
+    // A match on the last node is followed by the root, as any last match is.
     tree.iLastSearchItem = 0;
     EXPECT_EQ(tree.Search("zeta")->Text(), "Zeta");
+    EXPECT_EQ(tree.Search("zeta")->Text(), "All Templates");
     EXPECT_EQ(tree.iLastSearchItem, 0);
+
+    // Two folders whose names hold the text in different case, the second the last node.
+    TFolderTree two;
+    two.AddFolder(two.Root(), "Sales", 1);
+    two.AddFolder(two.Root(), "old SALES", 2);
+    for (const char *name : {"old SALES", "Sales", "All Templates", "old SALES"})
+        EXPECT_EQ(two.Search("sales")->Text(), name);
 }

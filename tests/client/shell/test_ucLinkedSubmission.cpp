@@ -6,6 +6,7 @@
 #include "TemplateCommandsFixture.h"
 
 #include "client/shell/ucLinkedSubmission.h"
+#include "platform/vxError.h"
 #include "setup/ucSetupFields.h"
 
 #include <QEventLoop>
@@ -213,6 +214,80 @@ TEST_P(LinkedSubmissionTest, ANextTemplateNoLongerListedOpensNoEditorAndEndsTheC
     EXPECT_FALSE(state.bSubmitNext);
     EXPECT_EQ(state.iNextMainCode, 0);
     EXPECT_EQ(jobLists(), QStringList({"1100=1100"}));
+}
+
+TEST_P(LinkedSubmissionTest, AWaitFormAlreadyShowingStillFindsTheNextTemplate)
+{
+    addTemplate(40, 1, "next");
+    list->Refresh();
+    // The wait form runs nothing while it shows already.
+    TLinkedSubmission busy(state, *dm, *editors, *flows, [](TWaitWork) {});
+    state.iNextMainCode = 40;
+    state.iNextVersion = 1;
+    busy.SubmitNextTimerTimer();
+    EXPECT_TRUE(state.bFound);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made.back()->iMainCode(), 40);
+    EXPECT_EQ(dm->qry_Imp_Main->Number("iMainCode"), 40);
+}
+
+TEST_P(LinkedSubmissionTest, AFailedNextTemplateRoadIsShownAndReleasesTheList)
+{
+    struct Case {
+        const char *name;
+        bool readFails;      // else an open editor of the next template fails to close
+        QStringList lists;   // the chain's rows afterwards
+    };
+    const Case cases[] = {
+        {"the rows cannot be read", true, {"1200="}},
+        {"an open editor does not close", false, {"1200=1200"}},
+    };
+    addTemplate(41, 1, "next");
+    list->Refresh();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("delete from Sys_Jobs_Que");
+        freezes.clear();
+        const size_t boxes = prompter.shown().size();
+        TChainView view;
+        view.freezeTemplateList = [this](bool frozen) { freezes << frozen; };
+        view.closeEditor = [](QObject *) { throw EVxError("The editor did not close"); };
+        TLinkedSubmission failing(state, *dm, *editors, *flows, [&](TWaitWork work) {
+            if (c.readFails)
+                throw EVxError("The database connection is closed");
+            RunOnWorker(*dm->dbMain, std::move(work));
+        }, view);
+        state.Open_type = mytEdit;
+        editors->Open(true, false, 41, 1, 0);
+        const size_t editorsMade = made.size();
+        queue(1200);
+        state.sJobsList = "1200";
+        state.iNextMainCode = 41;
+        state.iNextVersion = 1;
+        failing.EditorClosed(false, false);
+        // The road runs from the timer, through the event loop.
+        QEventLoop loop;
+        QObject::connect(&failing.SubmitNextTimer, &QTimer::timeout, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        loop.exec();
+        ASSERT_EQ(prompter.shown().size(), boxes + 1);
+        EXPECT_EQ(prompter.shown().back().text,
+                  c.readFails ? "The database connection is closed" : "The editor did not close");
+        EXPECT_EQ(freezes, QList<bool>({true, false}));
+        EXPECT_FALSE(state.bSubmitNext);
+        EXPECT_EQ(made.size(), editorsMade);  // no next editor
+        EXPECT_EQ(jobLists(), c.lists);
+    }
+}
+
+TEST_P(LinkedSubmissionTest, AFailedJobListWriteStillReleasesTheList)
+{
+    state.bSubmitNext = true;
+    state.bSubmit = true;
+    state.sJobsList = "1300,x";
+    EXPECT_THROW(chain->EditorClosed(false, true), EVxError);
+    EXPECT_EQ(freezes, QList<bool>({false}));
+    EXPECT_FALSE(state.bSubmitNext);
+    EXPECT_FALSE(state.bSubmit);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LinkedSubmissionTest, testing::Values(Backend::Sqlite, Backend::Postgres),

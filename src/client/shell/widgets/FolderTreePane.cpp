@@ -180,7 +180,8 @@ TFolderTreePane::TFolderTreePane(const TShellContext &context, QWidget *parent)
 
     TimerBusFolders.setInterval(100);
     TimerBusFolders.setSingleShot(true);
-    connect(&TimerBusFolders, &QTimer::timeout, this, [this] { RefreshBusFolders(true); });
+    // A reload that fails here is shown: nothing may leave a timer through the event loop.
+    connect(&TimerBusFolders, &QTimer::timeout, this, [this] { guarded([this] { RefreshBusFolders(true); }); });
     TimerRighClick.setInterval(50);
     TimerRighClick.setSingleShot(true);
     connect(&TimerRighClick, &QTimer::timeout, this, [this] {

@@ -194,6 +194,16 @@ TEST_P(FolderTreePaneTest, RenamesInPlaceAndReloadsAfterARefusedName)
     EXPECT_EQ(row("select sTempGrpName from Sys_Temp_Grps where iTempGrpCode = 2").Text("sTempGrpName"), "Alpha");
 }
 
+TEST_P(FolderTreePaneTest, AReloadAfterARefusedNameThatFailsIsShown)
+{
+    exec("drop table Sys_Temp_Grps");
+    item("Alpha")->setText(0, "al-pha");
+    QTRY_COMPARE(prompter.shown().size(), 2u);
+    EXPECT_EQ(prompter.shown()[0].text, "Business Folder Name has invalid characters: -");
+    EXPECT_TRUE(prompter.shown()[1].text.contains("Sys_Temp_Grps", Qt::CaseInsensitive))
+        << prompter.shown()[1].text.toStdString();
+}
+
 TEST_P(FolderTreePaneTest, RefreshReadsBehindTheWaitFormAndKeysAndSearchDriveTheCommands)
 {
     folderRow(9, "added elsewhere", 0, 1);
