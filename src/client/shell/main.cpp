@@ -5,7 +5,9 @@
 #include "client/foundation/widgets/ClientApplication.h"
 #include "client/foundation/widgets/PrinterCanvas.h"
 #include "client/shell/ucClientStartup.h"
+#include "client/shell/widgets/AdministrationWindows.h"
 #include "client/shell/widgets/ClientStartupWindows.h"
+#include "client/shell/widgets/SystemWindows.h"
 #include "client/shell/widgets/WindowRegistry.h"
 
 int main(int argc, char **argv)
@@ -17,7 +19,8 @@ int main(int argc, char **argv)
 
     // Each area of the client registers the windows it opens by class name here.
     vx::client::TWindowRegistry &registry = vx::client::TWindowRegistry::instance();
-    (void)registry;
+    vx::client::RegisterAdministrationWindows(registry);
+    vx::client::RegisterSystemWindows(registry);
 
     vx::client::TMainState state;
     vx::client::TClientStartupWindows windows(state, registry);

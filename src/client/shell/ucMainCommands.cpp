@@ -35,6 +35,11 @@ const QList<TMainCommand> &MainCommands()
         // "Template "
         {"TemplateLog", "button:Template Log", "menu:Template Log...", -1, "Tfc_TemplateLog", "Template Log",
          W::CommonRoutine, true, kTemplateLog, E::ShowError, {}},
+        // "Immediate Jobs ": the job windows
+        {"JobQueue", "button:Immediate Jobs/Queue", "menu:Queue...", frProcess, "Tfc_JobQue", "Job Queue",
+         W::CommonRoutine, false, ehAround | ehActivateLast, E::ShowError, {}},
+        {"JobHistory", "button:Immediate Jobs/History", "menu:History...", frProcess, "Tfc_JobJnl", "Job History",
+         W::CommonRoutine, false, ehAround | ehActivateLast, E::ShowError, {}},
         // "Scheduled Jobs"
         {"ScheduleHistory", "button:Scheduled Jobs/History", "menu:Schedule History...", frProcess, "Tfc_SchJobJnl",
          "Scheduled Job History", W::CommonRoutine, false, kTemplateLog, E::Ignore, {}},
@@ -67,6 +72,8 @@ const QList<TMainCommand> &MainCommands()
         // General
         {"SystemLog", "button:System Log", "", -1, "Tfc_SysLog", "System Log", W::CommonRoutine, true, ehAround,
          E::ShowError, {}},
+        {"ProcessingLog", "button:Job Log", "menu:Processing Log...", frJobLog, "Tfc_System_log", "Processing Log",
+         W::CommonRoutine, false, ehActivateLast, E::ShowError, {}},
         {"RecycleBin", "button:Recycle Bin", "menu:Recycle Bin...", -1, "Tfc_DeletedTemplates", "Template Recycle Bin",
          W::CommonRoutine, true, ehActivateLast, E::ShowError, {}},
         // menu only

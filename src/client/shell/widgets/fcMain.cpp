@@ -1,6 +1,8 @@
 #include "fcMain.h"
 
 #include "CommandStrip.h"
+#include "FolderTreePane.h"
+#include "SchedulePane.h"
 #include "MainCommands.h"
 #include "TemplateListPane.h"
 #include "WindowRegistry.h"
@@ -408,6 +410,18 @@ void Tfc_main::AddMainMenu(QMenu *menu)
     addActions(menu->actions());
 }
 
+void Tfc_main::placeWindowMenu()
+{
+    // The Window menu stands at its position of the menu bar (before Help).
+    QMenuBar *bar = menuBar();
+    bar->removeAction(mnuWindow->menuAction());
+    const QList<QAction *> actions = bar->actions();
+    if (state_.iWindowMnuPos >= 0 && state_.iWindowMnuPos < actions.size())
+        bar->insertMenu(actions[state_.iWindowMnuPos], mnuWindow);
+    else
+        bar->addMenu(mnuWindow);
+}
+
 void Tfc_main::CreateStandardPanes()
 {
     if (!dm_ || !state_.OSecurity)
@@ -434,6 +448,7 @@ void Tfc_main::CreateStandardPanes()
         InstallCommandStrip(commandStrip_);
         for (QMenu *menu : commandStrip_->mainMenus())
             AddMainMenu(menu);
+        placeWindowMenu();
         commands_ = new TMainCommands(*commandStrip_, context_, registry_, this);
         commands_->hooks.scheduleViewShown = [this] { return !templateView_; };
         commands_->hooks.setScheduleRefresh = [this](bool on) {
@@ -453,6 +468,49 @@ void Tfc_main::CreateStandardPanes()
         commands_->hooks.refreshTemplateCommands = [this] { listPane_->RefreshButtonsStatus(); };
         commands_->BindAll();
         rebindCommand = commandStrip_->rebinder();
+        // The "Queue" button of the scheduled jobs toggles between the schedule view and the
+        // template view; the Job menu's "Schedule..." does the same.
+        const auto toggleSchedule = [this] { SetView(!templateView_); };
+        commandStrip_->bind(QStringLiteral("button:Scheduled Jobs/Queue"), toggleSchedule);
+        commandStrip_->bind(QStringLiteral("menu:Schedule..."), toggleSchedule);
+    }
+    if (!folderPane_) {
+        folderPane_ = new TFolderTreePane(context_);
+        InstallFolderPane(folderPane_);
+        connect(folderPane_, &TFolderTreePane::ShowAllTemplates, this, [this] { ShowFolderTemplates(std::nullopt); });
+        connect(folderPane_, &TFolderTreePane::ShowFolderTemplates, this,
+                [this](double iTempGrpCode) { ShowFolderTemplates(iTempGrpCode); });
+        folderPane_->setBulkChangeActions(commandStrip_->bulkChangeActions());
+        connect(listPane_, &TTemplateListPane::DeleteShortcutRequested, this, [this] { DeleteSelectedShortcut(); });
+        connect(this, &Tfc_main::firstShowing, folderPane_, &TFolderTreePane::PopulateFromDB);
+    }
+    if (!schedulePane_) {
+        schedulePane_ = new TSchedulePane(context_, nullptr, &registry_);
+        InstallSchedulePane(schedulePane_);
+        // One schedule refresh timer: the schedule view's own.
+        tmSchJobs = &schedulePane_->RefreshTimer();
+        connect(this, &Tfc_main::viewChanged, schedulePane_, [this](bool templateView) {
+            if (templateView)
+                schedulePane_->HideView();
+            else
+                schedulePane_->ShowView();
+        });
+    }
+}
+
+void Tfc_main::DeleteSelectedShortcut()
+{
+    // A shortcut is a row of a folder's list: the row names its folder.
+    TQueryDataSet &ds = listPane_->List().CurrentDataSet();
+    if (!folderPane_ || !ds.Active() || ds.IsEmpty() || ds.Eof() || !ds.HasField(QStringLiteral("iTempGrpCode")))
+        return;
+    try {
+        const double folder = ds.Number(QStringLiteral("iTempGrpCode"));
+        if (folderPane_->Folders().DeleteShortcut(folder, ds.Number(QStringLiteral("iMainCode")),
+                                                  ds.Number(QStringLiteral("iVerNum")), ds.Text(QStringLiteral("sName"))))
+            ShowFolderTemplates(folder);
+    } catch (const std::exception &e) {
+        DisplayErrorBox(FailureText(e));
     }
 }
 

@@ -42,6 +42,8 @@ class TCommandStrip;
 class TMainCommands;
 class TSaveComps;
 class TTemplateListPane;
+class TFolderTreePane;
+class TSchedulePane;
 class TTemplateEditors;
 class TTemplateList;
 class TUserRights;
@@ -92,6 +94,8 @@ public:
     TCommandStrip *commandStrip() const { return commandStrip_; }
     TMainCommands *commands() const { return commands_; }
     TTemplateListPane *templateListPane() const { return listPane_; }
+    TFolderTreePane *folderTreePane() const { return folderPane_; }
+    TSchedulePane *schedulePane() const { return schedulePane_; }
 
     // ---- services of the main window ---------------------------------------------------------
     void SetFormPosition(QWidget *pi_Form, int pi_Proportion, bool pi_ApplyWidth = false,
@@ -106,6 +110,8 @@ public:
     // reconnection (and the listing runs once more after it), and when that gives up the program
     // ends.
     void ShowFolderTemplates(std::optional<double> folder);
+    // "Delete Shortcut..." of the template list: the selected row's shortcut leaves its folder.
+    void DeleteSelectedShortcut();
     // Template view (true) or schedule view (false).
     void SetView(bool pi_btemplate);
     bool IsTemplateView() const { return templateView_; }
@@ -164,6 +170,7 @@ protected:
 private:
     void buildRegions();
     void buildMenu();
+    void placeWindowMenu();
     void buildTimers();
     void FormShow();
     void FormActivate();
@@ -195,6 +202,8 @@ private:
     TCommandStrip *commandStrip_ = nullptr;
     TMainCommands *commands_ = nullptr;
     TTemplateListPane *listPane_ = nullptr;
+    TFolderTreePane *folderPane_ = nullptr;
+    TSchedulePane *schedulePane_ = nullptr;
     QString notice_;
     bool shown_ = false;
     bool templateView_ = true;

@@ -71,7 +71,7 @@ const QStringList kWindowClasses = {
     "Tfc_Dir",         "Tfc_SysMsg",     "Tfc_TemplateLog", "Tfc_SysLog",      "Tfc_DeletedTemplates",
     "Tfc_SchJobJnl",   "Tfc_Servers",    "Tfc_SysParams",   "Tfc_BulkLoaders", "Tfc_Countries",
     "Tfc_Localities",  "Tfc_Streets",    "Tfc_PathmereReg", "Tfc_About",       "Tfc_ChangeTemplatePWD",
-    "Tfc_ZivImp"};
+    "Tfc_ZivImp",      "Tfc_JobQue",     "Tfc_JobJnl",      "Tfc_System_log"};
 
 class MainCommandsTest : public shelltest::TemplateCommandsFixture {
 protected:
@@ -175,6 +175,12 @@ const QList<CommandCase> &commandCases()
         {"button:System Log", Guard::Rebound, 13, "Tfc_SysLog", "System Log", {}, true, true, 1},
         {"button:Recycle Bin", Guard::None, -1, "Tfc_DeletedTemplates", "Template Recycle Bin", {}, true, false, 1},
         {"menu:Recycle Bin...", Guard::None, -1, "Tfc_DeletedTemplates", "Template Recycle Bin", {}, true, false, 1},
+        {"button:Immediate Jobs/Queue", Guard::CanRun, 1, "Tfc_JobQue", "Job Queue", {}, false, true, 2},
+        {"menu:Queue...", Guard::CanRun, 1, "Tfc_JobQue", "Job Queue", {}, false, true, 2},
+        {"button:Immediate Jobs/History", Guard::CanRun, 1, "Tfc_JobJnl", "Job History", {}, false, true, 2},
+        {"menu:History...", Guard::CanRun, 1, "Tfc_JobJnl", "Job History", {}, false, true, 2},
+        {"button:Job Log", Guard::CanRun, 11, "Tfc_System_log", "Processing Log", {}, false, false, 1},
+        {"menu:Processing Log...", Guard::CanRun, 11, "Tfc_System_log", "Processing Log", {}, false, false, 1},
         {"button:Scheduled Jobs/History", Guard::Rebound, 4, "Tfc_SchJobJnl", "Scheduled Job History", {}, false, false,
          2},
         {"menu:Schedule History...", Guard::CanRun, 1, "Tfc_SchJobJnl", "Scheduled Job History", {}, false, false, 2},

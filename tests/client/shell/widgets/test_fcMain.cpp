@@ -249,3 +249,71 @@ TEST(MainWindow, AFailureThatIsNoLostConnectionEndsTheProgram)
     EXPECT_TRUE(prompter.shown().empty());
     main.close();
 }
+
+#include "FolderTestRows.h"
+#include "client/shell/widgets/CommandStrip.h"
+#include "client/shell/widgets/FolderTreePane.h"
+#include "client/shell/widgets/SchedulePane.h"
+#include "client/shell/widgets/TemplateListPane.h"
+
+#include <QMenuBar>
+#include <QTreeWidget>
+
+// The panes work together in the main window: a folder chosen in the tree lists its templates
+// (the root all of them), and the "Queue" button of the scheduled jobs toggles the schedule view
+// with its refresh timer.
+TEST(MainWindow, TheFolderTreeListsAFoldersTemplatesAndQueueTogglesTheScheduleView)
+{
+    ShellInstallation inst(Backend::Sqlite);
+    TMainState state;
+    vxtest::ScriptedPrompter prompter;
+    auto dm = loggedOn(inst, state);
+    for (int code : {7, 8})
+        dm->dbMain->exec(QString("insert into Imp_Main (iMainCode, iVerNum, sName, sCreatedBy, iErrorSetCode, sStatus, "
+                                 "iLocked) values (%1, 1, 'Template %1', 'ADMIN', 0, 'Edit', 0)")
+                             .arg(code));
+    InsertFolderRow(*dm->dbMain, 5, "Finance", 0, 1);
+    dm->dbMain->exec("insert into Sys_Temp_Grps_Det (iTempGrpCode, iMainCode, iVerNum) values (5, 8, 1)");
+    TWindowRegistry registry;
+    Tfc_main main(state, registry);
+    main.SetDataModule(*dm);
+    main.resize(1200, 700);
+    main.show();
+    QCoreApplication::processEvents();
+    ASSERT_NE(main.folderTreePane(), nullptr);
+    ASSERT_NE(main.schedulePane(), nullptr);
+    // The Window menu is the fifth of the (hidden) menu bar, before Help.
+    const QList<QAction *> menus = main.menuBar()->actions();
+    ASSERT_GE(menus.size(), 6);
+    EXPECT_EQ(menus[4]->menu()->objectName(), "mnuWindow");
+    EXPECT_EQ(menus.last()->text().remove('&'), "Help");
+    TQueryDataSet *all = &main.templateListPane()->List().CurrentDataSet();
+    EXPECT_EQ(rowCount(*all), 2);
+
+    QTreeWidget *tree = main.folderTreePane()->Tree();
+    QTreeWidgetItem *finance = tree->topLevelItem(0)->child(0);
+    ASSERT_NE(finance, nullptr);
+    EXPECT_EQ(finance->text(0), "Finance");
+    tree->setCurrentItem(finance);
+    QCoreApplication::processEvents();
+    TQueryDataSet &folder = main.templateListPane()->List().CurrentDataSet();
+    ASSERT_EQ(rowCount(folder), 1);
+    folder.First();
+    EXPECT_EQ(folder.Number("iMainCode"), 8);
+    vxtest::SaveGrab(&main, "main_window_folder");
+
+    main.commandStrip()->trigger("button:Scheduled Jobs/Queue");
+    EXPECT_FALSE(main.IsTemplateView());
+    EXPECT_TRUE(main.schedulePane()->isVisible());
+    EXPECT_FALSE(main.folderTreePane()->isVisible());
+    EXPECT_TRUE(main.schedulePane()->RefreshTimer().isActive());
+    QCoreApplication::processEvents();
+    // The schedule view takes the whole width the folder panel left.
+    EXPECT_LE(main.schedulePane()->mapTo(&main, QPoint(0, 0)).x(), 10);
+    vxtest::SaveGrab(&main, "main_window_schedule");
+    main.commandStrip()->trigger("button:Scheduled Jobs/Queue");
+    EXPECT_TRUE(main.IsTemplateView());
+    EXPECT_FALSE(main.schedulePane()->RefreshTimer().isActive());
+    EXPECT_TRUE(prompter.shown().empty()) << prompter.shown()[0].text.toStdString();
+    main.close();
+}
