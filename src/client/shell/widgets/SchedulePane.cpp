@@ -710,6 +710,7 @@ void TSchedulePane::buildJobPage()
     layout->setSpacing(2);
     buildSearchRow(page);
     jobGrid_->setParent(page);
+    jobGrid_->show();  // a page taken from the tabs stays hidden until shown
     layout->addWidget(jobGrid_, 1);
     buildDetailPanel(page);
     pages_->insertTab(at, page, caption);
@@ -747,6 +748,7 @@ void TSchedulePane::buildSearchRow(QWidget *page)
     for (QWidget *w : std::initializer_list<QWidget *>{cboJobFieldSearch_, edcboJobFieldSearch_, search, chkExactMatch_})
         layout->addWidget(w);
     layout->addStretch(1);
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     page->layout()->addWidget(row);
     connect(cboJobFieldSearch_, &QComboBox::activated, this, [this] { edcboJobFieldSearch_->setFocus(); });
     connect(edcboJobFieldSearch_, &QLineEdit::returnPressed, this, &TSchedulePane::SearchJobs);
@@ -771,7 +773,7 @@ void TSchedulePane::buildDetailPanel(QWidget *page)
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         auto *value = new QLabel(panel);
         value->setObjectName(QString::fromLatin1(f.field));
-        value->setMinimumWidth(120);
+        value->setMinimumWidth(QFontMetrics(value->font()).horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")) + 8);
         value->setStyleSheet(QStringLiteral("color: #0080C0;"));
         grid->addWidget(label, i / kPairsPerLine, (i % kPairsPerLine) * 2);
         grid->addWidget(value, i / kPairsPerLine, (i % kPairsPerLine) * 2 + 1);
@@ -779,6 +781,7 @@ void TSchedulePane::buildDetailPanel(QWidget *page)
         ++i;
     }
     grid->setColumnStretch(kPairsPerLine * 2 - 1, 1);
+    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     page->layout()->addWidget(panel);
 }
 
