@@ -299,4 +299,26 @@ bool TScheduledJobs::ExportToFile(TExportGrid &grid, const QString &fileName)
     return exporter.WriteToFileDirect(grid, QStringLiteral(","), QStringLiteral("\""));
 }
 
+const std::vector<TScheduledJobs::TDetailField> &TScheduledJobs::DetailFields()
+{
+    static const std::vector<TDetailField> fields{
+        {"sRunType", "Run Type:"},       {"dtActivateDate", "Activate Date:"}, {"dtTermDate", "Terminate Date:"},
+        {"iJobRunSeq", "Run Counter:"},  {"iCallerJobCode", "Caller Job ID:"}, {"iRecurrence", "Recurrence:"},
+        {"iRunMonthDay", "Month Day:"},  {"sRunWeekDay", "Week Day:"},         {"iRunHour", "Run Hour:"},
+        {"iRunMin", "Run Minute:"},      {"iRunEveryHr", "Every Hour:"},       {"iRunEveryMin", "Every Minute:"},
+    };
+    return fields;
+}
+
+QStringList TScheduledJobs::CurrentDetails() const
+{
+    const bool onRow = HasRows() && !DataSet().Eof();
+    QStringList texts;
+    for (const TDetailField &f : DetailFields()) {
+        const int column = onRow ? DataSet().FieldIndex(QString::fromLatin1(f.field)) : -1;
+        texts << (column < 0 ? QString() : DataSet().DisplayText(column));
+    }
+    return texts;
+}
+
 } // namespace vx::client

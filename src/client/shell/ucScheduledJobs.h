@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace vx {
 class DbConnection;
@@ -86,6 +87,16 @@ public:
 
     // The codes of a job list ("12>13>14"); blanks and empty parts left out.
     static QStringList SplitJobsList(const QString &sJobsList);
+
+    // The detail panel below the list: each field with its label, in the panel's order.
+    struct TDetailField {
+        const char *field;
+        const char *label;
+    };
+    static const std::vector<TDetailField> &DetailFields();
+    // The current row's display text of each detail field, in that order; empty texts when the
+    // list has no current row.
+    QStringList CurrentDetails() const;
 
 private:
     QString currentText(const QString &field) const;

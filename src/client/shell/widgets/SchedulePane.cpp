@@ -11,14 +11,22 @@
 #include "client/shell/ucTemplateEditors.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSplitter>
 #include <QStyle>
@@ -198,6 +206,7 @@ TSchedulePane::TSchedulePane(const TShellContext &context, QWidget *parent, TWin
     buildJobGrid();
     buildChart();
     buildMenu();
+    buildJobPage();
     connect(pages_, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 1 && shown_)
             RebuildChart();
@@ -381,25 +390,8 @@ void TSchedulePane::ShowView()
     shown_ = true;
     try {
         jobs_->Refresh();
+        // The columns are arranged as the list opens (arrangeJobColumns).
         jobGrid_->SetDataSet(&jobs_->DataSet());
-        // The list's columns in their order; the statement's other columns hidden.
-        TQueryDataSet &ds = jobs_->DataSet();
-        QHeaderView *header = jobGrid_->horizontalHeader();
-        for (int c = 0; c < ds.FieldCount(); ++c)
-            jobGrid_->setColumnHidden(c, true);
-        int position = 0;
-        for (const TJobColumn &col : kJobColumns) {
-            const int c = ds.FieldIndex(QString::fromLatin1(col.field));
-            if (c < 0)
-                continue;
-            header->moveSection(header->visualIndex(c), position++);
-            jobGrid_->SetColumnTitle(c, QString::fromLatin1(col.title));
-            jobGrid_->setColumnHidden(c, !col.visible);
-            if (col.visible)
-                jobGrid_->setColumnWidth(c, c == ds.FieldIndex(QStringLiteral("iLocked")) ? 30
-                                                : QString::fromLatin1(col.field).startsWith(u"dt") ? 140
-                                                                                                   : 110);
-        }
     } catch (...) {
         // The list keeps what it could load.
     }
@@ -662,6 +654,257 @@ void TSchedulePane::ExportJobs(const QString &fileName)
     THourglass busy;
     TMyDBGridExport grid(*jobGrid_);
     jobs_->ExportToFile(grid, file);
+}
+
+// ---- list page: search row, column order and sort, detail panel ----------------------------
+
+namespace {
+
+// Reports a click on a column title: a left press and release on the same title with no column
+// moved by it. The report comes once the header has finished with the release, so a drag
+// that ends in a move is known by then.
+class TTitleClicks : public QObject {
+public:
+    TTitleClicks(QHeaderView *header, std::function<void(int)> onClick)
+        : QObject(header), header_(header), onClick_(std::move(onClick))
+    {
+        header->viewport()->installEventFilter(this);
+        connect(header, &QHeaderView::sectionMoved, this, [this] { moved_ = true; });
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease)
+            return false;
+        auto *e = static_cast<QMouseEvent *>(event);
+        if (e->button() != Qt::LeftButton)
+            return false;
+        const int at = header_->logicalIndexAt(e->position().toPoint());
+        if (event->type() == QEvent::MouseButtonPress) {
+            pressed_ = at;
+            moved_ = false;
+        } else if (pressed_ >= 0 && pressed_ == at) {
+            QMetaObject::invokeMethod(
+                this, [this, at] {
+                    if (!moved_)
+                        onClick_(at);
+                },
+                Qt::QueuedConnection);
+            pressed_ = -1;
+        }
+        return false;
+    }
+
+private:
+    QHeaderView *header_;
+    std::function<void(int)> onClick_;
+    int pressed_ = -1;
+    bool moved_ = false;
+};
+
+} // namespace
+
+void TSchedulePane::buildJobPage()
+{
+    // The list moves onto a page of its own between the search row and the detail panel.
+    const int at = pages_->indexOf(jobGrid_);
+    const QString caption = pages_->tabText(at);
+    pages_->removeTab(at);
+    auto *page = new QWidget(pages_);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    buildSearchRow(page);
+    jobGrid_->setParent(page);
+    jobGrid_->show();  // a page taken from the tabs stays hidden until shown
+    layout->addWidget(jobGrid_, 1);
+    buildDetailPanel(page);
+    pages_->insertTab(at, page, caption);
+    pages_->setCurrentIndex(at);
+
+    QHeaderView *header = jobGrid_->horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    connect(header, &QHeaderView::sectionMoved, this, &TSchedulePane::keepFirstColumn);
+    // A click (a press and release on one title without a drag) sorts; a drag only moves.
+    new TTitleClicks(header, [this](int column) { SortByColumn(column); });
+    connect(jobGrid_->model(), &QAbstractItemModel::modelReset, this, &TSchedulePane::arrangeJobColumns);
+    TQueryDataSet *ds = &jobs_->DataSet();
+    connect(ds, &TQueryDataSet::CurrentChanged, this, &TSchedulePane::updateJobDetails);
+    connect(ds, &TQueryDataSet::RowsChanged, this, &TSchedulePane::updateJobDetails);
+    updateJobDetails();
+}
+
+void TSchedulePane::buildSearchRow(QWidget *page)
+{
+    auto *row = new QWidget(page);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(4, 2, 4, 2);
+    cboJobFieldSearch_ = new QComboBox(row);
+    cboJobFieldSearch_->setObjectName(QStringLiteral("cboJobFieldSearch"));
+    cboJobFieldSearch_->setFixedSize(170, 22);
+    edcboJobFieldSearch_ = new QLineEdit(row);
+    edcboJobFieldSearch_->setObjectName(QStringLiteral("edcboJobFieldSearch"));
+    edcboJobFieldSearch_->setFixedSize(250, 22);
+    auto *search = new QPushButton(QStringLiteral("Search"), row);
+    search->setObjectName(QStringLiteral("btnSearchJobs"));
+    search->setFixedHeight(22);
+    chkExactMatch_ = new QCheckBox(QStringLiteral("  Exact Match"), row);
+    chkExactMatch_->setObjectName(QStringLiteral("chkExactMatch"));
+    for (QWidget *w : std::initializer_list<QWidget *>{cboJobFieldSearch_, edcboJobFieldSearch_, search, chkExactMatch_})
+        layout->addWidget(w);
+    layout->addStretch(1);
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    page->layout()->addWidget(row);
+    connect(cboJobFieldSearch_, &QComboBox::activated, this, [this] { edcboJobFieldSearch_->setFocus(); });
+    connect(edcboJobFieldSearch_, &QLineEdit::returnPressed, this, &TSchedulePane::SearchJobs);
+    connect(search, &QPushButton::clicked, this, &TSchedulePane::SearchJobs);
+}
+
+void TSchedulePane::buildDetailPanel(QWidget *page)
+{
+    auto *panel = new QFrame(page);
+    panel->setObjectName(QStringLiteral("pnlJobDetail"));
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setStyleSheet(QStringLiteral("QFrame#pnlJobDetail { background: white; }"));
+    auto *grid = new QGridLayout(panel);
+    grid->setContentsMargins(8, 4, 8, 4);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(2);
+    // Four label-value pairs a line.
+    constexpr int kPairsPerLine = 4;
+    int i = 0;
+    for (const TScheduledJobs::TDetailField &f : TScheduledJobs::DetailFields()) {
+        auto *label = new QLabel(QString::fromLatin1(f.label), panel);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto *value = new QLabel(panel);
+        value->setObjectName(QString::fromLatin1(f.field));
+        value->setMinimumWidth(QFontMetrics(value->font()).horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")) + 8);
+        value->setStyleSheet(QStringLiteral("color: #0080C0;"));
+        grid->addWidget(label, i / kPairsPerLine, (i % kPairsPerLine) * 2);
+        grid->addWidget(value, i / kPairsPerLine, (i % kPairsPerLine) * 2 + 1);
+        detailValues_ << value;
+        ++i;
+    }
+    grid->setColumnStretch(kPairsPerLine * 2 - 1, 1);
+    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    page->layout()->addWidget(panel);
+}
+
+void TSchedulePane::updateJobDetails()
+{
+    const QStringList texts = jobs_->CurrentDetails();
+    for (int i = 0; i < detailValues_.size() && i < texts.size(); ++i)
+        detailValues_[i]->setText(texts[i]);
+}
+
+QString TSchedulePane::DetailText(const QString &field) const
+{
+    for (QLabel *value : detailValues_)
+        if (value->objectName().compare(field, Qt::CaseInsensitive) == 0)
+            return value->text();
+    return QString();
+}
+
+void TSchedulePane::arrangeJobColumns()
+{
+    TQueryDataSet *ds = jobGrid_->DataSet();
+    if (!ds || ds->FieldCount() == 0 || jobGrid_->model()->columnCount() != ds->FieldCount())
+        return;
+    arranging_ = true;
+    // The list's columns in their order; the statement's other columns hidden.
+    QHeaderView *header = jobGrid_->horizontalHeader();
+    for (int c = 0; c < ds->FieldCount(); ++c)
+        jobGrid_->setColumnHidden(c, true);
+    int position = 0;
+    for (const TJobColumn &col : kJobColumns) {
+        const int c = ds->FieldIndex(QString::fromLatin1(col.field));
+        if (c < 0)
+            continue;
+        header->moveSection(header->visualIndex(c), position++);
+        QString title = QString::fromLatin1(col.title);
+        if (!sortedField_.isEmpty() && sortedField_.compare(QLatin1String(col.field), Qt::CaseInsensitive) == 0)
+            title += sortedMarker_;
+        jobGrid_->SetColumnTitle(c, title);
+        jobGrid_->setColumnHidden(c, !col.visible);
+        if (col.visible)
+            jobGrid_->setColumnWidth(c, c == ds->FieldIndex(QStringLiteral("iLocked")) ? 30
+                                            : QString::fromLatin1(col.field).startsWith(u"dt") ? 140
+                                                                                               : 110);
+    }
+    arranging_ = false;
+    fillSearchColumns();
+}
+
+void TSchedulePane::fillSearchColumns()
+{
+    // The searchable columns in the order the list shows them; item data is the column.
+    const std::vector<TGridColumnInfo> all = jobGrid_->Columns();
+    QHeaderView *header = jobGrid_->horizontalHeader();
+    std::vector<TGridColumnInfo> shown;
+    std::vector<int> logical;
+    for (int v = 0; v < header->count(); ++v) {
+        const int l = header->logicalIndex(v);
+        if (l >= 0 && l < int(all.size())) {
+            shown.push_back(all[size_t(l)]);
+            logical.push_back(l);
+        }
+    }
+    const QString chosen = cboJobFieldSearch_->currentText();
+    const QSignalBlocker quiet(cboJobFieldSearch_);
+    cboJobFieldSearch_->clear();
+    int width = 0;
+    for (const TSearchableColumn &c : SearchableColumns(shown, width))
+        cboJobFieldSearch_->addItem(c.Title, logical[size_t(c.Column)]);
+    const int again = cboJobFieldSearch_->findText(chosen);
+    cboJobFieldSearch_->setCurrentIndex(again >= 0 ? again : (cboJobFieldSearch_->count() > 0 ? 0 : -1));
+}
+
+void TSchedulePane::keepFirstColumn(int, int oldVisual, int newVisual)
+{
+    if (arranging_)
+        return;
+    if (oldVisual == 0 || newVisual == 0) {
+        arranging_ = true;
+        jobGrid_->horizontalHeader()->moveSection(newVisual, oldVisual);
+        arranging_ = false;
+    }
+    fillSearchColumns();
+}
+
+void TSchedulePane::SearchJobs()
+{
+    const QString text = edcboJobFieldSearch_->text().trimmed();
+    if (text.isEmpty() || cboJobFieldSearch_->currentIndex() < 0 || !jobs_->HasRows())
+        return;
+    SearchDataSetColumn(jobs_->DataSet(), cboJobFieldSearch_->currentData().toInt(), text, chkExactMatch_->isChecked(),
+                        [](const QString &message) { DisplayInformationBox(message); });
+}
+
+void TSchedulePane::SetSortState(QString *sPreOrder, QString *sPreFldName)
+{
+    sPreOrder_ = sPreOrder ? sPreOrder : &ownPreOrder_;
+    sPreFldName_ = sPreFldName ? sPreFldName : &ownPreFldName_;
+}
+
+void TSchedulePane::SortByColumn(int column)
+{
+    const QString field = jobGrid_->ColumnFieldName(column);
+    if (field.isEmpty() || !jobs_->HasRows())
+        return;
+    const int left = jobGrid_->horizontalScrollBar()->value();
+    try {
+        if (!jobs_->Sort(field, *sPreOrder_, *sPreFldName_))
+            return;
+    } catch (...) {
+        // The list keeps what it could load.
+        return;
+    }
+    sortedField_ = field;
+    sortedMarker_ = *sPreOrder_ == u"ASC" ? kSortUpMarker : kSortDownMarker;
+    arrangeJobColumns();
+    jobGrid_->horizontalScrollBar()->setValue(left);
 }
 
 } // namespace vx::client

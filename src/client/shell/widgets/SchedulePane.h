@@ -26,6 +26,10 @@
 #include <QWidget>
 #include <memory>
 
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
 class QListWidget;
 class QMenu;
 class QAction;
@@ -118,6 +122,21 @@ public:
     QTimer &RefreshTimer() { return tmSchJobs_; }
     const TJobChartCells &Chart() const { return chartCells_; }
 
+    // The search row above the list: Enter in the search box or the search button finds the
+    // next row after the current one whose chosen column holds (or with "  Exact Match"
+    // ticked, equals) the text; at the end "Finished searching." and the first row.
+    void SearchJobs();
+    QComboBox *SearchColumns() const { return cboJobFieldSearch_; }
+    QLineEdit *SearchText() const { return edcboJobFieldSearch_; }
+    QCheckBox *ExactMatch() const { return chkExactMatch_; }
+    // A click on a column title: the list ordered by its field, the title marked with the
+    // direction. The direction is shared with the template list: the main window points the
+    // pane at its sPreOrder and sPreFldName (the pane keeps its own until then).
+    void SortByColumn(int column);
+    void SetSortState(QString *sPreOrder, QString *sPreFldName);
+    // The detail panel's value for a field of TScheduledJobs::DetailFields.
+    QString DetailText(const QString &field) const;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -150,6 +169,28 @@ private:
     QTimer tmSchJobs_;
     TJobChartCells chartCells_;
     bool shown_ = false;
+
+    // The list's page: the search row, the list and the detail panel below it.
+    void buildJobPage();
+    void buildSearchRow(QWidget *page);
+    void buildDetailPanel(QWidget *page);
+    void updateJobDetails();
+    // The list's columns in their order, titled, sized and the sort marked, whenever the list
+    // is (re)opened; the search columns follow.
+    void arrangeJobColumns();
+    void fillSearchColumns();
+    // A column dragged to or from the first position goes back where it came from.
+    void keepFirstColumn(int logical, int oldVisual, int newVisual);
+
+    QComboBox *cboJobFieldSearch_ = nullptr;
+    QLineEdit *edcboJobFieldSearch_ = nullptr;
+    QCheckBox *chkExactMatch_ = nullptr;
+    QList<QLabel *> detailValues_;
+    QString ownPreOrder_, ownPreFldName_;
+    QString *sPreOrder_ = &ownPreOrder_, *sPreFldName_ = &ownPreFldName_;
+    bool arranging_ = false;
+    // The list's sorted field and its title marker (empty until a title is clicked).
+    QString sortedField_, sortedMarker_;
 };
 
 } // namespace vx::client

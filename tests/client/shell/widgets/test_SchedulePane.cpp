@@ -10,7 +10,13 @@
 #include "client/shell/ucTemplateDrag.h"
 #include "client/shell/widgets/SchedulePane.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDropEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
@@ -232,6 +238,152 @@ TEST_P(SchedulePaneTest, EnteringTheGridHidesTheJobDropDown)
     QFocusEvent enter(QEvent::FocusIn, Qt::TabFocusReason);
     QCoreApplication::sendEvent(pane->ScheduleGrid(), &enter);
     EXPECT_FALSE(pane->JobDropDown()->isVisible());
+TEST_P(SchedulePaneTest, SearchRowFindsTheNextRowByContainedOrEqualText)
+{
+    const QDateTime at(tomorrow, QTime(8, 0));
+    addJob({.code = 21, .nextRun = at});
+    addJob({.code = 22, .mainCode = 2, .nextRun = at});
+    addJob({.code = 23, .nextRun = at});
+    addJob({.code = 24, .mainCode = 2, .status = "Error", .nextRun = at});
+    pane->ShowView();
+    // The list's titled, shown columns in its order: the arrow and hidden columns left out.
+    QComboBox *columns = pane->SearchColumns();
+    ASSERT_EQ(columns->count(), 29);
+    EXPECT_EQ(columns->itemText(0), "Job ID");
+    columns->setCurrentIndex(columns->findText("Template Name"));
+    ASSERT_GE(columns->currentIndex(), 0);
+
+    const auto finished = [&] {
+        int n = 0;
+        for (const auto &shown : prompter.shown())
+            n += shown.text == "Finished searching." ? 1 : 0;
+        return n;
+    };
+    struct Step {
+        const char *text;
+        bool exact;
+        int current;   // the job current afterwards
+        int finished;  // "Finished searching." shown so far
+    };
+    const Step steps[] = {
+        {"orders", false, 22, 0}, {"orders", false, 24, 0}, {"orders", false, 21, 1},  // from the row after
+        {"load", true, 21, 2},                                                         // nothing equals
+        {"  load Orders ", true, 22, 2},                                               // trimmed, any case
+        {"   ", false, 22, 2},                                                         // empty: nothing happens
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.text);
+        pane->ExactMatch()->setChecked(step.exact);
+        pane->SearchText()->setText(step.text);
+        QTest::keyClick(pane->SearchText(), Qt::Key_Return);
+        EXPECT_EQ(pane->Jobs().DataSet().Integer("iJobCode"), step.current);
+        EXPECT_EQ(finished(), step.finished);
+    }
+}
+
+TEST_P(SchedulePaneTest, DetailPanelFollowsTheCurrentRow)
+{
+    addJob({.code = 41, .caller = 0, .nextRun = QDateTime(tomorrow, QTime(7, 45)), .runSeq = 3});
+    addJob({.code = 42, .caller = -41, .nextRun = QDateTime(tomorrow, QTime(9, 0)), .runSeq = 8});
+    exec("update Sys_Jobs_Que set sRunType = 'Daily', iRecurrence = 1, iRunHour = 7, iRunMin = 45, "
+         "sRunWeekDay = 'Mon', iRunMonthDay = 0, iRunEveryHr = 0, iRunEveryMin = 0 where iJobCode = 41");
+    exec("update Sys_Jobs_Que set sRunType = 'Hourly', iRecurrence = 4, iRunHour = 9, iRunMin = 0, "
+         "iRunEveryHr = 2, iRunEveryMin = 30 where iJobCode = 42");
+    pane->ShowView();
+    struct Expect {
+        const char *field;
+        const char *job41, *job42;
+    };
+    const Expect values[] = {
+        {"sRunType", "Daily", "Hourly"}, {"iJobRunSeq", "3", "8"},   {"iCallerJobCode", "0", "-41"},
+        {"iRecurrence", "1", "4"},       {"iRunHour", "7", "9"},     {"iRunMin", "45", "0"},
+        {"sRunWeekDay", "Mon", ""},      {"iRunEveryHr", "0", "2"},  {"iRunEveryMin", "0", "30"},
+    };
+    const auto expectRow = [&](bool first) {
+        for (const Expect &v : values)
+            EXPECT_EQ(pane->DetailText(v.field), first ? v.job41 : v.job42) << v.field;
+    };
+    expectRow(true);
+    // A click on the second row of the list, then back by the schedule grid's drop-down.
+    TMyDBGrid *grid = pane->JobGrid();
+    grid->setCurrentIndex(grid->model()->index(1, pane->Jobs().DataSet().FieldIndex("sStatus")));
+    expectRow(false);
+    vxtest::SaveGrab(pane.get(), "schedule_view_detail_" + backend());
+    pane->ChooseEntry("41:(1:1) Load customers [ Standby ]");
+    expectRow(true);
+    QStringList labels;
+    for (const QLabel *label : pane->findChildren<QLabel *>())
+        labels << label->text();
+    EXPECT_TRUE(labels.contains("Run Counter:"));
+    EXPECT_TRUE(labels.contains("Caller Job ID:"));
+
+    exec("delete from Sys_Jobs_Que");
+    pane->Refresh();
+    EXPECT_EQ(pane->DetailText("sRunType"), "");
+}
+
+TEST_P(SchedulePaneTest, FirstColumnStaysAndTitleClicksSortWithArrows)
+{
+    const QDateTime at(tomorrow, QTime(8, 0));
+    addJob({.code = 51, .status = "Standby", .nextRun = at});
+    addJob({.code = 52, .status = "Error", .nextRun = at});
+    addJob({.code = 53, .status = "Waiting", .nextRun = at});
+    addJob({.code = 54, .status = "Completed", .nextRun = at});
+    pane->ShowView();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));  // the titles laid out for the clicks
+    TQueryDataSet &ds = pane->Jobs().DataSet();
+    QHeaderView *header = pane->JobGrid()->horizontalHeader();
+    const int arrow = ds.FieldIndex("iLocked"), jobId = ds.FieldIndex("iJobCode"), status = ds.FieldIndex("sStatus");
+    ASSERT_EQ(header->logicalIndex(0), arrow);
+
+    // Moves as a drag ends them.
+    struct Move {
+        const char *name;
+        int from, to;
+        bool kept;
+    };
+    const Move moves[] = {{"from the first", 0, 3, false}, {"to the first", 4, 0, false}, {"elsewhere", 4, 2, true}};
+    for (const Move &m : moves) {
+        SCOPED_TRACE(m.name);
+        const int moved = header->logicalIndex(m.from);
+        header->moveSection(m.from, m.to);
+        EXPECT_EQ(header->logicalIndex(0), arrow);
+        EXPECT_EQ(header->visualIndex(moved), m.kept ? m.to : m.from);
+    }
+
+    // The direction is the template list's: after its ascending sort the first click descends.
+    QString listOrder = "ASC", listField = "sName";
+    pane->SetSortState(&listOrder, &listField);
+    const auto codes = [&] {
+        QList<qint64> out;
+        for (int row = 0; row < ds.RecordCount(); ++row)
+            out << ds.RowValue(row, jobId).toLongLong();
+        return out;
+    };
+    struct Click {
+        const char *order;
+        QString marker;
+        QList<qint64> codes;
+    };
+    const Click clicks[] = {{"DESC", kSortDownMarker, {53, 51, 52, 54}}, {"ASC", kSortUpMarker, {54, 52, 51, 53}}};
+    for (const Click &c : clicks) {
+        SCOPED_TRACE(c.order);
+        const QPoint title(header->sectionViewportPosition(status) + header->sectionSize(status) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, title);
+        QCoreApplication::processEvents();  // the click is reported once the header is done
+        EXPECT_TRUE(ds.SQL().endsWith(QString("order by A.sStatus ") + c.order)) << ds.SQL().toStdString();
+        EXPECT_EQ(listOrder, c.order);
+        EXPECT_EQ(listField, "sStatus");
+        EXPECT_EQ(codes(), c.codes);
+        // The reopened list keeps its columns, titles and the arrow.
+        EXPECT_EQ(header->logicalIndex(0), arrow);
+        EXPECT_EQ(pane->JobGrid()->ColumnTitle(jobId), "Job ID");
+        EXPECT_EQ(pane->JobGrid()->ColumnTitle(status), "Status" + c.marker);
+    }
+    pane->Refresh();
+    EXPECT_EQ(header->logicalIndex(0), arrow);
+    EXPECT_EQ(pane->JobGrid()->ColumnTitle(status), "Status" + kSortUpMarker);
+    EXPECT_EQ(codes().first(), 54);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SchedulePaneTest, testing::Values(Backend::Sqlite, Backend::Postgres),
