@@ -137,14 +137,9 @@ bool TMainCommands::allowed(int right) const
 bool TMainCommands::openWindow(const QString &className, const QString &caption, const QVariantMap &handOver,
                                bool withCaller)
 {
-    if (!registry_.isRegistered(className)) {
-        ShowWindowNotAvailable(className);
-        return false;
-    }
     QWidget *caller = withCaller ? context_.mainWindow.data() : nullptr;
-    detail::CreateAndShowForm([&] { return registry_.create(className, context_, handOver); },
-                              [this](QWidget *w) { lastWindow = w; }, true, caption, caller);
-    return true;
+    return ShowRegisteredWindow(registry_, context_, className, caption, handOver, caller,
+                                [this](QWidget *w) { lastWindow = w; });
 }
 
 void TMainCommands::runSpecial(const TMainCommand &command)

@@ -577,17 +577,7 @@ bool TSchedulePane::eventFilter(QObject *watched, QEvent *event)
 
 void TSchedulePane::openWindow(const QString &className, const QVariantMap &handOver, const QString &caption)
 {
-    QWidget *window = registry_->create(className, context_, handOver, this);
-    if (!window)
-        return;
-    if (!caption.isEmpty())
-        window->setWindowTitle(caption);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowModality(Qt::ApplicationModal);
-    if (auto *dialog = qobject_cast<QDialog *>(window))
-        dialog->exec();
-    else
-        window->show();
+    ShowRegisteredWindow(*registry_, context_, className, caption, handOver);
 }
 
 void TSchedulePane::OpenDetails()

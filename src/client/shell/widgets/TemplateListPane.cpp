@@ -644,22 +644,8 @@ void TTemplateListPane::Cascade()
 bool TTemplateListPane::showRegisteredModal(const QString &className, const QString &caption,
                                             const QVariantMap &handOver)
 {
-    if (!registry_.isRegistered(className)) {
-        ShowWindowNotAvailable(className);
-        return false;
-    }
     bool shown = false;
-    Guarded([&] {
-        detail::CreateAndShowForm(
-            [&]() -> QWidget * {
-                QWidget *w = registry_.create(className, context_, handOver, nullptr);
-                if (!w)
-                    throw EVxError(QStringLiteral("The window \"%1\" could not be built.").arg(className));
-                return w;
-            },
-            [](QWidget *) {}, true, caption, nullptr);
-        shown = true;
-    });
+    Guarded([&] { shown = ShowRegisteredWindow(registry_, context_, className, caption, handOver); });
     return shown;
 }
 

@@ -1,6 +1,8 @@
 #include "WindowRegistry.h"
 
 #include "client/common/ucPrompter.h"
+#include "client/common/widgets/fcbase.h"
+#include "platform/vxError.h"
 
 #include <QObject>
 
@@ -52,5 +54,28 @@ QString WindowNotAvailableText(const QString &className)
 }
 
 void ShowWindowNotAvailable(const QString &className) { DisplayErrorBox(WindowNotAvailableText(className)); }
+
+bool ShowRegisteredWindow(const TWindowRegistry &registry, const TShellContext &context, const QString &className,
+                          const QString &caption, const QVariantMap &handOver, QWidget *caller,
+                          const std::function<void(QWidget *)> &store)
+{
+    if (!registry.isRegistered(className)) {
+        ShowWindowNotAvailable(className);
+        return false;
+    }
+    detail::CreateAndShowForm(
+        [&]() -> QWidget * {
+            QWidget *window = registry.create(className, context, handOver);
+            if (!window)
+                throw EVxError(QStringLiteral("The window \"%1\" could not be built.").arg(className));
+            return window;
+        },
+        [&store](QWidget *window) {
+            if (store)
+                store(window);
+        },
+        true, caption, caller);
+    return true;
+}
 
 } // namespace vx::client

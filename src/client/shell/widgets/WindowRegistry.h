@@ -43,4 +43,12 @@ void ApplyHandOver(QObject *window, const QVariantMap &handOver);
 QString WindowNotAvailableText(const QString &className);
 void ShowWindowNotAvailable(const QString &className);
 
+// Opens a registered window modally through the common routine (hourglass, caption when not
+// empty, caller when given) with the hand-over values set; `store` sees the window while it is
+// shown. A class that is not part of this program is reported and false returned. Errors the
+// window raises pass to the caller.
+bool ShowRegisteredWindow(const TWindowRegistry &registry, const TShellContext &context, const QString &className,
+                          const QString &caption, const QVariantMap &handOver = {}, QWidget *caller = nullptr,
+                          const std::function<void(QWidget *)> &store = {});
+
 } // namespace vx::client

@@ -172,14 +172,9 @@ void Tfc_Servers::Button2Click()
         if (!servers_.HasRows())
             return;
         const TQueryDataSet &row = servers_.List();
-        QWidget *mail = TWindowRegistry::instance().create(
-            QStringLiteral("Tfc_ServerEmail"), context_, {{QStringLiteral("iServerCode"), row.Value(QStringLiteral("iServerCode"))}});
-        auto *dialog = qobject_cast<QDialog *>(mail);
-        if (!dialog)
-            return;
-        dialog->setWindowTitle(row.Text(QStringLiteral("SPROCSVR")) + QStringLiteral(" Email Configuration"));
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->exec();
+        ShowRegisteredWindow(TWindowRegistry::instance(), context_, QStringLiteral("Tfc_ServerEmail"),
+                             row.Text(QStringLiteral("SPROCSVR")) + QStringLiteral(" Email Configuration"),
+                             {{QStringLiteral("iServerCode"), row.Value(QStringLiteral("iServerCode"))}});
     });
 }
 
