@@ -8,6 +8,7 @@
 #include "client/common/ucPrompter.h"
 #include "client/common/widgets/ClientLook.h"
 #include "client/foundation/dmMain.h"
+#include "client/foundation/ucRegisteredRepositories.h"
 #include "client/foundation/ucSaveComp.h"
 #include "client/foundation/ucSchemaUpgrade.h"
 #include "client/foundation/widgets/WidgetComponentAccess.h"
@@ -54,6 +55,8 @@ Tfc_main *fc_main = nullptr;
 namespace {
 
 const QString kTitle = QStringLiteral("Verantix");
+// Where the Window menu stands on the menu bar: the editors find their menu there.
+constexpr int kWindowMenuPosition = 4;
 const QColor kBarGrey(0x64, 0x64, 0x64);
 
 // The grid colours the shared dialogs take come from the main window's state.
@@ -404,7 +407,12 @@ void Tfc_main::AddMainMenu(QMenu *menu)
 {
     if (!menu->parent())
         menu->setParent(this, menu->windowFlags());
-    menuBar()->insertMenu(mnuWindow->menuAction(), menu);
+    // The Window menu keeps its position: menus go before it until it stands there, then after.
+    const int windowAt = int(menuBar()->actions().indexOf(mnuWindow->menuAction()));
+    if (windowAt < kWindowMenuPosition)
+        menuBar()->insertMenu(mnuWindow->menuAction(), menu);
+    else
+        menuBar()->addMenu(menu);
     addActions(menu->actions());
 }
 
@@ -540,9 +548,15 @@ void Tfc_main::FormShow()
     applyRights();
 
     // 9, 10: the menu positions; the start-up worker.
-    state_.iWindowMnuPos = 4;
+    state_.iWindowMnuPos = kWindowMenuPosition;
     state_.iTemplateMnuList = 1;
     startStartupWorker();
+
+    // 11: without the registered-repositories file there is no list to show.
+    if (commandStrip_ && dm_) {
+        if (QToolButton *environments = commandStrip_->button(QStringLiteral("button:Environments")))
+            environments->setEnabled(QFileInfo::exists(QDir(dm_->sPath).filePath(QString::fromLatin1(kRepositoriesFileName))));
+    }
 
     // 12, 15: the bulk-loader table and the schema upgrades.
     ensureBulkTable();

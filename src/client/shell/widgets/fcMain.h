@@ -84,7 +84,7 @@ public:
     void InstallFolderPane(QWidget *pane);
     void InstallTemplateListPane(QWidget *pane);
     void InstallSchedulePane(QWidget *pane);
-    // Adds a menu of commands to the hidden main menu, before the Window menu.
+    // Adds a menu of commands to the hidden main menu; the Window menu stays at position 4.
     void AddMainMenu(QMenu *menu);
     // Makes the command strip with the main window's commands and the template list pane, when
     // not made yet and the data module and the rights client are there (the first showing does).

@@ -5,6 +5,7 @@
 #include "ScriptedPrompter.h"
 #include "ShellTestInstallation.h"
 #include "WidgetTestSupport.h"
+#include "client/shell/widgets/CommandStrip.h"
 #include "client/shell/widgets/WindowRegistry.h"
 #include "client/shell/widgets/fcMain.h"
 #include "client/shell/ucTemplateEditors.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QToolButton>
 
@@ -248,4 +250,34 @@ TEST(MainWindow, AFailureThatIsNoLostConnectionEndsTheProgram)
     EXPECT_EQ(dm->dbMain.get(), before);  // not reconnected
     EXPECT_TRUE(prompter.shown().empty());
     main.close();
+}
+
+TEST(MainWindow, FirstShowingPutsTheWindowMenuAtItsPositionAndChecksTheRepositoriesFile)
+{
+    // Without the registered-repositories file "Environments" has nothing to list.
+    for (const bool withFile : {false, true}) {
+        SCOPED_TRACE(withFile ? "repositories file present" : "repositories file missing");
+        ShellInstallation inst(Backend::Sqlite);
+        TMainState state;
+        vxtest::ScriptedPrompter prompter;
+        auto dm = loggedOn(inst, state);
+        if (withFile)
+            vxtest::writeFile(QDir(dm->sPath).filePath("VerantixRepositories.dbx"), "");
+        TWindowRegistry registry;
+        Tfc_main main(state, registry);
+        main.SetDataModule(*dm);
+        main.resize(1200, 700);
+        main.show();
+        ASSERT_NE(main.commandStrip(), nullptr);
+        EXPECT_EQ(main.commandStrip()->button("button:Environments")->isEnabled(), withFile);
+
+        const QList<QAction *> bar = main.menuBar()->actions();
+        ASSERT_GT(bar.size(), state.iWindowMnuPos);
+        EXPECT_EQ(state.iWindowMnuPos, 4);
+        EXPECT_EQ(bar[state.iWindowMnuPos]->menu(), main.mnuWindow);
+        EXPECT_EQ(bar.back()->text(), "&Help");
+        if (withFile)
+            vxtest::SaveGrab(&main, "main_window_first_showing");
+        main.close();
+    }
 }
