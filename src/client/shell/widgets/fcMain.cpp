@@ -791,7 +791,12 @@ void Tfc_main::NewInstance()
 
 void Tfc_main::Restart()
 {
+    // The editors are asked first: one its user keeps open stops the restart before a second
+    // copy starts.
+    if (!closeEditors())
+        return;
     if (!startProgram || !startProgram(QCoreApplication::applicationFilePath(), {})) {
+        state_.bMustClose = state_.bClose = false;
         DisplayErrorBox("Could not start \"" + QCoreApplication::applicationFilePath() + "\"");
         return;
     }

@@ -111,7 +111,8 @@ public:
     bool IsTemplateView() const { return templateView_; }
     void SetNotice(const QString &text);
     void NewInstance();
-    // Starts a second copy, then ends this one (to choose another repository).
+    // Closes the open editors, starts a second copy, then ends this one (to choose another
+    // repository); an editor kept open stops it.
     void Restart();
     // The help buttons.
     void OpenSecurityGuide();

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTest>
 #include <QToolButton>
 
 using namespace vx;
@@ -280,4 +281,51 @@ TEST(MainWindow, FirstShowingPutsTheWindowMenuAtItsPositionAndChecksTheRepositor
             vxtest::SaveGrab(&main, "main_window_first_showing");
         main.close();
     }
+}
+
+TEST(MainWindow, NewInstanceStartsACopyAndRestartEndsThisOneOnlyWhenItCloses)
+{
+    TMainState state;
+    TWindowRegistry registry;
+    QStringList asked;
+    QList<QPointer<WindowEditor>> made;
+    Tfc_main main(state, registry);
+    registry.registerWindow("Tfc_Config", [&](const TShellContext &context, QWidget *) {
+        made << new WindowEditor(*context.editors, asked);
+        return made.back().data();
+    });
+    QStringList started;
+    int exits = 0;
+    main.startProgram = [&started](const QString &program, const QStringList &) {
+        started << program;
+        return true;
+    };
+    main.exitProgram = [&exits] { ++exits; };
+    main.resize(1200, 700);
+    main.show();
+    const QString program = QCoreApplication::applicationFilePath();
+
+    QTest::mouseClick(main.imgNewInstance, Qt::LeftButton);
+    EXPECT_EQ(started, QStringList{program});
+    EXPECT_TRUE(main.isVisible());
+
+    // An editor its user keeps open: no second copy, this one stays as it was.
+    ASSERT_TRUE(main.editors().Open(true, false, 10, 1, 0));
+    made.back()->refuse = true;
+    started.clear();
+    QTest::mouseClick(main.lblRepository, Qt::LeftButton);
+    EXPECT_EQ(asked, QStringList{"Template 10 : 1"});
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_EQ(exits, 0);
+    EXPECT_FALSE(state.bMustClose);
+    EXPECT_FALSE(state.bClose);
+
+    made.back()->refuse = false;
+    QTest::mouseClick(main.lblConnectedTo, Qt::LeftButton);
+    EXPECT_EQ(started, QStringList{program});
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_EQ(exits, 1);
+    EXPECT_TRUE(state.lstList.isEmpty());
+    qDeleteAll(made);
 }
