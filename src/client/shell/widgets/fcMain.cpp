@@ -335,6 +335,8 @@ void Tfc_main::buildRegions()
     bar->addWidget(lblRepository);
     bar->addSpacing(12);
     bar->addWidget(lblNotice, 1);
+    // Takes the room while the notice is hidden, so that the labels stay together.
+    bar->addStretch(0);
     bar->addWidget(lblComputerName);
     bar->addSpacing(12);
     bar->addWidget(lblUserID);

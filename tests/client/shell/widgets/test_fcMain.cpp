@@ -277,8 +277,10 @@ TEST(MainWindow, FirstShowingPutsTheWindowMenuAtItsPositionAndChecksTheRepositor
         EXPECT_EQ(state.iWindowMnuPos, 4);
         EXPECT_EQ(bar[state.iWindowMnuPos]->menu(), main.mnuWindow);
         EXPECT_EQ(bar.back()->text(), "&Help");
-        if (withFile)
+        if (withFile) {
+            QCoreApplication::processEvents();  // the bar's labels got their texts while showing
             vxtest::SaveGrab(&main, "main_window_first_showing");
+        }
         main.close();
     }
 }
@@ -328,4 +330,25 @@ TEST(MainWindow, NewInstanceStartsACopyAndRestartEndsThisOneOnlyWhenItCloses)
     EXPECT_EQ(exits, 1);
     EXPECT_TRUE(state.lstList.isEmpty());
     qDeleteAll(made);
+}
+
+TEST(MainWindow, TheBottomBarKeepsItsLabelsTogetherWithAndWithoutANotice)
+{
+    TMainState state;
+    TWindowRegistry registry;
+    Tfc_main main(state, registry);
+    main.resize(1200, 700);
+    main.show();
+    main.lblRepository->setText(" Default Repository   ");
+    for (const QString notice : {QString(), QStringLiteral("New update have been installed")}) {
+        SCOPED_TRACE(notice.toStdString());
+        main.SetNotice(notice);
+        QCoreApplication::processEvents();
+        // The picture and the labels before the notice take no more room than they show; the
+        // user label ends the bar.
+        for (QLabel *label : {main.imgNewInstance, main.lblConnectedTo, main.lblRepository})
+            EXPECT_LE(label->width(), label->sizeHint().width() + 2) << label->objectName().toStdString();
+        EXPECT_GE(main.lblUserID->geometry().right(), main.pnlBottom->width() - 12);
+        vxtest::SaveGrab(&main, notice.isEmpty() ? "main_window_bar_without_notice" : "main_window_bar_with_notice");
+    }
 }
