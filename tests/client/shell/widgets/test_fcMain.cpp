@@ -73,6 +73,26 @@ private:
     int tag_ = -1;
 };
 
+// A main window on show whose template editors are WindowEditor windows.
+struct MainWithWindowEditors {
+    TMainState state;
+    TWindowRegistry registry;
+    QStringList asked;
+    QList<QPointer<WindowEditor>> made;
+    Tfc_main main{state, registry};
+
+    MainWithWindowEditors()
+    {
+        registry.registerWindow("Tfc_Config", [this](const TShellContext &context, QWidget *) {
+            made << new WindowEditor(*context.editors, asked);
+            return made.back().data();
+        });
+        main.resize(1200, 700);
+        main.show();
+    }
+    ~MainWithWindowEditors() { qDeleteAll(made); }
+};
+
 // The data module of the installation with the administrator logged on and the rights loaded,
 // as the start-up leaves them (the rights client kept in the state).
 std::unique_ptr<Tdm_main> loggedOn(ShellInstallation &inst, TMainState &state)
@@ -132,17 +152,11 @@ TEST(MainWindow, PlacesAWindowInProportionToItself)
 
 TEST(MainWindow, ClosingAsksEveryEditorLastFirstAndARefusalKeepsItOpen)
 {
-    TMainState state;
-    TWindowRegistry registry;
-    QStringList asked;
-    QList<QPointer<WindowEditor>> made;
-    Tfc_main main(state, registry);
-    registry.registerWindow("Tfc_Config", [&](const TShellContext &context, QWidget *) {
-        made << new WindowEditor(*context.editors, asked);
-        return made.back().data();
-    });
-    main.resize(1200, 700);
-    main.show();
+    MainWithWindowEditors shown;
+    TMainState &state = shown.state;
+    Tfc_main &main = shown.main;
+    QStringList &asked = shown.asked;
+    QList<QPointer<WindowEditor>> &made = shown.made;
     ASSERT_TRUE(main.editors().Open(true, false, 10, 1, 0));
     ASSERT_TRUE(main.editors().Open(true, false, 20, 2, 0));
     ASSERT_EQ(made.size(), 2);
@@ -287,15 +301,11 @@ TEST(MainWindow, FirstShowingPutsTheWindowMenuAtItsPositionAndChecksTheRepositor
 
 TEST(MainWindow, NewInstanceStartsACopyAndRestartEndsThisOneOnlyWhenItCloses)
 {
-    TMainState state;
-    TWindowRegistry registry;
-    QStringList asked;
-    QList<QPointer<WindowEditor>> made;
-    Tfc_main main(state, registry);
-    registry.registerWindow("Tfc_Config", [&](const TShellContext &context, QWidget *) {
-        made << new WindowEditor(*context.editors, asked);
-        return made.back().data();
-    });
+    MainWithWindowEditors shown;
+    TMainState &state = shown.state;
+    Tfc_main &main = shown.main;
+    QStringList &asked = shown.asked;
+    QList<QPointer<WindowEditor>> &made = shown.made;
     QStringList started;
     int exits = 0;
     main.startProgram = [&started](const QString &program, const QStringList &) {
@@ -303,8 +313,6 @@ TEST(MainWindow, NewInstanceStartsACopyAndRestartEndsThisOneOnlyWhenItCloses)
         return true;
     };
     main.exitProgram = [&exits] { ++exits; };
-    main.resize(1200, 700);
-    main.show();
     const QString program = QCoreApplication::applicationFilePath();
 
     QTest::mouseClick(main.imgNewInstance, Qt::LeftButton);
@@ -329,7 +337,6 @@ TEST(MainWindow, NewInstanceStartsACopyAndRestartEndsThisOneOnlyWhenItCloses)
     EXPECT_FALSE(main.isVisible());
     EXPECT_EQ(exits, 1);
     EXPECT_TRUE(state.lstList.isEmpty());
-    qDeleteAll(made);
 }
 
 TEST(MainWindow, TheBottomBarKeepsItsLabelsTogetherWithAndWithoutANotice)
