@@ -153,10 +153,7 @@ TEST(MainWindow, PlacesAWindowInProportionToItself)
 TEST(MainWindow, ClosingAsksEveryEditorLastFirstAndARefusalKeepsItOpen)
 {
     MainWithWindowEditors shown;
-    TMainState &state = shown.state;
-    Tfc_main &main = shown.main;
-    QStringList &asked = shown.asked;
-    QList<QPointer<WindowEditor>> &made = shown.made;
+    auto &[state, registry, asked, made, main] = shown;
     ASSERT_TRUE(main.editors().Open(true, false, 10, 1, 0));
     ASSERT_TRUE(main.editors().Open(true, false, 20, 2, 0));
     ASSERT_EQ(made.size(), 2);
@@ -302,10 +299,7 @@ TEST(MainWindow, FirstShowingPutsTheWindowMenuAtItsPositionAndChecksTheRepositor
 TEST(MainWindow, NewInstanceStartsACopyAndRestartEndsThisOneOnlyWhenItCloses)
 {
     MainWithWindowEditors shown;
-    TMainState &state = shown.state;
-    Tfc_main &main = shown.main;
-    QStringList &asked = shown.asked;
-    QList<QPointer<WindowEditor>> &made = shown.made;
+    auto &[state, registry, asked, made, main] = shown;
     QStringList started;
     int exits = 0;
     main.startProgram = [&started](const QString &program, const QStringList &) {
@@ -347,7 +341,7 @@ TEST(MainWindow, TheBottomBarKeepsItsLabelsTogetherWithAndWithoutANotice)
     main.resize(1200, 700);
     main.show();
     main.lblRepository->setText(" Default Repository   ");
-    for (const QString notice : {QString(), QStringLiteral("New update have been installed")}) {
+    for (const QString &notice : {QString(), QStringLiteral("New update have been installed")}) {
         SCOPED_TRACE(notice.toStdString());
         main.SetNotice(notice);
         QCoreApplication::processEvents();
