@@ -10,6 +10,7 @@
 #include "client/common/ucPrompter.h"
 #include "client/common/widgets/ClientLook.h"
 #include "client/foundation/dmMain.h"
+#include "client/foundation/ucRegisteredRepositories.h"
 #include "client/foundation/ucSaveComp.h"
 #include "client/foundation/ucSchemaUpgrade.h"
 #include "client/foundation/widgets/WidgetComponentAccess.h"
@@ -56,6 +57,8 @@ Tfc_main *fc_main = nullptr;
 namespace {
 
 const QString kTitle = QStringLiteral("Verantix");
+// Where the Window menu stands on the menu bar: the editors find their menu there.
+constexpr int kWindowMenuPosition = 4;
 const QColor kBarGrey(0x64, 0x64, 0x64);
 
 // The grid colours the shared dialogs take come from the main window's state.
@@ -334,6 +337,8 @@ void Tfc_main::buildRegions()
     bar->addWidget(lblRepository);
     bar->addSpacing(12);
     bar->addWidget(lblNotice, 1);
+    // Takes the room while the notice is hidden, so that the labels stay together.
+    bar->addStretch(0);
     bar->addWidget(lblComputerName);
     bar->addSpacing(12);
     bar->addWidget(lblUserID);
@@ -406,20 +411,13 @@ void Tfc_main::AddMainMenu(QMenu *menu)
 {
     if (!menu->parent())
         menu->setParent(this, menu->windowFlags());
-    menuBar()->insertMenu(mnuWindow->menuAction(), menu);
-    addActions(menu->actions());
-}
-
-void Tfc_main::placeWindowMenu()
-{
-    // The Window menu stands at its position of the menu bar (before Help).
-    QMenuBar *bar = menuBar();
-    bar->removeAction(mnuWindow->menuAction());
-    const QList<QAction *> actions = bar->actions();
-    if (state_.iWindowMnuPos >= 0 && state_.iWindowMnuPos < actions.size())
-        bar->insertMenu(actions[state_.iWindowMnuPos], mnuWindow);
+    // The Window menu keeps its position: menus go before it until it stands there, then after.
+    const int windowAt = int(menuBar()->actions().indexOf(mnuWindow->menuAction()));
+    if (windowAt < kWindowMenuPosition)
+        menuBar()->insertMenu(mnuWindow->menuAction(), menu);
     else
-        bar->addMenu(mnuWindow);
+        menuBar()->addMenu(menu);
+    addActions(menu->actions());
 }
 
 void Tfc_main::CreateStandardPanes()
@@ -448,7 +446,6 @@ void Tfc_main::CreateStandardPanes()
         InstallCommandStrip(commandStrip_);
         for (QMenu *menu : commandStrip_->mainMenus())
             AddMainMenu(menu);
-        placeWindowMenu();
         commands_ = new TMainCommands(*commandStrip_, context_, registry_, this);
         commands_->hooks.scheduleViewShown = [this] { return !templateView_; };
         commands_->hooks.setScheduleRefresh = [this](bool on) {
@@ -598,9 +595,15 @@ void Tfc_main::FormShow()
     applyRights();
 
     // 9, 10: the menu positions; the start-up worker.
-    state_.iWindowMnuPos = 4;
+    state_.iWindowMnuPos = kWindowMenuPosition;
     state_.iTemplateMnuList = 1;
     startStartupWorker();
+
+    // 11: without the registered-repositories file there is no list to show.
+    if (commandStrip_ && dm_) {
+        if (QToolButton *environments = commandStrip_->button(QStringLiteral("button:Environments")))
+            environments->setEnabled(QFileInfo::exists(QDir(dm_->sPath).filePath(QString::fromLatin1(kRepositoriesFileName))));
+    }
 
     // 12, 15: the bulk-loader table and the schema upgrades.
     ensureBulkTable();
@@ -835,7 +838,12 @@ void Tfc_main::NewInstance()
 
 void Tfc_main::Restart()
 {
+    // The editors are asked first: one its user keeps open stops the restart before a second
+    // copy starts.
+    if (!closeEditors())
+        return;
     if (!startProgram || !startProgram(QCoreApplication::applicationFilePath(), {})) {
+        state_.bMustClose = state_.bClose = false;
         DisplayErrorBox("Could not start \"" + QCoreApplication::applicationFilePath() + "\"");
         return;
     }

@@ -86,7 +86,7 @@ public:
     void InstallFolderPane(QWidget *pane);
     void InstallTemplateListPane(QWidget *pane);
     void InstallSchedulePane(QWidget *pane);
-    // Adds a menu of commands to the hidden main menu, before the Window menu.
+    // Adds a menu of commands to the hidden main menu; the Window menu stays at position 4.
     void AddMainMenu(QMenu *menu);
     // Makes the command strip with the main window's commands and the template list pane, when
     // not made yet and the data module and the rights client are there (the first showing does).
@@ -117,7 +117,8 @@ public:
     bool IsTemplateView() const { return templateView_; }
     void SetNotice(const QString &text);
     void NewInstance();
-    // Starts a second copy, then ends this one (to choose another repository).
+    // Closes the open editors, starts a second copy, then ends this one (to choose another
+    // repository); an editor kept open stops it.
     void Restart();
     // The help buttons.
     void OpenSecurityGuide();
@@ -170,7 +171,6 @@ protected:
 private:
     void buildRegions();
     void buildMenu();
-    void placeWindowMenu();
     void buildTimers();
     void FormShow();
     void FormActivate();

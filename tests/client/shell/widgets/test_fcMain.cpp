@@ -5,6 +5,7 @@
 #include "ScriptedPrompter.h"
 #include "ShellTestInstallation.h"
 #include "WidgetTestSupport.h"
+#include "client/shell/widgets/CommandStrip.h"
 #include "client/shell/widgets/WindowRegistry.h"
 #include "client/shell/widgets/fcMain.h"
 #include "client/shell/ucTemplateEditors.h"
@@ -16,7 +17,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
+#include <QTest>
 #include <QToolButton>
 
 using namespace vx;
@@ -68,6 +71,26 @@ private:
     QStringList &asked_;
     double code_ = 0, ver_ = 0;
     int tag_ = -1;
+};
+
+// A main window on show whose template editors are WindowEditor windows.
+struct MainWithWindowEditors {
+    TMainState state;
+    TWindowRegistry registry;
+    QStringList asked;
+    QList<QPointer<WindowEditor>> made;
+    Tfc_main main{state, registry};
+
+    MainWithWindowEditors()
+    {
+        registry.registerWindow("Tfc_Config", [this](const TShellContext &context, QWidget *) {
+            made << new WindowEditor(*context.editors, asked);
+            return made.back().data();
+        });
+        main.resize(1200, 700);
+        main.show();
+    }
+    ~MainWithWindowEditors() { qDeleteAll(made); }
 };
 
 // The data module of the installation with the administrator logged on and the rights loaded,
@@ -129,17 +152,8 @@ TEST(MainWindow, PlacesAWindowInProportionToItself)
 
 TEST(MainWindow, ClosingAsksEveryEditorLastFirstAndARefusalKeepsItOpen)
 {
-    TMainState state;
-    TWindowRegistry registry;
-    QStringList asked;
-    QList<QPointer<WindowEditor>> made;
-    Tfc_main main(state, registry);
-    registry.registerWindow("Tfc_Config", [&](const TShellContext &context, QWidget *) {
-        made << new WindowEditor(*context.editors, asked);
-        return made.back().data();
-    });
-    main.resize(1200, 700);
-    main.show();
+    MainWithWindowEditors shown;
+    auto &[state, registry, asked, made, main] = shown;
     ASSERT_TRUE(main.editors().Open(true, false, 10, 1, 0));
     ASSERT_TRUE(main.editors().Open(true, false, 20, 2, 0));
     ASSERT_EQ(made.size(), 2);
@@ -282,11 +296,6 @@ TEST(MainWindow, TheFolderTreeListsAFoldersTemplatesAndQueueTogglesTheScheduleVi
     QCoreApplication::processEvents();
     ASSERT_NE(main.folderTreePane(), nullptr);
     ASSERT_NE(main.schedulePane(), nullptr);
-    // The Window menu is the fifth of the (hidden) menu bar, before Help.
-    const QList<QAction *> menus = main.menuBar()->actions();
-    ASSERT_GE(menus.size(), 6);
-    EXPECT_EQ(menus[4]->menu()->objectName(), "mnuWindow");
-    EXPECT_EQ(menus.last()->text().remove('&'), "Help");
     TQueryDataSet *all = &main.templateListPane()->List().CurrentDataSet();
     EXPECT_EQ(rowCount(*all), 2);
 
@@ -316,4 +325,92 @@ TEST(MainWindow, TheFolderTreeListsAFoldersTemplatesAndQueueTogglesTheScheduleVi
     EXPECT_FALSE(main.schedulePane()->RefreshTimer().isActive());
     EXPECT_TRUE(prompter.shown().empty()) << prompter.shown()[0].text.toStdString();
     main.close();
+TEST(MainWindow, FirstShowingPutsTheWindowMenuAtItsPositionAndChecksTheRepositoriesFile)
+{
+    // Without the registered-repositories file "Environments" has nothing to list.
+    for (const bool withFile : {false, true}) {
+        SCOPED_TRACE(withFile ? "repositories file present" : "repositories file missing");
+        ShellInstallation inst(Backend::Sqlite);
+        TMainState state;
+        vxtest::ScriptedPrompter prompter;
+        auto dm = loggedOn(inst, state);
+        if (withFile)
+            vxtest::writeFile(QDir(dm->sPath).filePath("VerantixRepositories.dbx"), "");
+        TWindowRegistry registry;
+        Tfc_main main(state, registry);
+        main.SetDataModule(*dm);
+        main.resize(1200, 700);
+        main.show();
+        ASSERT_NE(main.commandStrip(), nullptr);
+        EXPECT_EQ(main.commandStrip()->button("button:Environments")->isEnabled(), withFile);
+
+        const QList<QAction *> bar = main.menuBar()->actions();
+        ASSERT_GT(bar.size(), state.iWindowMnuPos);
+        EXPECT_EQ(state.iWindowMnuPos, 4);
+        EXPECT_EQ(bar[state.iWindowMnuPos]->menu(), main.mnuWindow);
+        EXPECT_EQ(bar.back()->text(), "&Help");
+        if (withFile) {
+            QCoreApplication::processEvents();  // the bar's labels got their texts while showing
+            vxtest::SaveGrab(&main, "main_window_first_showing");
+        }
+        main.close();
+    }
+}
+
+TEST(MainWindow, NewInstanceStartsACopyAndRestartEndsThisOneOnlyWhenItCloses)
+{
+    MainWithWindowEditors shown;
+    auto &[state, registry, asked, made, main] = shown;
+    QStringList started;
+    int exits = 0;
+    main.startProgram = [&started](const QString &program, const QStringList &) {
+        started << program;
+        return true;
+    };
+    main.exitProgram = [&exits] { ++exits; };
+    const QString program = QCoreApplication::applicationFilePath();
+
+    QTest::mouseClick(main.imgNewInstance, Qt::LeftButton);
+    EXPECT_EQ(started, QStringList{program});
+    EXPECT_TRUE(main.isVisible());
+
+    // An editor its user keeps open: no second copy, this one stays as it was.
+    ASSERT_TRUE(main.editors().Open(true, false, 10, 1, 0));
+    made.back()->refuse = true;
+    started.clear();
+    QTest::mouseClick(main.lblRepository, Qt::LeftButton);
+    EXPECT_EQ(asked, QStringList{"Template 10 : 1"});
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_EQ(exits, 0);
+    EXPECT_FALSE(state.bMustClose);
+    EXPECT_FALSE(state.bClose);
+
+    made.back()->refuse = false;
+    QTest::mouseClick(main.lblConnectedTo, Qt::LeftButton);
+    EXPECT_EQ(started, QStringList{program});
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_EQ(exits, 1);
+    EXPECT_TRUE(state.lstList.isEmpty());
+}
+
+TEST(MainWindow, TheBottomBarKeepsItsLabelsTogetherWithAndWithoutANotice)
+{
+    TMainState state;
+    TWindowRegistry registry;
+    Tfc_main main(state, registry);
+    main.resize(1200, 700);
+    main.show();
+    main.lblRepository->setText(" Default Repository   ");
+    for (const QString &notice : {QString(), QStringLiteral("New update have been installed")}) {
+        SCOPED_TRACE(notice.toStdString());
+        main.SetNotice(notice);
+        QCoreApplication::processEvents();
+        // The picture and the labels before the notice take no more room than they show; the
+        // user label ends the bar.
+        for (QLabel *label : {main.imgNewInstance, main.lblConnectedTo, main.lblRepository})
+            EXPECT_LE(label->width(), label->sizeHint().width() + 2) << label->objectName().toStdString();
+        EXPECT_GE(main.lblUserID->geometry().right(), main.pnlBottom->width() - 12);
+        vxtest::SaveGrab(&main, notice.isEmpty() ? "main_window_bar_without_notice" : "main_window_bar_with_notice");
+    }
 }
