@@ -238,6 +238,8 @@ TEST_P(SchedulePaneTest, EnteringTheGridHidesTheJobDropDown)
     QFocusEvent enter(QEvent::FocusIn, Qt::TabFocusReason);
     QCoreApplication::sendEvent(pane->ScheduleGrid(), &enter);
     EXPECT_FALSE(pane->JobDropDown()->isVisible());
+}
+
 TEST_P(SchedulePaneTest, SearchRowFindsTheNextRowByContainedOrEqualText)
 {
     const QDateTime at(tomorrow, QTime(8, 0));

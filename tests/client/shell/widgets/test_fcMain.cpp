@@ -325,6 +325,8 @@ TEST(MainWindow, TheFolderTreeListsAFoldersTemplatesAndQueueTogglesTheScheduleVi
     EXPECT_FALSE(main.schedulePane()->RefreshTimer().isActive());
     EXPECT_TRUE(prompter.shown().empty()) << prompter.shown()[0].text.toStdString();
     main.close();
+}
+
 TEST(MainWindow, FirstShowingPutsTheWindowMenuAtItsPositionAndChecksTheRepositoriesFile)
 {
     // Without the registered-repositories file "Environments" has nothing to list.
