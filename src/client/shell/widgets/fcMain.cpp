@@ -486,6 +486,8 @@ void Tfc_main::CreateStandardPanes()
         InstallSchedulePane(schedulePane_);
         // One schedule refresh timer: the schedule view's own.
         tmSchJobs = &schedulePane_->RefreshTimer();
+        // The job list's sort shares its direction and field with the template list.
+        schedulePane_->SetSortState(&listPane_->List().sPreOrder, &listPane_->List().sPreFldName);
         connect(this, &Tfc_main::viewChanged, schedulePane_, [this](bool templateView) {
             if (templateView)
                 schedulePane_->HideView();
