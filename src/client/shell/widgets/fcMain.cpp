@@ -150,6 +150,11 @@ Tfc_main::Tfc_main(TMainState &state, TWindowRegistry &registry, QWidget *parent
     state_.bKeywordhighlighting = true;
 
     editors_ = std::make_unique<TTemplateEditors>(state_, [this]() -> QObject * {
+        // Without the template window in this program the person is told so; nothing opens.
+        if (!registry_.isRegistered(QStringLiteral("Tfc_Config"))) {
+            ShowWindowNotAvailable(QStringLiteral("Tfc_Config"));
+            return nullptr;
+        }
         return registry_.create(QStringLiteral("Tfc_Config"), context_, {}, nullptr);
     });
     editors_->ListChanged = [this] { refreshEditorLists(); };

@@ -416,3 +416,22 @@ TEST(MainWindow, TheBottomBarKeepsItsLabelsTogetherWithAndWithoutANotice)
         vxtest::SaveGrab(&main, notice.isEmpty() ? "main_window_bar_without_notice" : "main_window_bar_with_notice");
     }
 }
+
+// Without the template window in the program, New tells the person so and opens nothing.
+TEST(MainWindow, NewWithoutTheTemplateWindowSaysItIsNotAvailable)
+{
+    ShellInstallation inst(Backend::Sqlite);
+    TMainState state;
+    vxtest::ScriptedPrompter prompter;
+    auto dm = loggedOn(inst, state);
+    TWindowRegistry registry;
+    Tfc_main main(state, registry);
+    main.SetDataModule(*dm);
+    main.show();
+    QCoreApplication::processEvents();
+    main.templateListPane()->NewTemplate();
+    ASSERT_FALSE(prompter.shown().empty());
+    EXPECT_EQ(prompter.shown().back().text, WindowNotAvailableText("Tfc_Config"));
+    EXPECT_TRUE(state.lstList.isEmpty());
+    main.close();
+}
