@@ -43,14 +43,16 @@ double readNumber(const QString &text)
     return d;
 }
 
-// A text the pattern cannot read comes back as 0; that is 30 December 1899 only when the text
-// says so. Anything else is a conversion error rather than a silent wrong date.
+// A text the pattern cannot read comes back as 0; that is 30 December 1899 (or midnight) only
+// when the text says so. Anything else ("-", "0", "00/00/0000", blanks) is a conversion error
+// rather than a silent wrong date; an empty value never comes here, it is Null.
 TDateTime readByPattern(const QString &text, const QString &pattern)
 {
     const TDateTime v = StrToDateTimeByFormat(text, pattern);
     if (v == 0) {
-        static const QRegularExpression onlyZeros(QStringLiteral("^[0\\s/:.\\-]*$"));
-        if (!onlyZeros.match(text).hasMatch() && FormatDateTimeText(pattern, 0) != text.trimmed())
+        static const QRegularExpression midnight(QStringLiteral("^0?0:00(:00([.,]0{1,3})?)?$"));
+        const QString t = text.trimmed();
+        if (t.isEmpty() || (FormatDateTimeText(pattern, 0) != t && !midnight.match(t).hasMatch()))
             throw EConvertError("'" + text + "' is not a valid date and time");
     }
     return v;
@@ -87,6 +89,15 @@ void substitute(SqlStatement &query, const QString &name, const QString &valueTe
 }
 
 QString quoted(SqlStatement &query, const QString &value) { return query.dialect().quoteLiteral(value); }
+
+// A date, time or date-time written into a DB2 statement: the value read and written again in
+// the output pattern, quoted; NULL for an empty text, as a bound parameter would be.
+void substituteDate(SqlStatement &query, const QString &name, const QString &value, const QString &outPattern,
+                    TDateTime (*read)(const QString &))
+{
+    substitute(query, name,
+               value.isEmpty() ? QStringLiteral("NULL") : quoted(query, FormatDateTimeText(outPattern, read(value))));
+}
 
 // A value pasted without quotes must be a number, or NULL when empty.
 QString unquotedNumber(const QString &value, bool integer)
@@ -131,6 +142,15 @@ void setTypedDate(SqlStatement &q, const QString &name, const QString &value, co
         q.setWallClock(name, toWallClock(readByPattern(value, pattern)));
 }
 
+// A stored procedure's date, time or date-time parameter: Null for an empty text.
+void setProcDate(SqlStatement &proc, const QString &name, const QString &value, TDateTime (*read)(const QString &))
+{
+    if (value.isEmpty())
+        proc.setNull(name);
+    else
+        proc.setWallClock(name, toWallClock(read(value)));
+}
+
 } // namespace
 
 void ExecStoredProcWithParams(SqlStatement &proc, const QString &procName, const QStringList &names,
@@ -160,11 +180,11 @@ void ExecStoredProcWithParams(SqlStatement &proc, const QString &procName, const
         if (type == "STRING")
             proc.setValue(name, value);
         else if (type == "DATE")
-            proc.setWallClock(name, toWallClock(readLocaleDate(value)));
+            setProcDate(proc, name, value, readLocaleDate);
         else if (type == "TIME")
-            proc.setWallClock(name, toWallClock(readLocaleTime(value)));
+            setProcDate(proc, name, value, readLocaleTime);
         else if (type == "DATE_TIME")
-            proc.setWallClock(name, toWallClock(readLocaleDateTime(value)));
+            setProcDate(proc, name, value, readLocaleDateTime);
         else if (type == "FLOAT" || type == "CURRENCY")
             proc.setValue(name, readNumber(value));
         else
@@ -185,18 +205,17 @@ void SetQueryParamValue(SqlStatement &q, const QString &name, const QString &typ
         q.setValue(name, value.isEmpty() ? QVariant() : readInteger(value));
     } else if (t == "DATE_TIME") {
         if (db2)
-            return substitute(q, name, quoted(q, FormatDateTimeText(datePattern + ' ' + timePattern,
-                                                                 readLocaleDateTime(value))));
+            return substituteDate(q, name, value, datePattern + ' ' + timePattern, readLocaleDateTime);
         // Both the text-typed and the date-typed parameter receive the wall-clock text.
         setTypedDate(q, name, value, datePattern + ' ' + timePattern);
     } else if (t == "DATE") {
         if (db2)
-            return substitute(q, name, quoted(q, FormatDateTimeText(datePattern, readLocaleDate(value))));
+            return substituteDate(q, name, value, datePattern, readLocaleDate);
         q.setParamDataType(name, ftDate);
         setTypedDate(q, name, value, datePattern);
     } else if (t == "TIME") {
         if (db2)
-            return substitute(q, name, quoted(q, FormatDateTimeText(timePattern, readLocaleTime(value))));
+            return substituteDate(q, name, value, timePattern, readLocaleTime);
         q.setParamDataType(name, ftTime);
         setTypedDate(q, name, value, timePattern);
     } else if (t == "FLOAT" || t == "NUMBER" || t == "CURRENCY") {
@@ -229,15 +248,17 @@ void SetQueryParamValueFmt(SqlStatement &q, const QString &name, const QString &
     } else if (t == "DATE_TIME") {
         const QString pattern = datePattern + ' ' + timePattern;
         if (db2)
-            return substitute(q, name, quoted(q, FormatDateTimeText(pattern, readByPattern(value, pattern))));
+            return substitute(q, name,
+                              value.isEmpty() ? QStringLiteral("NULL")
+                                              : quoted(q, FormatDateTimeText(pattern, readByPattern(value, pattern))));
         setTypedDate(q, name, value, pattern);
     } else if (t == "DATE") {
         if (db2)
-            return substitute(q, name, quoted(q, FormatDateTimeText(datePattern, readLocaleDate(value))));
+            return substituteDate(q, name, value, datePattern, readLocaleDate);
         setTypedDate(q, name, value, datePattern);
     } else if (t == "TIME") {
         if (db2)
-            return substitute(q, name, quoted(q, FormatDateTimeText(timePattern, readLocaleTime(value))));
+            return substituteDate(q, name, value, timePattern, readLocaleTime);
         setTypedDate(q, name, value, timePattern);
     } else if (t == "FLOAT" || t == "NUMBER" || t == "CURRENCY") {
         if (db2)

@@ -142,6 +142,60 @@ TEST_P(DBRoutinesTest, StoredProcedureParametersByTypeName)
     EXPECT_EQ(sel.value(0).toString(), "it's");
 }
 
+// Empty date, time and date-time values are Null on every path (bound, written into a DB2
+// statement, stored-procedure parameters); a non-empty value no pattern reads is an error,
+// never 30 December 1899.
+TEST_P(DBRoutinesTest, EmptyDatesAreNullAndUnreadableDatesRaiseOnEveryPath)
+{
+    using Setter = void (*)(SqlStatement &, const QString &, const QString &, const QString &, const QString &,
+                            const QString &, const QString &);
+    const struct {
+        const char *what;
+        Setter set;
+    } setters[] = {{"SetQueryParamValue", SetQueryParamValue}, {"SetQueryParamValueFmt", SetQueryParamValueFmt}};
+    const QString unreadable[] = {"-", "0", "00/00/0000", "   "};
+    int id = 0;
+    for (const auto &s : setters)
+        for (const char *type : {"DATE", "TIME", "DATE_TIME"})
+            for (const char *kind : {"", "DB2"}) {
+                SCOPED_TRACE(std::string(s.what) + " " + type + " " + kind);
+                SqlStatement q(*conn);
+                q.setSql("insert into dbr_t (id, at) values (:ID, :AT)");
+                for (const QString &v : unreadable)
+                    EXPECT_THROW(s.set(q, "AT", type, v, kind, "dd/mm/yyyy", "hh:nn:ss"), EConvertError)
+                        << v.toStdString();
+                s.set(q, "AT", type, "", kind, "dd/mm/yyyy", "hh:nn:ss");
+                q.setValue(u"ID", ++id);
+                q.exec();
+                SqlStatement sel(*conn);
+                sel.setSql("select at from dbr_t where id = " + QString::number(id));
+                sel.exec();
+                ASSERT_TRUE(sel.next());
+                EXPECT_TRUE(sel.value(0).isNull());
+            }
+    SqlStatement q(*conn);
+    q.setSql("select :T from dbr_t");
+    SetQueryParamValue(q, "T", "TIME", "00:00:00", "DB2", "", "hh:nn:ss");
+    EXPECT_EQ(q.sql(), "select '00:00:00' from dbr_t") << "midnight is a time";
+
+    if (GetParam() != Backend::Postgres)
+        return;  // SQLite has no stored procedures
+    conn->exec("create procedure dbr_pd(a integer, d timestamp) language sql as $$ insert into dbr_t (id, at) "
+               "values (a, d) $$");
+    SqlStatement p(*conn);
+    for (const QString &v : unreadable)
+        EXPECT_THROW(ExecStoredProcWithParams(p, "dbr_pd", {"A", "D"}, {"INTEGER", "DATE"}, {"90", v}), EConvertError)
+            << v.toStdString();
+    for (const char *type : {"DATE", "TIME", "DATE_TIME"})
+        ExecStoredProcWithParams(p, "dbr_pd", {"A", "D"}, {"INTEGER", type}, {"90", ""});
+    SqlStatement sel(*conn);
+    sel.setSql("select count(*), count(at) from dbr_t where id = 90");
+    sel.exec();
+    ASSERT_TRUE(sel.next());
+    EXPECT_EQ(sel.value(0).toInt(), 3);
+    EXPECT_EQ(sel.value(1).toInt(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DBRoutinesTest, testing::Values(Backend::Sqlite, Backend::Postgres),
                          vxtest::BackendName);
 
