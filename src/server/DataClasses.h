@@ -256,6 +256,11 @@ private:
 
 using TDestTableList = QList<TbcImp_Dest_Tbl *>;
 
+// The path of a file named by a template (or by data) inside the folder its row names: folder +
+// name. A name that leads outside the folder ("..", an absolute path when no folder is set)
+// raises "The file name <name> leads outside the <kind> folder".
+QString FileInsideFolder(const QString &folder, const QString &name, const QString &kind);
+
 // Delimited-text splitting of the text-analysis methods: items separated by `delimiter`,
 // optionally enclosed in `quote` (doubled inside), blanks and control characters around items
 // skipped; an unquoted item also ends at a blank or line break.

@@ -33,6 +33,7 @@ void PrepareConfigurationState(TEngineJobContext &ctx)
     ctx.dlMinIncField = ctx.dlMaxIncField = 0;
     ctx.dfMinIncField = ctx.dfMaxIncField = 0;
     ctx.bIncFieldSeen = false;
+    ctx.bResumedByAcceptedTbl = false;
     const QString incName = cfg.Text("sIncFieldName");
     ctx.bIncremental = IsNotBlank(incName);
     // Set for every configuration: a configuration without an incremental field must not hand

@@ -68,20 +68,25 @@ void renameOrRaise(const QString &from, const QString &to)
 
 } // namespace
 
-QString TbcImp_Dest_Tbl::insideFolder(const QString &name) const
+QString FileInsideFolder(const QString &folderPath, const QString &name, const QString &kind)
 {
     QString rel = name;
     rel.replace('\\', '/');
-    const QString folder = sFilePath.isEmpty() ? QString() : QDir::cleanPath(sFilePath);
-    const QString full = QDir::cleanPath(sFilePath + rel);
+    const QString folder = folderPath.isEmpty() ? QString() : QDir::cleanPath(folderPath);
+    const QString full = QDir::cleanPath(folderPath + rel);
     bool ok;
     if (folder.isEmpty())
         ok = !QDir::isAbsolutePath(full) && full != ".." && !full.startsWith("../");
     else
         ok = full.startsWith(folder == "/" ? folder : folder + "/") && full.size() > folder.size() + 1;
     if (!ok)
-        throw EVxError("The file name " + name + " leads outside the destination folder");
-    return sFilePath + rel;
+        throw EVxError("The file name " + name + " leads outside the " + kind + " folder");
+    return folderPath + rel;
+}
+
+QString TbcImp_Dest_Tbl::insideFolder(const QString &name) const
+{
+    return FileInsideFolder(sFilePath, name, QStringLiteral("destination"));
 }
 
 void TbcImp_Dest_Tbl::writeLine(QFile &file, const QString &line)

@@ -12,6 +12,7 @@
 #include "server/ucApplication.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTextStream>
 
 namespace vx::server {
@@ -53,6 +54,31 @@ int columnFieldType(TQVFieldType t)
 void dropTable(DbConnection &conn, const QString &name)
 {
     conn.tryGuarded([&] { conn.exec("DROP TABLE " + name); });
+}
+
+// The bulk statement with both placeholders filled in one pass, so that a file name holding
+// "_TABLE_NAME" stays as it is. The table name goes in as a checked name. The file name (which
+// a file-name query may make from data) goes in as a literal: inside a literal the statement
+// already opens there, with its quotes doubled; elsewhere as a quoted literal of its own.
+QString fillBulkStatement(const QString &sql, const QString &file, const QString &table, const SqlDialect &dialect)
+{
+    static const QRegularExpression placeholder(QStringLiteral("_FILE_NAME|_TABLE_NAME"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    const QString literal = dialect.quoteLiteral(file);
+    QString out;
+    qsizetype at = 0;
+    for (auto it = placeholder.globalMatch(sql); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += sql.mid(at, m.capturedStart() - at);
+        at = m.capturedEnd();
+        if (m.captured().compare(QLatin1String("_TABLE_NAME"), Qt::CaseInsensitive) == 0)
+            out += table;
+        else if (sql.left(m.capturedStart()).count('\'') % 2 == 1)
+            out += literal.mid(1, literal.size() - 2);
+        else
+            out += literal;
+    }
+    return out + sql.mid(at);
 }
 
 void openXmlTable(TbcImp_Dest_Tbl *t, const QString &name)
@@ -157,13 +183,10 @@ int BulkLoadFile(TEngineJobContext &ctx, const QString &pi_sFileName, const QStr
     if (!bulk.Text("sReplaceFrom2").isEmpty())
         file.replace(bulk.Text("sReplaceFrom2"), bulk.Text("sReplaceWith2"), Qt::CaseInsensitive);
     try {
-        // The table name goes into the statement as a name; the file name as a literal.
         CheckSqlIdentifier(pi_sTableName, "table");
-        QString sql = bulk.Text("sBulkSqlQry");
-        sql.replace("_FILE_NAME", file, Qt::CaseInsensitive);
-        sql.replace("_TABLE_NAME", pi_sTableName, Qt::CaseInsensitive);
-        SqlStatement q(dm.DestinationBulk());
-        q.setSql(sql);
+        DbConnection &conn = dm.DestinationBulk();
+        SqlStatement q(conn);
+        q.setSql(fillBulkStatement(bulk.Text("sBulkSqlQry"), file, pi_sTableName, conn.dialect()));
         q.exec();
         const int rows = std::max(0, q.rowsAffected());
         ctx.uoApplication->Log_Msg(ctx.iJobCode, ("Bulk loading into table [" + pi_sTableName + "] passed: ( "

@@ -94,6 +94,10 @@ struct TEngineJobContext {
     QString sSrcKey1Type, sSrcKey2Type, sSrcKey3Type;
     bool bCFGHasScripts = false;
     bool bFirstAftResume = false;            // cleared by the reader once at the resume point
+    // The configuration resumes through the source statement that leaves out the accepted rows
+    // (which clears bFirstAftResume before the reader starts): its file destinations still
+    // continue from the last commit.
+    bool bResumedByAcceptedTbl = false;
     bool bResumed = false;
 
     // ---- Parameters (SetParameterLists) ----

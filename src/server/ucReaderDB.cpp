@@ -75,9 +75,9 @@ void PopulateFromDB(TEngineJobContext &ctx, int pi_iCfgCode)
                 }
                 ctx.iDebugPosition = 8;
                 if (recNo >= r.iResumeSrcCnt || src.Eof()) {
+                    // The body's record count came back with its check-point.
                     ctx.bFirstAftResume = false;
                     stop = src.Eof();
-                    run.SetBodyRecCount(src.Eof() ? r.iResumeSrcCnt - 1 : r.iResumeSrcCnt);
                     break;
                 }
                 if (src.Next())

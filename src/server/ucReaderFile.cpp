@@ -28,7 +28,7 @@ void PopulateFromFile(TEngineJobContext &ctx, int pi_iCfgCode)
         TdcJobResume &r = *ctx.doJobResumeInfo;
         const TRowSet &cfg = dm.qry_Imp_Cfg;
         run.Begin(false);
-        const QString name = dm.sSrcDirPath + cfg.Text("sSrcFileName");
+        const QString name = FileInsideFolder(dm.sSrcDirPath, cfg.Text("sSrcFileName"), QStringLiteral("source"));
         const int base = int(cfg.Integer("iNumberBase"));
         file = std::make_unique<TSystemFile>();
         if (dm.qry_IMP_SRC.Text("sDBType") == "Binary")
@@ -55,8 +55,8 @@ void PopulateFromFile(TEngineJobContext &ctx, int pi_iCfgCode)
                     break;
                 }
                 if (i >= r.iResumeSrcCnt || file->_Eof) {
+                    // The body's record count came back with its check-point.
                     ctx.bFirstAftResume = false;
-                    run.SetBodyRecCount(r.iResumeSrcCnt);
                     stop = file->_Eof;
                     break;
                 }

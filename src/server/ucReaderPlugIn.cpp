@@ -34,8 +34,7 @@ void PopulateFromPlugIn(TEngineJobContext &ctx, int pi_iCfgCode)
             // The plug-in is told how many records were read before the resume point, so that
             // the record at the resume point is the first one it hands back.
             plugIn->Open(query, r.iResumeSrcCnt - 1);
-            ctx.bFirstAftResume = false;
-            run.SetBodyRecCount(r.iResumeSrcCnt);
+            ctx.bFirstAftResume = false;  // the body's record count came back with its check-point
         }
         while (!stop && !plugIn->IsEOF()) {
             ctx.bSuccessful = true;

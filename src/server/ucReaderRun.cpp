@@ -149,7 +149,8 @@ SqlStatement &TReaderRun::SourceSideQuery()
 void TReaderRun::PrepareDestinations()
 {
     Tdm_Main &dm = *ctx_.ldm_Main;
-    CreateXmlExportTables(ctx_, ctx_.bFirstAftResume);
+    const bool resumed = ctx_.bFirstAftResume || ctx_.bResumedByAcceptedTbl;
+    CreateXmlExportTables(ctx_, resumed);
     for (TbcImp_Dest_Tbl *t : *ctx_.lstDestTbl) {
         if (isTextFile(t)) {
             t->SetTableObject(dm.qry_General(), &ctx_.lstParam_Name_Value, &ctx_.lstParameterTypes);
@@ -163,28 +164,29 @@ void TReaderRun::PrepareDestinations()
         }
     }
     ctx_.iDebugPosition = 4;
-    if (ctx_.bFirstAftResume && !ResumeFromHdrFtr())
+    if (resumed && !ResumeFromHdrFtr())
         restoreBodyLengths();
-    else if (!ctx_.bFirstAftResume)
+    else if (!resumed)
         recordBodyLengths();
 }
 
-// Text-file bodies are appended to across runs: each check-point keeps the body's length at that
-// resume position (the last two are kept, so the one the repository holds is always there), and
-// a resumed run cuts the body back to it, so that records of a batch that was rolled back are
-// not written twice.
+// Text-file bodies are appended to across runs: each check-point keeps the body's length and its
+// number of records at that resume position (the last two are kept, so the one the repository
+// holds is always there), and a resumed run cuts the body back to it, so that records of a batch
+// that was rolled back are not written twice, and counts on from the records it holds.
 void TReaderRun::recordBodyLengths()
 {
     for (TbcImp_Dest_Tbl *t : *ctx_.lstDestTbl) {
         if (!isTextFile(t) || !t->fh_Body || !t->fh_Body->isOpen())
             continue;
         t->fh_Body->flush();
-        const QString entry = QString("%1 %2 %3 %4 %5")
+        const QString entry = QString("%1 %2 %3 %4 %5 %6")
                                   .arg(qint64(ctx_.iJobCode))
                                   .arg(qint64(ctx_.iJobRunSeq))
                                   .arg(ctx_.doJobResumeInfo->iCfgSeq)
                                   .arg(ctx_.doJobResumeInfo->iResumeSrcCnt)
-                                  .arg(t->fh_Body->size());
+                                  .arg(t->fh_Body->size())
+                                  .arg(t->iBodyRecCount);
         QStringList lines;
         QFile f(checkPointFile(t));
         if (f.open(QIODevice::ReadOnly))
@@ -217,7 +219,7 @@ void TReaderRun::restoreBodyLengths()
         const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
         for (const QString &line : lines) {
             const QStringList p = line.split(' ');
-            if (p.size() != 5 || p[0].toLongLong() != qint64(ctx_.iJobCode)
+            if ((p.size() != 5 && p.size() != 6) || p[0].toLongLong() != qint64(ctx_.iJobCode)
                 || p[1].toLongLong() != qint64(ctx_.iJobRunSeq) || p[2].toInt() != r.iCfgSeq
                 || p[3].toInt() != r.iResumeSrcCnt)
                 continue;
@@ -225,6 +227,8 @@ void TReaderRun::restoreBodyLengths()
             t->fh_Body->flush();
             if (t->fh_Body->size() > length && !t->fh_Body->resize(length))
                 throw EInOutError("Cannot cut file " + t->fh_Body->fileName());
+            if (p.size() == 6)  // entries written before the count was kept hold the length only
+                t->iBodyRecCount = p[5].toInt();
         }
     }
 }

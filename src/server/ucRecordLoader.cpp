@@ -34,13 +34,23 @@ bool VariantToDateTime(const QVariant &v, const QString &pattern, double &out)
     case QMetaType::QTime: out = double(v.toTime().msecsSinceStartOfDay()) / 86400000.0; return true;
     default: break;
     }
+    // Text comes from sources without date types (SQLite, text files): an ISO date-time, date
+    // or time of day (a TIME column), else the source's own pattern. Midnight and 30/12/1899
+    // are values like any other, so only the pattern reading tells failure by a 0.
     const QString text = v.toString().trimmed();
-    if (const QDateTime iso = QDateTime::fromString(text, Qt::ISODateWithMs); iso.isValid())
+    if (const QDateTime iso = QDateTime::fromString(text, Qt::ISODateWithMs); iso.isValid()) {
         out = QDateTimeToDateTime(iso);
-    else if (const QDate date = QDate::fromString(text, Qt::ISODate); date.isValid())
+        return true;
+    }
+    if (const QDate date = QDate::fromString(text, Qt::ISODate); date.isValid()) {
         out = QDateTimeToDateTime(date.startOfDay());
-    else
-        out = StrToDateTimeByFormat(text, pattern);
+        return true;
+    }
+    if (const QTime time = QTime::fromString(text, Qt::ISODateWithMs); time.isValid()) {
+        out = double(time.msecsSinceStartOfDay()) / 86400000.0;
+        return true;
+    }
+    out = StrToDateTimeByFormat(text, pattern);
     return out != 0;
 }
 
@@ -58,21 +68,17 @@ QString GetSourceDateTimeText(TEngineJobContext &ctx, const QVariant &value)
 
 namespace {
 
-// The column's value in the current row; null when the row has no such column. The
-// column index is looked up once per cursor opening.
-QVariant columnValue(TdcImp_Src_Fld &f, const TSourceCursor &cursor, bool &isNull)
+// The column's index in the current row; the index is looked up once per cursor opening. A
+// column the query does not select is an error of the record, not a null.
+int columnIndex(TdcImp_Src_Fld &f, const TSourceCursor &cursor)
 {
     if (f.iSrcLayout != cursor.Layout()) {
         f.iSrcColumn = cursor.IndexOf(f.sFldName);
         f.iSrcLayout = cursor.Layout();
     }
-    if (f.iSrcColumn < 0) {
-        isNull = true;
-        return {};
-    }
-    QVariant v = cursor.ValueAt(f.iSrcColumn);
-    isNull = v.isNull();
-    return v;
+    if (f.iSrcColumn < 0)
+        throw EVxError(QString("Field '%1' not found").arg(f.sFldName));
+    return f.iSrcColumn;
 }
 
 // Sets the field's variable through its kept slot; the slot is looked up (or the variable
@@ -107,8 +113,10 @@ void loadColumns(TEngineJobContext &ctx, const TRecordView &record)
         bool isNull = true;
         QVariant v;
         if (record.cursor) {
+            const int column = columnIndex(*f, *record.cursor);
             try {
-                v = columnValue(*f, *record.cursor, isNull);
+                v = record.cursor->ValueAt(column);
+                isNull = v.isNull();
             } catch (const std::exception &) {
                 isNull = true;
             }

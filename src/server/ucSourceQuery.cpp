@@ -86,6 +86,7 @@ void openSource(TEngineJobContext &ctx, bool express)
     xml.First();
     const QString accepted = cfg.Text("sSrcAcceptedTbl");
     const bool wrap = ctx.bFirstAftResume && IsNotBlank(accepted);
+    ctx.bResumedByAcceptedTbl = wrap;
     if (wrap) {
         CheckSqlIdentifier(accepted.trimmed(), "table");
         QStringList lines{"Select * from (", sql, ") result100",

@@ -567,19 +567,25 @@ TEST_P(ReaderTest, XmlRsSourceIsStagedPerJob)
     EXPECT_FALSE(TableExists(q, "ORDERS_100", repo.backend.dbType()));
 }
 
-TEST_P(ReaderTest, XmlFileDestinationIsWellFormed)
+// The query template's destination made the XML file dst.xml in a folder of its own; the file.
+QString makeXmlFileDest(ServerRepo &repo)
 {
-    ServerRepo repo(GetParam());
-    addQueryTemplate(repo);
     const QString out = repo.backend.tempFile("out");
     QDir().mkpath(out);
     addDir(repo, 6, out);
     repo.exec("update IMP_DEST set sDBType = 'File', iDestDirCode = 6");
     repo.exec("update Imp_Dest_Tbl set sMethod = 'File', sDestFileType = 'XML-RS', sSqlFileName = 'dst.xml', "
               "iDestDirCode = 6");
+    return out + "/dst.xml";
+}
+
+TEST_P(ReaderTest, XmlFileDestinationIsWellFormed)
+{
+    ServerRepo repo(GetParam());
+    addQueryTemplate(repo);
+    const QString file = makeXmlFileDest(repo);
     EngineRun run(repo, 100, 1);
     EXPECT_EQ(run.Run(), QString());
-    const QString file = out + "/dst.xml";
     ASSERT_TRUE(QFile::exists(file));
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -594,6 +600,26 @@ TEST_P(ReaderTest, XmlFileDestinationIsWellFormed)
     }
     SqlStatement q(repo.dm->Main());
     EXPECT_FALSE(TableExists(q, "xml1_1_1_100", repo.backend.dbType()));
+}
+
+// A resume that leaves out the rows the accepted-keys table holds keeps the per-job table of an
+// XML destination, so the file holds the rows written before the stop as well.
+TEST_P(ReaderTest, XmlFileDestinationKeepsItsRowsOnAResumeThroughTheAcceptedTable)
+{
+    ServerRepo repo(GetParam());
+    addQueryTemplate(repo);
+    const QString file = makeXmlFileDest(repo);
+    repo.exec("create table ACC (JobID integer, ID integer)");
+    repo.exec("update Imp_Cfg set sSrcAcceptedTbl = 'ACC', sSrcKey1Type = 'INTEGER'");
+    EXPECT_EQ(runJob(repo, 2), "Suspended");
+    EXPECT_EQ(runJob(repo), QString());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray xml = f.readAll();
+    EXPECT_EQ(xml.count("<DST>"), 240);
+    // Column elements are named as the database gives the column names.
+    EXPECT_EQ(xml.toLower().count("<id>1</id>"), 1);
+    EXPECT_EQ(xml.toLower().count("<id>249</id>"), 1);
 }
 
 TEST_P(ReaderTest, ResumeLeavesOutRowsTheAcceptedTableHolds)
@@ -733,6 +759,48 @@ TEST_P(ReaderTest, RecordColumnsBecomeVariables)
     EXPECT_EQ(run.expr.GetVariable(" JOBID_ ", isNull, type), "100");
 }
 
+// Time columns, read as a time or as a time-only text (SQLite, text files), midnight included,
+// reach the record as times.
+TEST_P(ReaderTest, TimeColumnsReachTheRecordAsTimes)
+{
+    ServerRepo repo(GetParam());
+    repo.exec("create table SRC (ID integer, T time, S varchar(12))");
+    repo.exec("insert into SRC (ID, T, S) values (1, '10:30:00', '10:30:00')");
+    repo.exec("insert into SRC (ID, T, S) values (2, '00:00:00', '00:00:00')");
+    repo.exec("insert into SRC (ID, T, S) values (3, '23:59:58', '23:59:58.250')");
+    addTemplate(repo, {{{"sDBType", "OLE DB"}, {"sDBConnStr", repo.backend.connectString()}},
+                       {},
+                       {{"sSrcSqlQry", "select ID, T, S from SRC order by ID"}}});
+    addSourceField(repo, 101, "ID", "INTEGER");
+    addSourceField(repo, 102, "T", "TIME");
+    addSourceField(repo, 103, "S", "TIME");
+    repo.exec("create table DST (ID integer, A varchar(40), B varchar(40))");
+    repo.addDestTable(1, "DST", "Insert");
+    repo.addDestField(1, 1, "ID", "INTEGER", "ID");
+    repo.addDestField(1, 2, "A", "STRING", "T");
+    repo.addDestField(1, 3, "B", "STRING", "S");
+    EngineRun run(repo, 100, 1);
+    run.ctx.sSourceDateTimeFormat = "yyyy/mm/dd hh:nn:ss";
+    EXPECT_EQ(run.Run(), QString());
+    EXPECT_EQ(repo.rows("select ID, A, B from DST order by ID"),
+              (QStringList{"1|1899/12/30 10:30:00|1899/12/30 10:30:00", "2|1899/12/30 00:00:00|1899/12/30 00:00:00",
+                           "3|1899/12/30 23:59:58|1899/12/30 23:59:58"}));
+}
+
+// A source column that the source query does not select ends the record load with an error;
+// nothing is written.
+TEST_P(ReaderTest, SourceColumnTheQueryDoesNotSelectEndsTheLoad)
+{
+    for (const char *type : {"STRING", "DATE_TIME", "BLOB"}) {
+        SCOPED_TRACE(type);
+        ServerRepo repo(GetParam());
+        addQueryTemplate(repo);
+        addSourceField(repo, 103, "MISSING", type);
+        EXPECT_EQ(runJob(repo), "[On load source record]: Field 'MISSING' not found");
+        EXPECT_EQ(repo.count("DST"), 0);
+    }
+}
+
 // The rule language's column functions read the record the source cursor stands on.
 TEST_P(ReaderTest, ColumnFunctionsReadTheCurrentSourceRecord)
 {
@@ -794,39 +862,95 @@ QString makeTextFileDest(ServerRepo &repo)
     return out;
 }
 
-// A text destination file: a failure in the second batch, then a resume; the body holds every
-// record once.
+// The lines of a text destination file: header, body and footer.
+QStringList fileLines(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines;
+    for (const QByteArray &l : f.readAll().split('\n'))
+        if (!l.trimmed().isEmpty())
+            lines << QString::fromLatin1(l.trimmed());
+    return lines;
+}
+
+// A text destination file: a failure in the second batch, then a resume, which moves to the
+// resume position or (with an accepted-keys table) leaves out the accepted rows; the body holds
+// every record once, and the footer counts the lines of the body.
 TEST_P(ReaderTest, TextFileBodyIsCutBackToTheLastCheckPointOnResume)
 {
+    for (const bool acceptedTable : {false, true}) {
+        SCOPED_TRACE(acceptedTable ? "accepted-keys table" : "resume position");
+        ServerRepo repo(GetParam());
+        addQueryTemplate(repo);
+        const QString out = makeTextFileDest(repo);
+        repo.exec("update Imp_Cfg set sSqlHeader = 'ID,NAME', sSqlFooter = 'select @_REC_COUNT as n from IMP_MAIN'");
+        if (acceptedTable) {
+            repo.exec("create table ACC (JobID integer, ID integer)");
+            repo.exec("update Imp_Cfg set sSrcAcceptedTbl = 'ACC', sSrcKey1Type = 'INTEGER'");
+        }
+        const auto failAt149 = [](EngineRun &run) {
+            run.ctx.RunAfterLoadScript = [&run] {
+                bool isNull = false;
+                TFieldType t = ftUnknown;
+                if (run.expr.GetVariable("ID", isNull, t) == "149")
+                    throw EVxError("record 149 cannot be read");
+            };
+        };
+        EXPECT_EQ(runJob(repo, -1, failAt149), "[On load source record]: record 149 cannot be read");
+        EXPECT_EQ(repo.rows("select iResumeSrcCnt from Sys_Resume_Jobs"), QStringList{"101"});
+        EXPECT_EQ(runJob(repo), QString());
+        const QStringList lines = fileLines(out + "/dst.txt");
+        ASSERT_EQ(lines.size(), 242);
+        EXPECT_EQ(lines.first(), "ID,NAME");
+        EXPECT_EQ(lines.last(), "240");
+        QStringList body = lines.mid(1, 240);
+        EXPECT_EQ(body.removeDuplicates(), 0);
+        EXPECT_EQ(body.first(), "1,N1");
+        EXPECT_EQ(body.last(), "249,N249");
+        EXPECT_EQ(repo.rows("select iBodyRecCount from Sys_DestTbl_Jnl"), QStringList{"240"});
+        EXPECT_FALSE(QFile::exists(out + "/dst.txt_B.ckpt"));
+    }
+}
+
+// A file source written into a text file, suspended after two batches and resumed: the footer
+// and the journal count the body lines written.
+TEST_P(ReaderTest, ResumedFileSourceCountsTheBodyLinesWritten)
+{
     ServerRepo repo(GetParam());
-    addQueryTemplate(repo);
+    const QString folder = repo.backend.tempFile("in");
+    QDir().mkpath(folder);
+    QFile f(folder + "/data.txt");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("header\n");
+    for (int i = 1; i <= 250; ++i)
+        f.write(QByteArray::number(i) + "\n");
+    f.close();
+    addDir(repo, 5, folder);
+    addTemplate(repo, {{{"sDBType", "Text"}, {"iSrcDirCode", 5}},
+                       {},
+                       {{"sSrcFileName", "data.txt"},
+                        {"sSqlHeader", "ID,NAME"},
+                        {"sSqlFooter", "select @_REC_COUNT as n from IMP_MAIN"}}});
+    addIdNameDest(repo, "DST", "REC", "REC");
     const QString out = makeTextFileDest(repo);
-    repo.exec("update Imp_Cfg set sSqlHeader = 'ID,NAME'");
-    const auto failAt149 = [](EngineRun &run) {
+    const auto script = [](EngineRun &run) {
         run.ctx.RunAfterLoadScript = [&run] {
             bool isNull = false;
             TFieldType t = ftUnknown;
-            if (run.expr.GetVariable("ID", isNull, t) == "149")
-                throw EVxError("record 149 cannot be read");
+            run.expr.SetVariable("REC", run.expr.GetVariable(" Record_ ", isNull, t), ftWideString, false);
         };
     };
-    EXPECT_EQ(runJob(repo, -1, failAt149), "[On load source record]: record 149 cannot be read");
-    EXPECT_EQ(repo.rows("select iResumeSrcCnt from Sys_Resume_Jobs"), QStringList{"101"});
-    EXPECT_EQ(runJob(repo), QString());
-    QFile f(out + "/dst.txt");
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    f.close();
-    QStringList body;
-    for (const QByteArray &l : lines)
-        if (!l.trimmed().isEmpty())
-            body << QString::fromLatin1(l.trimmed());
-    ASSERT_EQ(body.size(), 241);
-    EXPECT_EQ(body.first(), "ID,NAME");
-    EXPECT_EQ(body.mid(1).removeDuplicates(), 0);
-    EXPECT_EQ(body[1], "1,N1");
-    EXPECT_EQ(body.last(), "249,N249");
-    EXPECT_FALSE(QFile::exists(out + "/dst.txt_B.ckpt"));
+    EXPECT_EQ(runJob(repo, 2, script), "Suspended");
+    EXPECT_EQ(runJob(repo, -1, script), QString());
+    const QStringList lines = fileLines(out + "/dst.txt");
+    ASSERT_EQ(lines.size(), 252);
+    EXPECT_EQ(lines.last(), "250");
+    QStringList body = lines.mid(1, 250);
+    EXPECT_EQ(body.removeDuplicates(), 0);
+    EXPECT_EQ(body.last(), "250,250");
+    EXPECT_EQ(repo.rows("select iBodyRecCount from Sys_DestTbl_Jnl"), QStringList{"250"});
 }
 
 // A text destination whose footer failed after the whole body was written (the state such a
@@ -887,6 +1011,61 @@ TEST_P(ReaderTest, DelimitedSourceGoesThroughTheTextBridge)
         bool isNull = false;
         TFieldType type = ftUnknown;
         EXPECT_EQ(run.expr.GetVariable("V", isNull, type), "430061006600E900") << "the last record's name";
+    }
+}
+
+// A file source name is kept inside the source folder, as destination names are.
+TEST_P(ReaderTest, FileSourceNamesStayInsideTheSourceFolder)
+{
+    struct Case {
+        const char *name;
+        bool read;
+    };
+    const Case cases[] = {{"../outside.txt", false}, {"sub/../../outside.txt", false}, {"sub/inner.txt", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerRepo repo(GetParam());
+        const QString folder = repo.backend.tempFile("in");
+        QDir().mkpath(folder + "/sub");
+        for (const QString &path : {repo.backend.tempFile("outside.txt"), folder + "/sub/inner.txt"}) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("header\nalpha\n");
+        }
+        addDir(repo, 5, folder);
+        addTemplate(repo, {{{"sDBType", "Text"}, {"iSrcDirCode", 5}}, {}, {{"sSrcFileName", c.name}}});
+        addIdNameDest(repo, "DST", "1", "\"x\"");
+        EngineRun run(repo, 100, 1);
+        EXPECT_EQ(run.Run(), c.read ? QString()
+                                    : "The file name " + QString(c.name) + " leads outside the source folder");
+        EXPECT_EQ(repo.count("DST"), c.read ? 1 : 0);
+    }
+}
+
+// A destination file name (which a file-name query may make from data) goes into the bulk
+// statement as one literal, whether the stored statement quotes the placeholder or not: a name
+// holding quotes and SQL is loaded as a name, never run.
+TEST_P(ReaderTest, BulkLoadTakesTheFileNameAsALiteral)
+{
+    const char *statements[] = {"insert into _TABLE_NAME (F) values ('_FILE_NAME')",
+                                "insert into _table_name (F) values (_file_name)"};
+    for (const char *sql : statements) {
+        SCOPED_TRACE(sql);
+        ServerRepo repo(GetParam());
+        addQueryTemplate(repo);
+        const QString schema = repo.schema.isEmpty() ? QString() : repo.schema + ".";
+        repo.exec("create table SECRET (S varchar(20))");
+        repo.exec("insert into SECRET (S) values ('TOPSECRET')");
+        repo.exec("create table LOADED (F varchar(200))");
+        repo.insert("Imp_BulkDB", {{"iBulkDBCode", 8}, {"sName", "b"}, {"sCreatedBy", "T"}, {"sLastEditedBy", "T"},
+                                   {"sDBType", "OLE DB"}, {"sDBConnStr", repo.backend.connectString()},
+                                   {"sBulkSqlQry", sql}});
+        EngineRun run(repo, 100, 1);
+        run.dm.Open_tables(1, 1);
+        ASSERT_TRUE(run.dm.Set_Dest_DB(100, 1));
+        const QString name = "/data/x' || (select S from " + schema + "SECRET) || '_TABLE_NAME.txt";
+        EXPECT_EQ(BulkLoadFile(run.ctx, name, schema + "LOADED", 8), 1);
+        EXPECT_EQ(repo.rows("select F from LOADED"), QStringList{name});
     }
 }
 
