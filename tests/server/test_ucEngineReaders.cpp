@@ -493,9 +493,10 @@ TEST_P(ReaderTest, FileSourcesReadRecordByRecord)
     }
 }
 
-TEST_P(ReaderTest, TextFileSourceResumesAfterTheLastCommit)
+// A Text file source of a header line and the records 1 to 250, with the configuration values
+// given; the destination table DST takes each record whole as ID and NAME.
+void addNumberedFileTemplate(ServerRepo &repo, const QVariantMap &cfg = {})
 {
-    ServerRepo repo(GetParam());
     const QString folder = repo.backend.tempFile("in");
     QDir().mkpath(folder);
     QFile f(folder + "/data.txt");
@@ -505,18 +506,29 @@ TEST_P(ReaderTest, TextFileSourceResumesAfterTheLastCommit)
         f.write(QByteArray::number(i) + "\n");
     f.close();
     addDir(repo, 5, folder);
-    addTemplate(repo, {{{"sDBType", "Text"}, {"iSrcDirCode", 5}}, {}, {{"sSrcFileName", "data.txt"}}});
+    QVariantMap c{{"sSrcFileName", "data.txt"}};
+    c.insert(cfg);
+    addTemplate(repo, {{{"sDBType", "Text"}, {"iSrcDirCode", 5}}, {}, c});
     addIdNameDest(repo, "DST", "REC", "REC");
-    const auto script = [](EngineRun &run) {
-        run.ctx.RunAfterLoadScript = [&run] {
-            bool isNull = false;
-            TFieldType t = ftUnknown;
-            run.expr.SetVariable("REC", run.expr.GetVariable(" Record_ ", isNull, t), ftWideString, false);
-        };
+}
+
+// The after-load script stands in for columns that cut the record: REC is the whole record.
+void copyRecordToRec(EngineRun &run)
+{
+    run.ctx.RunAfterLoadScript = [&run] {
+        bool isNull = false;
+        TFieldType t = ftUnknown;
+        run.expr.SetVariable("REC", run.expr.GetVariable(" Record_ ", isNull, t), ftWideString, false);
     };
-    EXPECT_EQ(runJob(repo, 2, script), "Suspended");
+}
+
+TEST_P(ReaderTest, TextFileSourceResumesAfterTheLastCommit)
+{
+    ServerRepo repo(GetParam());
+    addNumberedFileTemplate(repo);
+    EXPECT_EQ(runJob(repo, 2, copyRecordToRec), "Suspended");
     EXPECT_EQ(repo.count("DST"), 200);
-    EXPECT_EQ(runJob(repo, -1, script), QString());
+    EXPECT_EQ(runJob(repo, -1, copyRecordToRec), QString());
     EXPECT_EQ(repo.count("DST"), 250);
     EXPECT_EQ(repo.scalar("select max(ID) from DST").toInt(), 250);
 }
@@ -919,31 +931,10 @@ TEST_P(ReaderTest, TextFileBodyIsCutBackToTheLastCheckPointOnResume)
 TEST_P(ReaderTest, ResumedFileSourceCountsTheBodyLinesWritten)
 {
     ServerRepo repo(GetParam());
-    const QString folder = repo.backend.tempFile("in");
-    QDir().mkpath(folder);
-    QFile f(folder + "/data.txt");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("header\n");
-    for (int i = 1; i <= 250; ++i)
-        f.write(QByteArray::number(i) + "\n");
-    f.close();
-    addDir(repo, 5, folder);
-    addTemplate(repo, {{{"sDBType", "Text"}, {"iSrcDirCode", 5}},
-                       {},
-                       {{"sSrcFileName", "data.txt"},
-                        {"sSqlHeader", "ID,NAME"},
-                        {"sSqlFooter", "select @_REC_COUNT as n from IMP_MAIN"}}});
-    addIdNameDest(repo, "DST", "REC", "REC");
+    addNumberedFileTemplate(repo, {{"sSqlHeader", "ID,NAME"}, {"sSqlFooter", "select @_REC_COUNT as n from IMP_MAIN"}});
     const QString out = makeTextFileDest(repo);
-    const auto script = [](EngineRun &run) {
-        run.ctx.RunAfterLoadScript = [&run] {
-            bool isNull = false;
-            TFieldType t = ftUnknown;
-            run.expr.SetVariable("REC", run.expr.GetVariable(" Record_ ", isNull, t), ftWideString, false);
-        };
-    };
-    EXPECT_EQ(runJob(repo, 2, script), "Suspended");
-    EXPECT_EQ(runJob(repo, -1, script), QString());
+    EXPECT_EQ(runJob(repo, 2, copyRecordToRec), "Suspended");
+    EXPECT_EQ(runJob(repo, -1, copyRecordToRec), QString());
     const QStringList lines = fileLines(out + "/dst.txt");
     ASSERT_EQ(lines.size(), 252);
     EXPECT_EQ(lines.last(), "250");
