@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -100,16 +101,42 @@ int copyBytes(int in, int out)
 
 } // namespace
 
+bool MatchesFileMask(const QString &name, const QString &mask)
+{
+    QString pattern;
+    for (const QChar c : mask) {
+        if (c == u'*')
+            pattern += QStringLiteral(".*");
+        else if (c == u'?')
+            pattern += u'.';
+        else
+            pattern += QRegularExpression::escape(QString(c));
+    }
+    const QRegularExpression re(QRegularExpression::anchoredPattern(pattern),
+                                QRegularExpression::CaseInsensitiveOption |
+                                    QRegularExpression::DotMatchesEverythingOption);
+    return re.match(name).hasMatch();
+}
+
 QString FindFirstFile(const QString &folder, const QString &mask)
 {
     QDir dir(folder);
     if (folder.isEmpty() || !dir.exists())
         return QString();
-    const QStringList names =
-        dir.entryList({mask}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
-    if (names.isEmpty())
-        return QString();
-    return dir.filePath(names.first());
+    // Qt's own name filters read "[...]" as a character set; the mask is matched here instead.
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
+    for (const QString &name : names)
+        if (MatchesFileMask(name, mask))
+            return dir.filePath(name);
+    return QString();
+}
+
+TFileState FileState(const QString &file)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return {};
+    return {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 void CopyFileTo(const QString &source, const QString &target)
