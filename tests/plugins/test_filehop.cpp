@@ -193,6 +193,7 @@ TEST_F(FileHop, MaskMatchesOnlyStarAndQuestionMarkAsWildcards)
         {"rep?.csv", {"rep[1].csv", "rep1.csv"}, "rep1.csv"},
         {"R*{a}.CSV", {"other.txt", "rep{a}.csv"}, "rep{a}.csv"},
         {"a.b+c(1).csv", {"aXb+c(1).csv", "a.b+c(1).csv"}, "a.b+c(1).csv"},
+        {"*.*", {"README"}, "README"},  // as the original platform's masks: every name
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mask.toStdString());

@@ -1,11 +1,11 @@
 #include "plugins/filehop/ucFileOps.h"
 
 #include "platform/vxError.h"
+#include "platform/vxPaths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -101,23 +101,6 @@ int copyBytes(int in, int out)
 
 } // namespace
 
-bool MatchesFileMask(const QString &name, const QString &mask)
-{
-    QString pattern;
-    for (const QChar c : mask) {
-        if (c == u'*')
-            pattern += QStringLiteral(".*");
-        else if (c == u'?')
-            pattern += u'.';
-        else
-            pattern += QRegularExpression::escape(QString(c));
-    }
-    const QRegularExpression re(QRegularExpression::anchoredPattern(pattern),
-                                QRegularExpression::CaseInsensitiveOption |
-                                    QRegularExpression::DotMatchesEverythingOption);
-    return re.match(name).hasMatch();
-}
-
 QString FindFirstFile(const QString &folder, const QString &mask)
 {
     QDir dir(folder);
@@ -126,7 +109,7 @@ QString FindFirstFile(const QString &folder, const QString &mask)
     // Qt's own name filters read "[...]" as a character set; the mask is matched here instead.
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
     for (const QString &name : names)
-        if (MatchesFileMask(name, mask))
+        if (platform::FileMaskMatches(name, mask))
             return dir.filePath(name);
     return QString();
 }

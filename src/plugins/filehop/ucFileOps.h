@@ -7,12 +7,8 @@
 
 namespace vx::plugins {
 
-// True when the name matches the mask: "*" any run of characters, "?" one character, every
-// other character itself (so "[1]" is literal), letter case ignored.
-bool MatchesFileMask(const QString &name, const QString &mask);
-
-// The first regular file in the folder whose name matches the mask (MatchesFileMask), in name
-// order, as folder/name; empty when there is none.
+// The first regular file in the folder whose name matches the mask (platform::FileMaskMatches:
+// only "*" and "?" are wildcards), in name order, as folder/name; empty when there is none.
 QString FindFirstFile(const QString &folder, const QString &mask);
 
 // What tells that a file is still being written: its size and modification time.
