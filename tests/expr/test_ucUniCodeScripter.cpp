@@ -87,22 +87,7 @@ TEST_F(Scripts, KeywordsOnlyAtWordStartsOutsideTextsAndComments)
         {"a := 7 /* a note */ END.", "A", "7"},
         {"a := \"/* not a comment */\" END.", "A", "/* not a comment */"},
         {"IF 1 = 1 THEN { k := \"} ELSE {\" } END.", "K", "} ELSE {"},
-    };
-    for (const Case &c : cases) {
-        engine.SetVariables(QString());
-        runScript(QString::fromUtf8(c.script));
-        EXPECT_EQ(var(c.variable), QString::fromUtf8(c.value)) << c.script;
-    }
-}
-
-// Comments are stripped around ELSE and inside conditions as they are in statements.
-TEST_F(Scripts, CommentsAroundElseAndInsideConditions)
-{
-    struct Case {
-        const char *script;
-        const char *variable;
-        const char *value;
-    } cases[] = {
+        // Comments around ELSE and inside conditions are passed over as in statements.
         {"x := 1; IF x = 1 THEN { y := 1 } /* otherwise */ ELSE { y := 2 } END.", "Y", "1"},
         {"x := 2; IF x = 1 THEN { y := 1 }\n/* otherwise */\nELSE /* two */ { y := 2 } END.", "Y", "2"},
         {"x := 1; IF x /* the flag */ = 1 THEN /* then */ { y := 3 } END.", "Y", "3"},
