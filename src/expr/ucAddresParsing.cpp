@@ -143,6 +143,8 @@ QString TAddressParsing::ParseStreetAddress(const QString &a, int n) { return pa
 QString TAddressParsing::parse(const QString &address, int maxWords, bool street)
 {
     iMaxWordCount = maxWords;
+    // The flag is part of the result: an address with no words left must not keep the previous one's.
+    sParsedFlag = QStringLiteral("0");
     for (QString *s : {&sParsedCountry, &sParsedState, &sParsedLocality, &sParsedStreet, &sAddressCountry,
                        &sAddressState, &sAddressLocality, &sAddressStreet, &UnParsedSection, &sInvalidState,
                        &sInvalidPCode, &sInvalidStreet})

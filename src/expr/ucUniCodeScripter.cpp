@@ -283,9 +283,7 @@ TScripter::TFound TScripter::FindKeyword(int start, QLatin1StringView keyword)
         const QChar prev = ch(i - 1);
         if ((isBlank(prev) || prev == u')') && matchWord(i, keyword) && i + klen <= len_ && isBlank(ch(i + klen))) {
             const int after = i + klen;
-            int j = after;
-            while (j <= len_ && isBlank(ch(j)))
-                ++j;
+            const int j = skipBlanksAndComments(after);
             if (ch(j) != u'{')
                 fail(1005,
                      QStringLiteral("Incorrect syntax:") + QString(keyword) + QStringLiteral(" missing ") + dq() +
@@ -302,8 +300,47 @@ TScripter::TFound TScripter::FindKeyword(int start, QLatin1StringView keyword)
 
 QString TScripter::conditionOf(int condStart, QLatin1StringView keyword)
 {
-    const TFound f = FindKeyword(condStart, keyword);
-    return fScripts.mid(condStart - 1, f.keyPos - condStart).trimmed();
+    return conditionText(condStart, FindKeyword(condStart, keyword));
+}
+
+QString TScripter::conditionText(int condStart, const TFound &found) const
+{
+    return stripComments(fScripts.mid(condStart - 1, found.keyPos - condStart)).trimmed();
+}
+
+int TScripter::skipBlanksAndComments(int pos) const
+{
+    while (pos <= len_) {
+        if (isBlank(ch(pos))) {
+            ++pos;
+        } else if (ch(pos) == u'/' && ch(pos + 1) == u'*' && pos + 1 < len_) {
+            // As in the walk, the "*" of "/*" may also begin the "*/".
+            const qsizetype end = fScripts.indexOf(QLatin1String("*/"), pos);
+            if (end < 0)
+                return len_ + 1;
+            pos = int(end) + 3;
+        } else {
+            break;
+        }
+    }
+    return pos;
+}
+
+int TScripter::skipBlanksAndCommentsBack(int pos) const
+{
+    while (pos >= 2) {
+        if (isBlank(ch(pos))) {
+            --pos;
+        } else if (ch(pos) == u'/' && ch(pos - 1) == u'*') {
+            const qsizetype open = pos >= 3 ? fScripts.lastIndexOf(QLatin1String("/*"), pos - 3) : -1;
+            if (open < 0)
+                break;
+            pos = int(open);
+        } else {
+            break;
+        }
+    }
+    return pos;
 }
 
 void TScripter::closingBrace(int pos)
@@ -407,17 +444,13 @@ bool TScripter::DispatchKeyword(int p)
     case u'E':
         if (keywordFollowed(p, KW_ELSE, "{", false)) {
             ExecPending(p);
-            int b = p - 1;
-            while (b >= 2 && isBlank(ch(b)))
-                --b;
-            if (ch(b) != u'}')
+            // A comment may stand between the closing brace and ELSE, and between ELSE and its "{".
+            if (ch(skipBlanksAndCommentsBack(p - 1)) != u'}')
                 fail(1012,
                      QStringLiteral("Incorrect syntax:  missing ") + dq() + u'}' + dq() +
                          QStringLiteral(" before ELSE from: ") + QString::number(p),
                      p);
-            int f = p + 4;
-            while (f <= len_ && isBlank(ch(f)))
-                ++f;
+            const int f = skipBlanksAndComments(p + 4);
             if (ch(f) != u'{')
                 fail(1013,
                      QStringLiteral("Incorrect syntax: missing ") + dq() + u'{' + dq() +
@@ -489,7 +522,7 @@ bool TScripter::DispatchKeyword(int p)
             ExecPending(p);
             const int condStart = p + 3;
             const TFound f = FindKeyword(condStart, QLatin1StringView("THEN"));
-            const QString cond = fScripts.mid(condStart - 1, f.keyPos - condStart).trimmed();
+            const QString cond = conditionText(condStart, f);
             if (cond.isEmpty())
                 fail(1011, QStringLiteral("Incorrect syntax IF ... THEN from: ") + QString::number(f.after), f.after);
             const QString result = ExecStatement(cond, condStart);
@@ -505,7 +538,7 @@ bool TScripter::DispatchKeyword(int p)
             const int condStart = p + int(KW_WHILE.size());
             push(TKeyWordRec{depth_, condStart, 0, 0});
             const TFound f = FindKeyword(condStart, QLatin1StringView("DO"));
-            const QString cond = fScripts.mid(condStart - 1, f.keyPos - condStart).trimmed();
+            const QString cond = conditionText(condStart, f);
             if (cond.isEmpty())
                 fail(1017, QStringLiteral("Incorrect syntax WHILE ?... DO from: ") + QString::number(f.after),
                      f.after);

@@ -72,6 +72,12 @@ private:
     QString ExecStatement(const QString &text, int start);
     TFound FindKeyword(int start, QLatin1StringView keyword);
     QString conditionOf(int condStart, QLatin1StringView keyword);
+    // The condition text between its start and its THEN or DO, comments removed.
+    QString conditionText(int condStart, const TFound &found) const;
+    // The first position at or after pos (backward: at or before pos, not before 2) that is neither
+    // blank nor inside a comment.
+    int skipBlanksAndComments(int pos) const;
+    int skipBlanksAndCommentsBack(int pos) const;
     // Handles the character at pos as the start of a keyword; false when it starts none.
     bool DispatchKeyword(int pos);
     void closingBrace(int pos);

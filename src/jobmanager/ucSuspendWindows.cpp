@@ -3,6 +3,7 @@
 #include "common/ucJobRows.h"
 #include "jobmanager/ucScheduleCalc.h"
 
+#include <QDateTime>
 #include <exception>
 #include <vector>
 
@@ -12,6 +13,13 @@ using platform::EventType;
 
 namespace {
 
+WallClock ShiftedByMs(const WallClock &value, int ms)
+{
+    // UTC arithmetic: a wall-clock time inside a daylight-saving gap stays what it is.
+    const QDateTime t = QDateTime(value.date, value.time, Qt::UTC).addMSecs(ms);
+    return {t.date(), t.time()};
+}
+
 // Moves the window time one day on, only while it still holds the value read (NULL included).
 bool MoveWindowTime(DbConnection &db, qint64 jobCode, const QString &column, const QVariant &readValue,
                     TDateTime readTime)
@@ -20,8 +28,16 @@ bool MoveWindowTime(DbConnection &db, qint64 jobCode, const QString &column, con
     const QString set = "update Sys_Jobs_Que_Mgt set " + column + " = :newTime where iJobCode = :iJobCode and ";
     if (readValue.isNull()) {
         u.setSql(set + column + " is null");
+    } else if (readValue.typeId() == QMetaType::QDateTime) {
+        // The driver rounded the stored time to milliseconds (PostgreSQL keeps microseconds, as
+        // now() writes them): compare at that precision, so every stored time that reads as this
+        // value matches, and a time moved by a day never does.
+        const QDateTime read = readValue.toDateTime();
+        u.setSql(set + column + " > :readFrom and " + column + " < :readTo");
+        u.setWallClock(u"readFrom", ShiftedByMs({read.date(), read.time()}, -1));
+        u.setWallClock(u"readTo", ShiftedByMs({read.date(), read.time()}, 1));
     } else {
-        // The value goes back exactly as the database handed it out, so the comparison holds
+        // A text goes back exactly as the database handed it out, so the comparison holds
         // whatever text form the writer of the window used.
         u.setSql(set + column + " = :oldTime");
         u.setValue(u"oldTime", readValue);
@@ -30,6 +46,14 @@ bool MoveWindowTime(DbConnection &db, qint64 jobCode, const QString &column, con
     u.setValue(u"iJobCode", jobCode);
     u.exec();
     return u.rowsAffected() == 1;
+}
+
+void LogNotMoved(TBrokerLog *log, qint64 jobCode, const QString &column)
+{
+    if (log)
+        log->text(QStringLiteral(": JobID [%1] window %2 was not moved: it no longer holds the time read")
+                      .arg(jobCode)
+                      .arg(column));
 }
 
 } // namespace
@@ -48,7 +72,7 @@ void TSuspendWindows::ApplySuspendResume(DbConnection &db, TBrokerLog &log, TDat
     q.close();
     for (const auto &[code, status] : jobs) {
         try {
-            ApplySuspendResumeToJob(db, code, status, now, clock);
+            ApplySuspendResumeToJob(db, code, status, now, clock, &log);
         } catch (const std::exception &e) {
             const QString msg = QStringLiteral("JobID [%1] %2").arg(code).arg(QString::fromUtf8(e.what()));
             log.event(EventType::Error, 10, "OnExecute :" + msg);
@@ -58,7 +82,7 @@ void TSuspendWindows::ApplySuspendResume(DbConnection &db, TBrokerLog &log, TDat
 }
 
 bool TSuspendWindows::ApplySuspendResumeToJob(DbConnection &db, qint64 jobCode, const QString &status,
-                                              TDateTime now, const Clock &clock)
+                                              TDateTime now, const Clock &clock, TBrokerLog *log)
 {
     SqlStatement w(db);
     w.setSql("select dtSuspend, iSuspend, dtResume, iResume from Sys_Jobs_Que_Mgt where iJobCode = :iJobCode");
@@ -77,16 +101,20 @@ bool TSuspendWindows::ApplySuspendResumeToJob(DbConnection &db, qint64 jobCode, 
 
     if (DateTimeMs(dtSuspend) < nowMs && iSuspend == 1 && status == QLatin1String("In Progress")) {
         return db.inOwnTransaction([&] {
-            if (!MoveWindowTime(db, jobCode, "dtSuspend", rawSuspend, dtSuspend))
-                return false;  // another job manager took this action
+            if (!MoveWindowTime(db, jobCode, "dtSuspend", rawSuspend, dtSuspend)) {
+                LogNotMoved(log, jobCode, "dtSuspend");  // another job manager took this action, or a writer
+                return false;
+            }
             RequestJobSuspension(db, jobCode, QStringLiteral("Service"), ToWallClock(clock()));
             return true;
         });
     }
     if (DateTimeMs(dtResume) < nowMs && iResume == 1 && status == QLatin1String("Suspended")) {
         return db.inOwnTransaction([&] {
-            if (!MoveWindowTime(db, jobCode, "dtResume", rawResume, dtResume))
+            if (!MoveWindowTime(db, jobCode, "dtResume", rawResume, dtResume)) {
+                LogNotMoved(log, jobCode, "dtResume");
                 return false;
+            }
             SqlStatement u(db);
             // The status stays "Suspended": the processing server resumes the job once unlocked.
             u.setSql("update Sys_Jobs_Que set iLocked = 0 where iJobCode = :iJobCode");

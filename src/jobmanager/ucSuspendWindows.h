@@ -19,9 +19,10 @@ public:
     // Every scheduled job in "In Progress" or "Suspended" in turn; a job whose window fails is
     // logged and the pass goes on.
     static void ApplySuspendResume(DbConnection &db, TBrokerLog &log, TDateTime now, const Clock &clock);
-    // True when it suspended or released the job. status: the job's sStatus.
+    // True when it suspended or released the job. status: the job's sStatus. A window whose time
+    // could not be moved (it changed since it was read) is reported to log, when given.
     static bool ApplySuspendResumeToJob(DbConnection &db, qint64 jobCode, const QString &status, TDateTime now,
-                                        const Clock &clock);
+                                        const Clock &clock, TBrokerLog *log = nullptr);
 };
 
 } // namespace vx::jobmanager

@@ -1,6 +1,7 @@
 // The C exports of permgate.so. Texts arrive as the address of the caller's pointer to a
-// NUL-terminated Windows-1252 block (pgTextBlock.h); integers by value; every export answers a
-// 32-bit integer and lets no exception out (an error answers -1). The current user is the
+// NUL-terminated block (pgTextBlock.h): user ids and passwords (of the security database and of
+// its users) in UTF-8, every other text in Windows-1252; integers by value. Every export answers
+// a 32-bit integer and lets no exception out (an error answers -1). The current user is the
 // calling thread's (pgThreadSession.h).
 #include "pgMessages.h"
 #include "pgSecurityService.h"
@@ -63,8 +64,8 @@ PG_EXPORT int32_t init(char **dbName, char **dbServer, char **dbUser, char **dbP
                        int32_t dbType)
 {
     return guarded([&] {
-        return service().init(ReadTextRef(dbName), ReadTextRef(dbServer), ReadTextRef(dbUser),
-                              ReadTextRef(dbPassword), ReadTextRef(systemCallId), dbType);
+        return service().init(ReadTextRef(dbName), ReadTextRef(dbServer), ReadUtf8Ref(dbUser),
+                              ReadUtf8Ref(dbPassword), ReadTextRef(systemCallId), dbType);
     });
 }
 
@@ -79,8 +80,8 @@ PG_EXPORT int32_t closedb()
 PG_EXPORT int32_t init_install(char **dbName, char **dbServer, char **dbUser, char **dbPassword, int32_t dbType)
 {
     return guarded([&] {
-        return service().initInstall(ReadTextRef(dbName), ReadTextRef(dbServer), ReadTextRef(dbUser),
-                                     ReadTextRef(dbPassword), dbType);
+        return service().initInstall(ReadTextRef(dbName), ReadTextRef(dbServer), ReadUtf8Ref(dbUser),
+                                     ReadUtf8Ref(dbPassword), dbType);
     });
 }
 
@@ -90,7 +91,7 @@ PG_EXPORT int32_t install_tables(char **userId)
         QString admin;
         const int r = service().installTables(admin);
         if (r == 0 || r == 1)
-            WriteTextRef(userId, admin);
+            WriteUtf8Ref(userId, admin);
         return r;
     });
 }
@@ -104,10 +105,10 @@ PG_EXPORT int32_t set_install_password(char **userId, char **password, int32_t g
     return guarded([&] {
         if (generate && (!password || !*password || std::strlen(*password) < 20))
             return 0;
-        QString pwd = generate ? QString() : ReadTextRef(password);
-        const int r = service().setInstallPassword(ReadTextRef(userId), pwd, generate != 0);
+        QString pwd = generate ? QString() : ReadUtf8Ref(password);
+        const int r = service().setInstallPassword(ReadUtf8Ref(userId), pwd, generate != 0);
         if (r == 1 && generate)
-            WriteTextRef(password, pwd);
+            WriteUtf8Ref(password, pwd);
         return r;
     });
 }
@@ -206,12 +207,12 @@ PG_EXPORT int32_t unregister_all_caveats(char **objectId, int32_t dispErr)
 
 PG_EXPORT int32_t is_admin(char **userId)
 {
-    return guarded([&] { return service().isAdmin(ReadTextRef(userId)); });
+    return guarded([&] { return service().isAdmin(ReadUtf8Ref(userId)); });
 }
 
 PG_EXPORT int32_t is_single_sign_on(char **userId)
 {
-    return guarded([&] { return service().isSingleSignOn(ReadTextRef(userId)); });
+    return guarded([&] { return service().isSingleSignOn(ReadUtf8Ref(userId)); });
 }
 
 PG_EXPORT int32_t add_sec_log(char **action, char **note)
@@ -252,18 +253,18 @@ PG_EXPORT int32_t link_system_domain(char **systemCallId, char **domainCallId)
 PG_EXPORT int32_t add_agent(char **userId, char **password, char **description, int32_t secAdmin)
 {
     return guarded([&] {
-        return service().addAgent(ReadTextRef(userId), ReadTextRef(password), ReadTextRef(description), secAdmin);
+        return service().addAgent(ReadUtf8Ref(userId), ReadUtf8Ref(password), ReadTextRef(description), secAdmin);
     });
 }
 
 PG_EXPORT int32_t link_agent_domain(char **userId, char **domainCallId)
 {
-    return guarded([&] { return service().linkAgentDomain(ReadTextRef(userId), ReadTextRef(domainCallId)); });
+    return guarded([&] { return service().linkAgentDomain(ReadUtf8Ref(userId), ReadTextRef(domainCallId)); });
 }
 
 PG_EXPORT int32_t link_agent_system(char **userId, char **systemCallId)
 {
-    return guarded([&] { return service().linkAgentSystem(ReadTextRef(userId), ReadTextRef(systemCallId)); });
+    return guarded([&] { return service().linkAgentSystem(ReadUtf8Ref(userId), ReadTextRef(systemCallId)); });
 }
 
 PG_EXPORT int32_t add_record_type(char **systemCallId, char **callId, char **description)
@@ -295,7 +296,7 @@ PG_EXPORT int32_t add_user_record_map(char **systemCallId, char **userId, char *
                                       char **permCallId)
 {
     return guarded([&] {
-        return service().addUserRecordMap(ReadTextRef(systemCallId), ReadTextRef(userId), ReadTextRef(recTypeCallId),
+        return service().addUserRecordMap(ReadTextRef(systemCallId), ReadUtf8Ref(userId), ReadTextRef(recTypeCallId),
                                           level, ReadTextRef(permCallId));
     });
 }
@@ -311,7 +312,7 @@ PG_EXPORT int32_t add_fun_permission(char **systemCallId, char **callId, char **
 PG_EXPORT int32_t add_user_fun_map(char **systemCallId, char **userId, char **funCallId)
 {
     return guarded([&] {
-        return service().addUserFunMap(ReadTextRef(systemCallId), ReadTextRef(userId), ReadTextRef(funCallId));
+        return service().addUserFunMap(ReadTextRef(systemCallId), ReadUtf8Ref(userId), ReadTextRef(funCallId));
     });
 }
 
@@ -341,7 +342,7 @@ PG_EXPORT int32_t get_userid(char **userId)
         SecurityService svc = service();
         if (!svc.loggedOn())
             return 0;
-        return WriteTextRef(userId, svc.currentUser()) ? 1 : 0;
+        return WriteUtf8Ref(userId, svc.currentUser()) ? 1 : 0;
     });
 }
 
@@ -359,7 +360,7 @@ PG_EXPORT int32_t get_message(char **block, int32_t msgNum, char **param1, char 
 
 PG_EXPORT int32_t rtlogin(char **userId, char **password, char **domain)
 {
-    return guarded([&] { return service().rtlogin(ReadTextRef(userId), ReadTextRef(password), ReadTextRef(domain)); });
+    return guarded([&] { return service().rtlogin(ReadUtf8Ref(userId), ReadUtf8Ref(password), ReadTextRef(domain)); });
 }
 
 // The log-on of a network service on behalf of its callers: the account's lock-out is neither
@@ -367,6 +368,6 @@ PG_EXPORT int32_t rtlogin(char **userId, char **password, char **domain)
 PG_EXPORT int32_t rtlogin_service(char **userId, char **password, char **domain)
 {
     return guarded([&] {
-        return service().rtlogin(ReadTextRef(userId), ReadTextRef(password), ReadTextRef(domain), false, false);
+        return service().rtlogin(ReadUtf8Ref(userId), ReadUtf8Ref(password), ReadTextRef(domain), false, false);
     });
 }

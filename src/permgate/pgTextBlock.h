@@ -1,7 +1,9 @@
 #pragma once
-// The narrow (Windows-1252) text blocks the callers hand over. A text argument is the address of
-// the caller's pointer variable; the block it points to is NUL-terminated and sized for the text
-// it held on entry, so an answer written back never takes more bytes than that text had.
+// The narrow text blocks the callers hand over. A text argument is the address of the caller's
+// pointer variable; the block it points to is NUL-terminated and sized for the text it held on
+// entry, so an answer written back never takes more bytes than that text had.
+// User ids and passwords are UTF-8, so that every character of them counts (both sides of the
+// exports are this suite's); every other text is Windows-1252.
 #include <QString>
 
 namespace vx::permgate {
@@ -21,5 +23,9 @@ QString ReadText(const char *block);
 bool WriteTextRef(char **ref, const QString &text);
 // Writes text into a block of `size` bytes (terminator included), cutting it when needed.
 void WriteFixed(char *block, int size, const QString &text);
+
+// User ids and passwords: as ReadTextRef and WriteTextRef, in UTF-8; a cut never splits a character.
+QString ReadUtf8Ref(char **ref);
+bool WriteUtf8Ref(char **ref, const QString &text);
 
 } // namespace vx::permgate

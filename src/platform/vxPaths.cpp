@@ -1,6 +1,7 @@
 #include "platform/vxPaths.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <climits>
 #include <unistd.h>
 
@@ -41,6 +42,24 @@ QString executableFolder()
     while (folder.size() > 1 && (folder.endsWith('/') || folder.endsWith('\\')))
         folder.chop(1);
     return folder;
+}
+
+bool FileMaskMatches(const QString &name, const QString &mask)
+{
+    if (mask == u"*.*")
+        return true;
+    QString pattern;
+    for (QChar c : mask) {
+        if (c == u'*')
+            pattern += QStringLiteral(".*");
+        else if (c == u'?')
+            pattern += u'.';
+        else
+            pattern += QRegularExpression::escape(QString(c));
+    }
+    const QRegularExpression re(QRegularExpression::anchoredPattern(pattern),
+                                QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return re.match(name).hasMatch();
 }
 
 } // namespace vx::platform

@@ -16,4 +16,8 @@ QString executableFolder();
 // VERANTIX_ROOT, the folder every fixed path of the suite lives under (empty by default).
 QString verantixRoot();
 
+// Whether a file name matches a mask: "*" any run, "?" one character, every other character
+// itself ("[1]" included), case ignored; "*.*" matches every name.
+bool FileMaskMatches(const QString &name, const QString &mask);
+
 } // namespace vx::platform

@@ -73,6 +73,8 @@ TEST_F(Addresses, LocalityAddresses)
         {"Sydney 2000", 5, "1", "SYDNEY", "", "", "2000", "", "", ""},
         {"Sydney", 5, "0", "", "", "", "", "", "", " SYDNEY"},  // listed only with a post code
         {"Nowhere", 5, "1", "NOWHERE", "", "", "", "", "", ""},
+        // Only a post code: no words are left to parse, and the previous address's flag must not stay.
+        {"2000", 5, "0", "", "", "", "2000", "", "", ""},
         {"sydney nsw 2000", 5, "1", "SYDNEY", "NEW SOUTH WALES", "", "2000", "", "", ""},
         {"Sydney Victoria 2000", 5, "0", "SYDNEY", "", "VICTORIA", "2000", "", "", ""},
         {"Melbourne 2000", 5, "0", "", "", "", "2000", "", "", " MELBOURNE"},

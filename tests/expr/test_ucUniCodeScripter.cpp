@@ -87,6 +87,12 @@ TEST_F(Scripts, KeywordsOnlyAtWordStartsOutsideTextsAndComments)
         {"a := 7 /* a note */ END.", "A", "7"},
         {"a := \"/* not a comment */\" END.", "A", "/* not a comment */"},
         {"IF 1 = 1 THEN { k := \"} ELSE {\" } END.", "K", "} ELSE {"},
+        // Comments around ELSE and inside conditions are passed over as in statements.
+        {"x := 1; IF x = 1 THEN { y := 1 } /* otherwise */ ELSE { y := 2 } END.", "Y", "1"},
+        {"x := 2; IF x = 1 THEN { y := 1 }\n/* otherwise */\nELSE /* two */ { y := 2 } END.", "Y", "2"},
+        {"x := 1; IF x /* the flag */ = 1 THEN /* then */ { y := 3 } END.", "Y", "3"},
+        {"i := 0; WHILE i < 3 /* three rounds */ DO { i := i + 1 } END.", "I", "3"},
+        {"i := 0; WHILE i < 9 /* stops at 3 */ DO { i := i + 1; IF i = 3 /* x */ THEN { BREAK } } END.", "I", "3"},
     };
     for (const Case &c : cases) {
         engine.SetVariables(QString());
@@ -111,6 +117,9 @@ TEST_F(Scripts, ErrorCodes)
         {"x := nosuch + 1 END.", 1010},
         {"IF THEN { } END.", 1011},
         {"a := 1 ELSE { } END.", 1012},
+        {"a := 1 /* } */ ELSE { } END.", 1012},
+        {"IF /* nothing */ THEN { } END.", 1011},
+        {"WHILE /* nothing */ DO { } END.", 1017},
         {"IF 1 THEN { } ELSE x END.", 1013},
         {"EXEC p; { } ELSE { } END. PROCEDURE p { a := 1 }", 1015},
         {"EXEC nope END.", 1016},

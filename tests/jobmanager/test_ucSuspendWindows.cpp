@@ -126,5 +126,36 @@ TEST_P(SuspendWindowsTest, PassLooksAtScheduledJobsOnlyAndSurvivesAMissingTable)
     EXPECT_TRUE(log.events[0].startsWith("10 OnExecute :JobID [7]")) << log.events[0].toStdString();
 }
 
+// Other writers (now(), psql) store microseconds on PostgreSQL; the window must still be acted on.
+// A window the database will not move (here a trigger skips the update) is logged.
+TEST_P(SuspendWindowsTest, WindowStoredWithMicroseconds)
+{
+    BrokerRepo repo(GetParam());
+    repo.addJob({7, 5, "", 1000, "In Progress", 1, 1});
+    repo.exec("insert into Sys_Jobs_Que_Mgt (iJobCode, incHours, iSuspend, iResume) values (7, 18, 1, 0)");
+    repo.exec("update Sys_Jobs_Que_Mgt set dtSuspend = :v where iJobCode = 7",
+              {{"v", QStringLiteral("2026-06-10 22:00:00.123456")}});
+    RecordingLog log;
+    TDateTime now = DT(2026, 6, 10, 22, 5);
+    TSuspendWindows::ApplySuspendResume(*repo.db, log, now, [&] { return now; });
+    EXPECT_EQ(repo.scalar("select count(*) from Sys_Suspend_Job").toInt(), 1);
+    EXPECT_EQ(Text(repo.dateTime("Sys_Jobs_Que_Mgt", "dtSuspend", 7)), QStringLiteral("2026-06-11 22:00:00.123"));
+    EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join('\n').toStdString();
+
+    if (GetParam() == Backend::Postgres) {
+        repo.exec("create function keep_window() returns trigger language plpgsql as $$ begin return null; end $$");
+        repo.exec("create trigger keep_window before update on Sys_Jobs_Que_Mgt for each row "
+                  "execute function keep_window()");
+    } else {
+        repo.exec("create trigger keep_window before update on Sys_Jobs_Que_Mgt begin select raise(ignore); end");
+    }
+    repo.exec("update Sys_Suspend_Job set iExecuted = 1");
+    now = DT(2026, 6, 11, 22, 5);
+    TSuspendWindows::ApplySuspendResume(*repo.db, log, now, [&] { return now; });
+    EXPECT_EQ(repo.scalar("select iExecuted from Sys_Suspend_Job").toInt(), 1);  // no new request
+    ASSERT_EQ(log.lines.size(), 1);
+    EXPECT_EQ(log.lines[0], QStringLiteral(": JobID [7] window dtSuspend was not moved: it no longer holds the time read"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SuspendWindowsTest, testing::Values(Backend::Sqlite, Backend::Postgres),
                          BackendName);

@@ -287,6 +287,43 @@ TEST_P(PermGate, ConcurrentLogOnsNeverSeeAnotherThreadsUser)
     EXPECT_EQ(mixed.load(), 0);
 }
 
+// Every character of a user id and a password counts: another password of the same length, or
+// the "?" a narrow code page would have made of it, is refused.
+TEST_P(PermGate, UserIdsAndPasswordsKeepEveryCharacter)
+{
+    struct Case {
+        const char *user, *password;
+        std::vector<const char *> refused;
+    } cases[] = {
+        {"ИВАН", "ЖЖЖЖЖЖЖЖ", {"ДДДДДДДД", "????????"}},
+        {"ΕΛΕΝΗ", "ΩμέγαΩμέγα", {"ΩμέγαΩμέγε", "??????????"}},
+        {"JOSÉ", "Café-Crème", {"Cafe-Creme"}},
+    };
+    auto admin = client();
+    ASSERT_EQ(admin->rtlogin("ADMIN", kAdminPassword, "DEFAULT_DOMIAN"), 0);
+    for (const Case &c : cases) {
+        const QString user = QString::fromUtf8(c.user), password = QString::fromUtf8(c.password);
+        ASSERT_EQ(admin->add_agent(user, password, "A user", 0), 1) << c.user;
+        ASSERT_EQ(admin->link_agent_domain(user, "DEFAULT_DOMIAN"), 1) << c.user;
+        ASSERT_EQ(admin->link_agent_system(user, "OMNIVELA"), 1) << c.user;
+        ASSERT_EQ(admin->add_user_fun_map("OMNIVELA", user, "JOB_LOG"), 1) << c.user;
+    }
+    for (const Case &c : cases) {
+        const QString user = QString::fromUtf8(c.user);
+        auto s = client();
+        for (const char *wrong : c.refused)
+            EXPECT_NE(s->rtlogin(user, QString::fromUtf8(wrong), "DEFAULT_DOMIAN"), 0) << c.user << " " << wrong;
+        ASSERT_EQ(s->rtlogin(user, QString::fromUtf8(c.password), "DEFAULT_DOMIAN"), 0) << c.user;
+        QString loggedOn;
+        s->get_userid(loggedOn);
+        EXPECT_EQ(loggedOn, user);
+        EXPECT_TRUE(s->has_fun_permission("JOB_LOG", 0, 0)) << c.user;
+        EXPECT_FALSE(s->is_admin(user));
+    }
+    // A user id that differs only in a character outside Windows-1252 is another user.
+    EXPECT_NE(client()->rtlogin(QString::fromUtf8("ИВАД"), QString::fromUtf8("ЖЖЖЖЖЖЖЖ"), "DEFAULT_DOMIAN"), 0);
+}
+
 TEST_P(PermGate, ExportsNeverWritePastTheBlocksTheyGet)
 {
     auto s = client();

@@ -27,6 +27,21 @@ TEST(TextBlock, AnswersNeverPassTheBlockTheCallerGave)
     EXPECT_EQ(ReadText("caf\xe9"), QString::fromUtf8("café"));
 }
 
+TEST(TextBlock, UserIdsAndPasswordsTravelAsUtf8AndAreNeverCutInsideACharacter)
+{
+    char buffer[16];
+    std::memset(buffer, '#', sizeof buffer);
+    std::memcpy(buffer, "     ", 6);  // room for five bytes: two Cyrillic letters and a half
+    char *block = buffer;
+    EXPECT_TRUE(WriteUtf8Ref(&block, QString::fromUtf8("ЖДЖ")));
+    EXPECT_STREQ(buffer, "ЖД");
+    EXPECT_EQ(buffer[6], '#');
+    EXPECT_EQ(ReadUtf8Ref(&block), QString::fromUtf8("ЖД"));
+    char *none = nullptr;
+    EXPECT_FALSE(WriteUtf8Ref(&none, "x"));
+    EXPECT_EQ(ReadUtf8Ref(nullptr), QString());
+}
+
 TEST(Messages, ParametersAreFilledInOnceAndUnknownNumbersGiveNothing)
 {
     QString text;

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
 #include <QTemporaryDir>
 #include <TestSupport.h>
 #include <gtest/gtest.h>
@@ -47,11 +50,24 @@ struct FileHop : ::testing::Test {
             text += "[MASK_" + QByteArray::number(n + 1) + "]\n" + sections[n].join('\n').toUtf8() + "\n";
         writeFile(ini, text);
     }
+    // A settle time of one second unless the section sets its own.
     QStringList section(const QString &from, const QString &to, const QString &mask, const QString &templ,
                         const QStringList &more = {})
     {
-        return QStringList{"OriginalFilesFolder=" + from, "OriginalFilesArchiveFolde=" + to, "OriginalFileMask=" + mask,
-                           "TemplateFilename=" + templ} + more;
+        QStringList keys{"OriginalFilesFolder=" + from, "OriginalFilesArchiveFolde=" + to, "OriginalFileMask=" + mask,
+                         "TemplateFilename=" + templ};
+        if (more.filter(QRegularExpression("^SettleSeconds=")).isEmpty())
+            keys << "SettleSeconds=1";
+        return keys + more;
+    }
+    vx::plugins::TProcessCall call(int job = 1234, int seq = 2) const
+    {
+        vx::plugins::TProcessCall c;
+        c.iJobId = job;
+        c.iSeq_Num = seq;
+        c.sConfigFile = ini;
+        c.sSourceFolder = src;
+        return c;
     }
 
     // Runs one stage through the process plug-in adapter; the error text, or empty on success.
@@ -143,15 +159,10 @@ TEST_F(FileHop, ReportsConfigurationAndMissingFiles)
 
 TEST_F(FileHop, WaitsForAFileUpToTheLongestWait)
 {
-    configure({section(in, archive, "*.csv", "input.csv", {"WaitForOriginalFile=yes", "MAXWaitTIME=1"})});
-    vx::plugins::TProcessCall call;
-    call.iJobId = 7;
-    call.iSeq_Num = 1;
-    call.sConfigFile = ini;
-    call.sSourceFolder = src;
-
+    configure({section(in, archive, "*.csv", "input.csv",
+                       {"WaitForOriginalFile=yes", "MAXWaitTIME=1", "SettleSeconds=0"})});
     int sleeps = 0;
-    vx::plugins::TFileHop never(call, [&](int seconds) { EXPECT_EQ(seconds, 10); ++sleeps; });
+    vx::plugins::TFileHop never(call(7, 1), [&](int seconds) { EXPECT_EQ(seconds, 10); ++sleeps; });
     try {
         never.StartProcess();
         ADD_FAILURE() << "no error";
@@ -161,13 +172,96 @@ TEST_F(FileHop, WaitsForAFileUpToTheLongestWait)
     EXPECT_EQ(sleeps, 6);
 
     sleeps = 0;
-    vx::plugins::TFileHop arrives(call, [&](int) {
+    vx::plugins::TFileHop arrives(call(7, 1), [&](int) {
         if (++sleeps == 2)
             writeFile(in + "/late.csv", "late");
     });
     arrives.StartProcess();
     EXPECT_EQ(sleeps, 2);
     EXPECT_EQ(readFile(src + "/input.csv"), "late");
+}
+
+TEST_F(FileHop, MaskMatchesOnlyStarAndQuestionMarkAsWildcards)
+{
+    struct Case {
+        QString mask;
+        QStringList files;
+        QString claimed;
+    } cases[] = {
+        {"rep[1].csv", {"rep1.csv", "rep[1].csv"}, "rep[1].csv"},  // another feed's rep1.csv stays
+        {"rep[1].csv", {"rep1.csv"}, ""},
+        {"rep?.csv", {"rep[1].csv", "rep1.csv"}, "rep1.csv"},
+        {"R*{a}.CSV", {"other.txt", "rep{a}.csv"}, "rep{a}.csv"},
+        {"a.b+c(1).csv", {"aXb+c(1).csv", "a.b+c(1).csv"}, "a.b+c(1).csv"},
+        {"*.*", {"README"}, "README"},  // as the original platform's masks: every name
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mask.toStdString());
+        for (const QString &d : {in, archive, src}) {
+            ASSERT_TRUE(QDir(d).removeRecursively());
+            ASSERT_TRUE(QDir().mkpath(d));
+        }
+        configure({section(in, archive, c.mask, "input.csv", {"OriginalFileNotFoundError=NO"})});
+        for (const QString &f : c.files)
+            writeFile(in + "/" + f, f.toUtf8());
+        ASSERT_EQ(run(true), "");
+        QStringList left = c.files;
+        left.removeOne(c.claimed);
+        left.sort();
+        EXPECT_EQ(QDir(in).entryList(QDir::Files, QDir::Name), left);
+        if (c.claimed.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(src + "/input.csv"));
+        } else {
+            EXPECT_EQ(readFile(src + "/input.csv"), c.claimed.toUtf8());
+            EXPECT_EQ(readFile(archive + "/" + c.claimed), c.claimed.toUtf8());
+        }
+    }
+}
+
+// A second process writes the feed: half of it, then (once the plug-in has looked at the file and
+// is waiting for it to settle) the rest. The file is claimed only after it stopped changing.
+TEST_F(FileHop, ClaimsAFileOnlyOnceItHasStoppedChanging)
+{
+    configure({section(in, archive, "*.csv", "input.csv", {"SettleSeconds=30"})});
+    const QString feed = in + "/feed.csv", half = dir.file("half"), go = dir.file("go");
+    const char *script = R"(
+import os, sys, time
+feed, half, go = sys.argv[1:4]
+with open(feed, "w") as f:
+    for i in range(1000):
+        f.write("line %d\n" % i); f.flush()
+    open(half, "w").close()
+    while not os.path.exists(go):
+        time.sleep(0.01)
+    for i in range(1000, 2001):
+        f.write("line %d\n" % i); f.flush()
+)";
+    QProcess writer;
+    writer.start("/usr/bin/python3", {"-c", script, feed, half, go});
+    ASSERT_TRUE(writer.waitForStarted());
+    while (!QFileInfo::exists(half) && writer.state() != QProcess::NotRunning)
+        QThread::msleep(10);
+    ASSERT_TRUE(QFileInfo::exists(half)) << writer.readAllStandardError().toStdString();
+
+    int sleeps = 0;
+    auto finishWriter = [&] {
+        writeFile(go, "");
+        EXPECT_TRUE(writer.waitForFinished(120000));
+        EXPECT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+    };
+    vx::plugins::TFileHop hop(call(), [&](int seconds) {
+        EXPECT_EQ(seconds, 30);
+        if (++sleeps == 1)
+            finishWriter();
+    });
+    hop.StartProcess();
+    if (writer.state() != QProcess::NotRunning)
+        finishWriter();
+
+    const QByteArray copied = readFile(src + "/input.csv");
+    EXPECT_EQ(copied.count('\n'), 2001);
+    EXPECT_TRUE(readFile(archive + "/feed.csv") == copied) << "the archived original is what was copied";
+    EXPECT_EQ(sleeps, 2) << "one look while it changed, one to see it settled";
 }
 
 TEST_F(FileHop, LeavesEverythingInPlaceWhenATemplateFileIsLeftOver)

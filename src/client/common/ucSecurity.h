@@ -1,7 +1,8 @@
 #pragma once
 // The user-rights client: loads permgate from its folder on the first call, resolves each export
 // by name on every call (through TDLLLoader) and converts the system's texts into the narrow
-// Windows-1252 blocks the library expects. One method per export, named after it.
+// blocks the library expects: user ids and passwords in UTF-8, every other text in Windows-1252.
+// One method per export, named after it.
 #include "DLLLoader.h"
 
 #include <QString>

@@ -380,24 +380,6 @@ QString BuildConnectString(const QList<QPair<QString, QString>> &pairs)
 
 // ---- files ----
 
-bool FileMaskMatches(const QString &name, const QString &mask)
-{
-    if (mask == u"*.*")
-        return true;
-    QString pattern;
-    for (QChar c : mask) {
-        if (c == u'*')
-            pattern += QStringLiteral(".*");
-        else if (c == u'?')
-            pattern += u'.';
-        else
-            pattern += QRegularExpression::escape(QString(c));
-    }
-    const QRegularExpression re(QRegularExpression::anchoredPattern(pattern),
-                                QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    return re.match(name).hasMatch();
-}
-
 QStringList MatchingFileNames(const QString &folder, const QString &mask, bool recursive)
 {
     const QDir dir(folder);
@@ -406,7 +388,7 @@ QStringList MatchingFileNames(const QString &folder, const QString &mask, bool r
                     recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (FileMaskMatches(it.fileName(), mask))
+        if (platform::FileMaskMatches(it.fileName(), mask))
             names << dir.relativeFilePath(path);
     }
     names.sort(Qt::CaseInsensitive);

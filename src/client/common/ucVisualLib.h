@@ -117,9 +117,6 @@ void GetOleDbSources(QStringList &list, const QString &enumerator, const OdbcDri
 QString BuildConnectString(const QList<QPair<QString, QString>> &pairs);
 
 // Files.
-// Whether a file name matches a mask: "*" any run, "?" one character, case ignored; "*.*"
-// matches every name.
-bool FileMaskMatches(const QString &name, const QString &mask);
 // The names of the files (no folders) of `folder` that match the mask, sorted; with `recursive`
 // the files of its sub-folders too, as paths relative to `folder`.
 QStringList MatchingFileNames(const QString &folder, const QString &mask, bool recursive = false);

@@ -9,12 +9,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 
 namespace vx::plugins {
 
 namespace {
 
 constexpr int kWaitStepSeconds = 10;
+constexpr int kDefaultSettleSeconds = 5;
 
 bool isYes(const QString &value)
 {
@@ -87,6 +89,7 @@ void TFileHop::ClaimMaskFile(int n)
     const int maxWaitMinutes = ini.ReadInteger(sec, QStringLiteral("MAXWaitTIME"), 10);
     const bool notFoundError = isYes(read("OriginalFileNotFoundError", "YES"));
     const bool existsError = isYes(read("TemplateFileExistsError", "YES"));
+    const int settleSeconds = std::max(0, ini.ReadInteger(sec, QStringLiteral("SettleSeconds"), kDefaultSettleSeconds));
 
     if (originalFolder.isEmpty())
         throw EVxError(QStringLiteral("Invalid original files folder"));
@@ -113,9 +116,34 @@ void TFileHop::ClaimMaskFile(int n)
     }
 
     int waited = 0;
+    const auto maxWaitReached = [&] {
+        return EVxError(QStringLiteral("Maximum wait time of [ %1 ] minute(s) was reached").arg(maxWaitMinutes));
+    };
+    // A rename succeeds on a file that is still open for writing, so a file is claimed only once
+    // its size and modification time have stayed the same for the settle time; false when it went
+    // away meanwhile (another job claimed it).
+    const auto settled = [&](const QString &file) {
+        TFileState before = FileState(file);
+        if (settleSeconds == 0)
+            return true;
+        for (;;) {
+            sleep_(settleSeconds);
+            waited += settleSeconds;
+            const TFileState now = FileState(file);
+            if (now.size < 0)
+                return false;
+            if (now == before)
+                return true;
+            if (waited >= maxWaitMinutes * 60)
+                throw maxWaitReached();
+            before = now;
+        }
+    };
     for (;;) {
         const QString found = FindFirstFile(entry.sOriginalFolder, mask);
         if (!found.isEmpty()) {
+            if (!settled(found))
+                continue;
             entry.sFileName = QFileInfo(found).fileName();
             const QString target = claimedFile(entry);
             if (!QFile::rename(found, target))
@@ -132,7 +160,7 @@ void TFileHop::ClaimMaskFile(int n)
         sleep_(kWaitStepSeconds);
         waited += kWaitStepSeconds;
         if (waited >= maxWaitMinutes * 60)
-            throw EVxError(QStringLiteral("Maximum wait time of [ %1 ] minute(s) was reached").arg(maxWaitMinutes));
+            throw maxWaitReached();
     }
 }
 

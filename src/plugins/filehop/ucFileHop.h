@@ -4,7 +4,8 @@
 // run sequence in front), copies it to the file the template reads in the job's source folder,
 // and archives the claimed original; end_process checks and deletes those working copies.
 // Claiming is the resume point: a second run of the same job and run sequence finds its claimed
-// files and uses them.
+// files and uses them. An arriving file is claimed only once it has stopped changing for the
+// section's SettleSeconds (default 5).
 #include "plugins/support/ucProcessPluginCall.h"
 
 #include <QList>
@@ -15,7 +16,7 @@ namespace vx::plugins {
 
 class TFileHop {
 public:
-    // Waits between looks for an arriving file; replaced in tests.
+    // Waits between looks for an arriving file and while a file settles; replaced in tests.
     using TSleep = std::function<void(int seconds)>;
 
     explicit TFileHop(const TProcessCall &call, TSleep sleep = {});

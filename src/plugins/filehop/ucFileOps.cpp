@@ -1,6 +1,7 @@
 #include "plugins/filehop/ucFileOps.h"
 
 #include "platform/vxError.h"
+#include "platform/vxPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,11 +106,20 @@ QString FindFirstFile(const QString &folder, const QString &mask)
     QDir dir(folder);
     if (folder.isEmpty() || !dir.exists())
         return QString();
-    const QStringList names =
-        dir.entryList({mask}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
-    if (names.isEmpty())
-        return QString();
-    return dir.filePath(names.first());
+    // Qt's own name filters read "[...]" as a character set; the mask is matched here instead.
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
+    for (const QString &name : names)
+        if (platform::FileMaskMatches(name, mask))
+            return dir.filePath(name);
+    return QString();
+}
+
+TFileState FileState(const QString &file)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return {};
+    return {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 void CopyFileTo(const QString &source, const QString &target)

@@ -3,12 +3,22 @@
 // "Can not open file %s", "Can not create file %s" or "Can not move file %s" (the file's name),
 // followed by the system's reason.
 #include <QString>
+#include <QtGlobal>
 
 namespace vx::plugins {
 
-// The first regular file in the folder whose name matches the mask (wildcards * and ?, letter
-// case ignored), in name order, as folder/name; empty when there is none.
+// The first regular file in the folder whose name matches the mask (platform::FileMaskMatches:
+// only "*" and "?" are wildcards), in name order, as folder/name; empty when there is none.
 QString FindFirstFile(const QString &folder, const QString &mask);
+
+// What tells that a file is still being written: its size and modification time.
+struct TFileState {
+    qint64 size = -1;
+    qint64 modifiedNs = -1;
+    bool operator==(const TFileState &) const = default;
+};
+// The file's state; size -1 when it cannot be read (gone, no right).
+TFileState FileState(const QString &file);
 
 // Copies source to target, creating or replacing it; when target is an existing folder the copy
 // goes into it under the source's name. The kernel copies where it can (copy_file_range) and the
