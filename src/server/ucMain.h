@@ -44,6 +44,9 @@ public:
     // Tests: new threads are listed but wait behind their latch until ReleaseHeldThreads.
     bool bHoldThreads = false;
     void ReleaseHeldThreads();
+    // Tests: runs in Suspend_Job between the look at the job's thread and the write that marks
+    // the job suspended.
+    std::function<void(qint64)> BeforeSuspendWrite;
 
     // Affinity set-up for the machine's core count; applies the server mask to the process.
     void SetupAffinity(int processorCount);
@@ -58,6 +61,8 @@ public:
     // The service is stopping: every running job is suspended as the service's own.
     bool Suspend_AllJobs();
     bool Suspend_Requests();
+    // Records the stop of a running job: its row's status (only while the job is this server's
+    // and not completed), a Sys_Imp_Log and a Sys_Log row. True when the row was changed.
     bool Log_ErrMsg(qint64 pi_iJobCode, const QString &pi_sJobStatus, bool bServiceStopping = false);
     // Unlocks this server's jobs that its service suspended when it stopped (and nobody
     // suspended since), so that the poll loop resumes them from their resume points. Returns
@@ -92,6 +97,8 @@ private:
         bool suspended = false;  // told to suspend: told once only
     };
     bool claim(qint64 jobCode);
+    // Gives back the claim of a job whose thread could not reach the repository and logs why.
+    void releaseClaim(const ZREngineThd &thread);
     void recordStopSuspension(qint64 jobCode);
     bool toldToSuspend(qint64 jobCode);
     void startThread(const TRowSet &row);
