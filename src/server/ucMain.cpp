@@ -125,21 +125,44 @@ QString Tuc_Main::JobAffinity(qint64 jobCode) const
 bool Tuc_Main::claim(qint64 jobCode)
 {
     SqlStatement &q = dm_->qry_General();
-    q.setSql("update Sys_Jobs_Que set iLocked = 1 where iJobCode=:iJobCode and iLocked=0 and sProcSvr=:sProcSvr "
-             "and sStatus not in (:sStatus1,:sStatus2,:sStatus3)");
-    q.setValue(u"iJobCode", jobCode);
-    q.setValue(u"sProcSvr", sMachineName_);
-    q.setValue(u"sStatus1", InProgress);
-    q.setValue(u"sStatus2", Completed);
-    q.setValue(u"sStatus3", Waiting);
+    prepareClaimUpdate(q, jobCode, true);
     return dm_->Main().inOwnTransaction([&] {
         q.exec();
         return q.rowsAffected() == 1;
     });
 }
 
-// One conditional statement: only a row still as the claim left it (this server's, locked, not
-// taken further by any engine) is unlocked, so that a later cycle picks the job up again.
+// Locks or unlocks a queued row of this server that no engine has taken further ("Waiting",
+// "In Progress", "Completed"), and only when its lock is the other way round.
+void Tuc_Main::prepareClaimUpdate(SqlStatement &q, qint64 jobCode, bool lock)
+{
+    q.setSql(QString("update Sys_Jobs_Que set iLocked = %1 where iJobCode=:iJobCode and iLocked=%2 and "
+                     "sProcSvr=:sProcSvr and sStatus not in (:sStatus1,:sStatus2,:sStatus3)")
+                 .arg(lock ? 1 : 0)
+                 .arg(lock ? 0 : 1));
+    q.setValue(u"iJobCode", jobCode);
+    q.setValue(u"sProcSvr", sMachineName_);
+    q.setValue(u"sStatus1", InProgress);
+    q.setValue(u"sStatus2", Completed);
+    q.setValue(u"sStatus3", Waiting);
+}
+
+void Tuc_Main::insertServiceLog(SqlStatement &q, qint64 jobCode, qint64 runSeq, const QString &message)
+{
+    q.setSql("insert into Sys_Log (iJobCode,iJobRunSeq,sUser,sProcSvr,sMsgType,sMsg,sModule) "
+             "Values(:iJobCode,:iJobRunSeq,:sUser,:sProcSvr,:sMsgType,:sMsg,:sModule) ");
+    q.setValue(u"iJobCode", jobCode);
+    q.setValue(u"iJobRunSeq", runSeq);
+    q.setValue(u"sUser", QStringLiteral("Service"));
+    q.setValue(u"sProcSvr", sMachineName_);
+    q.setValue(u"sMsgType", QStringLiteral("Error"));
+    q.setValue(u"sMsg", message.left(1000));
+    q.setValue(u"sModule", QStringLiteral("Service"));
+    q.exec();
+}
+
+// One conditional statement: only a row still as the claim left it is unlocked, so that a later
+// cycle picks the job up again.
 void Tuc_Main::releaseClaim(const ZREngineThd &thread)
 {
     const qint64 jobCode = std::llround(thread.JobCode());
@@ -149,26 +172,10 @@ void Tuc_Main::releaseClaim(const ZREngineThd &thread)
     try {
         dm_->Main().inOwnTransaction([&] {
             SqlStatement &q = dm_->qry_General();
-            q.setSql("update Sys_Jobs_Que set iLocked = 0 where iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq "
-                     "and iLocked=1 and sProcSvr=:sProcSvr and sStatus not in (:sStatus1,:sStatus2,:sStatus3)");
-            q.setValue(u"iJobCode", jobCode);
-            q.setValue(u"iJobRunSeq", runSeq);
-            q.setValue(u"sProcSvr", sMachineName_);
-            q.setValue(u"sStatus1", InProgress);
-            q.setValue(u"sStatus2", Completed);
-            q.setValue(u"sStatus3", Waiting);
+            prepareClaimUpdate(q, jobCode, false);
             q.exec();
             released = q.rowsAffected() == 1;
-            q.setSql("insert into Sys_Log (iJobCode,iJobRunSeq,sUser,sProcSvr,sMsgType,sMsg,sModule) "
-                     "Values(:iJobCode,:iJobRunSeq,:sUser,:sProcSvr,:sMsgType,:sMsg,:sModule) ");
-            q.setValue(u"iJobCode", jobCode);
-            q.setValue(u"iJobRunSeq", runSeq);
-            q.setValue(u"sUser", QStringLiteral("Service"));
-            q.setValue(u"sProcSvr", sMachineName_);
-            q.setValue(u"sMsgType", QStringLiteral("Error"));
-            q.setValue(u"sMsg", (reason + (released ? "; the job waits for a later cycle" : "")).left(1000));
-            q.setValue(u"sModule", QStringLiteral("Service"));
-            q.exec();
+            insertServiceLog(q, jobCode, runSeq, reason + (released ? "; the job waits for a later cycle" : ""));
         });
     } catch (const std::exception &e) {
         AddLog(":- Job#[" + QString::number(jobCode) + "] " + reason + "; its claim could not be given back: "
@@ -363,16 +370,7 @@ bool Tuc_Main::Log_ErrMsg(qint64 pi_iJobCode, const QString &pi_sJobStatus, bool
         q.setValue(u"sActivity", QStringLiteral("Suspend"));
         q.exec();
 
-        q.setSql("insert into Sys_Log (iJobCode,iJobRunSeq,sUser,sProcSvr,sMsgType,sMsg,sModule) "
-                 "Values(:iJobCode,:iJobRunSeq,:sUser,:sProcSvr,:sMsgType,:sMsg,:sModule) ");
-        q.setValue(u"iJobCode", pi_iJobCode);
-        q.setValue(u"iJobRunSeq", runSeq);
-        q.setValue(u"sUser", QStringLiteral("Service"));
-        q.setValue(u"sProcSvr", sMachineName_);
-        q.setValue(u"sMsgType", QStringLiteral("Error"));
-        q.setValue(u"sMsg", QStringLiteral("Job was terminated!"));
-        q.setValue(u"sModule", QStringLiteral("Service"));
-        q.exec();
+        insertServiceLog(q, pi_iJobCode, runSeq, QStringLiteral("Job was terminated!"));
         if (bServiceStopping)
             recordStopSuspension(pi_iJobCode);
         return true;

@@ -9,6 +9,7 @@
 // The dispatcher owns the thread objects only so that it can wait for them: each job's own
 // objects belong to its engine thread. A thread that has ended is dropped from the list by its
 // termination handler and joined by the next call on the service thread.
+#include "common/vxSqlStatement.h"
 #include "server/ZREngineThd.h"
 #include "server/ucAffinityMap.h"
 
@@ -97,6 +98,9 @@ private:
         bool suspended = false;  // told to suspend: told once only
     };
     bool claim(qint64 jobCode);
+    void prepareClaimUpdate(SqlStatement &q, qint64 jobCode, bool lock);
+    // A Sys_Log error row written by the service.
+    void insertServiceLog(SqlStatement &q, qint64 jobCode, qint64 runSeq, const QString &message);
     // Gives back the claim of a job whose thread could not reach the repository and logs why.
     void releaseClaim(const ZREngineThd &thread);
     void recordStopSuspension(qint64 jobCode);

@@ -89,6 +89,17 @@ TEST(AffinityMap, CountsAboveNineStayExact)
     EXPECT_EQ(map.aCurrentjobsAffinityMap().right(1), "8");
 }
 
+// The cores the calling thread may run on, as its status file lists them.
+static QString allowedCpusOfThisThread()
+{
+    QFile f("/proc/thread-self/status");
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (line.startsWith("Cpus_allowed_list:"))
+                return QString::fromLatin1(line.mid(18)).trimmed();
+    return {};
+}
+
 TEST(AffinityMap, ThreadMaskShowsInItsStatusFile)
 {
     bool ok = false;
@@ -96,11 +107,7 @@ TEST(AffinityMap, ThreadMaskShowsInItsStatusFile)
     std::thread t([&] {
         // The status file of the calling thread.
         ok = SetThreadAffinity(pthread_self(), 1);
-        QFile f("/proc/thread-self/status");
-        if (f.open(QIODevice::ReadOnly))
-            for (const QByteArray &line : f.readAll().split('\n'))
-                if (line.startsWith("Cpus_allowed_list:"))
-                    allowed = QString::fromLatin1(line.mid(18)).trimmed();
+        allowed = allowedCpusOfThisThread();
     });
     t.join();
     ASSERT_TRUE(ok);
@@ -123,11 +130,7 @@ TEST(AffinityMap, JobMasksBeyondTheServerMaskAreRefused)
         QString allowed;
         std::thread t([&] {
             set = map.PinThread(pthread_self(), c.mask);
-            QFile f("/proc/thread-self/status");
-            if (f.open(QIODevice::ReadOnly))
-                for (const QByteArray &line : f.readAll().split('\n'))
-                    if (line.startsWith("Cpus_allowed_list:"))
-                        allowed = QString::fromLatin1(line.mid(18)).trimmed();
+            allowed = allowedCpusOfThisThread();
         });
         t.join();
         EXPECT_EQ(set, c.set) << c.mask;
