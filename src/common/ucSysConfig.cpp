@@ -81,7 +81,12 @@ TSysConfig::TSysConfig(bool pi_bClient, const QString &pi_sinitailConfigFile)
     sDefClientPath = programs + QStringLiteral("/Quorvale/Verantix/Client");
     sDefServerPath = programs + QStringLiteral("/Quorvale/Verantix/Server");
 
-    sinitailConfigFile = pi_sinitailConfigFile.isEmpty() ? QStringLiteral("VerantixiniCfg.cfg") : pi_sinitailConfigFile;
+    // The pointer file names a file inside the initial configuration folder. A name with a
+    // separator or a parent step would lead elsewhere: it is refused like an empty one.
+    const QString &named = pi_sinitailConfigFile;
+    const bool insideFolder = !named.contains(QLatin1Char('/')) && !named.contains(QLatin1Char('\\'))
+                              && named != QLatin1String(".") && named != QLatin1String("..");
+    sinitailConfigFile = named.isEmpty() || !insideFolder ? QStringLiteral("VerantixiniCfg.cfg") : named;
     sinitailConfigPath = GetFolderPath(platform::kCommonAppData) + sConfigKey;
     // The name is taken as a name inside that folder, not as a path of its own.
     sFullinitailConfigFile = NormalizePath(sinitailConfigPath + QLatin1Char('/') + sinitailConfigFile);

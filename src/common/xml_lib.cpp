@@ -22,7 +22,7 @@ namespace vx {
 
 namespace {
 
-int fieldTypeOf(const QSqlField &f)
+int driverFieldType(const QSqlField &f)
 {
     switch (f.metaType().id()) {
     case QMetaType::Int: case QMetaType::UInt: return ftInteger;
@@ -37,6 +37,12 @@ int fieldTypeOf(const QSqlField &f)
     case QMetaType::QByteArray: return ftBlob;
     default: return ftWideString;
     }
+}
+
+// Column i's data-access type: the declared one when the caller gives the column types.
+int fieldTypeOf(const QSqlRecord &rec, int i, const QList<int> &declared)
+{
+    return i < declared.size() ? declared[i] : driverFieldType(rec.field(i));
 }
 
 bool isXmlName(const QString &name)
@@ -210,6 +216,9 @@ QString adoValueText(const QVariant &v, int ft)
 {
     switch (ft) {
     case ftBoolean: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    // A numeric column may hand an integer over as a floating-point value.
+    case ftSmallint: case ftShortint: case ftWord: case ftInteger: case ftAutoInc: case ftLargeint:
+        return QString::number(v.toLongLong());
     case ftFloat: case ftExtended: case ftCurrency: case ftBCD: case ftFMTBcd:
         return QString::number(v.toDouble(), 'g', 15);
     case ftDate: case ftTime: case ftDateTime: case ftTimeStamp: {
@@ -277,13 +286,13 @@ QString insertSql(const QString &table, const QStringList &columns)
 
 } // namespace
 
-std::unique_ptr<TAdoRecordset> TAdoRecordset::fromQuery(SqlStatement &query)
+std::unique_ptr<TAdoRecordset> TAdoRecordset::fromQuery(SqlStatement &query, const QList<int> &fieldTypes)
 {
     auto rs = std::make_unique<TAdoRecordset>();
     const QSqlRecord rec = query.record();
     for (int i = 0; i < rec.count(); ++i) {
         const QSqlField f = rec.field(i);
-        rs->fields << TAdoField{f.name(), fieldTypeOf(f), f.length() > 0 ? f.length() : 0};
+        rs->fields << TAdoField{f.name(), fieldTypeOf(rec, i, fieldTypes), f.length() > 0 ? f.length() : 0};
     }
     bool ok = query.query().isValid() || query.next();
     while (ok) {
@@ -318,7 +327,8 @@ QString TXmlLib::StagingTableName(const QString &tableName, double jobCode)
 }
 
 QString TXmlLib::GenMSXmlFromQuery(SqlStatement &query, const QString &tableName, const QString &element,
-                                   const QString &dateFmt, const QString &timeFmt, QTextStream *stream)
+                                   const QString &dateFmt, const QString &timeFmt, QTextStream *stream,
+                                   const QList<int> &fieldTypes)
 {
     const QString recordName = RemoveSpecialChars(element);
     if (!isXmlName(tableName) || !isXmlName(recordName))
@@ -328,7 +338,7 @@ QString TXmlLib::GenMSXmlFromQuery(SqlStatement &query, const QString &tableName
     for (int i = 0; i < rec.count(); ++i) {
         if (!isXmlName(rec.fieldName(i)))
             throw EVxError("Invalid XML element name: \"" + rec.fieldName(i) + "\"");
-        types << fieldTypeOf(rec.field(i));
+        types << fieldTypeOf(rec, i, fieldTypes);
     }
     QString out;
     QXmlStreamWriter w(&out);

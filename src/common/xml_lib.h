@@ -25,8 +25,10 @@ class TAdoRecordset {
 public:
     QList<TAdoField> fields;
     QList<QVariantList> rows;
-    // The records of an executed statement from its current one to its end.
-    static std::unique_ptr<TAdoRecordset> fromQuery(SqlStatement &query);
+    // The records of an executed statement from its current one to its end. `fieldTypes`, when
+    // given, are the columns' declared data-access types in column order; otherwise the types
+    // the driver reports are taken (SQLite reports date-time columns as text).
+    static std::unique_ptr<TAdoRecordset> fromQuery(SqlStatement &query, const QList<int> &fieldTypes = {});
 };
 
 // One row of the template's Xml_List.
@@ -42,9 +44,10 @@ public:
 
     // The element document of the query's records from the current one to the end: root
     // element `tableName`, one element per record, one per field. Written to the stream (when
-    // given) and returned.
+    // given) and returned. `fieldTypes` as for TAdoRecordset::fromQuery.
     QString GenMSXmlFromQuery(SqlStatement &query, const QString &tableName, const QString &element,
-                              const QString &dateFmt, const QString &timeFmt, QTextStream *stream);
+                              const QString &dateFmt, const QString &timeFmt, QTextStream *stream,
+                              const QList<int> &fieldTypes = {});
     // The recordset in ADO's XML persistence form; empty and nothing written without one.
     QString ADORecordsetToXML(const TAdoRecordset *recordset, QTextStream *stream);
     std::unique_ptr<TAdoRecordset> ADORecordsetFromXML(const QString &fileName);

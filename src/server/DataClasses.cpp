@@ -189,7 +189,11 @@ void TbcImp_Dest_Tbl::SetFieldsValues(const TRowSet &r)
 void TbcImp_Dest_Tbl::Set_PopulationMethod()
 {
     const auto is = [this](const char *t) { return sMethod.compare(QLatin1String(t), Qt::CaseInsensitive) == 0; };
-    if (is("Insert"))
+    // A plug-in destination takes every record through the plug-in, whose insert, update,
+    // update-or-insert and delete the method texts choose: the kind decides before the method.
+    if (ldm_Main && ldm_Main->sDestDBType == "Plug-in")
+        populateType = myPt_PI;
+    else if (is("Insert"))
         populateType = myPt_Insert;
     else if (is("Copy"))
         populateType = myPt_Copy;
@@ -219,8 +223,6 @@ void TbcImp_Dest_Tbl::Set_PopulationMethod()
         populateType = myPt_Oracle_RDF;
     else if (is("Ontology"))
         populateType = myPt_Ontology;
-    else if (ldm_Main && ldm_Main->sDestDBType == "Plug-in")
-        populateType = myPt_PI;
     else if (sMethod == "BigQuery Table")
         populateType = myPt_Google_BigQuery;
     else

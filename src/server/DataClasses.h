@@ -243,6 +243,8 @@ private:
     void buildUpdate(bool skipKeyColumns);
     void writeLine(QFile &file, const QString &line);
     void openBodyForAppend();
+    // The open header file; raises when the sequence opened none.
+    QFile &headerFile();
     QString insideFolder(const QString &name) const;
     int writeQueryRows(TRowSet &rows, const QString &sep, bool header, const QString &quote);
     QString formatQueryField(const QVariant &v, const QString &quote) const;

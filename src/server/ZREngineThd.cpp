@@ -354,9 +354,12 @@ void ZREngineThd::Execute()
     Tdm_Main &dm = *ldm_Main_;
     try {
         dm.ConnectToDB();
-    } catch (const std::exception &) {
-        // Without its repository the job cannot even record its failure; the dispatcher's
-        // claim keeps the row locked until a person looks at it.
+    } catch (const std::exception &e) {
+        // Without its repository the job cannot even record its failure: the dispatcher, which
+        // holds a connection of its own, gives the claim back when the thread has ended.
+        repositoryFailure_ = Message(e);
+        if (repositoryFailure_.isEmpty())
+            repositoryFailure_ = QStringLiteral("The repository cannot be reached");
         FreeJobResources();
         Terminate();
         return;

@@ -112,6 +112,10 @@ public:
     // Waits until the thread has ended.
     void WaitFor();
 
+    // Why the thread could not connect to the repository; empty when it could. Read once the
+    // thread has ended: the dispatcher then gives the job's claim back.
+    QString RepositoryFailure() const { return repositoryFailure_; }
+
     double JobCode() const { return job_.iJobCode; }
     const TEngineJob &Job() const { return job_; }
 
@@ -208,6 +212,7 @@ private:
     std::atomic<bool> terminated_{false};
     std::atomic<bool> finished_{false};
     std::atomic<bool> completing_{false};
+    QString repositoryFailure_;
     std::mutex latchLock_;
     std::condition_variable latch_;
     bool started_ = false;

@@ -651,7 +651,17 @@ bool Tdm_Main::PrepareJobLog(const QString &name)
 void Tdm_Main::RepositoryWrite(const std::function<void(DbConnection &)> &write)
 {
     if (batch_) {
-        pending_.push_back(write);
+        pending_.push_back({write, false});
+        return;
+    }
+    DbConnection &conn = Main();
+    conn.inOwnTransaction([&] { write(conn); });
+}
+
+void Tdm_Main::RepositoryLogWrite(const std::function<void(DbConnection &)> &write)
+{
+    if (batch_) {
+        pending_.push_back({write, true});
         return;
     }
     DbConnection &conn = Main();
@@ -663,12 +673,13 @@ void Tdm_Main::flushPending(DbConnection &conn)
     auto writes = std::move(pending_);
     pending_.clear();
     for (auto &w : writes)
-        w(conn);
+        w.write(conn);
 }
 
 void Tdm_Main::BeginBatch()
 {
     batch_ = true;
+    keepLogWrites_ = false;
     if (bTransactionControl && HasDestination() && !Destination().inTransaction())
         Destination().beginTransaction();
 }
@@ -702,11 +713,26 @@ void Tdm_Main::EndBatch()
 
 void Tdm_Main::RollbackBatch()
 {
+    std::vector<PendingWrite> kept;
+    if (keepLogWrites_)
+        for (PendingWrite &w : pending_)
+            if (w.keptOnRollback)
+                kept.push_back(std::move(w));
     pending_.clear();
+    keepLogWrites_ = false;
     if (dbSource_ && dbSource_->inTransaction())
         dbSource_->rollback();
     if (HasDestination() && Destination().inTransaction())
         Destination().rollback();
+    // The rows that say why the job failed outlive the batch; they go in after the roll-back,
+    // so that a repository that is also the destination does not take them back with it.
+    if (kept.empty())
+        return;
+    DbConnection &main = Main();
+    main.inOwnTransaction([&] {
+        for (PendingWrite &w : kept)
+            w.write(main);
+    });
 }
 
 TBulkInsert *Tdm_Main::BulkInsert()

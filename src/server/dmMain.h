@@ -86,6 +86,13 @@ public:
 
     // Repository writes of a batch (see above).
     void RepositoryWrite(const std::function<void(DbConnection &)> &write);
+    // A rejection or database-error row: queued like the other writes. When the batch then
+    // fails because these rows reached their cap (KeepLogWritesOfFailedBatch), they are what
+    // explains the failure, and they are written on their own after the roll-back, as the
+    // text log is. A batch that fails for another reason takes them back with it: it is
+    // repeated when the job resumes, and writes them again then.
+    void RepositoryLogWrite(const std::function<void(DbConnection &)> &write);
+    void KeepLogWritesOfFailedBatch() { keepLogWrites_ = true; }
     void BeginBatch();
     // Commits sources and destination, then the queued repository writes; a failure raises
     // and ends the job in "Error".
@@ -93,6 +100,7 @@ public:
     // Writes the queued repository writes now (in their own short transaction) and leaves
     // batch mode.
     void EndBatch();
+    // Rolls the batch back (see RepositoryLogWrite for the rows that stay).
     void RollbackBatch();
     bool InBatch() const { return batch_; }
     // The destination's COPY writer for Insert tables (created on first use); null where the
@@ -167,7 +175,12 @@ private:
     std::unique_ptr<TextFolderSource> textSource_;
     bool destIsRepository_ = false;
     std::unique_ptr<SqlStatement> general_, general2_, generalDetail_, mainHdrFtr_, jobLog_, destBulk_;
-    std::vector<std::function<void(DbConnection &)>> pending_;
+    struct PendingWrite {
+        std::function<void(DbConnection &)> write;
+        bool keptOnRollback = false;
+    };
+    std::vector<PendingWrite> pending_;
+    bool keepLogWrites_ = false;
     bool batch_ = false;
     // Declared after the connections: it goes before them.
     std::unique_ptr<TBulkInsert> bulkInsert_;

@@ -108,6 +108,14 @@ bool SetThreadAffinity(pthread_t thread, int64_t mask)
     return pthread_setaffinity_np(thread, sizeof set, &set) == 0;
 }
 
+bool TAffinityMap::PinThread(pthread_t thread, int64_t mask) const
+{
+    SetThreadAffinity(thread, mask > iServerAffinity_ ? iServerAffinity_ : mask);
+    if (mask == 0 || (mask & ~iServerAffinity_) != 0)
+        return false;
+    return SetThreadAffinity(thread, mask);
+}
+
 bool SetProcessAffinity(int64_t mask)
 {
     cpu_set_t set;

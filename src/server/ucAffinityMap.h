@@ -45,6 +45,12 @@ public:
     // Steps 1 to 3 of placing a job: the core text its thread gets, counted in the map.
     QString JobCores(const QString &aJobAffinity);
 
+    // Pins a job's thread to the cores of its core text value: first to that mask, or to the
+    // server mask when it names cores beyond it; then to the job's mask once more, which is
+    // refused when it is 0 or names any core outside the server mask (Linux itself would pin
+    // the valid part and call that success). True when the job's own mask was set.
+    bool PinThread(pthread_t thread, int64_t mask) const;
+
     // The core-count map: one digit per core, counts above 9 shown as 9 (the counts themselves
     // are kept whole, so releasing a busy core stays exact).
     QString aCurrentjobsAffinityMap() const;

@@ -18,7 +18,7 @@ void TucApplication::Log_Bus_Err(TdcRejected *r, bool pi_bIncCnt)
     const QString texts[6] = {r->sParam1.left(50), r->sParam2.left(50), r->sParam3.left(50),
                               r->sKey1.left(50),   r->sKey2.left(50),   r->sKey3.left(50)};
     const QString mapExc = r->MapExc;
-    ldm_Main->RepositoryWrite([=](DbConnection &conn) {
+    ldm_Main->RepositoryLogWrite([=](DbConnection &conn) {
         SqlStatement q(conn);
         q.setSql("Insert into Sys_Rejected (iJobCode,iJobRunSeq,iRuleCode,iFrom,sParam1,sParam2,sParam3,skey1,skey2,"
                  "skey3,MapExc)\nValues(:iJobCode,:iJobRunSeq,:iRuleCode,:iFrom,:sParam1,:sParam2,:sParam3,:skey1,"
@@ -35,8 +35,10 @@ void TucApplication::Log_Bus_Err(TdcRejected *r, bool pi_bIncCnt)
     });
     if (pi_bIncCnt)
         iCurrRejCnt += 1;
-    if (iCurrRejCnt >= iMaxLogErrors)
+    if (iCurrRejCnt >= iMaxLogErrors) {
+        ldm_Main->KeepLogWritesOfFailedBatch();
         throw EVxError("[Business-Rules]:Maximum number of business validation rules has been reached");
+    }
 }
 
 void TucApplication::Insert_On_DB_Error(const QString &pi_sTableName, const QString &pi_sAction,
@@ -55,7 +57,7 @@ void TucApplication::Insert_On_DB_Error(const QString &pi_sTableName, const QStr
                                pi_sKey2_Name.left(100), pi_sKey3_Name.left(100), pi_sKey1_Val.left(100),
                                pi_sKey2_Val.left(100),  pi_sKey3_Val.left(100)};
     const QString error = pi_sError.left(1000);
-    ldm_Main->RepositoryWrite([=](DbConnection &conn) {
+    ldm_Main->RepositoryLogWrite([=](DbConnection &conn) {
         SqlStatement q(conn);
         q.setSql("Insert into Sys_DB_Rejected (iJobCode,iJobRunSeq,sTableName,sAction,sKey1_Name,sKey2_Name,"
                  "sKey3_Name,\nsKey1_Val,sKey2_Val,sKey3_Val,sError ) \nValues(:iJobCode,:iJobRunSeq,:sTableName,"
@@ -70,8 +72,10 @@ void TucApplication::Insert_On_DB_Error(const QString &pi_sTableName, const QStr
         q.exec();
     });
     iDBRejCnt += 1;
-    if (iDBRejCnt >= iMaxLogErrors)
+    if (iDBRejCnt >= iMaxLogErrors) {
+        ldm_Main->KeepLogWritesOfFailedBatch();
         throw EVxError("Maximum number of database errors has been reached");
+    }
 }
 
 } // namespace vx::server

@@ -59,6 +59,55 @@ QList<QByteArray> readLines(const QString &name)
     return lines;
 }
 
+// Puts the values of the name=value lines into a statement, every occurrence of a name
+// (case-insensitive): inside a string literal the value itself with its quotes doubled, so that
+// 'GV_NAME.xml' stays one literal; outside one a quoted literal.
+QString ReplaceGlobalsInStatement(const QString &sql, const QStringList &nameValues)
+{
+    QList<QPair<QString, QString>> vars;
+    for (const QString &line : nameValues) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0)
+            vars.append({line.left(eq), line.mid(eq + 1)});
+    }
+    QString out;
+    bool inLiteral = false;
+    for (qsizetype i = 0; i < sql.size();) {
+        const QChar c = sql[i];
+        if (c == '\'') {
+            // A doubled quote inside a literal is part of it; otherwise a quote opens or closes one.
+            if (inLiteral && i + 1 < sql.size() && sql[i + 1] == '\'') {
+                out += "''";
+                i += 2;
+                continue;
+            }
+            inLiteral = !inLiteral;
+            out += c;
+            ++i;
+            continue;
+        }
+        bool replaced = false;
+        for (const auto &v : vars) {
+            if (QStringView(sql).mid(i, v.first.size()).compare(v.first, Qt::CaseInsensitive) != 0)
+                continue;
+            if (inLiteral) {
+                QString value = v.second;
+                out += value.replace("'", "''");
+            } else {
+                out += quoted(v.second);
+            }
+            i += v.first.size();
+            replaced = true;
+            break;
+        }
+        if (!replaced) {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
 void renameOrRaise(const QString &from, const QString &to)
 {
     if (!QFile::rename(from, to))
@@ -97,6 +146,13 @@ void TbcImp_Dest_Tbl::writeLine(QFile &file, const QString &line)
         throw EInOutError("Cannot write to file " + file.fileName());
 }
 
+QFile &TbcImp_Dest_Tbl::headerFile()
+{
+    if (!fh_Header || !fh_Header->isOpen())
+        throw EInOutError("The header file is not open");
+    return *fh_Header;
+}
+
 void TbcImp_Dest_Tbl::openBodyForAppend()
 {
     fh_Body = std::make_unique<QFile>(sFileName + "_B");
@@ -125,9 +181,12 @@ void TbcImp_Dest_Tbl::SetTableObject(SqlStatement &pi_QryMainTemp, const QString
     else
         name = sSqlFileName;
     if (IsBlank(name)) {
+        // Without a name there is no file to write header, body and footer to: the job fails
+        // here rather than at the finishing step.
         sFileName = sFilePath;
         bBodyFileOpened = false;
-        return;
+        RaiseError("Configuration ID: [" + QString::number(iCfgCode) + "] Table : [" + sTblName
+                   + "] The file-name statement gives no file name");
     }
     sFileName = insideFolder(name);
     const QString fileName = QFileInfo(sFileName).fileName();
@@ -164,13 +223,7 @@ bool TbcImp_Dest_Tbl::Set_Filename(SqlStatement &pi_QryMainTemp, const QStringLi
         sFilePath = folder;
     QString name;
     if (UTrimLeft(sSqlFileName).toUpper().startsWith("SELECT ")) {
-        for (const QString &line : pi_fGlobalVars) {
-            const qsizetype eq = line.indexOf('=');
-            if (eq <= 0)
-                continue;
-            // Global values go into the statement as quoted literals.
-            sSqlFileName.replace(line.left(eq), quoted(line.mid(eq + 1)), Qt::CaseInsensitive);
-        }
+        sSqlFileName = ReplaceGlobalsInStatement(sSqlFileName, pi_fGlobalVars);
         name = RunFileNameQuery(pi_QryMainTemp, sSqlFileName, [this](SqlStatement &q) { ReplaceSystemParams(q); });
     } else {
         name = sSqlFileName;
@@ -284,9 +337,9 @@ bool TbcImp_Dest_Tbl::Export_DB_FILE_Hdr(SqlStatement &query, bool pi_Test, int 
             pio_RecCount = 1;
             if (pi_Test)
                 return false;
-            writeLine(*fh_Header, header);
+            writeLine(headerFile(), header);
             iHeaderRecCount = 1;
-            fh_Header->flush();
+            headerFile().flush();
             iInserted += 1;
             return true;
         }
@@ -299,7 +352,7 @@ bool TbcImp_Dest_Tbl::Export_DB_FILE_Hdr(SqlStatement &query, bool pi_Test, int 
         if (pi_Test)
             return false;
         writeQueryRows(rows, sHeaderSep, true, sHeaderQt);
-        fh_Header->flush();
+        headerFile().flush();
         iInserted += pio_RecCount;
         return true;
     } catch (const std::exception &e) {

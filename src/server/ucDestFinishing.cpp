@@ -51,6 +51,24 @@ int columnFieldType(TQVFieldType t)
     }
 }
 
+// The data-access type an XML file gives a destination column's values. The collecting table
+// keeps integers in a 15-digit numeric column, so they are written as 64-bit integers.
+int xmlValueType(TQVFieldType t)
+{
+    switch (t) {
+    case ftQVInt: return ftLargeint;
+    case ftQVDate: return ftDate;
+    case ftQVTime: return ftTime;
+    case ftQVDateTime: return ftDateTime;
+    case ftQVString:
+    case ftQVNumber:
+    case ftQVFloat:
+    case ftQVCurrency:
+    case ftQVBytes: return columnFieldType(t);
+    default: return ftWideString;
+    }
+}
+
 void dropTable(DbConnection &conn, const QString &name)
 {
     conn.tryGuarded([&] { conn.exec("DROP TABLE " + name); });
@@ -153,13 +171,17 @@ void WriteXmlExportFiles(TEngineJobContext &ctx)
             throw EInOutError("Cannot create file " + t->sFileName);
         QTextStream out(&file);
         out.setEncoding(QStringConverter::Utf8);
+        // The collecting table has one column per destination column, in the same order; the
+        // driver's view of its types is not enough (SQLite reports date-times as text).
+        QList<int> types;
+        for (const auto &f : t->doaImp_Dest_Fld)
+            types << xmlValueType(f->ftFldType);
         TXmlLib lib;
         if (t->populateType == myPt_XML_ADO_RS) {
-            auto rs = TAdoRecordset::fromQuery(q);
+            auto rs = TAdoRecordset::fromQuery(q, types);
             lib.ADORecordsetToXML(rs.get(), &out);
         } else {
-            out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
-            lib.GenMSXmlFromQuery(q, "XML_DOC", t->sTblName, t->sDestDateFmt, t->sDestTimeFmt, &out);
+            lib.GenMSXmlFromQuery(q, "XML_DOC", t->sTblName, t->sDestDateFmt, t->sDestTimeFmt, &out, types);
         }
         out.flush();
         if (file.error() != QFile::NoError)

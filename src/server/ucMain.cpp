@@ -6,6 +6,7 @@
 #include "common/ucTextRoutines.h"
 #include "platform/vxError.h"
 #include "server/dmMain.h"
+#include "server/ucEngineInternal.h"
 
 #include <QMutexLocker>
 #include <cmath>
@@ -124,17 +125,65 @@ QString Tuc_Main::JobAffinity(qint64 jobCode) const
 bool Tuc_Main::claim(qint64 jobCode)
 {
     SqlStatement &q = dm_->qry_General();
-    q.setSql("update Sys_Jobs_Que set iLocked = 1 where iJobCode=:iJobCode and iLocked=0 and sProcSvr=:sProcSvr "
-             "and sStatus not in (:sStatus1,:sStatus2,:sStatus3)");
+    prepareClaimUpdate(q, jobCode, true);
+    return dm_->Main().inOwnTransaction([&] {
+        q.exec();
+        return q.rowsAffected() == 1;
+    });
+}
+
+// Locks or unlocks a queued row of this server that no engine has taken further ("Waiting",
+// "In Progress", "Completed"), and only when its lock is the other way round.
+void Tuc_Main::prepareClaimUpdate(SqlStatement &q, qint64 jobCode, bool lock)
+{
+    q.setSql(QString("update Sys_Jobs_Que set iLocked = %1 where iJobCode=:iJobCode and iLocked=%2 and "
+                     "sProcSvr=:sProcSvr and sStatus not in (:sStatus1,:sStatus2,:sStatus3)")
+                 .arg(lock ? 1 : 0)
+                 .arg(lock ? 0 : 1));
     q.setValue(u"iJobCode", jobCode);
     q.setValue(u"sProcSvr", sMachineName_);
     q.setValue(u"sStatus1", InProgress);
     q.setValue(u"sStatus2", Completed);
     q.setValue(u"sStatus3", Waiting);
-    return dm_->Main().inOwnTransaction([&] {
-        q.exec();
-        return q.rowsAffected() == 1;
-    });
+}
+
+void Tuc_Main::insertServiceLog(SqlStatement &q, qint64 jobCode, qint64 runSeq, const QString &message)
+{
+    q.setSql("insert into Sys_Log (iJobCode,iJobRunSeq,sUser,sProcSvr,sMsgType,sMsg,sModule) "
+             "Values(:iJobCode,:iJobRunSeq,:sUser,:sProcSvr,:sMsgType,:sMsg,:sModule) ");
+    q.setValue(u"iJobCode", jobCode);
+    q.setValue(u"iJobRunSeq", runSeq);
+    q.setValue(u"sUser", QStringLiteral("Service"));
+    q.setValue(u"sProcSvr", sMachineName_);
+    q.setValue(u"sMsgType", QStringLiteral("Error"));
+    q.setValue(u"sMsg", message.left(1000));
+    q.setValue(u"sModule", QStringLiteral("Service"));
+    q.exec();
+}
+
+// One conditional statement: only a row still as the claim left it is unlocked, so that a later
+// cycle picks the job up again.
+void Tuc_Main::releaseClaim(const ZREngineThd &thread)
+{
+    const qint64 jobCode = std::llround(thread.JobCode());
+    const qint64 runSeq = std::llround(thread.Job().iJobRunSeq);
+    const QString reason = "The job's engine could not connect to the repository: " + thread.RepositoryFailure();
+    bool released = false;
+    try {
+        dm_->Main().inOwnTransaction([&] {
+            SqlStatement &q = dm_->qry_General();
+            prepareClaimUpdate(q, jobCode, false);
+            q.exec();
+            released = q.rowsAffected() == 1;
+            insertServiceLog(q, jobCode, runSeq, reason + (released ? "; the job waits for a later cycle" : ""));
+        });
+    } catch (const std::exception &e) {
+        AddLog(":- Job#[" + QString::number(jobCode) + "] " + reason + "; its claim could not be given back: "
+               + ErrorText(e));
+        return;
+    }
+    AddLog(":- Job#[" + QString::number(jobCode) + "] " + reason
+           + (released ? "; released for a later cycle" : "; the row has changed since, left as it is"));
 }
 
 void Tuc_Main::UnLock_Job(qint64 pi_iJobID)
@@ -202,8 +251,7 @@ void Tuc_Main::startThread(const TRowSet &row)
         const QString cores = map_.JobCores(aJobAffinity);
         threads_.push_back({jobCode, std::move(thread), cores});
         const int64_t v = CoreTextValue(cores);
-        SetThreadAffinity(t->Handle(), v > map_.iServerAffinity() ? map_.iServerAffinity() : v);
-        if (SetThreadAffinity(t->Handle(), v))
+        if (map_.PinThread(t->Handle(), v))
             lstLog_ << Stamp() + ":- Job#[" + key + "] CPU Affinity:[" + TrimLeadingZeros(cores) + "]";
         else
             lstLog_ << Stamp() + ":- Job#[" + key + "]" + " CPU Affinity:[" + TrimLeadingZeros(cores) + "] Not Set !!!";
@@ -230,11 +278,21 @@ bool Tuc_Main::Suspend_Job(qint64 pi_iJobID, bool bServiceStopping)
         // keeps the first suspension's record.
         if (!e || e->suspended || e->thread->Finished() || e->thread->Completing())
             return false;
-        e->thread->PostThreadMessage(WM_SUSPEND_JOB, WM_SUSPEND_JOB, WM_SUSPEND_JOB);
-        e->thread->Terminate();
-        e->suspended = true;
     }
-    Log_ErrMsg(pi_iJobID, QStringLiteral("Suspended"), bServiceStopping);
+    if (BeforeSuspendWrite)
+        BeforeSuspendWrite(pi_iJobID);
+    // The engine completes the job without the dispatcher's lock, so the look above can be
+    // overtaken: the write itself decides, changing the row only while the job is not complete.
+    if (!Log_ErrMsg(pi_iJobID, QStringLiteral("Suspended"), bServiceStopping))
+        return false;
+    {
+        QMutexLocker guard(&lock_);
+        if (Entry *e = find(pi_iJobID)) {
+            e->thread->PostThreadMessage(WM_SUSPEND_JOB, WM_SUSPEND_JOB, WM_SUSPEND_JOB);
+            e->thread->Terminate();
+            e->suspended = true;
+        }
+    }
     AddLog(":- Job#[" + QString::number(pi_iJobID) + "] Suspended");
     WriteLog();
     return true;
@@ -277,8 +335,22 @@ bool Tuc_Main::Suspend_Requests()
 bool Tuc_Main::Log_ErrMsg(qint64 pi_iJobCode, const QString &pi_sJobStatus, bool bServiceStopping)
 {
     DbConnection &conn = dm_->Main();
-    conn.inOwnTransaction([&] {
+    return conn.inOwnTransaction([&] {
         SqlStatement &q = dm_->qry_General();
+        // Check and write in one statement: a job that has completed meanwhile (its row removed,
+        // or back in "Standby" without a server) keeps what its completion wrote.
+        q.setSql("update Sys_Jobs_Que set sStatus=:sStatus,dtProcCompleted=:dtProcCompleted,"
+                 "iLocked =:iLocked where iJobCode=:iJobCode and sProcSvr=:sProcSvr and sStatus<>:sCompleted");
+        q.setValue(u"sStatus", pi_sJobStatus);
+        q.setWallClock(u"dtProcCompleted", {QDate::currentDate(), QTime::currentTime()});
+        q.setValue(u"iLocked", 1);
+        q.setValue(u"iJobCode", pi_iJobCode);
+        q.setValue(u"sProcSvr", sMachineName_);
+        q.setValue(u"sCompleted", Completed);
+        q.exec();
+        if (q.rowsAffected() != 1)
+            return false;
+
         q.setSql("select * from Sys_Jobs_Que where iJobCode=:iJobCode");
         q.setValue(u"iJobCode", pi_iJobCode);
         TRowSet row;
@@ -298,28 +370,11 @@ bool Tuc_Main::Log_ErrMsg(qint64 pi_iJobCode, const QString &pi_sJobStatus, bool
         q.setValue(u"sActivity", QStringLiteral("Suspend"));
         q.exec();
 
-        q.setSql("insert into Sys_Log (iJobCode,iJobRunSeq,sUser,sProcSvr,sMsgType,sMsg,sModule) "
-                 "Values(:iJobCode,:iJobRunSeq,:sUser,:sProcSvr,:sMsgType,:sMsg,:sModule) ");
-        q.setValue(u"iJobCode", pi_iJobCode);
-        q.setValue(u"iJobRunSeq", runSeq);
-        q.setValue(u"sUser", QStringLiteral("Service"));
-        q.setValue(u"sProcSvr", sMachineName_);
-        q.setValue(u"sMsgType", QStringLiteral("Error"));
-        q.setValue(u"sMsg", QStringLiteral("Job was terminated!"));
-        q.setValue(u"sModule", QStringLiteral("Service"));
-        q.exec();
-
-        q.setSql("update Sys_Jobs_Que set sStatus=:sStatus,dtProcCompleted=:dtProcCompleted,"
-                 "iLocked =:iLocked where iJobCode=:iJobCode");
-        q.setValue(u"sStatus", pi_sJobStatus);
-        q.setWallClock(u"dtProcCompleted", {QDate::currentDate(), QTime::currentTime()});
-        q.setValue(u"iLocked", 1);
-        q.setValue(u"iJobCode", pi_iJobCode);
-        q.exec();
+        insertServiceLog(q, pi_iJobCode, runSeq, QStringLiteral("Job was terminated!"));
         if (bServiceStopping)
             recordStopSuspension(pi_iJobCode);
+        return true;
     });
-    return false;
 }
 
 // The job's suspend request row records who suspended it last: a request that somebody wrote
@@ -413,7 +468,12 @@ void Tuc_Main::ReapFinished()
         QMutexLocker guard(&lock_);
         done.swap(finished_);
     }
-    done.clear(); // joins
+    for (const auto &t : done) {
+        t->WaitFor();
+        if (!t->RepositoryFailure().isEmpty() && dm_)
+            releaseClaim(*t);
+    }
+    done.clear();
     WriteLog();
 }
 

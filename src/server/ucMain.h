@@ -9,6 +9,7 @@
 // The dispatcher owns the thread objects only so that it can wait for them: each job's own
 // objects belong to its engine thread. A thread that has ended is dropped from the list by its
 // termination handler and joined by the next call on the service thread.
+#include "common/vxSqlStatement.h"
 #include "server/ZREngineThd.h"
 #include "server/ucAffinityMap.h"
 
@@ -44,6 +45,9 @@ public:
     // Tests: new threads are listed but wait behind their latch until ReleaseHeldThreads.
     bool bHoldThreads = false;
     void ReleaseHeldThreads();
+    // Tests: runs in Suspend_Job between the look at the job's thread and the write that marks
+    // the job suspended.
+    std::function<void(qint64)> BeforeSuspendWrite;
 
     // Affinity set-up for the machine's core count; applies the server mask to the process.
     void SetupAffinity(int processorCount);
@@ -58,6 +62,8 @@ public:
     // The service is stopping: every running job is suspended as the service's own.
     bool Suspend_AllJobs();
     bool Suspend_Requests();
+    // Records the stop of a running job: its row's status (only while the job is this server's
+    // and not completed), a Sys_Imp_Log and a Sys_Log row. True when the row was changed.
     bool Log_ErrMsg(qint64 pi_iJobCode, const QString &pi_sJobStatus, bool bServiceStopping = false);
     // Unlocks this server's jobs that its service suspended when it stopped (and nobody
     // suspended since), so that the poll loop resumes them from their resume points. Returns
@@ -92,6 +98,11 @@ private:
         bool suspended = false;  // told to suspend: told once only
     };
     bool claim(qint64 jobCode);
+    void prepareClaimUpdate(SqlStatement &q, qint64 jobCode, bool lock);
+    // A Sys_Log error row written by the service.
+    void insertServiceLog(SqlStatement &q, qint64 jobCode, qint64 runSeq, const QString &message);
+    // Gives back the claim of a job whose thread could not reach the repository and logs why.
+    void releaseClaim(const ZREngineThd &thread);
     void recordStopSuspension(qint64 jobCode);
     bool toldToSuspend(qint64 jobCode);
     void startThread(const TRowSet &row);

@@ -158,6 +158,22 @@ TEST_F(SysConfigTest, PointerFileNamesTheInitialFile)
     EXPECT_EQ(plain.iPollEvery, 0);
 }
 
+// The pointer file names a file inside the initial configuration folder: a name that leads
+// elsewhere is refused and the default initial file is read instead.
+TEST_F(SysConfigTest, PointerFileNameStaysInsideTheInitialFolder)
+{
+    // A settings file that a refused name would reach.
+    vxtest::writeFile(root.path() + "/etc/x.cfg", "[Main]\r\nPath=" + configRoot().toUtf8() + "\r\n");
+    vxtest::writeFile(initialFolder() + "/sub/x.cfg", "[Main]\r\nPath=" + configRoot().toUtf8() + "\r\n");
+    writeSettings(false, "PollEvery=7\r\n");
+    for (const QString &name : {QString("../x.cfg"), root.path() + "/etc/x.cfg", QString("sub/x.cfg"),
+                                QString("sub\\x.cfg"), QString(".."), QString("sub/../../x.cfg")}) {
+        TSysConfig c(false, name);
+        EXPECT_EQ(c.sFullinitailConfigFile, initialFolder() + "/VerantixiniCfg.cfg") << name.toStdString();
+        EXPECT_EQ(c.iPollEvery, 0) << name.toStdString();
+    }
+}
+
 TEST_F(SysConfigTest, ServerReadsItsBranch)
 {
     writeInitial();

@@ -89,6 +89,17 @@ TEST(AffinityMap, CountsAboveNineStayExact)
     EXPECT_EQ(map.aCurrentjobsAffinityMap().right(1), "8");
 }
 
+// The cores the calling thread may run on, as its status file lists them.
+static QString allowedCpusOfThisThread()
+{
+    QFile f("/proc/thread-self/status");
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (line.startsWith("Cpus_allowed_list:"))
+                return QString::fromLatin1(line.mid(18)).trimmed();
+    return {};
+}
+
 TEST(AffinityMap, ThreadMaskShowsInItsStatusFile)
 {
     bool ok = false;
@@ -96,16 +107,35 @@ TEST(AffinityMap, ThreadMaskShowsInItsStatusFile)
     std::thread t([&] {
         // The status file of the calling thread.
         ok = SetThreadAffinity(pthread_self(), 1);
-        QFile f("/proc/thread-self/status");
-        if (f.open(QIODevice::ReadOnly))
-            for (const QByteArray &line : f.readAll().split('\n'))
-                if (line.startsWith("Cpus_allowed_list:"))
-                    allowed = QString::fromLatin1(line.mid(18)).trimmed();
+        allowed = allowedCpusOfThisThread();
     });
     t.join();
     ASSERT_TRUE(ok);
     EXPECT_EQ(allowed, "0");
     EXPECT_FALSE(SetThreadAffinity(pthread_self(), 0));  // an empty set is refused
+}
+
+// A job mask that names a core beyond the server's mask is refused, also when it names a real
+// core beside it; the thread then keeps the server mask.
+TEST(AffinityMap, JobMasksBeyondTheServerMaskAreRefused)
+{
+    TAffinityMap map;
+    map.Setup(1);  // the server mask: core 0
+    struct Case {
+        int64_t mask;
+        bool set;
+    } cases[] = {{1, true}, {1 | (int64_t(1) << 5), false}, {int64_t(1) << 31, false}};
+    for (const Case &c : cases) {
+        bool set = !c.set;
+        QString allowed;
+        std::thread t([&] {
+            set = map.PinThread(pthread_self(), c.mask);
+            allowed = allowedCpusOfThisThread();
+        });
+        t.join();
+        EXPECT_EQ(set, c.set) << c.mask;
+        EXPECT_EQ(allowed, "0") << c.mask;
+    }
 }
 
 TEST(AffinityMap, PriorityNames)

@@ -3,6 +3,7 @@
 #include "ServerTestRepo.h"
 
 #include <QDir>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace vxtest;
@@ -149,6 +150,49 @@ TEST_P(DestFilesTest, FileNamesStayInTheirFolder)
     EXPECT_EQ(named->sFileName, out.file("q.csv"));
 }
 
+// A file-name statement that yields no row leaves no file to finish: the sequence fails with a
+// clear error instead of writing the header through a file that was never opened. The run is in
+// a child process, so that a crash fails this test rather than the whole binary.
+TEST_P(DestFilesTest, AFileNameStatementWithoutARowFailsTheSequence)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto t = textTable("No", false, "select 'x' where 1=0");
+            QString message;
+            try {
+                t->SetTableObject(repo.dm->qry_Main_Hdr_Ftr(), nullptr, nullptr);
+                finish(*t);  // an empty source: nothing written between the two
+            } catch (const EVxError &e) {
+                message = e.message();
+            }
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+            std::_Exit(message.contains("The file-name statement gives no file name") ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "Table : \\[out\\] The file-name statement gives no file name");
+}
+
+// Global variables in an XML file-name statement: inside a literal the value itself (its quotes
+// doubled), outside one a quoted literal.
+TEST_P(DestFilesTest, GlobalVariablesInAFileNameStatement)
+{
+    struct Case {
+        const char *statement;
+        QStringList globals;
+        const char *file;
+    } cases[] = {
+        {"select 'GV_NAME.xml'", {"GV_NAME=daily"}, "daily.xml"},
+        {"select 'gv_name_' || 'x.xml'", {"GV_NAME=it's"}, "it's_x.xml"},
+        {"select GV_NAME || '.xml'", {"GV_NAME=a'b"}, "a'b.xml"},
+        {"select 'GV_A' || GV_B || '.xml'", {"GV_A=one", "GV_B=two"}, "onetwo.xml"},
+    };
+    for (const Case &c : cases) {
+        auto t = textTable("No", false, c.statement);
+        ASSERT_TRUE(t->Set_Filename(repo.dm->qry_General(), c.globals)) << c.statement;
+        EXPECT_EQ(t->sFileName, out.file(c.file)) << c.statement;
+    }
+}
+
 TEST_P(DestFilesTest, BinaryFilePerRecord)
 {
     repo.addTemplate("File", "");
@@ -229,6 +273,60 @@ TEST_P(DestFilesTest, OutboundPlugIn)
     repo.exec("update IMP_DEST_TBL set sTblName='../qv0005.DLL'");
     auto tables = repo.buildTables(100);
     EXPECT_THROW(tables[0]->SetDLLInterface(QFileInfo(VX_STUB_QV0005).absolutePath(), 0, ""), EVxError);
+}
+
+// A plug-in destination goes to the plug-in whatever its method: each method text calls its own
+// export of the recording plug-in (which has no "update").
+TEST_P(DestFilesTest, PlugInDestinationsCallThePlugInForEachMethod)
+{
+    struct Case {
+        const char *method;
+        const char *call;
+        int inserted, rejected;
+        const char *error;
+    } cases[] = {
+        {"Insert", "insert", 7, 0, ""},
+        {"Update/Insert", "update_insert", 0, 1, ""},
+        {"Delete", "delete_record", 0, 1, ""},
+        {"Update", "", 0, 0, "Update function not found"},
+    };
+    const QFileInfo lib(VX_OUTBOUND_PLUGIN);
+    for (const Case &c : cases) {
+        for (const char *table : {"IMP_DEST_TBL", "IMP_DEST_FLD", "IMP_MAIN", "IMP_SRC", "IMP_DEST", "IMP_CFG"})
+            repo.exec(QString("delete from ") + table);
+        repo.addTemplate("Plug-in", "");
+        repo.addDestTable(1, lib.completeBaseName() + ".DLL", c.method);
+        repo.addDestField(1, 1, "ID", "STRING", "ID");
+        repo.dm->Open_tables(1, 1);
+        ASSERT_TRUE(repo.dm->Set_Dest_DB(100, 1));
+        auto tables = repo.buildTables(100);
+        TbcImp_Dest_Tbl &t = *tables[0];
+        EXPECT_EQ(t.populateType, myPt_PI) << c.method;
+        t.SetDLLInterface(lib.absolutePath(), 0, "");
+        JobRun job(*repo.dm);
+        job.set({{"ID", "41"}});
+        int count = 0;
+        bool ok = true;
+        QString error;
+        try {
+            job.app.populate_Destination(&t, 100, "ID", "", "", count, ok);
+        } catch (const EVxError &e) {
+            error = e.message();
+        }
+        if (*c.error) {
+            EXPECT_TRUE(error.contains(c.error)) << c.method << ": " << error.toStdString();
+        } else {
+            EXPECT_EQ(error, QString()) << c.method;
+            ASSERT_TRUE(t.ODestDLLInterface) << c.method;
+            EXPECT_EQ(t.ODestDLLInterface->GetFieldsDef(), QString("open 0 ;ID=41;") + c.call) << c.method;
+        }
+        EXPECT_EQ(t.iInserted, c.inserted) << c.method;
+        EXPECT_EQ(t.iRejcted, c.rejected) << c.method;
+        try {
+            t.ClearDLLInterface();
+        } catch (const EVxError &) {
+        }
+    }
 }
 
 TEST_P(DestFilesTest, DestinationValuesByColumnType)

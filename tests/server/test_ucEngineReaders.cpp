@@ -602,7 +602,8 @@ TEST_P(ReaderTest, XmlFileDestinationIsWellFormed)
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray xml = f.readAll();
-    EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<XML_DOC>"));
+    // The document is the root element alone: no XML declaration before it.
+    EXPECT_TRUE(xml.startsWith("<XML_DOC>")) << xml.left(60).toStdString();
     EXPECT_EQ(xml.count("<DST>"), 240);
     QProcess lint;
     lint.start("xmllint", {"--noout", file});
@@ -632,6 +633,94 @@ TEST_P(ReaderTest, XmlFileDestinationKeepsItsRowsOnAResumeThroughTheAcceptedTabl
     // Column elements are named as the database gives the column names.
     EXPECT_EQ(xml.toLower().count("<id>1</id>"), 1);
     EXPECT_EQ(xml.toLower().count("<id>249</id>"), 1);
+}
+
+// The values of XML destination files are written by the types of the destination's columns,
+// whatever type the database driver reports for the collecting table's columns.
+TEST_P(ReaderTest, XmlFileValuesFollowTheDestinationColumnTypes)
+{
+    const bool lite = GetParam() == Backend::Sqlite;
+    struct Case {
+        const char *fileType;
+        QStringList expected;  // parts of the file, in order
+    } cases[] = {
+        {"XML-RS",
+         {"<XML_DOC><DST><ID>1</ID><DT>03/02/2024 04:05:06</DT><TXT>a</TXT></DST>"
+          "<DST><ID>5000000000</ID><DT>01/01/1800 00:00:00</DT><TXT>null</TXT></DST></XML_DOC>"}},
+        {"XML-ADO-RS",
+         {"name=\"ID\"", "dt:type=\"i8\"", "dt:maxLength=\"8\"", "name=\"DT\"", "dt:type=\"dateTime\"",
+          "name=\"TXT\"", "dt:type=\"string\"", "<z:row ID=\"1\" DT=\"2024-02-03T04:05:06\" TXT=\"a\"/>",
+          "<z:row ID=\"5000000000\"/>"}},
+    };
+    for (const Case &c : cases) {
+        ServerRepo repo(GetParam());
+        repo.exec(QString("create table SRC (ID %1, DT %2, TXT varchar(20))")
+                      .arg(lite ? "integer" : "bigint", lite ? "datetime" : "timestamp"));
+        repo.exec("insert into SRC values (1, '2024-02-03 04:05:06', 'a')");
+        repo.exec("insert into SRC values (5000000000, null, null)");
+        addTemplate(repo, {{{"sDBType", "OLE DB"}, {"sDBConnStr", repo.backend.connectString()}},
+                           {},
+                           {{"sSrcSqlQry", "select ID, DT, TXT from SRC order by ID"}}});
+        addSourceField(repo, 101, "ID", "INTEGER");
+        addSourceField(repo, 102, "DT", "DATE_TIME");
+        addSourceField(repo, 103, "TXT", "STRING");
+        const QString out = repo.backend.tempFile("out");
+        QDir().mkpath(out);
+        addDir(repo, 6, out);
+        repo.exec("update IMP_DEST set sDBType = 'File', iDestDirCode = 6");
+        repo.addDestTable(1, "DST", "File", "", "Yes",
+                          {{"sDestFileType", c.fileType}, {"sSqlFileName", "dst.xml"}, {"iDestDirCode", 6}});
+        repo.addDestField(1, 1, "ID", "INTEGER", "ID");
+        repo.addDestField(1, 2, "DT", "DATE_TIME", "DT");
+        repo.addDestField(1, 3, "TXT", "STRING", "TXT");
+        EngineRun run(repo, 100, 1);
+        ASSERT_EQ(run.Run(), QString()) << c.fileType;
+        QFile f(out + "/dst.xml");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.fileType;
+        QString xml = QString::fromUtf8(f.readAll());
+        // PostgreSQL folds the collecting table's column names to lower case.
+        if (!lite)
+            for (const QString name : {"ID", "DT", "TXT"})
+                for (const QString &form : {QString("<%1>"), QString("</%1>"), QString("\"%1\""), QString(" %1=\"")})
+                    xml.replace(form.arg(name.toLower()), form.arg(name));
+        qsizetype from = 0;
+        for (const QString &part : c.expected) {
+            const qsizetype at = xml.indexOf(part, from);
+            EXPECT_GE(at, 0) << c.fileType << ": " << part.toStdString() << "\n" << xml.toStdString();
+            if (at >= 0)
+                from = at + part.size();
+        }
+    }
+}
+
+// Reaching the rejection cap fails the batch and rolls its destination rows back, but the
+// rejection or database-error row that explains the failure stays.
+TEST_P(ReaderTest, RowsThatReachTheCapOutliveTheRolledBackBatch)
+{
+    struct Case {
+        const char *name;
+        const char *error;
+        const char *logTable;
+        int destinationRows;
+    } cases[] = {
+        {"rule", "[Business-Rules]:Maximum number of business validation rules has been reached", "Sys_Rejected", 0},
+        {"database", "Maximum number of database errors has been reached", "Sys_DB_Rejected", 1},
+    };
+    for (const Case &c : cases) {
+        ServerRepo repo(GetParam());
+        addQueryTemplate(repo);
+        if (QString(c.name) == "database") {
+            // Record 3 meets a row of that key; the write error is logged, not fatal. No rule
+            // rejects first.
+            repo.exec("insert into DST (ID, NAME) values (3, 'there')");
+            repo.exec("update IMP_DEST set sStopDBErr = 'No'");
+            repo.exec("delete from IMP_RULES");
+        }
+        const QString error = runJob(repo, -1, [](EngineRun &run) { run.app.iMaxLogErrors = 1; });
+        EXPECT_TRUE(error.contains(c.error)) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(repo.count(c.logTable), 1) << c.name;
+        EXPECT_EQ(repo.count("DST"), c.destinationRows) << c.name;
+    }
 }
 
 TEST_P(ReaderTest, ResumeLeavesOutRowsTheAcceptedTableHolds)

@@ -206,6 +206,59 @@ TEST_P(DispatcherTest, StopSuspensionsAreResumedAtTheNextStartAndNoOthers)
     EXPECT_TRUE(restarted->ResumeStopSuspendedJobs().isEmpty());
 }
 
+// An engine thread that cannot reach the repository gives the job back: the claim is released,
+// the reason logged, and a later cycle runs the job.
+TEST_P(DispatcherTest, AJobWhoseThreadCannotConnectIsReleasedForALaterCycle)
+{
+    queue(31, "Submitted");
+    const int type = repo->backend.dbType();
+    const QString conn = repo->backend.connectString();
+    const QString schema = repo->schema;
+    auto refusals = std::make_shared<int>(1);
+    main->SetDataModuleFactory([=] {
+        return std::make_unique<Tdm_Main>(type, conn, false, [schema, refusals](DbConnection &c) {
+            if (*refusals > 0) {
+                --*refusals;
+                throw EVxError("FATAL: sorry, too many clients already");
+            }
+            if (!schema.isEmpty())
+                c.exec("set search_path to " + schema);
+        });
+    });
+    main->Preccess_Svc();
+    main->WaitForAll();
+    EXPECT_TRUE(starts().isEmpty());
+    EXPECT_EQ(repo->rows("select sStatus, iLocked from Sys_Jobs_Que where iJobCode=31"), QStringList{"Submitted|0"});
+    const QStringList log = repo->rows("select iJobCode, sMsg from Sys_Log");
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].startsWith("31|") && log[0].contains("too many clients")) << log[0].toStdString();
+
+    main->Preccess_Svc();
+    main->WaitForAll();
+    EXPECT_EQ(starts().keys(), QList<qint64>{31});
+}
+
+// A job that completes between the dispatcher's look at it and the write of its suspension
+// keeps its completed state: a repeating job stays in "Standby", not "Suspended".
+TEST_P(DispatcherTest, AJobCompletedBeforeTheSuspendWriteIsNotSuspended)
+{
+    queue(41, "Submitted");
+    repo->exec("update Sys_Jobs_Que set iJobType=1, sRunType='Daily' where iJobCode=41");
+    main->bHoldThreads = true;
+    main->Preccess_Svc();
+    ASSERT_EQ(main->RunningJobs(), QList<qint64>{41});
+    main->BeforeSuspendWrite = [this](qint64 job) {
+        // The job's completion, as its engine thread writes it.
+        JobRun run(*repo->dm, double(job));
+        run.app.Update_Jobs_Que_Complete(1, double(job));
+    };
+    main->Suspend_Job(41);
+    EXPECT_EQ(repo->rows("select sStatus, iLocked, sProcSvr from Sys_Jobs_Que where iJobCode=41"),
+              QStringList{"Standby|1|"});
+    EXPECT_EQ(repo->count("Sys_Imp_Log", "sActivity='Suspend'"), 0);
+    EXPECT_EQ(repo->count("Sys_Log", "sMsg='Job was terminated!'"), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DispatcherTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
 
 } // namespace
