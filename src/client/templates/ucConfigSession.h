@@ -40,7 +40,8 @@ public:
     virtual std::optional<qint64> ChosenCaveat() const { return std::nullopt; }
     virtual std::optional<qint64> ChosenClassLevel() const { return std::nullopt; }
 
-    // The current sequence's columns and tables reopened (the store's request).
+    // The current sequence's columns and tables were reopened (the store's request): the grids
+    // follow, sorted by name where pi_UseCurrentSort asks for the sort in use.
     virtual void OpenDestTblSrcFlds(bool) {}
     // The version was opened for viewing: the window's editing controls become read-only.
     virtual void setReadOnly() {}
@@ -105,6 +106,11 @@ public:
     void OpenDestTblSrcFlds(bool pi_UseCurrentSort) override;
     void setReadOnly() override;
 
+    // The current sequence's source columns and destination tables, and the current table's
+    // destination columns, reopened from the buffer (the store's OpenDestTblSrcFlds does this
+    // before it tells the window).
+    void OpenSequenceDetails();
+
     Tuc_Config &uc_Config() { return *uc_Config_; }
     TTemplateEditBuffer &Buffer() { return *buffer_; }
     Tdm_main &dm() { return dm_; }
@@ -137,7 +143,7 @@ public:
     void SetNewTemplateDefaults();
     // Show: bSaved set, sOrigCaption composed from the store's code and version.
     void PrepareShow();
-    // sOrigCaption, " - " and the name when one is entered, then "  ( ", the status text, " ) ".
+    // The caption for the status text (ShowTemplateStatus) over the name entered now.
     QString ComposeCaption(const QString &statusText) const;
     // lstGlobalVars := sCustFld2 split at ",".
     void SetGlobalVariables();
@@ -152,6 +158,8 @@ public:
     // The header values set and the row posted where the mode allows it; the connection rows
     // and XML list posted; the four datasets reopened.
     bool PostTemplateHeader();
+    // sSrcDest from the source and destination types of the rows.
+    void WorkOutSrcDest();
     // Unsaved work: bSaved cleared, the buffer changed, or a name typed into an unposted row.
     bool HasUnsavedWork();
 

@@ -209,6 +209,11 @@ TEST_P(ConfigSessionTest, FinalisedVersionEditedAsNext)
     EXPECT_EQ(s->qry_IMP_MAIN().Integer("iVerNum"), 4);
     EXPECT_EQ(s->qry_IMP_MAIN().Text("sStatus"), "Edit");
     EXPECT_EQ(s->qry_Imp_Cfg().TotalRecordCount(), 2);
+    // The first sequence's details: its two source columns and tables, the first table's columns.
+    EXPECT_EQ(s->qry_Imp_Src_Fld().TotalRecordCount(), 2);
+    EXPECT_EQ(s->qry_Imp_Dest_Tbl().TotalRecordCount(), 2);
+    EXPECT_EQ(s->qry_Imp_Dest_Fld().TotalRecordCount(), 2);
+    EXPECT_EQ(s->qry_Imp_Dest_Fld().Integer("iTblCode"), 31);
     EXPECT_EQ(s->sOrigCaption, "    12 : 4");
     setText(s->qry_Imp_Cfg(), "sDescription", "In version 4");
     EXPECT_TRUE(s->Save());
