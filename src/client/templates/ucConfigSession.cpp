@@ -131,8 +131,16 @@ TQueryDataSet *TConfigSession::makeDataSet(DbConnection &db, const QString &sql,
         write(set, before);
         if (sourceColumns)
             bSrcFldsLoaded = false;
-        if (!editing())
+        if (editing())
+            return;
+        try {
             buffer_->Commit();
+        } catch (...) {
+            // The post fails whole: the buffer goes back to what the repository holds, and the row
+            // keeps its edit for another try or a cancel.
+            buffer_->Discard();
+            throw;
+        }
     };
     return ds;
 }

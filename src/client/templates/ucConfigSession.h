@@ -68,10 +68,10 @@ public:
 
 // How a close request ended.
 enum class TCloseDecision {
-    Refused,  // Cancel, or Save failed its checks: the window stays open
-    Saved,    // Yes: the template was saved
-    Discarded,// No: the changes are dropped
-    NoQuestion,
+    Refused,    // Cancel, or Save failed its checks: the window stays open
+    Saved,      // Yes: the template was saved
+    Discarded,  // No: the changes are dropped
+    NoQuestion, // nothing was unsaved (or the window only views): the close goes on
 };
 
 class TConfigSession : public TTemplateEditorLink {

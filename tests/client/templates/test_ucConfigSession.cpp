@@ -179,6 +179,9 @@ TEST_P(ConfigSessionTest, NewTemplate)
             EXPECT_EQ(m.Text(field), value) << field;
         EXPECT_FALSE(m.IsNull("dtCreated"));
         EXPECT_EQ(s->ComposeCaption("New Template "), "    " + QString::number(code) + " : 1  ( New Template  ) ");
+        // Without a name the header post writes no template row.
+        EXPECT_TRUE(s->PostTemplateHeader());
+        EXPECT_EQ(CountRows(s->EditBuffer(), "Imp_Main", "1 = 1", 0, 0), 0);
         m.SetFieldValue(m.FieldIndex("sName"), "Fresh");
         if (save) {
             EXPECT_TRUE(s->Save());
@@ -229,7 +232,7 @@ TEST_P(ConfigSessionTest, FinalisedVersionEditedAsNext)
 }
 
 // View mode: no edit state, and a post (the processing server of a finalised template) is
-// stored at once.
+// stored at once, or not at all.
 TEST_P(ConfigSessionTest, ViewModePostCommits)
 {
     SeedTemplate(repo());
@@ -237,6 +240,19 @@ TEST_P(ConfigSessionTest, ViewModePostCommits)
     EXPECT_FALSE(dm->bEditTransaction);
     setText(s->qry_IMP_MAIN(), "sCustFld3", "SERVER-2");
     EXPECT_EQ(stored("select sCustFld3 from Imp_Main where iMainCode = 12"), "SERVER-2");
+    // The global variables split at ",", inner empty entries kept.
+    setText(s->qry_IMP_MAIN(), "sCustFld2", "A=1,,B=2,");
+    s->SetGlobalVariables();
+    EXPECT_EQ(s->lstGlobalVars, QStringList({"A=1", "", "B=2"}));
+    // A post whose commit is refused stores nothing and leaves the buffer as stored.
+    repo().exec("update Imp_Main set sNotes = 'theirs' where iMainCode = 12");
+    TQueryDataSet &m = s->qry_IMP_MAIN();
+    m.Edit();
+    m.SetFieldValue(m.FieldIndex("sCustFld3"), "SERVER-3");
+    EXPECT_THROW(m.Post(), std::exception);
+    EXPECT_EQ(stored("select sCustFld3 from Imp_Main where iMainCode = 12"), "SERVER-2");
+    EXPECT_FALSE(s->Buffer().HasChanges());
+    m.Cancel();
     EXPECT_EQ(s->CloseQuery(false), TCloseDecision::NoQuestion);
     s->CloseTemplate();
     EXPECT_EQ(stored("select iLocked from Imp_Main where iMainCode = 12"), "1");
