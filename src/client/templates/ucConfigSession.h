@@ -133,7 +133,7 @@ public:
     std::function<bool()> ValidateDetailsPage;
 
     // ---- creation and showing ----
-    // Creation step 4: opens the version by mode through the store (the main window's template
+    // On creation: opens the version by mode through the store (the main window's template
     // list gives the version for edit and view) and, for a new template, fills the new row's
     // defaults. Raises with the store's message; bCloseAfterError is then set.
     void OpenTemplate();
@@ -164,10 +164,10 @@ public:
     bool HasUnsavedWork();
 
     // ---- closing ----
-    // The close request (steps 1 to 3): the save question in new and edit mode when work is
+    // The close request: the save question in new and edit mode when work is
     // unsaved (Yes, No and Cancel; only Yes and No while the main window closes), Yes saves.
     TCloseDecision CloseQuery(bool bMainWindowClosing);
-    // The close itself (steps 4, 9, 10, 11): the buffer's changes discarded and the edit state
+    // The close itself: the buffer's changes discarded and the edit state
     // cleared, the edit lock released in new and edit mode, and in new mode or for a new
     // version the folder shortcut, only when the version's template row is stored.
     void CloseTemplate();
