@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -58,6 +59,7 @@ private:
 QComboBox *PickList(QWidget *parent, const QByteArray &name, const QStringList &items)
 {
     auto *box = new QComboBox(parent);
+    box->setMinimumWidth(150);
     box->setObjectName(QString::fromLatin1(name));
     box->addItems(items);
     box->setCurrentIndex(-1);
@@ -71,9 +73,17 @@ QLineEdit *Edit(QWidget *parent, const QByteArray &name)
     return edit;
 }
 
-QLineEdit *Seconds(QWidget *parent, const QByteArray &name)
+// A whole-number box of the options.
+QLineEdit *Number(QWidget *parent, const QByteArray &name)
 {
     QLineEdit *edit = Edit(parent, name);
+    edit->setFixedWidth(80);
+    return edit;
+}
+
+QLineEdit *Seconds(QWidget *parent, const QByteArray &name)
+{
+    QLineEdit *edit = Number(parent, name);
     edit->setToolTip(QStringLiteral("In Seconds"));
     return edit;
 }
@@ -110,6 +120,7 @@ Tfc_DBConfig::Tfc_DBConfig(Tdm_main &dm, const QStringList &sqlServerInstances, 
     : Tfc_base(parent), dm_(dm), sqlServers_(sqlServerInstances)
 {
     setObjectName(QStringLiteral("fc_DBConfig"));
+    StatusBarBase->hide();
     setWindowTitle(QStringLiteral("Configuration"));
     build();
 }
@@ -196,10 +207,10 @@ Tfc_DBConfig::TSideControls Tfc_DBConfig::buildSide(bool source)
     options->addWidget(s.cmbCursorType, 4, 3);
     if (source) {
         label(QStringLiteral("Cache Size"), 3, 0);
-        edtSrcCacheSize = Edit(s.group, "edtSrcCacheSize");
+        edtSrcCacheSize = Number(s.group, "edtSrcCacheSize");
         options->addWidget(edtSrcCacheSize, 3, 1);
         label(QStringLiteral("Maximum Records"), 4, 0);
-        edtSrcMaxRec = Edit(s.group, "edtSrcMaxRec");
+        edtSrcMaxRec = Number(s.group, "edtSrcMaxRec");
         options->addWidget(edtSrcMaxRec, 4, 1);
         label(QStringLiteral("Execute Options"), 5, 2);
         cmbSrcExecOptions = PickList(s.group, "cmbSrcExecOptions",
@@ -209,18 +220,20 @@ Tfc_DBConfig::TSideControls Tfc_DBConfig::buildSide(bool source)
         options->addWidget(cmbSrcExecOptions, 5, 3);
     } else {
         label(QStringLiteral("Commit Cycle"), 3, 0);
-        edtDestCommitEvery = Edit(s.group, "edtDestCommitEvery");
+        edtDestCommitEvery = Number(s.group, "edtDestCommitEvery");
         options->addWidget(edtDestCommitEvery, 3, 1);
         label(QStringLiteral("Transaction Control"), 4, 0);
         cmbDestTransControl = PickList(s.group, "cmbDestTransControl", kYesNo);
+        cmbDestTransControl->setFixedWidth(80);
         options->addWidget(cmbDestTransControl, 4, 1);
         label(QStringLiteral("Stop on DB Insert Error"), 5, 0);
         cmbDestStopDBErr = PickList(s.group, "cmbDestStopDBErr", kYesNo);
+        cmbDestStopDBErr->setFixedWidth(80);
         options->addWidget(cmbDestStopDBErr, 5, 1);
     }
     options->setColumnMinimumWidth(0, 130);
-    options->setColumnStretch(1, 1);
-    options->setColumnStretch(3, 1);
+    options->setColumnMinimumWidth(2, 110);
+    options->setColumnStretch(4, 1);
     column->addLayout(options);
     row->addWidget(s.group, 0, Qt::AlignTop);
 
@@ -249,15 +262,19 @@ void Tfc_DBConfig::build()
     pnlHeader->setObjectName(QStringLiteral("pnlHeader"));
     auto *header = new QHBoxLayout(pnlHeader);
     header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(6);
     auto *details = new QGroupBox(QStringLiteral("Template Details"), pnlHeader);
     details->setObjectName(QStringLiteral("gbTemplateDetails"));
-    details->setFixedWidth(520);
+    // The header is as wide as the parameter groups below it.
+    details->setFixedWidth(330);
     auto *dg = new QGridLayout(details);
     dg->addWidget(new QLabel(QStringLiteral("Security Level"), details), 0, 0);
     cmbClass = PickList(details, "cmbClass", {});
+    cmbClass->setMinimumWidth(110);
     dg->addWidget(cmbClass, 0, 1);
     dg->addWidget(new QLabel(QStringLiteral("Security Caveat"), details), 1, 0);
     cmbCaveat = PickList(details, "cmbCaveat", {});
+    cmbCaveat->setMinimumWidth(110);
     dg->addWidget(cmbCaveat, 1, 1);
     btnRemoveCaveat = new QPushButton(QStringLiteral("  Remove caveat  "), details);
     btnRemoveCaveat->setObjectName(QStringLiteral("btnRemoveCaveat"));
@@ -273,12 +290,11 @@ void Tfc_DBConfig::build()
     chkWhatIf = new QCheckBox(QStringLiteral("Business Rules Simulation "), details);
     chkWhatIf->setObjectName(QStringLiteral("chkWhatIf"));
     dg->addWidget(chkWhatIf, 4, 0, 1, 3);
-    dg->setColumnMinimumWidth(0, 130);
     dg->setColumnStretch(1, 1);
     header->addWidget(details);
     auto *plugIn = new QGroupBox(QStringLiteral("Template Plug-in "), pnlHeader);
     plugIn->setObjectName(QStringLiteral("gbTemplatePlugIn"));
-    plugIn->setFixedWidth(300);
+    plugIn->setFixedWidth(184);
     auto *pg = new QGridLayout(plugIn);
     pg->addWidget(new QLabel(QStringLiteral("Plug-in Name"), plugIn), 0, 0);
     dbcbPlgName = new QComboBox(plugIn);

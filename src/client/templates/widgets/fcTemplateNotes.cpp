@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -16,6 +17,7 @@ Tfc_TemplateNotes::Tfc_TemplateNotes(TTemplateDialogCaller &caller, Tdm_main &dm
     : Tfc_base(parent), caller_(caller), dm_(dm)
 {
     setObjectName(QStringLiteral("fc_TemplateNotes"));
+    StatusBarBase->hide();
     setWindowTitle(QStringLiteral("Template Notes"));
     auto *column = new QVBoxLayout(clientArea());
     column->setContentsMargins(8, 8, 8, 4);
