@@ -125,17 +125,9 @@ void TDBConfigSettings::DestPasswordLeft(const QString &password)
     caller_.TemplateChanged();
 }
 
-bool TDBConfigSettings::TestSource()
+bool TDBConfigSettings::test(bool source)
 {
-    if (!caller_.IsTemplateWindow() || !caller_.Set_Src_DB(true))
-        return false;
-    DisplayInformationBox(QStringLiteral("Connected Successfully"));
-    return true;
-}
-
-bool TDBConfigSettings::TestDestination()
-{
-    if (!caller_.IsTemplateWindow() || !caller_.Set_Dest_DB(true))
+    if (!caller_.IsTemplateWindow() || !(source ? caller_.Set_Src_DB(true) : caller_.Set_Dest_DB(true)))
         return false;
     DisplayInformationBox(QStringLiteral("Connected Successfully"));
     return true;

@@ -66,8 +66,8 @@ public:
 
     // The Test Connection buttons: the template window's routine, as for a submission (so that
     // it connects for a template opened for viewing); "Connected Successfully" on success.
-    bool TestSource();
-    bool TestDestination();
+    bool TestSource() { return test(true); }
+    bool TestDestination() { return test(false); }
 
     // Save: posts the connection rows, writes a changed level or caveat with its logs, posts
     // the template row.
@@ -78,6 +78,7 @@ public:
     void Close();
 
 private:
+    bool test(bool source);
     void post(TQueryDataSet &row);
     void writeHeaderChoices(TQueryDataSet &main);
 

@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -117,7 +116,7 @@ Tfc_DBConfig::Tfc_DBConfig(TTemplateDialogCaller &caller, Tdm_main &dm, const QS
 }
 
 Tfc_DBConfig::Tfc_DBConfig(Tdm_main &dm, const QStringList &sqlServerInstances, QWidget *parent)
-    : Tfc_base(parent), dm_(dm), sqlServers_(sqlServerInstances)
+    : TClosingStepForm(parent), dm_(dm), sqlServers_(sqlServerInstances)
 {
     setObjectName(QStringLiteral("fc_DBConfig"));
     StatusBarBase->hide();
@@ -326,8 +325,6 @@ void Tfc_DBConfig::build()
 
     fields_ = new TFieldControls(this);
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
-    disconnect(pbtnCloseBase, nullptr, this, nullptr);
-    connect(pbtnCloseBase, &QPushButton::clicked, this, [this] { pbtnCloseBaseClick(); });
 }
 
 void Tfc_DBConfig::bindControls()
@@ -479,56 +476,39 @@ void Tfc_DBConfig::applyLayout(const TDBConfigLayout &l)
 
 void Tfc_DBConfig::showEvent(QShowEvent *event)
 {
-    Tfc_base::showEvent(event);
+    TClosingStepForm::showEvent(event);
     if (!prepared_) {
         prepared_ = true;
         try {
             prepare();
         } catch (const std::exception &e) {
             DisplayErrorBox(QString::fromUtf8(e.what()));
-            closeApproved_ = true;
-            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this] { CloseDone(); }, Qt::QueuedConnection);
         }
     }
+}
+
+void Tfc_DBConfig::passwordsLeft()
+{
+    settings_->SrcPasswordLeft(src.edtPassword->text());
+    settings_->DestPasswordLeft(dest.edtPassword->text());
 }
 
 void Tfc_DBConfig::btnSaveClick()
 {
     // The password box being left by the click is handed over before the rows are posted.
-    settings_->SrcPasswordLeft(src.edtPassword->text());
-    settings_->DestPasswordLeft(dest.edtPassword->text());
+    passwordsLeft();
     settings_->Save();
-    closeApproved_ = true;
-    close();
+    CloseDone();
 }
 
-void Tfc_DBConfig::pbtnCloseBaseClick()
+bool Tfc_DBConfig::CloseStep()
 {
     if (settings_) {
-        settings_->SrcPasswordLeft(src.edtPassword->text());
-        settings_->DestPasswordLeft(dest.edtPassword->text());
+        passwordsLeft();
         settings_->Close();
     }
-    closeApproved_ = true;
-    close();
-}
-
-void Tfc_DBConfig::reject()
-{
-    if (!closeApproved_)
-        pbtnCloseBaseClick();
-    else
-        Tfc_base::reject();
-}
-
-void Tfc_DBConfig::closeEvent(QCloseEvent *event)
-{
-    if (!closeApproved_) {
-        event->ignore();
-        pbtnCloseBaseClick();
-        return;
-    }
-    Tfc_base::closeEvent(event);
+    return true;
 }
 
 } // namespace vx::client
