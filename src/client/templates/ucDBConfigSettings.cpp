@@ -107,21 +107,15 @@ TQueryDataSet *TDBConfigSettings::EditTemplateRow()
     return main;
 }
 
-void TDBConfigSettings::SrcPasswordLeft(const QString &password)
+void TDBConfigSettings::passwordLeft(bool source, const QString &password)
 {
-    if (!caller_.IsTemplateWindow() || password == caller_.SrcPassword())
+    if (!caller_.IsTemplateWindow() || password == (source ? caller_.SrcPassword() : caller_.DestPassword()))
         return;
-    EditRow(caller_.qry_IMP_SRC());
-    caller_.SetSrcPassword(password);
-    caller_.TemplateChanged();
-}
-
-void TDBConfigSettings::DestPasswordLeft(const QString &password)
-{
-    if (!caller_.IsTemplateWindow() || password == caller_.DestPassword())
-        return;
-    EditRow(caller_.qry_IMP_DEST());
-    caller_.SetDestPassword(password);
+    EditRow(source ? caller_.qry_IMP_SRC() : caller_.qry_IMP_DEST());
+    if (source)
+        caller_.SetSrcPassword(password);
+    else
+        caller_.SetDestPassword(password);
     caller_.TemplateChanged();
 }
 

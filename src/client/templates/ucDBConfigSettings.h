@@ -61,8 +61,8 @@ public:
 
     // Leaving a password box: a changed password goes to the template window's box and puts
     // its connection row in edit state, so that the next post stores it.
-    void SrcPasswordLeft(const QString &password);
-    void DestPasswordLeft(const QString &password);
+    void SrcPasswordLeft(const QString &password) { passwordLeft(true, password); }
+    void DestPasswordLeft(const QString &password) { passwordLeft(false, password); }
 
     // The Test Connection buttons: the template window's routine, as for a submission (so that
     // it connects for a template opened for viewing); "Connected Successfully" on success.
@@ -78,6 +78,7 @@ public:
     void Close();
 
 private:
+    void passwordLeft(bool source, const QString &password);
     bool test(bool source);
     void post(TQueryDataSet &row);
     void writeHeaderChoices(TQueryDataSet &main);
