@@ -37,10 +37,11 @@ protected:
     static bool shown(QWidget *w) { return w->isVisibleTo(w->window()); }
 };
 
-TEST_P(DBConfigTest, ShowsTheGroupsTheCallerAndTheConnectionTypesCallFor)
+// What does not depend on the repository's kind: layout, lists, the tests of an SQLite side.
+class DBConfigSqliteTest : public DBConfigTest {};
+
+TEST_P(DBConfigSqliteTest, ShowsTheGroupsTheCallerAndTheConnectionTypesCallFor)
 {
-    if (GetParam() != Backend::Sqlite)
-        GTEST_SKIP() << "the layout does not depend on the repository";
     struct Case {
         const char *picture, *srcType, *destType;
         bool dbSrc, dbDest;
@@ -79,10 +80,8 @@ TEST_P(DBConfigTest, ShowsTheGroupsTheCallerAndTheConnectionTypesCallFor)
     EXPECT_TRUE(prompter.shown().empty());
 }
 
-TEST_P(DBConfigTest, ServerBoxListsTheInstancesOrThisComputer)
+TEST_P(DBConfigSqliteTest, ServerBoxListsTheInstancesOrThisComputer)
 {
-    if (GetParam() != Backend::Sqlite)
-        GTEST_SKIP() << "no repository access";
     struct Case {
         const char *type;
         QStringList instances, listed;
@@ -238,10 +237,8 @@ TEST_P(DBConfigTest, SaveStoresAPasswordChangedAloneAndTheSwitches)
     EXPECT_GT(window->changes, 0);
 }
 
-TEST_P(DBConfigTest, TestConnectionUsesTheWindowsRoutineAsForASubmission)
+TEST_P(DBConfigSqliteTest, TestConnectionUsesTheWindowsRoutineAsForASubmission)
 {
-    if (GetParam() != Backend::Sqlite)
-        GTEST_SKIP() << "the tested side is an SQLite file";
     setTypes("OLE DB", "OLE DB");
     const QString good = "Provider=QSQLITE;Data Source=" + inst->root.path() + "/side.db";
     const QString bad = "Provider=QSQLITE;Data Source=" + inst->root.path() + "/no/such/folder/side.db";
@@ -263,10 +260,8 @@ TEST_P(DBConfigTest, TestConnectionUsesTheWindowsRoutineAsForASubmission)
     EXPECT_EQ(stored("Imp_Src", "sDBConnStr").toString(), good);
 }
 
-TEST_P(DBConfigTest, PlugInBoxesListTheFolderAndTellAMissingOne)
+TEST_P(DBConfigSqliteTest, PlugInBoxesListTheFolderAndTellAMissingOne)
 {
-    if (GetParam() != Backend::Sqlite)
-        GTEST_SKIP() << "the lists come from a folder";
     const QString folder = dm->sPath + "/Template_Plug_Ins";
     run<Tfc_DBConfig>(dialog(), [&](Tfc_DBConfig *d) {
         d->dbcbPlgName->setFocus();
@@ -336,6 +331,7 @@ TEST_P(DBConfigTest, JobDetailsWindowOpensItByNameOnItsRows)
     EXPECT_EQ(stored("Imp_Src", "sDBUserName").toString(), before);
 }
 
+INSTANTIATE_TEST_SUITE_P(Backends, DBConfigSqliteTest, testing::Values(Backend::Sqlite), vxtest::BackendName);
 INSTANTIATE_TEST_SUITE_P(Backends, DBConfigTest, testing::Values(Backend::Sqlite, Backend::Postgres),
                          vxtest::BackendName);
 
