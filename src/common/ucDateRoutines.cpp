@@ -456,6 +456,28 @@ void DecodeDateTime(TDateTime value, int &year, int &month, int &day, int &hour,
     DecodeTime(value, hour, minute, second, millisecond);
 }
 
+double DateTimeToElapsedDays(TDateTime value)
+{
+    TStamp stamp;
+    if (!splitValue(value, stamp))
+        return value;
+    return double(stamp.days) + double(stamp.timeMs) / double(MSecsPerDay);
+}
+
+TDateTime ElapsedDaysToDateTime(double days)
+{
+    if (!std::isfinite(days) || std::fabs(days) > MaxAbsValue)
+        return days;
+    const auto ms = static_cast<qint64>(std::nearbyint(days * double(MSecsPerDay)));
+    qint64 day = ms / MSecsPerDay;
+    qint64 timeMs = ms % MSecsPerDay;
+    if (timeMs < 0) {
+        timeMs += MSecsPerDay;
+        --day;
+    }
+    return combine(double(day), double(timeMs) / double(MSecsPerDay));
+}
+
 QDateTime DateTimeToQDateTime(TDateTime value)
 {
     int y, mo, d, h, mi, s, ms;

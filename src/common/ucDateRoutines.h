@@ -33,6 +33,11 @@ void DecodeDate(TDateTime value, int &year, int &month, int &day);
 void DecodeTime(TDateTime value, int &hour, int &minute, int &second, int &millisecond);
 void DecodeDateTime(TDateTime value, int &year, int &month, int &day, int &hour, int &minute,
                     int &second, int &millisecond);
+// The value as days elapsed since day 0 on one continuous scale, its time of day always
+// counted forward (-1.25, 29 December 1899 06:00, is -0.75), and back, rounded to whole
+// milliseconds. Adding time and converting to other day counts goes through this scale.
+double DateTimeToElapsedDays(TDateTime value);
+TDateTime ElapsedDaysToDateTime(double days);
 // Wall-clock conversions: the QDateTime holds the same calendar date and clock time, in local
 // time. A value outside the years 1 to 9999 gives an invalid QDateTime, an invalid QDateTime 0.
 QDateTime DateTimeToQDateTime(TDateTime value);

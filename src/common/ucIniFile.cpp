@@ -91,8 +91,9 @@ struct Position {
     qsizetype keyLine = -1;     // the key's line
 };
 
-Position locate(const IniText &ini, const QString &section, const QString &key)
+Position locate(const IniText &ini, const QString &section, const QString &pi_sKey)
 {
+    const QString key = pi_sKey.trimmed(); // as splitEntry gives the keys of the file
     Position pos;
     bool inSection = false;
     for (qsizetype i = 0; i < ini.lines.size(); ++i) {
@@ -138,10 +139,14 @@ std::optional<QString> Tuc_IniFile::lookup(const QString &section, const QString
     return v;
 }
 
-bool Tuc_IniFile::store(const QString &section, const QString &key, const std::optional<QString> &value)
+bool Tuc_IniFile::store(const QString &section, const QString &pi_sKey, const std::optional<QString> &value)
 {
-    if (section.isEmpty() || key.isEmpty() || key.contains('=') || key.contains('\n') || section.contains(']')
-        || section.contains('\n') || (value && (value->contains('\n') || value->contains('\r'))))
+    // The key is written as the reader finds it (trimmed); one the reader would take for a
+    // comment or a section line could never be read back, and a "[" key would end its section.
+    const QString key = pi_sKey.trimmed();
+    if (section.isEmpty() || key.isEmpty() || key.contains('=') || key.contains('\n') || key.startsWith(';')
+        || key.startsWith('#') || key.startsWith('[') || section.contains(']') || section.contains('\n')
+        || (value && (value->contains('\n') || value->contains('\r'))))
         return false;
     std::lock_guard lock(writeMutex());
     IniText ini;

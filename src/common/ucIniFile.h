@@ -20,7 +20,8 @@ public:
     const QString &sFileName() const { return sFileName_; }
 
     // Each write goes to the file at once and creates the file when it is missing (its folder
-    // must exist); false when the write failed.
+    // must exist); false when the write failed. Keys are trimmed, as the reader trims them; a
+    // key that starts with ";", "#" or "[" is refused (false), since it could not be read back.
     bool WriteString(const QString &section, const QString &key, const QString &value);
     bool WriteInteger(const QString &section, const QString &key, int value);
     bool WriteBool(const QString &section, const QString &key, bool value);

@@ -105,14 +105,17 @@ QString fnAdd(TExprRun &run, const TExprNode &, const TFuncArgs &args)
     const int64_t n = fn::ToInteger(run, args[2]);
     if (run.fErr)
         return {};
+    // Days and times are added on the continuous scale: before day 0 a stored value counts its
+    // time of day away from zero, so adding to it directly would move the time backwards.
+    const double days = DateTimeToElapsedDays(v);
     TDateTime r = v;
     switch (Kind) {
-    case 0: r = v + double(n); break;                       // days
-    case 1: r = addMonths(v, n); break;                     // months
-    case 2: r = addMonths(v, 12 * n); break;                // years
-    case 3: r = v + double(n) / 1440.0; break;              // minutes
-    case 4: r = v + double(n) / 86400.0; break;             // seconds
-    case 5: r = v + double(n) / 24.0; break;                // hours
+    case 0: r = ElapsedDaysToDateTime(days + double(n)); break;           // days
+    case 1: r = addMonths(v, n); break;                                   // months
+    case 2: r = addMonths(v, 12 * n); break;                              // years
+    case 3: r = ElapsedDaysToDateTime(days + double(n) / 1440.0); break;  // minutes
+    case 4: r = ElapsedDaysToDateTime(days + double(n) / 86400.0); break; // seconds
+    case 5: r = ElapsedDaysToDateTime(days + double(n) / 24.0); break;    // hours
     }
     return engineDateResult(run, r);
 }
@@ -165,7 +168,7 @@ QString fnDateParts(TExprRun &run, const TExprNode &, const TFuncArgs &args)
 
 QString fnToJulian(TExprRun &run, const TExprNode &, const TFuncArgs &args)
 {
-    const double julian = readDate(run, args[0], args[1]) + kJulianOfDayZero;
+    const double julian = DateTimeToElapsedDays(readDate(run, args[0], args[1])) + kJulianOfDayZero;
     QString text = QString::number(julian, 'g', 15);
     text.replace(u'.', run.Engine().DateSettings().DecimalSeparator);
     return text;
@@ -183,7 +186,7 @@ QString fnFromJulian(TExprRun &run, const TExprNode &, const TFuncArgs &args)
     if (!ok || !std::isfinite(julian))
         throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(args[0]));
     run.isFunctionResultDateTime = true;
-    return printDate(run, julian - kJulianOfDayZero, args[1]);
+    return printDate(run, ElapsedDaysToDateTime(julian - kJulianOfDayZero), args[1]);
 }
 
 } // namespace

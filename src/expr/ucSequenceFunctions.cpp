@@ -1,6 +1,8 @@
 #include "expr/ucSequenceFunctions.h"
 
 #include "common/ucSequence.h"
+#include "common/vxDbConnection.h"
+#include "common/vxSqlDialect.h"
 #include "expr/ucEngineTables.h"
 #include "expr/ucExprErrors.h"
 #include "expr/ucExprFunctions.h"
@@ -18,6 +20,14 @@ DbConnection &connection(TEngineTables &t)
     return *t.SequenceConnection();
 }
 
+// The repository connection for a counter drawn from for the first time.
+DbConnection &newCounterConnection(TEngineTables &t, const QString &name)
+{
+    DbConnection &db = connection(t);
+    CheckCheckPointCounterName(db.dialect(), name);
+    return db;
+}
+
 // The counter of a name, created (starting at 0, no reset) on its first use.
 TSequence &counter(TExprRun &run, const QString &name)
 {
@@ -25,7 +35,8 @@ TSequence &counter(TExprRun &run, const QString &name)
     TEngineTables &t = engine.Tables();
     if (TSequence *s = t.Sequences().Find(name))
         return *s;
-    return *t.Sequences().Add(name, std::make_unique<TSequence>(name, engine.iJobID, 0, connection(t), false));
+    return *t.Sequences().Add(name, std::make_unique<TSequence>(name, engine.iJobID, 0,
+                                                                newCounterConnection(t, name), false));
 }
 
 QString fnNext(TExprRun &run, const TExprNode &node, const TFuncArgs &)
@@ -65,6 +76,15 @@ QString fnSet(TExprRun &run, const TExprNode &, const TFuncArgs &a)
 
 } // namespace
 
+void CheckCheckPointCounterName(const SqlDialect &repository, const QString &name)
+{
+    if ((repository.isSqlServer() || repository.isOracle()) && name.size() > kDeliveredCheckPointCounterNameWidth)
+        throw EVxError(QStringLiteral("The key counter name \"%1\" is longer than the %2 characters a job's "
+                                      "check-point keeps on this repository (SysResumeJobsSeq.sSequenceName)")
+                           .arg(name)
+                           .arg(kDeliveredCheckPointCounterNameWidth));
+}
+
 QString GetNextSequence(TExprRun &run, const QString &name) { return counter(run, name).GetNextSeq(); }
 QString GetCurrentSequence(TExprRun &run, const QString &name) { return counter(run, name).GetCurrentSeq(); }
 
@@ -85,7 +105,7 @@ QString SetSequence(TExprRun &run, const QString &name, int32_t number)
     if (TSequence *s = t.Sequences().Find(name))
         return s->UpdateSequence(name, number);
     // A new counter starts at the number, moving an existing row there.
-    t.Sequences().Add(name, std::make_unique<TSequence>(name, engine.iJobID, number, connection(t), true));
+    t.Sequences().Add(name, std::make_unique<TSequence>(name, engine.iJobID, number, newCounterConnection(t, name), true));
     return QString::number(number);
 }
 

@@ -6,8 +6,17 @@
 #include <cstdint>
 
 namespace vx {
+class SqlDialect;
 class TExprRun;
 class TFunctionTable;
+
+// A job's check-point keeps the names of the counters its rules draw from
+// (SysResumeJobsSeq.sSequenceName): 100 characters, as User_Sequences holds them, except in the
+// delivered SQL Server and Oracle schemas, where the column holds 50. There a longer name is
+// refused (EVxError naming it) when a rule first draws from it, before the job's first commit
+// point could fail on it.
+constexpr int kDeliveredCheckPointCounterNameWidth = 50;
+void CheckCheckPointCounterName(const SqlDialect &repository, const QString &name);
 
 QString GetNextSequence(TExprRun &run, const QString &pi_sSequenceName);
 QString GetCurrentSequence(TExprRun &run, const QString &pi_sSequenceName);

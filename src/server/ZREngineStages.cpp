@@ -39,6 +39,15 @@ int RunMarkerValue(const QString &marker)
 
 // ---- Process plug-in stages ----
 
+QString TemplatePlugInConfigFile(const TEngineJobContext &ctx)
+{
+    const QString name = ctx.ldm_Main->qry_IMP_MAIN.Text("SBEFOREEXECONFIG").trimmed();
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String("..")
+        || name.contains(QChar(0)))
+        throw EVxError("Invalid plug-in configuration file name: " + name);
+    return ctx.wsPath + QStringLiteral("Template_Plug_Ins/") + name;
+}
+
 void ZREngineThd::runTemplatePlugIn(bool start)
 {
     Tdm_Main &dm = *DataModule();
@@ -58,11 +67,7 @@ void ZREngineThd::runTemplatePlugIn(bool start)
             // plug-in folder.
             const QString folder = ctx.wsPath + QStringLiteral("Template_Plug_Ins");
             const QString dll = platform::ResolveLibraryInFolder(folder, name);
-            const QString configName = dm.qry_IMP_MAIN.Text("SBEFOREEXECONFIG").trimmed();
-            if (configName.contains(QLatin1Char('/')) || configName.contains(QLatin1Char('\\'))
-                || configName == QLatin1String("..") || configName.contains(QChar(0)))
-                throw EVxError("Invalid plug-in configuration file name: " + configName);
-            const QString config = folder + "/" + configName;
+            const QString config = TemplatePlugInConfigFile(ctx);
             auto plugIn = std::make_unique<TTemplateDLLInterface>(
                 iTemplatePlugin_JobCode, int(ctx.iJobRunSeq), dll, config, dm.qry_IMP_SRC.Text("sDBType"),
                 dm.qry_IMP_DEST.Text("sDBType"), dm.sSrcDirPath, dm.sDestDirPath, 1000);

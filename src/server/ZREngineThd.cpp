@@ -317,8 +317,20 @@ void ZREngineThd::FreeJobResources()
     }
 }
 
+void ZREngineThd::sendFailureMail()
+{
+    if (!endedInError_ || !uoApplication_)
+        return;
+    try {
+        uoApplication_->SendFailureEmailOnce(job_.iJobCode);
+    } catch (const std::exception &) {
+        // The job's status and log rows are written; a mail that cannot be prepared is lost.
+    }
+}
+
 void ZREngineThd::recordEarlyFailure(const QString &message)
 {
+    endedInError_ = true;
     if (uoApplication_) {
         const EVxError e(message);
         uoApplication_->Log_ErrMsg(QStringLiteral("[Engine.Execute]: "), e, job_.iJobCode, QStringLiteral("Error"));
@@ -371,6 +383,7 @@ void ZREngineThd::Execute()
             recordEarlyFailure(Message(e));
         } catch (...) {
         }
+        sendFailureMail();
         WriteThreadLog();
         FreeJobResources();
         Terminate();
@@ -387,6 +400,7 @@ void ZREngineThd::Execute()
         if (!dm.Set_Src_DB(job_.iJobCode, job_.iJobRunSeq, job_.wsPath) || !dm.Set_Dest_DB(job_.iJobCode, job_.iJobRunSeq)) {
             app.Log_DebugMsg(QStringLiteral("Can’t connect to the source or destination database."), job_.iJobCode,
                              QStringLiteral("Error"));
+            endedInError_ = true;
             app.Update_Jobs_Que_Error(job_.iJobCode);
         } else {
             app.bSimulation = dm.qry_IMP_MAIN.Text("sWhatIf") == QLatin1String("Yes");
@@ -433,6 +447,7 @@ void ZREngineThd::Execute()
             }
         }
     } catch (const std::exception &e) {
+        endedInError_ = true;
         try {
             app.Log_ErrMsg(QStringLiteral("[Engine.Execute]: "), e, job_.iJobCode, QStringLiteral("Error"));
             app.Insert_Imp_Log(QStringLiteral("Error"), dm.qry_IMP_MAIN.Number("iMainCode"),
@@ -443,6 +458,7 @@ void ZREngineThd::Execute()
         if (xmlStaged)
             DropXmlSourceTables(ctx);
     }
+    sendFailureMail();
     WriteThreadLog();
     FreeJobResources();
     Terminate();
@@ -503,6 +519,7 @@ bool ZREngineThd::RunJobStages()
         const QString msg = Message(e);
         const bool suspended = msg == QLatin1String("Suspended");
         const QString status = suspended ? QStringLiteral("Suspended") : QStringLiteral("Error");
+        endedInError_ = endedInError_ || !suspended;
         try {
             // The readers leave no batch open; whatever a stage left queued is dropped with
             // its uncommitted destination work.

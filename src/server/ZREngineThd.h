@@ -187,6 +187,8 @@ private:
     // A failure before the application layer exists: a Sys_Log row and the row in "Error",
     // locked.
     void recordEarlyFailure(const QString &message);
+    // A job that ended in "Error" by any road sends the failure mail (once).
+    void sendFailureMail();
     void prepareSequence();
 
     TEngineJob job_;
@@ -207,6 +209,8 @@ private:
     // the adapter is made and dropped under this lock, and the request is remembered.
     std::mutex plugInLock_;
     bool plugInCancelled_ = false;
+    // Set where the job's row is written "Error".
+    bool endedInError_ = false;
 
     TThreadMessageQueue messages_;
     std::atomic<bool> terminated_{false};

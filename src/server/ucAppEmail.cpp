@@ -56,4 +56,13 @@ void TucApplication::SendSuccessEmail(double pi_iJobCode) { sendJobMail(*this, p
 
 void TucApplication::SendFaildEmail(double pi_iJobCode) { sendJobMail(*this, pi_iJobCode, false); }
 
+void TucApplication::SendFailureEmailOnce(double pi_iJobCode)
+{
+    const qint64 job = qint64(std::llround(pi_iJobCode));
+    if (failureMailed_.contains(job))
+        return;
+    failureMailed_.append(job);
+    SendFaildEmail(pi_iJobCode);
+}
+
 } // namespace vx::server

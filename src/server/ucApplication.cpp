@@ -265,7 +265,7 @@ void TucApplication::Update_Jobs_Que_Error(double pi_iJobCode)
         u.setValue(u"iJobCode", code(pi_iJobCode));
         u.exec();
     });
-    SendFaildEmail(pi_iJobCode);
+    SendFailureEmailOnce(pi_iJobCode);
 }
 
 void TucApplication::UnlockNextJob(double, double, double pi_jobID)

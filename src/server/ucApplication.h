@@ -93,6 +93,9 @@ public:
     // ---- Notification mail ----
     void SendSuccessEmail(double pi_iJobCode);
     void SendFaildEmail(double pi_iJobCode);
+    // The failure mail of a job that ended in "Error", sent once however many of the job's
+    // failure paths ask for it.
+    void SendFailureEmailOnce(double pi_iJobCode);
 
     // Fields.
     Tdm_Main *ldm_Main = nullptr;
@@ -189,6 +192,7 @@ private:
     void WriteLogRow(double job, const QString &msgType, const QString &msg, const QString *status);
     void takeDestinationCommitPoint();
     QString sProcSvr_;
+    QList<qint64> failureMailed_;
 };
 
 } // namespace vx::server

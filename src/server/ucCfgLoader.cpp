@@ -82,11 +82,14 @@ void LoadDestTables(TEngineJobContext &ctx, Tdc_Cfg_Jnl *pi_Cfg_Jnl)
         if (tables.Text("sPurge") == "Yes" && tables.Integer("iCFGCode") != ctx.doJobResumeInfo->iCfgCode
             && !simulation) {
             static const QStringList truncating{"Oracle", "SQL Server", "SQL Server Native", "SQL Azure"};
-            // The name comes from a template row: it must be a plain (possibly qualified) name.
-            CheckSqlIdentifier(name, "table");
             const QString sql = (truncating.contains(destType) ? "truncate table " : "delete from ") + name;
-            if (destType != "File")
+            // A file destination runs no statement, and its table names a file's records, not an
+            // SQL table. Where the statement runs, the name (from a template row) must be a plain,
+            // possibly qualified, SQL name.
+            if (destType != "File") {
+                CheckSqlIdentifier(name, "table");
                 dm.Destination().exec(sql);
+            }
         }
         auto t = std::make_unique<TbcImp_Dest_Tbl>(pi_Cfg_Jnl, &dm, ctx.sSrcDBType, ctx.sSrcDateFmt, ctx.sSrcTimeFmt,
                                                    destType, ctx.lstSrcFld, ctx.bDest_UTF8, ctx.bDest_UTF8_BOM);

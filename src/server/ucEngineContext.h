@@ -170,6 +170,12 @@ void WriteXmlExportFiles(TEngineJobContext &ctx);
 int BulkLoadFile(TEngineJobContext &ctx, const QString &pi_sFileName, const QString &pi_sTableName,
                  int pi_iBulkLoaderCode);
 
+// ---- The template's plug-in stages ----
+// The file in the program's Template_Plug_Ins folder that the template's plug-in configuration
+// name (IMP_MAIN.SBEFOREEXECONFIG) names; the name comes from a template row, so one that would
+// leave the folder ("/", "\", "..") is refused.
+QString TemplatePlugInConfigFile(const TEngineJobContext &ctx);
+
 // ---- Exploration job copy (the "CLONE_PATHMERE_JOB.DLL" end stage; the exploration
 // connection is open) ----
 void CopyPathmereJobs(TEngineJobContext &ctx);

@@ -13,8 +13,7 @@ namespace vx::server {
 
 void CopyPathmereJobs(TEngineJobContext &ctx)
 {
-    const QString name = ctx.ldm_Main->qry_IMP_MAIN.Text("SBEFOREEXECONFIG").trimmed();
-    const QString path = platform::toLocalPath(ctx.wsPath + "Template_Plug_Ins\\" + name);
+    const QString path = platform::toLocalPath(TemplatePlugInConfigFile(ctx));
     Tuc_IniFile ini(path);
     const int count = QFileInfo(path).isFile() ? ini.ReadInteger("MAIN", "JOB_COUNT", 0) : 0;
     for (int i = 1; i <= count; ++i) {

@@ -554,6 +554,8 @@ bool TInstallSteps::serverSteps(bool upgrade)
         return false;
     }
     const Captions cap = captionsFor(upgrade);
+    // The step under way: a failure names it, and no later step runs.
+    QString step = QStringLiteral("creating the folders");
     try {
         const QString app = localFolder(setup_.fields.sAppPath);
         const QString utils = UtilitiesFolder(app);
@@ -577,6 +579,7 @@ bool TInstallSteps::serverSteps(bool upgrade)
         makeFolder(utils);
         rep_.bar(40);
 
+        step = QStringLiteral("copying the programs");
         rep_.caption(cap.files);
         label(app);
         CopyFiles(medium, config->sServerExeName, app);
@@ -588,12 +591,16 @@ bool TInstallSteps::serverSteps(bool upgrade)
         CopyFiles(medium, config->sConfigExeName, utils);
         rep_.bar(50);
 
+        step = QStringLiteral("laying out the sample tree");
         label(app + QStringLiteral("/Samples"));
         CopySampleTree(medium, app);
         CopySampleTree(medium, app + QStringLiteral("/Design"));
-        if (setup_.fields.bCreateSampleFolders)
+        if (setup_.fields.bCreateSampleFolders) {
+            step = QStringLiteral("recording the sample data folders");
             WriteSampleFolders(app);
+        }
         rep_.bar(55);
+        step = QStringLiteral("copying the libraries and utilities");
         label(app + QStringLiteral("/Lib"));
         CopyFiles(medium + QStringLiteral("/Lib"), QStringLiteral("*.*"), app + QStringLiteral("/Lib"));
         rep_.bar(60);
@@ -601,8 +608,14 @@ bool TInstallSteps::serverSteps(bool upgrade)
         CopyFiles(medium + QStringLiteral("/Utils"), QStringLiteral("*.*"), app + QStringLiteral("/Utils"));
         rep_.bar(65);
 
-        if (setup_.WriteConfiguration(false))
-            installServices(upgrade, app);
+        // Services without the configuration they read would not run: a configuration that
+        // cannot be written fails the step instead of being passed over.
+        step = QStringLiteral("writing the configuration");
+        if (!setup_.WriteConfiguration(false))
+            throw EVxError(QStringLiteral("The configuration could not be written"));
+        step = QStringLiteral("creating the services");
+        installServices(upgrade, app);
+        step = QStringLiteral("creating the start menu entries");
         rep_.bar(80);
         rep_.pauseStep(1);
         rep_.caption(cap.menu);
@@ -623,7 +636,9 @@ bool TInstallSteps::serverSteps(bool upgrade)
                                     : QStringLiteral(" Application Processing Server was installed successfully")));
         return true;
     } catch (const std::exception &e) {
-        rep_.error(ErrorText(e));
+        rep_.error(ErrorText(e)
+                   + QStringLiteral("\nThe server %1 stopped at the step \"%2\"; the steps after it were not run.")
+                         .arg(upgrade ? QStringLiteral("upgrade") : QStringLiteral("installation"), step));
         rep_.closeProgress();
         return false;
     }

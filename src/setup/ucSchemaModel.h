@@ -29,6 +29,9 @@ struct ColumnDef {
     // Holds a stored password: new values are sealed there, and sealed values are longer than
     // the legacy widths, so the PostgreSQL and SQLite forms widen it.
     bool sealedSecret = false;
+    // A text the programs fill wider than the delivered scripts declare it: the PostgreSQL and
+    // SQLite forms give it this many characters (0: as declared).
+    int latestWidth = 0;
 };
 
 // A primary key or unique constraint. An empty name: the key is declared on its one column.

@@ -70,6 +70,7 @@ QString columnType(const Target &target, const ColumnDef &c)
         if (t.base == "nvarchar") {
             if (c.sealedSecret)
                 t.size = std::max(t.size, kSealedSecretWidth);
+            t.size = std::max(t.size, c.latestWidth);
             return "varchar" + sizeSuffix(t);
         }
         if (t.base == "ntext")

@@ -43,6 +43,12 @@ ColumnDef latestOnly(ColumnDef c)
     return c;
 }
 
+ColumnDef widerInLatest(ColumnDef c, int width)
+{
+    c.latestWidth = width;
+    return c;
+}
+
 using Columns = std::vector<ColumnDef>;
 
 Columns concat(std::initializer_list<Columns> parts)
@@ -1003,7 +1009,8 @@ std::vector<TableDef> RepositoryTableDefs()
             col("iJobCode", "numeric(19,0)", NotNull, NoDefault()),
             col("iJobRunSeq", "numeric(19,0)", Plain, Number("1")),
             col("iSequence", "numeric(38,0)", Plain, NoDefault()),
-            col("sSequenceName", "nvarchar(50)", Plain, NoDefault()),
+            // Counter names may have 100 characters (User_Sequences).
+            widerInLatest(col("sSequenceName", "nvarchar(50)", Plain, NoDefault()), 100),
         },
         std::nullopt,
         {},

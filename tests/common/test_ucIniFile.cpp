@@ -4,6 +4,7 @@
 #include <TestSupport.h>
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QRegularExpression>
 #include <thread>
 
 using vx::Tuc_IniFile;
@@ -110,6 +111,44 @@ TEST_F(IniFixture, RefusesEntriesThatWouldCorruptTheFile)
     EXPECT_EQ(ini.ReadString("S", "k", ""), "a=b;c");
 }
 
+
+// A key is stored as the reader finds it: trimmed, written once however often it is written,
+// and read back. A key the reader would take for a comment or a section line is refused.
+TEST_F(IniFixture, KeysAreTrimmedAndCommentOrSectionStartsRefused)
+{
+    struct Case {
+        const char *key;
+        bool written;
+        const char *stored; // the key's line after two writes (the second with "2"), or null
+    };
+    const Case cases[] = {
+        {" Padded ", true, "Padded=2"},
+        {"\tTabbed", true, "Tabbed=2"},
+        {"Inner Blank", true, "Inner Blank=2"},
+        {";Note", false, nullptr},
+        {"  #Hash", false, nullptr},
+        {"[Other", false, nullptr},
+        {"   ", false, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        QFile::remove(name);
+        Tuc_IniFile ini(name);
+        ASSERT_TRUE(ini.WriteString("S", "Before", "b"));
+        EXPECT_EQ(ini.WriteString("S", c.key, "1"), c.written);
+        EXPECT_EQ(ini.WriteString("S", c.key, "2"), c.written);
+        ASSERT_TRUE(ini.WriteString("S", "After", "a"));
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
+        const QStringList expected = c.stored ? QStringList{"[S]", "Before=b", c.stored, "After=a"}
+                                              : QStringList{"[S]", "Before=b", "After=a"};
+        EXPECT_EQ(lines, expected);
+        EXPECT_EQ(ini.ReadString("S", "After", ""), "a");
+        if (c.written)
+            EXPECT_EQ(ini.ReadString("S", QString::fromLatin1(c.key).trimmed(), ""), "2");
+    }
+}
 TEST_F(IniFixture, ConcurrentWritersLoseNoKey)
 {
     std::vector<std::thread> threads;

@@ -50,6 +50,32 @@ TEST_F(DateFunctions, Arithmetic)
     EXPECT_TRUE(engine.isFunctionResultDateTime);
 }
 
+// Before 30/12/1899 a value's time of day still runs forward: adding time, crossing day 0
+// either way, and the Julian dates of those times.
+TEST_F(DateFunctions, TimesBeforeDayZeroRunForward)
+{
+    const char *f = "\"dd/mm/yyyy hh:nn:ss\"";
+    const QString cases[][2] = {
+        {"addhour(\"29/12/1899 06:00:00\", %1, 1)", "29/12/1899 07:00:00"},
+        {"addhour(\"29/12/1899 23:30:00\", %1, 1)", "30/12/1899 00:30:00"},
+        {"addhour(\"30/12/1899 00:30:00\", %1, (-1))", "29/12/1899 23:30:00"},
+        {"addminute(\"30/12/1899 00:30:00\", %1, \"-60\")", "29/12/1899 23:30:00"},
+        {"addminute(\"01/01/1800 12:00:00\", %1, 90)", "01/01/1800 13:30:00"},
+        {"addsecond(\"28/12/1899 00:00:10\", %1, (-20))", "27/12/1899 23:59:50"},
+        {"addday(\"30/12/1899 06:00:00\", %1, (-1))", "29/12/1899 06:00:00"},
+        {"addday(\"29/12/1899 18:00:00\", %1, 1)", "30/12/1899 18:00:00"},
+        {"datetimetojuliandate(\"29/12/1899 06:00:00\", %1)", "2415017.75"},
+        {"datetimetojuliandate(\"29/12/1899 18:00:00\", %1)", "2415018.25"},
+        {"juliandatetodatetime(2415017.75, %1)", "29/12/1899 06:00:00"},
+        {"juliandatetodatetime(2415018.25, %1)", "29/12/1899 18:00:00"},
+        {"juliandatetodatetime(2415018.75, %1)", "30/12/1899 06:00:00"},
+    };
+    for (const auto &c : cases) {
+        const QString rule = c[0].arg(QLatin1String(f));
+        EXPECT_EQ(run(rule), c[1]) << rule.toStdString();
+    }
+}
+
 TEST_F(DateFunctions, ConversionsAndValidation)
 {
     expectResults({

@@ -5,6 +5,8 @@
 #include "common/ucSequence.h"
 #include "expr/ucEngineTables.h"
 #include "expr/ucExprErrors.h"
+#include "common/vxSqlDialect.h"
+#include "expr/ucSequenceFunctions.h"
 #include "expr/ucUniCodeExpression.h"
 
 #include <QSet>
@@ -90,6 +92,33 @@ TEST_P(SequenceRules, ThreadsDrawDistinctNumbers)
             all.insert(v);
     }
     EXPECT_EQ(all.size(), kThreads * kDraws);
+}
+
+// A job's check-point keeps its counters' names in SysResumeJobsSeq, 50 characters wide in the
+// delivered SQL Server and Oracle schemas and 100 (as User_Sequences) elsewhere: a rule's first
+// draw from a longer name is refused there, with the name and the limit.
+TEST(SequenceNames, LongerThanTheCheckPointKeepsAreRefusedOnTheDeliveredSchemas)
+{
+    struct Case {
+        int dbType;
+        int length;
+        bool refused;
+    };
+    const Case cases[] = {{0, 50, false}, {0, 51, true},  {1, 51, true},   {4, 100, true},
+                          {1, 50, false}, {5, 100, false}, {6, 100, false}, {5, 51, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.dbType << ", " << c.length << " characters");
+        const QString name(c.length, QLatin1Char('N'));
+        try {
+            CheckCheckPointCounterName(SqlDialect::forType(c.dbType), name);
+            EXPECT_FALSE(c.refused);
+        } catch (const EVxError &e) {
+            EXPECT_TRUE(c.refused);
+            EXPECT_EQ(e.message(), "The key counter name \"" + name
+                                       + "\" is longer than the 50 characters a job's check-point keeps on this "
+                                         "repository (SysResumeJobsSeq.sSequenceName)");
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SequenceRules, ::testing::Values(Backend::Sqlite, Backend::Postgres),

@@ -1,6 +1,11 @@
 // The job notification mail reaches the SMTP fixture with the subjects and bodies the users'
 // mail rules look for.
 #include "ServerTestRepo.h"
+#include "server/ZREngineThd.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -49,6 +54,71 @@ TEST(JobMail, SuccessAndFailureMails)
     EXPECT_TRUE(receivedMail(srv, "Job-ID:" + QString::number(jobCode + 1)).isEmpty());
     repo.exec("update SYS_PROC_SVR_EMAIL set iActive=1, iIPPort=1");
     EXPECT_NO_THROW(job.app.SendFaildEmail(double(jobCode + 2)));
+}
+
+// The mails whose subject holds the token.
+int mailsWith(const SmtpServer &srv, const QString &token)
+{
+    int n = 0;
+    const QDir dir(srv.mailDir);
+    for (const QString &name : dir.entryList({"*.json"}, QDir::Files)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly)
+            && QJsonDocument::fromJson(f.readAll()).object().value("subject").toString().contains(token))
+            ++n;
+    }
+    return n;
+}
+
+// Every job that ends in "Error" sends the failure mail once, whether a stage failed or its
+// databases could not be reached; a completed job sends the success mail alone.
+TEST(JobMail, EveryJobEndingInErrorSendsOneFailureMail)
+{
+    qputenv("VERANTIX_MACHINE_NAME", "node7");
+    const SmtpServer srv = smtpServer();
+    struct Case {
+        const char *what;
+        const char *change;
+        const char *status;
+        int failureMails, successMails;
+    };
+    const Case cases[] = {
+        {"a stage fails", "update IMP_SRC set sBeforeProc='vx_nope'", "Error", 1, 0},
+        {"the destination cannot be reached", "update IMP_DEST set sDBType='Microsoft Access'", "Error", 1, 0},
+        {"the job completes", "update Sys_Jobs_Que set iStage=4, sStatus='Suspended'", nullptr, 0, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ServerRepo repo(Backend::Sqlite);
+        repo.addTemplate("OLE DB", repo.backend.connectString());
+        repo.insert("SYS_PROC_SVR", {{"iServerCode", 4}, {"sProcSvr", "NODE7"}});
+        repo.insert("SYS_PROC_SVR_EMAIL", {{"iServerCode", 4}, {"sSMTP", srv.host}, {"iIPPort", srv.plainPort},
+                                           {"iAnonymousAuth", 1}, {"sTLS", ""}, {"iSSL", 0}, {"iActive", 1},
+                                           {"sSucEmail", "ops@example.org"}, {"sFailEmail", "oncall@example.org"}});
+        const qint64 jobCode = 100000 + QRandomGenerator::global()->bounded(800000);
+        repo.insert("Sys_Jobs_Que", {{"iJobCode", jobCode}, {"iMainCode", 1}, {"iVerNum", 1},
+                                     {"sJobType", "Immediate"}, {"sSubmitedBy", "T"}, {"sStatus", "In Progress"},
+                                     {"iLocked", 1}, {"iJobType", 0}, {"iCallerJobCode", 0}, {"iJobRunSeq", 1},
+                                     {"iStage", 1}});
+        repo.exec(c.change);
+
+        TEngineJob job;
+        job.wsPath = repo.backend.tempFile("app") + "/";
+        job.iJobCode = double(jobCode);
+        job.iMainCode = 1;
+        job.iVerNum = 1;
+        job.iJobRunSeq = 1;
+        ZREngineThd t(job, std::make_unique<Tdm_Main>(repo.backend.dbType(), repo.backend.connectString(), false));
+        t.SetMachineName("NODE7");
+        t.Start();
+        t.WaitFor();
+
+        const QString status = repo.scalar(QString("select sStatus from Sys_Jobs_Que where iJobCode=%1").arg(jobCode)).toString();
+        EXPECT_EQ(status, c.status ? QString(c.status) : QString());
+        const QString token = "Job-ID:" + QString::number(jobCode) + " ";
+        EXPECT_EQ(mailsWith(srv, token + "Failed with Errors"), c.failureMails);
+        EXPECT_EQ(mailsWith(srv, token + "Completed Successfully"), c.successMails);
+    }
 }
 
 } // namespace

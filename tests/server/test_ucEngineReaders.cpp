@@ -1033,6 +1033,30 @@ TEST_P(ReaderTest, ResumedFileSourceCountsTheBodyLinesWritten)
     EXPECT_EQ(repo.rows("select iBodyRecCount from Sys_DestTbl_Jnl"), QStringList{"250"});
 }
 
+// A purged file destination runs no statement, so its table name need not be an SQL name; a
+// purged database table's name still must be one.
+TEST_P(ReaderTest, PurgeChecksTheTableNameOnlyWhereItsStatementRuns)
+{
+    {
+        ServerRepo repo(GetParam());
+        addQueryTemplate(repo);
+        const QString out = makeTextFileDest(repo);
+        repo.exec("update Imp_Dest_Tbl set sTblName = 'Customer Export', sPurge = 'Yes'");
+        EXPECT_EQ(runJob(repo), QString());
+        QFile f(out + "/dst.txt");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll().count('\n'), 240);
+    }
+    {
+        ServerRepo repo(GetParam());
+        addQueryTemplate(repo);
+        repo.exec("update Imp_Dest_Tbl set sTblName = 'DST where 1=1', sPurge = 'Yes'");
+        const QString error = runJob(repo);
+        EXPECT_TRUE(error.contains("Invalid table name")) << error.toStdString();
+        EXPECT_EQ(repo.count("DST"), 0);
+    }
+}
+
 // A text destination whose footer failed after the whole body was written (the state such a
 // failure leaves: the resume point past the last record, marked as the footer's): the resumed
 // run writes the footer only, and the footer's record count is the body's.
@@ -1276,11 +1300,10 @@ TEST(SqlHeader, SplitsStatementsAndDropsCommentLines)
         EXPECT_EQ(SplitSqlHeader(c.text), c.statements) << c.text;
 }
 
-} // namespace
-
-TEST(PathmereCopy, ListedJobsAreCopiedAsNewSubmittedJobs)
+// The exploration product's database with jobs 11 (two tables) and 12 (none), registered in
+// the repository; its file name.
+QString addPathmereDatabase(ServerRepo &repo)
 {
-    ServerRepo repo(Backend::Sqlite);
     const QString pth = repo.backend.tempFile("pathmere.db");
     {
         auto c = DbConnection::openSqliteFile(pth);
@@ -1296,6 +1319,15 @@ TEST(PathmereCopy, ListedJobsAreCopiedAsNewSubmittedJobs)
         c->exec("insert into PTH_JOBS_QUE values (12, 4, 'Completed', 'me', 'SRV2', 1, 'empty', 'Once')");
     }
     repo.insert("Imp_Security", {{"iDBType", 6}, {"sDBSchema", pth}, {"sRegType", "PTH"}});
+    return pth;
+}
+
+} // namespace
+
+TEST(PathmereCopy, ListedJobsAreCopiedAsNewSubmittedJobs)
+{
+    ServerRepo repo(Backend::Sqlite);
+    const QString pth = addPathmereDatabase(repo);
     const QString program = repo.backend.tempFile("prog");
     QDir().mkpath(program + "/Template_Plug_Ins");
     QFile ini(program + "/Template_Plug_Ins/jobs.ini");
@@ -1331,4 +1363,40 @@ TEST(PathmereCopy, ListedJobsAreCopiedAsNewSubmittedJobs)
     while (q.next())
         tables << q.value(0).toString() + "|" + q.value(1).toString() + "|" + q.value(2).toString();
     EXPECT_EQ(tables, (QStringList{"501|1|ORDERS", "501|2|LINES", "503|1|ORDERS", "503|2|LINES"}));
+}
+
+// The job list file must lie in the plug-in folder: a name that leaves it is refused and no job
+// is copied, even where such a file exists.
+TEST(PathmereCopy, JobListOutsideThePlugInFolderIsRefused)
+{
+    ServerRepo repo(Backend::Sqlite);
+    const QString pth = addPathmereDatabase(repo);
+    const QString program = repo.backend.tempFile("prog");
+    QDir().mkpath(program + "/Template_Plug_Ins/sub");
+    for (const char *file : {"/outside.ini", "/Template_Plug_Ins/sub/jobs.ini"}) {
+        QFile ini(program + file);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[MAIN]\nJOB_COUNT=1\n[JOB_1]\nJob_Number=11\n");
+    }
+    addTemplate(repo, {{{"sDBType", "Plug-in"}}, {}, {}});
+    for (const char *name : {"..\\outside.ini", "../outside.ini", "sub/jobs.ini", "sub\\jobs.ini", "..",
+                             "/etc/outside.ini"}) {
+        SCOPED_TRACE(name);
+        SqlStatement u(repo.dm->Main());
+        u.setSql("update IMP_MAIN set sBeforeExe = 'CLONE_PATHMERE_JOB.DLL', SBEFOREEXECONFIG = :name");
+        u.setValue(u"name", QString::fromLatin1(name));
+        u.exec();
+        EngineRun run(repo, 100, 1);
+        run.dm.Open_tables(1, 1);
+        run.ctx.wsPath = program + "/";
+        ASSERT_TRUE(run.dm.OpenPathmereConnection(100));
+        try {
+            CopyPathmereJobs(run.ctx);
+            ADD_FAILURE() << "the name was accepted";
+        } catch (const EVxError &e) {
+            EXPECT_EQ(e.message(), "Invalid plug-in configuration file name: " + QString::fromLatin1(name));
+        }
+        auto c = DbConnection::openSqliteFile(pth);
+        EXPECT_EQ(ServerRepo::rowsOf(*c, "select count(*) from PTH_JOBS_QUE"), QStringList{"2"});
+    }
 }

@@ -257,6 +257,29 @@ TEST_P(JobStatusTest, StatisticsAndResumeInformation)
     EXPECT_EQ(repo->count("SysResumeJobsSeq"), 0);
 }
 
+// Counter names of up to 100 characters (as User_Sequences holds them) go into the check-point
+// whole and come back on resume.
+TEST_P(JobStatusTest, CheckPointKeepsCounterNamesOfAHundredCharacters)
+{
+    const QStringList names{QString(50, 'A'), QString(51, 'B'), QString(100, 'C')};
+    job->app.Insert_Resume_Job(100, 0, 0);
+    for (const QString &name : names) {
+        job->sequences.Add(name, std::make_unique<TSequence>(name, 100, 5, repo->dm->Admin(), false));
+        job->sequences.Find(name)->GetNextSeq();
+    }
+    job->resume.iCfgSeq = 1;
+    job->app.Update_Resume_Job();
+    job->app.Update_Insert_Resume_Job_Seq();
+    EXPECT_EQ(repo->rows("select sSequenceName, iSequence from SysResumeJobsSeq order by sSequenceName"),
+              (QStringList{names[0] + "|6", names[1] + "|6", names[2] + "|6"}));
+    JobRun resumed(*repo->dm, 100);
+    EXPECT_TRUE(resumed.app.isResume());
+    for (const QString &name : names) {
+        ASSERT_NE(resumed.sequences.Find(name), nullptr) << name.size();
+        EXPECT_EQ(resumed.sequences.Find(name)->GetCurrentSeq(), "6");
+    }
+}
+
 TEST_P(JobStatusTest, RunLogTable)
 {
     EXPECT_EQ(JobLogTableName(7, 12), "QV_T7_V12");

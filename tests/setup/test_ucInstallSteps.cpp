@@ -124,6 +124,74 @@ TEST_P(InstallStepsTest, ServerInstallationRegistersLaysOutAndCreatesServices)
     EXPECT_EQ(reporter_.infos.value(0), "Verantix Application Processing Server was Upgraded successfully");
 }
 
+// A server installed with its sample folders upgrades again and again: the folders' rows stay
+// as they are and the configuration and the units are written anew. A step of an upgrade that
+// fails is named, and nothing after it is changed.
+TEST_P(InstallStepsTest, ServerUpgradeKeepsSampleFoldersAndStopsAtAFailedStep)
+{
+    if (QStandardPaths::findExecutable("systemctl").isEmpty())
+        GTEST_SKIP() << "systemctl is not installed";
+    ScopedMachine machine("ALPHA");
+    TServiceInstaller services(root_.path());
+    {
+        auto s = setup(TSetupMode::ServerInstall, 1);
+        ASSERT_TRUE(s->fields.bCreateSampleFolders);
+        TInstallSteps steps(*s, services);
+        ASSERT_TRUE(steps.RunServerMode()) << reporter_.errors.join('\n').toStdString();
+    }
+    auto db = repo_.open();
+    const auto folderRows = [&] {
+        SqlStatement q(*db);
+        q.setSql("select iDirCode, sDirName, sPath from Sys_Dir order by iDirCode");
+        q.exec();
+        QStringList rows;
+        while (q.next())
+            rows << q.value(0).toString() + "|" + q.value(1).toString() + "|" + q.value(2).toString();
+        return rows;
+    };
+    const QStringList installed = folderRows();
+    ASSERT_EQ(installed.size(), 10);
+    const QStringList units{services.unitFolder() + "/VerantixServer.service",
+                            services.unitFolder() + "/VerantixManager.service"};
+    const auto upgrade = [&](const QString &pollEvery) {
+        for (const QString &unit : units)
+            QFile::remove(unit);
+        reporter_.errors.clear();
+        reporter_.infos.clear();
+        auto up = setup(TSetupMode::ServerUpgrade, 1);
+        up->fields.bCreateSampleFolders = true;
+        up->fields.sPollEvery = pollEvery;
+        TInstallSteps steps(*up, services);
+        return steps.RunServerMode();
+    };
+
+    for (const char *poll : {"30", "40"}) {
+        SCOPED_TRACE(poll);
+        EXPECT_TRUE(upgrade(poll)) << reporter_.errors.join('\n').toStdString();
+        EXPECT_EQ(reporter_.infos.value(0), "Verantix Application Processing Server was Upgraded successfully");
+        EXPECT_EQ(folderRows(), installed);
+        EXPECT_EQ(TSysConfig(false, QString()).iPollEvery, QString(poll).toInt());
+        for (const QString &unit : units)
+            EXPECT_TRUE(QFileInfo(unit).isFile()) << unit.toStdString();
+    }
+
+    // A missing folder row is added again; here its new code is taken already, so recording
+    // the sample folders fails: the configuration and the units stay as they were.
+    db->exec("delete from Sys_Dir where iDirCode = 1005");
+    db->exec("insert into Sys_Dir (iDirCode, sDirName, sPath, sClientPath, sProcSvr) "
+             "values (1011, 'Other', '/x', '/x', 'BETA')");
+    EXPECT_FALSE(upgrade("50"));
+    ASSERT_EQ(reporter_.errors.size(), 1);
+    EXPECT_TRUE(reporter_.errors[0].endsWith("The server upgrade stopped at the step \"recording the sample data "
+                                             "folders\"; the steps after it were not run."))
+        << reporter_.errors[0].toStdString();
+    EXPECT_TRUE(reporter_.infos.isEmpty());
+    EXPECT_EQ(TSysConfig(false, QString()).iPollEvery, 40);
+    for (const QString &unit : units)
+        EXPECT_FALSE(QFileInfo::exists(unit)) << unit.toStdString();
+    EXPECT_EQ(scalar(*db, "select count(*) from Sys_Dir").toInt(), 10);
+}
+
 TEST_P(InstallStepsTest, FailedServiceCreationFailsTheInstallation)
 {
     ScopedMachine machine("ALPHA");
