@@ -1,0 +1,167 @@
+#pragma once
+// Tfc_Config: the template window, one per open template version. Four pages (Details, Source,
+// Destination, Data Mapping), a button column on the right, a title panel that moves the
+// frameless window and a status panel at the bottom. The window is thin: opening, Save, Close
+// and the edit buffer belong to the template session, the command rules and page checks to the
+// template rules; the window shows their results and asks the person.
+#include "client/shell/ucTemplateEditors.h"
+#include "client/shell/widgets/ShellContext.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+namespace vx::client {
+
+class TClientTabBar;
+class TDataFieldLinks;
+class TMyDBGrid;
+class TQueryDataSet;
+
+class Tfc_Config : public QWidget, public TTemplateEditor {
+    Q_OBJECT
+public:
+    // Reads the open mode from the main window's state; a new template is opened at once, an
+    // existing one when its key is set.
+    explicit Tfc_Config(const TShellContext &context, QWidget *parent = nullptr);
+    ~Tfc_Config() override;
+
+    // ---- TTemplateEditor --------------------------------------------------------------------
+    void setTemplateKey(double iMainCode, double iVerNum) override;
+    double iMainCode() const override { return iMainCode_; }
+    double iVerNum() const override { return iVerNum_; }
+    void setTag(int tag) override { tag_ = tag; }
+    int tag() const override { return tag_; }
+    void setSubmitNext(bool bSubmitNext) override { bSubmitNext_ = bSubmitNext; }
+    void setTargetNode(double iTempGrpCode) override { TargetNode = iTempGrpCode; }
+    TMyOpenType openType() const override { return Open_type; }
+    QString caption() const override { return windowTitle(); }
+    void SetTemplateList(const QString &caption) override;
+    void show() override;
+    void restoreAndShow() override;
+    void minimize() override;
+
+    // ---- public state -----------------------------------------------------------------------
+    TMyOpenType Open_type = mytView;
+    double TargetNode = 0;
+    QString sOrigCaption;
+
+    // ---- pages ------------------------------------------------------------------------------
+    enum TPage { pgDetails = 0, pgSource = 1, pgDestination = 2, pgDataMapping = 3 };
+    int ActivePage() const;
+    // Moves to the page as the person's tab click does (the leaving and entering checks run).
+    void ChangePage(int page);
+
+    // ---- commands ---------------------------------------------------------------------------
+    // Save (the Save button); false when a check or the commit failed.
+    bool Save();
+    // The processing-server link: through "Servers" (a finalised template in view mode) or
+    // " Link processing server   " (new and edit mode).
+    void LinkProcessingServer(bool fromServersButton);
+    void RemoveCaveat();
+
+    // ---- controls tests and other windows reach by name --------------------------------------
+    // title panel and frame
+    QFrame *pnlTitle;
+    QLabel *lblTitle;
+    QToolButton *pnlClose, *pnlMaximize, *pnlMinimize;
+    TClientTabBar *PageControl;
+    QStackedWidget *pages;
+    QWidget *tabshtDetails, *tabshtSource, *TabSheet3, *tabshtDataMapping;
+    // bottom status panel
+    QFrame *pnlStatus;
+    QLabel *lblStatus, *imgStatus, *lblSourceType, *lblDestType;
+    // button column
+    QFrame *pnlButtons;
+    QPushButton *btnSubmit, *btnFinalise, *btnExport, *btnReport, *btnSave, *btnClose, *btnNotes, *btnGlobalVar,
+        *btnDBConfig, *btnProcSvr;
+    // Details page
+    QLineEdit *edtName;
+    QComboBox *cmbErrorSet;
+    QLineEdit *edtProcSvr;
+    QPushButton *bptProcSvr;
+    QComboBox *cmbClassLevel, *cmbCaveat;
+    QPushButton *btnremoveCavt;
+    QPlainTextEdit *memDescription;
+    QCheckBox *chkWhatIf, *chkLoadBalance, *chkRulesTrgOn;
+    QGroupBox *gbNextTemplate, *gbParallel, *gbCalledNextBy, *gbCalledParallelBy, *gbPlugin;
+    QLineEdit *edtNextCode, *edtNextVer;
+    QPushButton *btnAddSerial, *btnDeleteSerial, *btnAddParallel, *btnDeleteParallel;
+    TMyDBGrid *dbgParallel;
+    QListWidget *lstCalledNextBy, *lstCalledParallelBy;
+    QComboBox *dbcbPlgName, *dbcbPlgCfgName;
+    QToolButton *btnTempConfigDll, *btnTempConfigfile;
+    QLabel *lblInfoCode, *lblInfoVersion, *lblInfoStatus, *lblInfoCreatedBy, *lblInfoCreated, *lblInfoActionBy,
+        *lblInfoActionDate;
+    // Source page
+    QComboBox *dbcmboSrcDBType, *dbeSrcDBServer, *cmbSrcSchema, *cmbSrcDir;
+    QLineEdit *edtSrcUserName, *edSrcPassword, *edtSrcConnStr, *edtSrcDateFmt, *edtSrcTimeFmt, *dbedtSep,
+        *edtSrcBefProc, *edtSrcAfterProc;
+    QCheckBox *cbHasHdr;
+    QPushButton *BitBtn5, *btnSrcBfrExecProc, *btnSrcAftrExecProc;
+    // Destination page
+    QComboBox *dbcmboDestDBType, *cmbDestDBServer, *cmbDestSchema, *cmbDestDir;
+    QLineEdit *edtDestUserName, *edtDestPassword, *edtDestConnStr, *edtDestDateFmt, *edtDestTimeFmt,
+        *edtDestBefProc, *edtDestAfterProc;
+    QPushButton *BitBtn6, *btnDestBfrExecProc, *btnDestAftrExecProc;
+    // Data Mapping page
+    QGroupBox *gbSequences;
+    TMyDBGrid *dbgSequences, *dbgSrcFields, *dbgDestTables, *dbgDestFields;
+    QToolButton *btnSeqNew, *btnSeqEdit, *btnSeqView, *btnSeqDelete, *btnSeqClone, *btnSeqUp, *btnSeqDown;
+    QPushButton *btnSourceSQL, *btnHeaderSql, *btnFooterSql, *btnServerSideScripts, *btnOnloadLoadScripts,
+        *btnDestTable, *btnDestColNumSort, *btnDestColAlphaSort, *btnReplaceText;
+
+    // ---- hooks (the program's own unless a test replaces them) ------------------------------
+    // Opens the selection dialog on the processing servers; returns the first column chosen
+    // ("0" for "Clear", empty for nothing).
+    std::function<QString(int width)> selectProcessingServer;
+
+signals:
+    // The window has closed and left the main window's lists.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildFrame();
+    void buildButtonColumn();
+    QWidget *buildDetailsPage();
+    QWidget *buildSourcePage();
+    QWidget *buildDestinationPage();
+    QWidget *buildDataMappingPage();
+    void wireCommands();
+
+    void FormActivate();
+    void ComposeCaption();
+    void ShowStatus(const QString &statusText);
+    void SetTypeLabels();
+    void applyModeToControls();
+    QString defaultProcessingServerChoice(int width);
+
+    TShellContext context_;
+    TDataFieldLinks *links_;
+    double iMainCode_ = 0, iVerNum_ = 0;
+    int tag_ = -1;
+    bool bSubmitNext_ = false;
+    bool bFirstActivation_ = true;
+    int currentPage_ = pgDetails;
+    QString statusText_;
+};
+
+} // namespace vx::client
