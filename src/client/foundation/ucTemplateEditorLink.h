@@ -30,6 +30,13 @@ public:
 
     // The private database the editor's datasets read and write while the version is edited.
     virtual DbConnection &EditBuffer() = 0;
+    // The store is about to open this version into the datasets (after a version copy, the new
+    // version): an editor that works on an edit buffer fills it from the repository here.
+    virtual void VersionOpening(qint64 iMainCode, qint64 iVerNum)
+    {
+        Q_UNUSED(iMainCode);
+        Q_UNUSED(iVerNum);
+    }
 
     // The logged-on user.
     virtual QString sUserId() const = 0;

@@ -204,6 +204,7 @@ void Tuc_Config::set_new()
     TTemplateEditorLink &e = editor();
     iMainCode = nextCode(QStringLiteral("SEQ_ImpMainCode"));
     iVerNum_Current = get_count(QStringLiteral("IMP_MAIN"), QStringLiteral("iMainCode"), iMainCode);
+    e.VersionOpening(iMainCode, iVerNum_Current);
     Open_tables(iMainCode, iVerNum_Current);
     const auto insertKeys = [this](TQueryDataSet &ds) {
         ds.Insert();
@@ -240,14 +241,17 @@ void Tuc_Config::set_edit()
     QString status;
     readTemplateListRow(&status);
     if (status != QLatin1String("Ready")) {
+        e.VersionOpening(iMainCode, iVerNum_Current);
         Open_tables(iMainCode, iVerNum_Current);
         return;
     }
     bNewVersion = true;
     iVerNum_Previous = iVerNum_Current;
+    e.VersionOpening(iMainCode, iVerNum_Previous);
     Open_tables(iMainCode, iVerNum_Previous);
     iVerNum_Current = get_count(QStringLiteral("IMP_MAIN"), QStringLiteral("iMainCode"), iMainCode);
     Edit_tables();
+    e.VersionOpening(iMainCode, iVerNum_Current);
     Open_tables(iMainCode, iVerNum_Current);
     for (TQueryDataSet *ds : {&e.qry_IMP_SRC(), &e.qry_IMP_DEST()}) {
         if (!ds->IsEmpty())
@@ -261,6 +265,7 @@ void Tuc_Config::set_edit()
 void Tuc_Config::set_view()
 {
     readTemplateListRow(nullptr);
+    editor().VersionOpening(iMainCode, iVerNum_Current);
     Open_tables(iMainCode, iVerNum_Current);
     editor().setReadOnly();
 }
