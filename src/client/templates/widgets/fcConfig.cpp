@@ -4,7 +4,20 @@
 #include "fcVerantixPleaseWait.h"
 
 #include "client/common/widgets/ClientControls.h"
+#include "client/common/ucQueryDataSet.h"
 #include "client/common/widgets/MyDBGrid.h"
+#include "client/common/widgets/fcFindRecord.h"
+#include "client/common/widgets/fcSelect.h"
+#include "client/foundation/dmMain.h"
+#include "client/foundation/ucTemplateEditorLink.h"
+#include "client/foundation/widgets/fcPleaseWait.h"
+#include "client/common/ucPrompter.h"
+#include "client/foundation/ucWaitWork.h"
+#include "client/shell/ucBusinessFolders.h"
+#include "client/shell/ucMainState.h"
+#include "client/shell/widgets/FolderTreePane.h"
+#include "client/shell/widgets/TemplateListPane.h"
+#include "client/shell/widgets/fcMain.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -30,6 +43,14 @@ namespace vx::client {
 namespace {
 
 const QColor kFormColour(0xFB, 0xFB, 0xFB);
+
+// The database types each page offers, in their order.
+const QStringList kSourceTypes = {"Oracle",  "SQL Server", "SQL Server Native", "SQL Server WA", "SQL Server Native WA",
+                                  "SQL Azure", "DB2", "OLE DB", "ODBC", "Microsoft Access", "XML-ADO-RS", "XML-RS",
+                                  "Delimited", "Fixed-Length", "Plug-in", "BigQuery"};
+const QStringList kDestinationTypes = {"Oracle", "SQL Server", "SQL Server Native", "SQL Server WA",
+                                       "SQL Server Native WA", "SQL Azure", "DB2", "OLE DB", "ODBC",
+                                       "Microsoft Access", "File", "Plug-in", "BigQuery"};
 const QColor kTitleColour(0x4D, 0x4D, 0x4D);
 
 void fill(QWidget *w, const QColor &colour, const QColor &text = Qt::black)
@@ -144,6 +165,20 @@ Tfc_Config::Tfc_Config(const TShellContext &context, QWidget *parent)
         Open_type = context_.state->Open_type;
     buildFrame();
     wireCommands();
+    if (!context_.dm || !context_.state)
+        return;
+    // Creation, steps 3 and 4: the session opens the version by mode; a failure is shown and the
+    // window closes as soon as it is shown.
+    session_ = std::make_unique<TConfigSession>(*context_.dm, *this, Open_type, context_.state->sUserID);
+    try {
+        session_->OpenTemplate();
+    } catch (...) {
+        CloseVerantixPleaseWait();
+        DisplayErrorBox(ExceptionText(std::current_exception()));
+    }
+    BindDataSets(*session_);
+    SetClass();
+    SetCaveats(false);
 }
 
 Tfc_Config::~Tfc_Config() = default;
@@ -396,6 +431,7 @@ QWidget *Tfc_Config::buildSourcePage()
     auto *form = new QGridLayout(box);
     form->setColumnStretch(1, 1);
     dbcmboSrcDBType = combo("dbcmboSrcDBType", box);
+    dbcmboSrcDBType->addItems(kSourceTypes);
     dbeSrcDBServer = combo("dbeSrcDBServer", box, true);
     cmbSrcSchema = combo("cmbSrcSchema", box, true);
     edtSrcUserName = edit("edtSrcUserName", box);
@@ -444,6 +480,7 @@ QWidget *Tfc_Config::buildDestinationPage()
     auto *form = new QGridLayout(box);
     form->setColumnStretch(1, 1);
     dbcmboDestDBType = combo("dbcmboDestDBType", box);
+    dbcmboDestDBType->addItems(kDestinationTypes);
     cmbDestDBServer = combo("cmbDestDBServer", box, true);
     cmbDestSchema = combo("cmbDestSchema", box, true);
     edtDestUserName = edit("edtDestUserName", box);
@@ -591,11 +628,55 @@ void Tfc_Config::ChangePage(int page)
     PageControl->setCurrentIndex(page);
 }
 
-bool Tfc_Config::Save() { return false; }
+bool Tfc_Config::Save()
+{
+    if (!session_)
+        return false;
+    bool saved = false;
+    try {
+        saved = session_->Save();
+    } catch (...) {
+        // A refused or failed commit keeps the window and the work.
+        DisplayErrorBox(ExceptionText(std::current_exception()));
+        return false;
+    }
+    if (saved) {
+        ComposeCaption();
+        if (!session_->bFromCloseEvent && !bClosing_)
+            close();
+    }
+    return saved;
+}
 
-void Tfc_Config::LinkProcessingServer(bool) {}
+void Tfc_Config::LinkProcessingServer(bool fromServersButton)
+{
+    if (!link_)
+        return;
+    const QString chosen = selectProcessingServer ? selectProcessingServer(fromServersButton ? 310 : 567)
+                                                  : defaultProcessingServerChoice(fromServersButton ? 310 : 567);
+    if (chosen.isEmpty())
+        return;  // closed without a choice: nothing changes
+    TQueryDataSet &main = link_->qry_IMP_MAIN();
+    // "Servers" (view mode) writes at once; the link button of new and edit mode leaves the
+    // post to Save.
+    if (main.State() == TDataSetState::Browse && (fromServersButton || Open_type != mytView))
+        main.Edit();
+    if (main.State() == TDataSetState::Browse)
+        return;
+    const bool cleared = chosen == QStringLiteral("0");
+    main.SetFieldValue(main.FieldIndex(QStringLiteral("sCustFld3")), cleared ? QString() : chosen);
+    main.SetFieldValue(main.FieldIndex(QStringLiteral("iCustFld3")), cleared ? 1 : 0);
+    chkLoadBalance->setEnabled(cleared && Open_type != mytView);
+    if (fromServersButton)
+        main.Post();
+}
 
-void Tfc_Config::RemoveCaveat() { cmbCaveat->setCurrentIndex(-1); }
+void Tfc_Config::RemoveCaveat()
+{
+    cmbCaveat->setCurrentIndex(-1);
+    if (session_)
+        session_->bSaved = false;
+}
 
 // ---- TTemplateEditor ----------------------------------------------------------------------------
 
@@ -603,13 +684,61 @@ void Tfc_Config::setTemplateKey(double code, double version)
 {
     iMainCode_ = code;
     iVerNum_ = version;
+    if (session_) {
+        session_->iMainCode = code;
+        session_->iVerNum = version;
+    }
+}
+
+void Tfc_Config::setTargetNode(double iTempGrpCode)
+{
+    TargetNode = iTempGrpCode;
+    if (session_)
+        session_->TargetNode = iTempGrpCode;
 }
 
 void Tfc_Config::SetTemplateList(const QString &) {}
 
 void Tfc_Config::show()
 {
+    if (!bShown_)
+        FormShow();
     QWidget::show();
+    if (session_ && session_->bCloseAfterError)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void Tfc_Config::FormShow()
+{
+    bShown_ = true;
+    if (!session_)
+        return;
+    // Size against the main window: three quarters of its width, centred over it.
+    if (QWidget *main = context_.mainWindow; main && main->isVisible()) {
+        const int width = std::max(minimumWidth(), main->width() - main->width() / 4);
+        resize(width, std::max(minimumHeight(), main->height() - 19));
+        move(main->x() + (main->width() - width) / 2, main->y());
+    }
+    session_->PrepareShow();
+    SetTemplateType();
+    ShowStatus(templateStatusText());
+    // The destination's default formats come from sReviewers.
+    TQueryDataSet &main = session_->qry_IMP_MAIN();
+    const QString reviewers = main.Active() && !main.Eof() ? main.Text(QStringLiteral("sReviewers")) : QString();
+    if (!reviewers.trimmed().isEmpty()) {
+        edtDestDateFmt->setText(reviewers.section(QLatin1Char('|'), 0, 0));
+        edtDestTimeFmt->setText(reviewers.section(QLatin1Char('|'), 1).left(30));
+    } else {
+        edtDestDateFmt->setText(QStringLiteral("yyyy-mm-dd"));
+        edtDestTimeFmt->setText(QStringLiteral("hh:nn:ss"));
+    }
+    applyModeToControls();
+    ComposeCaption();
+    session_->SetGlobalVariables();
+    SetTypeLabels();
+    set_buttons();
+    if (Open_type != mytView)
+        edtName->setFocus();
 }
 
 void Tfc_Config::restoreAndShow()
@@ -626,12 +755,12 @@ void Tfc_Config::minimize() { showMinimized(); }
 
 void Tfc_Config::ComposeCaption()
 {
-    QString caption = sOrigCaption;
-    if (!edtName->text().trimmed().isEmpty())
-        caption += QStringLiteral(" - ") + edtName->text();
-    caption += QStringLiteral("  ( ") + statusText_ + QStringLiteral(" ) ");
+    if (!session_)
+        return;
+    const QString caption = session_->ComposeCaption(statusText_);
     setWindowTitle(caption);
     lblTitle->setText(QStringLiteral("  ") + caption);
+    SetTemplateList(caption);
 }
 
 void Tfc_Config::ShowStatus(const QString &statusText)
@@ -640,11 +769,219 @@ void Tfc_Config::ShowStatus(const QString &statusText)
     lblStatus->setText(statusText);
 }
 
-void Tfc_Config::SetTypeLabels() {}
+void Tfc_Config::SetTypeLabels()
+{
+    if (!session_)
+        return;
+    lblSourceType->setText(QStringLiteral("Source DB: (") + session_->qry_IMP_SRC().Text(QStringLiteral("sDBType")) +
+                           QStringLiteral(")"));
+    lblDestType->setText(QStringLiteral("Destination DB: (") +
+                         session_->qry_IMP_DEST().Text(QStringLiteral("sDBType")) + QStringLiteral(")"));
+}
 
-void Tfc_Config::applyModeToControls() {}
+QString Tfc_Config::mainText(const char *field) const
+{
+    if (!session_)
+        return {};
+    TQueryDataSet &main = session_->qry_IMP_MAIN();
+    return main.Active() && !main.Eof() ? main.Text(QString::fromLatin1(field)) : QString();
+}
 
-QString Tfc_Config::defaultProcessingServerChoice(int) { return {}; }
+bool Tfc_Config::hasEditRight() const
+{
+    TSecurity *security = context_.state ? context_.state->OSecurity.get() : nullptr;
+    return security && security->has_permission(QStringLiteral("DPT"), mainText("iclass_level"),
+                                                QStringLiteral("EDIT"), 1, 0);
+}
+
+void Tfc_Config::applyModeToControls()
+{
+    const bool view = Open_type == mytView;
+    if (!view) {
+        chkLoadBalance->setEnabled(mainText("sCustFld3").isEmpty());
+        gbSequences->setVisible(true);
+    }
+    btnremoveCavt->setEnabled(!view && cmbCaveat->currentIndex() >= 0);
+    for (QToolButton *b : {btnSeqNew, btnSeqEdit, btnSeqDelete, btnSeqClone, btnSeqUp, btnSeqDown})
+        b->setVisible(!view);
+    btnSeqView->setVisible(view);
+}
+
+void Tfc_Config::set_buttons()
+{
+    const bool view = Open_type == mytView;
+    const bool ready = mainText("sStatus") == QLatin1String("Ready");
+    btnSave->setVisible(!view);
+    btnFinalise->setVisible(!view);
+    btnSubmit->setVisible(view && ready);
+    btnExport->setVisible(view && ready);
+    const bool configure = view && ready && hasEditRight();
+    btnDBConfig->setVisible(configure);
+    btnProcSvr->setVisible(configure);
+    for (QPushButton *b : {btnReport, btnNotes, btnGlobalVar, btnClose})
+        b->setVisible(true);
+}
+
+QString Tfc_Config::templateStatusText() const
+{
+    if (Open_type == mytNew)
+        return QStringLiteral("New Template ");
+    if (Open_type == mytEdit)
+        return QStringLiteral("Edit Mode");
+    return mainText("sStatus") == QLatin1String("Ready") ? QStringLiteral("Finalised - Read only")
+                                                         : QStringLiteral("Read only ");
+}
+
+void Tfc_Config::SetTemplateType()
+{
+    if (session_)
+        session_->sSrcDest = session_->qry_IMP_SRC().Text(QStringLiteral("sDBType")) + QStringLiteral(" --> ") +
+                             session_->qry_IMP_DEST().Text(QStringLiteral("sDBType"));
+}
+
+void Tfc_Config::SetClass()
+{
+    if (!context_.state)
+        return;
+    const TMainState &state = *context_.state;
+    const bool view = Open_type == mytView;
+    const QStringList &texts = view ? state.lstViewClassDesc : state.lstEditClassDesc;
+    const QStringList &levels = view ? state.lstViewClassLvl : state.lstEditClassLvl;
+    QSignalBlocker block(cmbClassLevel);
+    cmbClassLevel->clear();
+    for (int i = 0; i < texts.size(); ++i)
+        cmbClassLevel->addItem(texts[i], levels.value(i).toLongLong());
+    cmbClassLevel->setCurrentIndex(view || cmbClassLevel->count() < 2 ? -1 : 1);
+    const QString level = mainText("iclass_level");
+    for (int i = 0; i < cmbClassLevel->count(); ++i)
+        if (!level.isEmpty() && cmbClassLevel->itemData(i).toLongLong() == level.toLongLong())
+            cmbClassLevel->setCurrentIndex(i);
+}
+
+void Tfc_Config::SetCaveats(bool pi_bSave)
+{
+    if (!context_.state)
+        return;
+    const TMainState &state = *context_.state;
+    {
+        QSignalBlocker block(cmbCaveat);
+        cmbCaveat->clear();
+        for (int i = 0; i < state.lstCaveatDesc.size(); ++i)
+            cmbCaveat->addItem(state.lstCaveatDesc[i], state.lstCaveatId.value(i).toLongLong());
+        cmbCaveat->setCurrentIndex(-1);
+        const QString caveat = mainText("ICAVEAT_ID");
+        for (int i = 0; i < cmbCaveat->count(); ++i)
+            if (!caveat.isEmpty() && cmbCaveat->itemData(i).toLongLong() == caveat.toLongLong())
+                cmbCaveat->setCurrentIndex(i);
+    }
+    btnremoveCavt->setEnabled(Open_type != mytView && cmbCaveat->currentIndex() >= 0);
+    TSecurity *security = state.OSecurity.get();
+    if (!pi_bSave || !security)
+        return;
+    // The rights library knows the template as "code:version", whole numbers.
+    const QString object = QString::number(qint64(mainText("iMainCode").toDouble())) + QLatin1Char(':') +
+                           QString::number(qint64(mainText("iVerNum").toDouble()));
+    security->unregister_all_caveats(object, 0);
+    if (const auto chosen = ChosenCaveat())
+        security->register_object(object, QString::number(*chosen), 0);
+}
+
+QString Tfc_Config::defaultProcessingServerChoice(int width)
+{
+    if (!context_.dm || !context_.dm->qry_General)
+        return {};
+    TQueryDataSet &general = *context_.dm->qry_General;
+    general.Close();
+    general.SetSQL(QStringLiteral("select sProcSvr as Processing_Server from Sys_Proc_Svr "));
+    general.Open();
+    if (!findRecord_)
+        findRecord_ = std::make_unique<Tfc_FindRecord>();
+    Tfc_Select select(general, *findRecord_, this);
+    select.setWindowTitle(QStringLiteral("Select Processing Servers"));
+    select.btnNone->setVisible(true);
+    select.resize(width, select.height());
+    select.move(x() + 300, select.y());
+    select.exec();
+    // The "Clear" button is for this choice only.
+    select.btnNone->setVisible(false);
+    return select.sColumn_1;
+}
+
+void Tfc_Config::BindDataSets(TTemplateEditorLink &link)
+{
+    link_ = &link;
+    TQueryDataSet &main = link.qry_IMP_MAIN();
+    TQueryDataSet &src = link.qry_IMP_SRC();
+    TQueryDataSet &dest = link.qry_IMP_DEST();
+    // The validation message sets as the look-up's items.
+    TQueryDataSet &sets = link.tb_Sys_ErrorsSet();
+    cmbErrorSet->clear();
+    if (sets.Active())
+        for (sets.First(); !sets.Eof(); sets.Next())
+            cmbErrorSet->addItem(sets.Text(QStringLiteral("sErrorSet")), sets.Value(QStringLiteral("iErrorSetCode")));
+    links_->Link(edtName, main, QStringLiteral("sName"));
+    links_->Link(cmbErrorSet, main, QStringLiteral("iErrorSetCode"));
+    links_->Link(edtProcSvr, main, QStringLiteral("sCustFld3"));
+    links_->Link(memDescription, main, QStringLiteral("sDescription"));
+    links_->Link(chkWhatIf, main, QStringLiteral("sWhatIf"), QStringLiteral("Yes"), QStringLiteral("No"));
+    links_->Link(chkLoadBalance, main, QStringLiteral("iCustFld3"), 1, 0);
+    links_->Link(chkRulesTrgOn, main, QStringLiteral("sRulesTrgOn"), QStringLiteral("1"), QStringLiteral("0"));
+    links_->Link(edtNextCode, main, QStringLiteral("INEXTIIMPCODE"));
+    links_->Link(edtNextVer, main, QStringLiteral("INEXTVERNUM"));
+    dbcbPlgName->setEditable(true);
+    dbcbPlgCfgName->setEditable(true);
+    links_->Link(dbcbPlgName, main, QStringLiteral("sBeforeExe"));
+    links_->Link(dbcbPlgCfgName, main, QStringLiteral("sBeforeExeConfig"));
+
+    links_->Link(dbcmboSrcDBType, src, QStringLiteral("sDBType"));
+    links_->Link(dbeSrcDBServer, src, QStringLiteral("sDBServer"));
+    links_->Link(cmbSrcSchema, src, QStringLiteral("sDBSchema"));
+    links_->Link(edtSrcUserName, src, QStringLiteral("sDBUserName"));
+    links_->Link(edtSrcConnStr, src, QStringLiteral("sDBConnStr"));
+    links_->Link(cbHasHdr, src, QStringLiteral("sSrcFieldHdr"), QStringLiteral("Yes"), QStringLiteral("No"));
+    links_->Link(dbedtSep, src, QStringLiteral("sSrcFieldSep"));
+    links_->Link(edtSrcDateFmt, src, QStringLiteral("sSrcDateFmt"));
+    links_->Link(edtSrcTimeFmt, src, QStringLiteral("sSrcTimeFmt"));
+    links_->Link(edtSrcBefProc, src, QStringLiteral("sBeforeProc"));
+    links_->Link(edtSrcAfterProc, src, QStringLiteral("sAfterProc"));
+
+    links_->Link(dbcmboDestDBType, dest, QStringLiteral("sDBType"));
+    links_->Link(cmbDestDBServer, dest, QStringLiteral("sDBServer"));
+    links_->Link(cmbDestSchema, dest, QStringLiteral("sDBSchema"));
+    links_->Link(edtDestUserName, dest, QStringLiteral("sDBUserName"));
+    links_->Link(edtDestConnStr, dest, QStringLiteral("sDBConnStr"));
+    links_->Link(edtDestBefProc, dest, QStringLiteral("sBeforeProc"));
+    links_->Link(edtDestAfterProc, dest, QStringLiteral("sAfterProc"));
+
+    dbgSequences->SetDataSet(&link.qry_Imp_Cfg());
+    dbgSrcFields->SetDataSet(&link.qry_Imp_Src_Fld());
+    dbgDestTables->SetDataSet(&link.qry_Imp_Dest_Tbl());
+    dbgDestFields->SetDataSet(&link.qry_Imp_Dest_Fld());
+    connect(&main, &TQueryDataSet::RowUpdated, this, [this] { ShowTemplateInfo(); });
+    connect(&main, &TQueryDataSet::CurrentChanged, this, [this] { ShowTemplateInfo(); });
+    ShowTemplateInfo();
+}
+
+void Tfc_Config::ShowTemplateInfo()
+{
+    if (!link_)
+        return;
+    TQueryDataSet &main = link_->qry_IMP_MAIN();
+    const bool hasRow = main.Active() && !main.Eof();
+    const auto text = [&](const char *field) {
+        return hasRow && main.HasField(field) ? main.DisplayText(main.FieldIndex(field)) : QString();
+    };
+    lblInfoCode->setText(text("iMainCode"));
+    lblInfoVersion->setText(text("iVerNum"));
+    lblInfoStatus->setText(text("sStatus"));
+    lblInfoCreatedBy->setText(text("sCreatedBy"));
+    lblInfoCreated->setText(text("dtCreated"));
+    lblInfoActionBy->setText(text("sApprovedBy"));
+    lblInfoActionDate->setText(text("dtApproved"));
+    QFont font = btnNotes->font();
+    font.setBold(!text("sNotes").trimmed().isEmpty());
+    btnNotes->setFont(font);
+}
 
 void Tfc_Config::FormActivate()
 {
@@ -657,7 +994,124 @@ void Tfc_Config::FormActivate()
 
 // ---- events -------------------------------------------------------------------------------------
 
-void Tfc_Config::closeEvent(QCloseEvent *event) { QWidget::closeEvent(event); }
+void Tfc_Config::closeEvent(QCloseEvent *event)
+{
+    if (!session_ || bClosing_) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    // Steps 1 to 3: the save question; a refused close leaves everything as it is.
+    TCloseDecision decision = TCloseDecision::Refused;
+    try {
+        decision = session_->CloseQuery(context_.state->bMustClose);
+    } catch (...) {
+        DisplayErrorBox(ExceptionText(std::current_exception()));
+    }
+    if (decision == TCloseDecision::Refused) {
+        event->ignore();
+        return;
+    }
+    bClosing_ = true;
+    try {
+        session_->CloseTemplate();
+    } catch (...) {
+        DisplayErrorBox(ExceptionText(std::current_exception()));
+    }
+    TellMainWindowClosed();
+    event->accept();
+    emit closed();
+}
+
+void Tfc_Config::TellMainWindowClosed()
+{
+    auto *main = qobject_cast<Tfc_main *>(context_.mainWindow.data());
+    TTemplateListPane *list = main ? main->templateListPane() : nullptr;
+    // Step 4: the main window's New, Edit, Delete, Delete Shortcut and Recycle Bin again.
+    if (list && Open_type != mytView)
+        list->SetEditNewButtons(true);
+    // Step 5 and 6: out of the open windows, the Window menu and the drop-down.
+    if (context_.editors)
+        context_.editors->Remove(this);
+    if (context_.state)
+        context_.state->bSubmit = false;
+    // Steps 12 to 14: the template list re-read and its commands re-evaluated; the first
+    // remaining editor shown. Failures there change nothing for the template.
+    try {
+        if (list && Open_type != mytView && main->folderLoader)
+            main->folderLoader(std::nullopt);
+        if (list)
+            list->RefreshButtonsStatus();
+        if (context_.editors && !(context_.state && context_.state->bMustClose))
+            context_.editors->ShowLastTemplate();
+    } catch (...) {
+    }
+    if (context_.restoreSystemDefaults)
+        context_.restoreSystemDefaults();
+}
+
+// ---- what the session asks of the window ----------------------------------------------------
+
+QString Tfc_Config::SrcPasswordText() const { return edSrcPassword->text(); }
+QString Tfc_Config::DestPasswordText() const { return edtDestPassword->text(); }
+void Tfc_Config::setSrcPassword(const QString &password) { edSrcPassword->setText(password); }
+void Tfc_Config::setDestPassword(const QString &password) { edtDestPassword->setText(password); }
+QString Tfc_Config::DestDateFormat() const { return edtDestDateFmt->text(); }
+QString Tfc_Config::DestTimeFormat() const { return edtDestTimeFmt->text(); }
+void Tfc_Config::setDestDateFormat(const QString &format) { edtDestDateFmt->setText(format); }
+void Tfc_Config::setDestTimeFormat(const QString &format) { edtDestTimeFmt->setText(format); }
+
+std::optional<qint64> Tfc_Config::ChosenCaveat() const
+{
+    if (cmbCaveat->currentIndex() < 0)
+        return std::nullopt;
+    return cmbCaveat->currentData().toLongLong();
+}
+
+std::optional<qint64> Tfc_Config::ChosenClassLevel() const
+{
+    if (cmbClassLevel->currentIndex() < 0)
+        return std::nullopt;
+    return cmbClassLevel->currentData().toLongLong();
+}
+
+void Tfc_Config::OpenDestTblSrcFlds(bool) {}
+
+void Tfc_Config::setReadOnly()
+{
+    btnSave->hide();
+    for (QWidget *w : {static_cast<QWidget *>(cmbErrorSet), static_cast<QWidget *>(bptProcSvr),
+                       static_cast<QWidget *>(cmbClassLevel), static_cast<QWidget *>(cmbCaveat),
+                       static_cast<QWidget *>(chkWhatIf), static_cast<QWidget *>(chkLoadBalance),
+                       static_cast<QWidget *>(chkRulesTrgOn), static_cast<QWidget *>(gbPlugin),
+                       static_cast<QWidget *>(btnAddSerial), static_cast<QWidget *>(btnDeleteSerial),
+                       static_cast<QWidget *>(btnAddParallel), static_cast<QWidget *>(btnDeleteParallel),
+                       static_cast<QWidget *>(btnremoveCavt)})
+        w->setEnabled(false);
+    edtName->setReadOnly(true);
+    memDescription->setReadOnly(true);
+    tabshtSource->setEnabled(false);
+    TabSheet3->setEnabled(false);
+}
+
+void Tfc_Config::CloseWindow()
+{
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+bool Tfc_Config::AddTemplateToBusFolder(double pi_TargetNode, double pi_iTempID, double pi_iVerNum,
+                                        const QString &pi_sTempName, const QString &pi_sStatus)
+{
+    auto *main = qobject_cast<Tfc_main *>(context_.mainWindow.data());
+    if (main && main->folderTreePane())
+        return main->folderTreePane()->AddTemplateToBusFolder(pi_TargetNode, pi_iTempID, pi_iVerNum, pi_sTempName,
+                                                              pi_sStatus);
+    if (!context_.state || !context_.dm)
+        return false;
+    // Without the main window's tree (a window opened on its own) the folders are read here.
+    TBusinessFolders folders(*context_.state, *context_.dm);
+    folders.PopulateFromDB();
+    return folders.AddTemplateToBusFolder(pi_TargetNode, pi_iTempID, pi_iVerNum, pi_sTempName, pi_sStatus);
+}
 
 void Tfc_Config::changeEvent(QEvent *event)
 {

@@ -5,6 +5,7 @@
 // and the edit buffer belong to the template session, the command rules and page checks to the
 // template rules; the window shows their results and asks the person.
 #include "client/shell/ucTemplateEditors.h"
+#include "client/templates/ucConfigSession.h"
 #include "client/shell/widgets/ShellContext.h"
 
 #include <QPointer>
@@ -30,8 +31,10 @@ class TClientTabBar;
 class TDataFieldLinks;
 class TMyDBGrid;
 class TQueryDataSet;
+class TTemplateEditorLink;
+class Tfc_FindRecord;
 
-class Tfc_Config : public QWidget, public TTemplateEditor {
+class Tfc_Config : public QWidget, public TTemplateEditor, public TConfigSessionWindow {
     Q_OBJECT
 public:
     // Reads the open mode from the main window's state; a new template is opened at once, an
@@ -46,7 +49,7 @@ public:
     void setTag(int tag) override { tag_ = tag; }
     int tag() const override { return tag_; }
     void setSubmitNext(bool bSubmitNext) override { bSubmitNext_ = bSubmitNext; }
-    void setTargetNode(double iTempGrpCode) override { TargetNode = iTempGrpCode; }
+    void setTargetNode(double iTempGrpCode) override;
     TMyOpenType openType() const override { return Open_type; }
     QString caption() const override { return windowTitle(); }
     void SetTemplateList(const QString &caption) override;
@@ -54,10 +57,31 @@ public:
     void restoreAndShow() override;
     void minimize() override;
 
+    // ---- TConfigSessionWindow ---------------------------------------------------------------
+    QString SrcPasswordText() const override;
+    QString DestPasswordText() const override;
+    void setSrcPassword(const QString &password) override;
+    void setDestPassword(const QString &password) override;
+    QString DestDateFormat() const override;
+    QString DestTimeFormat() const override;
+    void setDestDateFormat(const QString &format) override;
+    void setDestTimeFormat(const QString &format) override;
+    std::optional<qint64> ChosenCaveat() const override;
+    std::optional<qint64> ChosenClassLevel() const override;
+    void OpenDestTblSrcFlds(bool pi_UseCurrentSort) override;
+    void setReadOnly() override;
+    void SetTemplateType() override;
+    void SetClass() override;
+    void SetCaveats(bool pi_bSave) override;
+    void CloseWindow() override;
+    bool AddTemplateToBusFolder(double pi_TargetNode, double pi_iTempID, double pi_iVerNum,
+                                const QString &pi_sTempName, const QString &pi_sStatus) override;
+
     // ---- public state -----------------------------------------------------------------------
     TMyOpenType Open_type = mytView;
     double TargetNode = 0;
-    QString sOrigCaption;
+    // The template's work without widgets: datasets, opening, Save, Close.
+    TConfigSession &Session() { return *session_; }
 
     // ---- pages ------------------------------------------------------------------------------
     enum TPage { pgDetails = 0, pgSource = 1, pgDestination = 2, pgDataMapping = 3 };
@@ -72,6 +96,8 @@ public:
     // " Link processing server   " (new and edit mode).
     void LinkProcessingServer(bool fromServersButton);
     void RemoveCaveat();
+    // Shows and enables the commands by mode, status, kind and right.
+    void set_buttons();
 
     // ---- controls tests and other windows reach by name --------------------------------------
     // title panel and frame
@@ -147,15 +173,30 @@ private:
     QWidget *buildDataMappingPage();
     void wireCommands();
 
+    void FormShow();
     void FormActivate();
+    // The close steps of the main window's side: its commands, lists and list position.
+    void TellMainWindowClosed();
     void ComposeCaption();
     void ShowStatus(const QString &statusText);
     void SetTypeLabels();
+    QString templateStatusText() const;
+    QString mainText(const char *field) const;
+    bool hasEditRight() const;
     void applyModeToControls();
     QString defaultProcessingServerChoice(int width);
+    // Ties the pages' controls and grids to the template's datasets.
+    void BindDataSets(TTemplateEditorLink &link);
+    // The information panel and the Notes button from the template row.
+    void ShowTemplateInfo();
 
     TShellContext context_;
     TDataFieldLinks *links_;
+    TTemplateEditorLink *link_ = nullptr;
+    std::unique_ptr<TConfigSession> session_;
+    bool bShown_ = false;
+    bool bClosing_ = false;
+    std::unique_ptr<Tfc_FindRecord> findRecord_;
     double iMainCode_ = 0, iVerNum_ = 0;
     int tag_ = -1;
     bool bSubmitNext_ = false;
