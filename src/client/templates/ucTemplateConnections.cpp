@@ -1,0 +1,174 @@
+#include "ucTemplateConnections.h"
+
+#include "common/ucConnector.h"
+#include "common/ucRowSet.h"
+#include "common/ucTextRoutines.h"
+#include "common/vxSqlStatement.h"
+#include "platform/vxError.h"
+#include "platform/vxPaths.h"
+
+#include <QRegularExpression>
+
+namespace vx::client {
+
+namespace {
+
+bool isBlank(const QVariant &v) { return v.isNull() || TRowSet::VariantText(v).trimmed().isEmpty(); }
+
+QString sidePrefix(TConnectionSide side)
+{
+    return side == TConnectionSide::Source ? QStringLiteral("Source: ") : QStringLiteral("Destination: ");
+}
+
+QString requireFolder(const TConnectionValues &v, const TConnectionBuild &b)
+{
+    // Without a folder the path would fall back on "/" or the working folder: a source read
+    // from a place nobody chose.
+    if (b.dirPath.isEmpty())
+        throw EVxError(QString("No data folder is set for the database type %1").arg(v.sDBType));
+    return b.dirPath;
+}
+
+} // namespace
+
+TConnectionValues TConnectionValues::FromRow(TConnectionSide side, const TRowSet &row, const QString &passwordBox)
+{
+    TConnectionValues v;
+    v.side = side;
+    v.sDBType = row.Text("sDBType");
+    v.sDBServer = row.Text("sDBServer");
+    v.sDBSchema = row.Text("sDBSchema");
+    v.sDBUserName = row.Text("sDBUserName");
+    v.sDBConnStr = row.Text("sDBConnStr");
+    v.password = passwordBox;
+    if (side == TConnectionSide::Source) {
+        v.dirCode = row.Value("iSrcDirCode");
+        v.sSrcFieldHdr = row.Text("sSrcFieldHdr");
+        v.sSrcFieldSep = row.Text("sSrcFieldSep");
+        v.iDBComTmOt = row.Integer("iDBComTmOt");
+    } else {
+        v.dirCode = row.Value("iDestDirCode");
+    }
+    return v;
+}
+
+QString TTemplateConnections::FolderPath(DbConnection &db, const QVariant &dirCode, double *code)
+{
+    if (code)
+        *code = -1;
+    if (isBlank(dirCode))
+        return {};
+    SqlStatement q(db);
+    q.setSql("select * from Sys_Dir where iDirCode=:iDirCode");
+    q.setValue(u"iDirCode", dirCode);
+    q.exec();
+    if (!q.next())
+        return {};
+    const double found = q.numberValue(QStringLiteral("iDirCode"));
+    const QString path = q.value(QStringLiteral("sClientPath")).toString();
+    if (q.next())
+        return {};
+    if (code)
+        *code = found;
+    if (path.trimmed().isEmpty())
+        return {};
+    return AddTrailingBackslash(platform::toLocalPath(path));
+}
+
+TConnectionBuild TTemplateConnections::Build(const TConnectionValues &v, DbConnection &folders,
+                                             const TRepositoryTarget &repository)
+{
+    TConnectionBuild b;
+    const QString &t = v.sDBType;
+    const bool source = v.side == TConnectionSide::Source;
+    b.user = v.sDBUserName;
+    b.schema = v.sDBSchema;
+    b.server = v.sDBServer;
+    b.password = v.password;
+    b.dirPath = FolderPath(folders, v.dirCode, &b.dirCode);
+
+    QString provider;
+    const QString typed = ConnStrForType(t, v.password, v.sDBUserName, v.sDBSchema, v.sDBServer, true, &provider);
+    if (!typed.isEmpty()) {
+        b.connStr = typed;
+        if (t == "Oracle")
+            provider = "OraOLEDB.Oracle.1";
+        else if (t == "ODBC" || t == "BigQuery")
+            provider = "MSDASQL";
+        else if (t == "DB2")
+            provider = "IBMDADB2.1";
+        else if (t == "SQL Azure")
+            provider = "SQLOLEDB";
+        b.provider = provider;
+    } else if (t == "Microsoft Access") {
+        b.provider = "Microsoft.Jet.OLEDB.4.0";
+        b.schema = requireFolder(v, b) + v.sDBSchema;
+        b.connStr = ConnStrJet(b.schema);
+    } else if (t == "OLE DB") {
+        b.connStr = v.sDBConnStr;
+    } else if (source && (t == "Delimited" || t == "Fixed-Length")) {
+        b.provider = "Microsoft.Jet.OLEDB.4.0";
+        b.fieldHdr = v.sSrcFieldHdr;
+        const QString folder = requireFolder(v, b);
+        if (t == "Delimited" && v.sSrcFieldSep.toUpper() != "TAB") {
+            b.fieldSep = v.sSrcFieldSep;
+            b.connStr = ConnStrText(folder, b.fieldHdr, &b.fieldSep);
+        } else {
+            if (t == "Delimited")
+                b.fieldSep = "TAB";
+            b.connStr = ConnStrText(folder, b.fieldHdr, nullptr);
+        }
+    } else if (source && (t == "XML-ADO-RS" || t == "XML-RS" || t == "Text" || t == "Binary" || t == "Plug-in")) {
+        b.connStr = repository.connStr;
+        b.readOnly = t == "Plug-in";
+    }
+    // "File" and "Plug-in" destinations, an empty "OLE DB" string and unlisted types: nothing
+    // to open.
+    return b;
+}
+
+TTestConnection TTemplateConnections::OpenTestConnection(const TConnectionValues &values, DbConnection &folders,
+                                                         const TRepositoryTarget &repository)
+{
+    TTestConnection out;
+    try {
+        out.build = Build(values, folders, repository);
+        const QString &conn = out.build.connStr;
+        if (conn.trimmed().isEmpty()) {
+            out.ok = true;
+            return out;
+        }
+        const TConnTarget target = ResolveConnTarget(values.sDBType, conn, repository.dbType, repository.connStr);
+        if (target.textFolder)
+            out.textFolder = TextFolderSource::fromConnectString(conn);
+        else if (target.dbType == 6)
+            // A test must not leave an empty database behind a mistyped file name.
+            out.db = std::make_unique<DbConnection>(6, conn, GetOdbcDriverNames(), SqliteOpenMode::ExistingOnly);
+        else
+            out.db = OpenTargetConnection(target, conn);
+        out.ok = true;
+    } catch (const std::exception &e) {
+        out.db.reset();
+        out.textFolder.reset();
+        out.ok = false;
+        out.error = sidePrefix(values.side)
+            + CleanErrorText(QString::fromUtf8(e.what()), out.build.connStr, values.password);
+    }
+    return out;
+}
+
+QString TTemplateConnections::CleanErrorText(const QString &text, const QString &connStr, const QString &password)
+{
+    QString clean = text;
+    if (!connStr.trimmed().isEmpty())
+        clean.replace(connStr, QStringLiteral("(connection string)"));
+    if (!password.isEmpty())
+        clean.replace(password, QStringLiteral("****"));
+    // A driver that quotes its own connection text: every password pair goes.
+    static const QRegularExpression pairs(QStringLiteral("\\b(password|pwd)\\s*=\\s*(\"[^\"]*\"|[^;\\s]*)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    clean.replace(pairs, QStringLiteral("\\1=****"));
+    return clean;
+}
+
+} // namespace vx::client

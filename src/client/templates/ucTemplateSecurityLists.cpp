@@ -1,0 +1,69 @@
+#include "ucTemplateSecurityLists.h"
+
+#include "client/common/ucSecurity.h"
+#include "common/ucRowSet.h"
+
+namespace vx::client {
+
+namespace {
+
+TChoiceList fill(const QStringList &texts, const QStringList &levels)
+{
+    TChoiceList list;
+    list.texts = texts;
+    for (int i = 0; i < texts.size(); ++i)
+        list.values << (i < levels.size() ? levels[i].trimmed().toInt() : 0);
+    return list;
+}
+
+void selectValue(TChoiceList &list, const QVariant &value)
+{
+    const QString text = TRowSet::VariantText(value).trimmed();
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    if (!ok)
+        return;
+    const int index = list.values.indexOf(int(number));
+    if (index >= 0 && double(int(number)) == number)
+        list.selected = index;
+}
+
+QString wholeNumber(double value) { return QString::number(qint64(value)); }
+
+} // namespace
+
+TChoiceList TTemplateSecurityLists::SetClass(TMyOpenType mode, const TMainState &state, const QVariant &iclass_level)
+{
+    TChoiceList list;
+    if (mode != mytView) {
+        list = fill(state.lstEditClassDesc, state.lstEditClassLvl);
+        if (list.texts.size() > 1)
+            list.selected = 1;
+    } else {
+        list = fill(state.lstViewClassDesc, state.lstViewClassLvl);
+    }
+    selectValue(list, iclass_level);
+    return list;
+}
+
+TChoiceList TTemplateSecurityLists::SetCaveats(const TMainState &state, const QVariant &ICAVEAT_ID)
+{
+    TChoiceList list = fill(state.lstCaveatDesc, state.lstCaveatId);
+    selectValue(list, ICAVEAT_ID);
+    return list;
+}
+
+QString TTemplateSecurityLists::CaveatObjectId(double iMainCode, double iVerNum)
+{
+    return wholeNumber(iMainCode) + ":" + wholeNumber(iVerNum);
+}
+
+void TTemplateSecurityLists::SaveCaveats(TSecurity &security, double iMainCode, double iVerNum, int caveatId)
+{
+    const QString object = CaveatObjectId(iMainCode, iVerNum);
+    security.unregister_all_caveats(object, 0);
+    if (caveatId > 0)
+        security.register_object(object, QString::number(caveatId), 0);
+}
+
+} // namespace vx::client
