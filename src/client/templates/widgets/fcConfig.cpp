@@ -1,6 +1,6 @@
 #include "fcConfig.h"
 
-#include "DataFieldLinks.h"
+#include "FieldControls.h"
 #include "fcVerantixPleaseWait.h"
 
 #include "client/common/widgets/ClientControls.h"
@@ -14,6 +14,13 @@
 #include "client/common/ucPrompter.h"
 #include "client/foundation/ucWaitWork.h"
 #include "client/shell/ucBusinessFolders.h"
+#include "client/templates/ucProcessingServerLink.h"
+#include "client/templates/ucTemplateCommandRules.h"
+#include "client/templates/ucTemplateConnections.h"
+#include "client/templates/ucTemplateKinds.h"
+#include "client/templates/ucTemplateSecurityLists.h"
+#include "client/templates/ucTemplateStatus.h"
+#include "client/templates/ucTemplateValidators.h"
 #include "client/shell/ucMainState.h"
 #include "client/shell/widgets/FolderTreePane.h"
 #include "client/shell/widgets/TemplateListPane.h"
@@ -154,7 +161,7 @@ QToolButton *toolButton(const char *name, const QString &caption, const QString 
 
 Tfc_Config::Tfc_Config(const TShellContext &context, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), context_(context),
-      links_(new TDataFieldLinks(this))
+      links_(new TFieldControls(this))
 {
     setObjectName(QStringLiteral("fc_Config"));
     setAttribute(Qt::WA_DeleteOnClose, true);
@@ -170,6 +177,7 @@ Tfc_Config::Tfc_Config(const TShellContext &context, QWidget *parent)
     // Creation, steps 3 and 4: the session opens the version by mode; a failure is shown and the
     // window closes as soon as it is shown.
     session_ = std::make_unique<TConfigSession>(*context_.dm, *this, Open_type, context_.state->sUserID);
+    session_->ValidateDetailsPage = [this] { return runDetailsCheck(); };
     try {
         session_->OpenTemplate();
     } catch (...) {
@@ -597,6 +605,23 @@ void Tfc_Config::wireCommands()
         if (index != currentPage_)
             ChangePage(index);
     });
+    // A changed connection value connects again at the next page change.
+    connect(edSrcPassword, &QLineEdit::textEdited, this, [this] { ResetSourceConnection(); });
+    connect(edtDestPassword, &QLineEdit::textEdited, this, [this] { ResetDestConnection(); });
+    for (QLineEdit *e : {edtSrcUserName, edtSrcConnStr})
+        connect(e, &QLineEdit::textEdited, this, [this] { ResetSourceConnection(); });
+    for (QLineEdit *e : {edtDestUserName, edtDestConnStr})
+        connect(e, &QLineEdit::textEdited, this, [this] { ResetDestConnection(); });
+    for (QComboBox *c : {dbcmboSrcDBType, dbeSrcDBServer, cmbSrcSchema, cmbSrcDir})
+        connect(c, &QComboBox::activated, this, [this] { ResetSourceConnection(); });
+    for (QComboBox *c : {dbcmboDestDBType, cmbDestDBServer, cmbDestSchema, cmbDestDir})
+        connect(c, &QComboBox::activated, this, [this] { ResetDestConnection(); });
+    // The level and caveat boxes are part of the template row written on Save.
+    for (QComboBox *c : {cmbClassLevel, cmbCaveat})
+        connect(c, &QComboBox::activated, this, [this] {
+            if (session_)
+                session_->bSaved = false;
+        });
     connect(pnlClose, &QToolButton::clicked, this, [this] { close(); });
     connect(btnClose, &QPushButton::clicked, this, [this] {
         btnClose->setEnabled(false);
@@ -620,12 +645,164 @@ void Tfc_Config::wireCommands()
 
 int Tfc_Config::ActivePage() const { return currentPage_; }
 
-void Tfc_Config::ChangePage(int page)
+void Tfc_Config::showPage(int page)
 {
     currentPage_ = page;
     pages->setCurrentIndex(page);
     QSignalBlocker block(PageControl);
     PageControl->setCurrentIndex(page);
+}
+
+bool Tfc_Config::ChangePage(int page)
+{
+    if (page == currentPage_)
+        return true;
+    // Leaving: the Details page needs its check in new and edit mode, unless a check has just
+    // failed and sent the window back here.
+    if (session_ && Open_type != mytView && currentPage_ == pgDetails && !bValidated_) {
+        if (!runDetailsCheck()) {
+            showPage(currentPage_);
+            return false;
+        }
+    }
+    bValidated_ = false;
+    showPage(page);
+    if (!session_ || Open_type == mytView) {
+        SetTypeLabels();
+        return true;
+    }
+    // Entering: the page's check; the connections are opened behind the wait form.
+    TPageEntryResult result;
+    const TPageEntryHooks hooks = pageHooks();
+    try {
+        if (page == pgSource)
+            result = TTemplatePageChecks::EnterSourcePage(Open_type, hooks);
+        else if (page == pgDestination)
+            result = TTemplatePageChecks::EnterDestinationPage(Open_type, hooks);
+        else if (page == pgDataMapping)
+            result = TTemplatePageChecks::EnterDataMappingPage(Open_type, hooks);
+    } catch (...) {
+        result.ok = false;
+        result.backTo = TTemplatePage(currentPage_ == pgDataMapping ? pgDestination : pgDetails);
+        result.message = ExceptionText(std::current_exception());
+    }
+    applyPageResult(result);
+    if (!result.ok)
+        return false;
+    SetTemplateType();
+    SetTypeLabels();
+    set_buttons();
+    return true;
+}
+
+void Tfc_Config::applyPageResult(const TPageEntryResult &result)
+{
+    if (result.markSourceTab || result.closeSource)
+        ResetSourceConnection();
+    if (result.markDestinationTab || result.closeDestination)
+        ResetDestConnection();
+    if (result.ok)
+        return;
+    if (!result.message.isEmpty())
+        DisplayErrorBox(result.message);
+    bValidated_ = true;
+    gbSequences->setVisible(true);
+    showPage(int(result.backTo));
+    if (!result.control.isEmpty())
+        if (auto *control = findChild<QWidget *>(result.control))
+            control->setFocus();
+}
+
+TPageEntryHooks Tfc_Config::pageHooks()
+{
+    TPageEntryHooks hooks;
+    const auto pageValues = [this](TQueryDataSet &row, const QString &password, const QString &folder) {
+        TConnectionPageValues v;
+        v.sDBType = row.Text(QStringLiteral("sDBType"));
+        v.sDBServer = row.Text(QStringLiteral("sDBServer"));
+        v.sDBSchema = row.Text(QStringLiteral("sDBSchema"));
+        v.sDBUserName = row.Text(QStringLiteral("sDBUserName"));
+        v.sDBConnStr = row.Text(QStringLiteral("sDBConnStr"));
+        v.password = password;
+        v.folder = folder;
+        return v;
+    };
+    const TTemplateValidators validators = TTemplateValidators::FromDataModule(*context_.dm);
+    hooks.validateDetails = [this, validators] {
+        return validators.ValidateDetailsPage(
+            {edtName->text(), cmbErrorSet->currentText(), cmbClassLevel->currentText()});
+    };
+    hooks.validateSource = [this, validators, pageValues] {
+        return validators.ValidateSourcePage(
+            pageValues(session_->qry_IMP_SRC(), edSrcPassword->text(), cmbSrcDir->currentText()), -1);
+    };
+    hooks.validateDestination = [this, validators, pageValues] {
+        return validators.ValidateDestinationPage(
+            pageValues(session_->qry_IMP_DEST(), edtDestPassword->text(), cmbDestDir->currentText()));
+    };
+    hooks.postHeader = [this] { session_->PostTemplateHeader(); };
+    hooks.connectSource = [this](QString &error) { return connectSide(true, error); };
+    hooks.connectDestination = [this](QString &error) { return connectSide(false, error); };
+    return hooks;
+}
+
+bool Tfc_Config::connectSide(bool source, QString &error)
+{
+    bool &connected = source ? srcConnected_ : destConnected_;
+    if (connected)
+        return true;
+    // The row and the password box are read here; the connection is opened on the wait form's
+    // worker with its own repository connection for the folder look-up, and closed there.
+    const TConnectionValues values = TConnectionValues::FromRow(
+        source ? TConnectionSide::Source : TConnectionSide::Destination,
+        source ? session_->qry_IMP_SRC() : session_->qry_IMP_DEST(),
+        source ? edSrcPassword->text() : edtDestPassword->text());
+    const TRepositoryTarget repository{context_.dm->iDBType, context_.dm->sADOString};
+    bool ok = false;
+    QString failure;
+    CreatePleaseWait().CallBack(
+        this,
+        [&](TWaitWorkContext &work) {
+            TTestConnection test = TTemplateConnections::OpenTestConnection(values, work.Connection(), repository);
+            ok = test.ok;
+            failure = test.error;
+        },
+        context_.dm->dbMain.get());
+    connected = ok;
+    if (ok)
+        PageControl->setTabData(source ? pgSource : pgDestination, 2);
+    error = failure;
+    return ok;
+}
+
+void Tfc_Config::ResetSourceConnection()
+{
+    srcConnected_ = false;
+    PageControl->setTabData(pgSource, 1);
+}
+
+void Tfc_Config::ResetDestConnection()
+{
+    destConnected_ = false;
+    PageControl->setTabData(pgDestination, 1);
+}
+
+bool Tfc_Config::runDetailsCheck()
+{
+    const TCheckResult result = TTemplateValidators::FromDataModule(*context_.dm)
+                                    .ValidateDetailsPage({edtName->text(), cmbErrorSet->currentText(),
+                                                          cmbClassLevel->currentText()});
+    if (!result.ok)
+        showCheckFailure(result);
+    return result.ok;
+}
+
+void Tfc_Config::showCheckFailure(const TCheckResult &result)
+{
+    DisplayErrorBox(result.message);
+    showPage(int(result.page));
+    if (auto *control = findChild<QWidget *>(result.control))
+        control->setFocus();
 }
 
 bool Tfc_Config::Save()
@@ -650,25 +827,28 @@ bool Tfc_Config::Save()
 
 void Tfc_Config::LinkProcessingServer(bool fromServersButton)
 {
-    if (!link_)
+    if (!session_)
         return;
-    const QString chosen = selectProcessingServer ? selectProcessingServer(fromServersButton ? 310 : 567)
-                                                  : defaultProcessingServerChoice(fromServersButton ? 310 : 567);
-    if (chosen.isEmpty())
-        return;  // closed without a choice: nothing changes
-    TQueryDataSet &main = link_->qry_IMP_MAIN();
-    // "Servers" (view mode) writes at once; the link button of new and edit mode leaves the
-    // post to Save.
-    if (main.State() == TDataSetState::Browse && (fromServersButton || Open_type != mytView))
+    const TServerLinkButton button =
+        fromServersButton ? TServerLinkButton::Servers : TServerLinkButton::LinkProcessingServer;
+    const TServerSelection selection = TProcessingServerLink::Selection(button);
+    const QString chosen = selectProcessingServer ? selectProcessingServer(selection.width)
+                                                  : defaultProcessingServerChoice(selection.width);
+    const TServerLink link = TProcessingServerLink::Outcome(!chosen.isEmpty(), chosen);
+    if (link.outcome == TServerLinkOutcome::NoChange)
+        return;
+    TQueryDataSet &main = session_->qry_IMP_MAIN();
+    if (main.State() == TDataSetState::Browse &&
+        (TProcessingServerLink::PostsAtOnce(button) || Open_type != mytView))
         main.Edit();
     if (main.State() == TDataSetState::Browse)
         return;
-    const bool cleared = chosen == QStringLiteral("0");
-    main.SetFieldValue(main.FieldIndex(QStringLiteral("sCustFld3")), cleared ? QString() : chosen);
-    main.SetFieldValue(main.FieldIndex(QStringLiteral("iCustFld3")), cleared ? 1 : 0);
-    chkLoadBalance->setEnabled(cleared && Open_type != mytView);
-    if (fromServersButton)
+    main.SetFieldValue(main.FieldIndex(QStringLiteral("sCustFld3")), link.sCustFld3);
+    main.SetFieldValue(main.FieldIndex(QStringLiteral("iCustFld3")), link.iCustFld3);
+    chkLoadBalance->setEnabled(link.loadBalanceEnabled && Open_type != mytView);
+    if (TProcessingServerLink::PostsAtOnce(button))
         main.Post();
+    links_->Refresh();
 }
 
 void Tfc_Config::RemoveCaveat()
@@ -809,102 +989,133 @@ void Tfc_Config::applyModeToControls()
 
 void Tfc_Config::set_buttons()
 {
-    const bool view = Open_type == mytView;
-    const bool ready = mainText("sStatus") == QLatin1String("Ready");
-    btnSave->setVisible(!view);
-    btnFinalise->setVisible(!view);
-    btnSubmit->setVisible(view && ready);
-    btnExport->setVisible(view && ready);
-    const bool configure = view && ready && hasEditRight();
-    btnDBConfig->setVisible(configure);
-    btnProcSvr->setVisible(configure);
-    for (QPushButton *b : {btnReport, btnNotes, btnGlobalVar, btnClose})
-        b->setVisible(true);
+    if (!session_)
+        return;
+    TCommandRuleInput in;
+    in.mode = Open_type;
+    in.sStatus = mainText("sStatus");
+    in.templateType = TemplateType_;
+    in.srcDBType = session_->qry_IMP_SRC().Text(QStringLiteral("sDBType"));
+    in.destDBType = session_->qry_IMP_DEST().Text(QStringLiteral("sDBType"));
+    TQueryDataSet &seq = session_->qry_Imp_Cfg();
+    const bool hasSequence = seq.Active() && !seq.IsEmpty() && !seq.Eof();
+    in.sequenceCount = seq.Active() ? seq.RecordCount() : 0;
+    in.currentSequence = hasSequence ? seq.RecNo() : 0;
+    in.currentSeqSkipRecs = hasSequence ? int(seq.Integer(QStringLiteral("iFileSkipRecs"))) : 0;
+    in.currentSeqSqlBlank = !hasSequence || seq.Text(QStringLiteral("sSrcSqlQry")).trimmed().isEmpty();
+    TQueryDataSet &cols = session_->qry_Imp_Src_Fld();
+    in.sourceColumnRows = cols.Active() && !cols.IsEmpty();
+    in.editRightOnLevel = hasEditRight();
+    in.caveatChosen = cmbCaveat->currentIndex() >= 0;
+    in.procedureNames = {edtSrcBefProc->text(), edtSrcAfterProc->text(), edtDestBefProc->text(),
+                         edtDestAfterProc->text()};
+    const TCommandRuleState r = TTemplateCommandRules::Evaluate(in);
+    const auto apply = [](QWidget *w, const TCommandState &state) {
+        w->setVisible(state.visible);
+        w->setEnabled(state.enabled);
+    };
+    apply(btnSave, r.save);
+    apply(btnFinalise, r.finalise);
+    apply(btnSubmit, r.submit);
+    apply(btnExport, r.exportTemplate);
+    apply(btnReport, r.report);
+    apply(btnNotes, r.notes);
+    apply(btnGlobalVar, r.variables);
+    apply(btnClose, r.close);
+    apply(btnDBConfig, r.configuration);
+    apply(btnProcSvr, r.servers);
+    apply(btnDestTable, r.destTables);
+    apply(btnServerSideScripts, r.serverSideScripts);
+    apply(btnSourceSQL, r.sourceSql);
+    apply(btnOnloadLoadScripts, r.beforeRecordScripts);
+    apply(btnHeaderSql, r.headerSql);
+    apply(btnFooterSql, r.footerSql);
+    apply(btnSeqView, r.seqView);
+    apply(btnSeqNew, r.seqNew);
+    apply(btnSeqEdit, r.seqEdit);
+    apply(btnSeqDelete, r.seqDelete);
+    apply(btnSeqClone, r.seqClone);
+    apply(btnSeqUp, r.seqMoveUp);
+    apply(btnSeqDown, r.seqMoveDown);
+    apply(btnremoveCavt, r.deleteCaveat);
+    apply(bptProcSvr, r.linkProcessingServer);
+    apply(btnSrcBfrExecProc, r.procedureParams[0]);
+    apply(btnSrcAftrExecProc, r.procedureParams[1]);
+    apply(btnDestBfrExecProc, r.procedureParams[2]);
+    apply(btnDestAftrExecProc, r.procedureParams[3]);
 }
 
 QString Tfc_Config::templateStatusText() const
 {
-    if (Open_type == mytNew)
-        return QStringLiteral("New Template ");
-    if (Open_type == mytEdit)
-        return QStringLiteral("Edit Mode");
-    return mainText("sStatus") == QLatin1String("Ready") ? QStringLiteral("Finalised - Read only")
-                                                         : QStringLiteral("Read only ");
+    return ShowTemplateStatus(Open_type, mainText("sStatus")).text;
 }
 
 void Tfc_Config::SetTemplateType()
 {
-    if (session_)
-        session_->sSrcDest = session_->qry_IMP_SRC().Text(QStringLiteral("sDBType")) + QStringLiteral(" --> ") +
-                             session_->qry_IMP_DEST().Text(QStringLiteral("sDBType"));
+    if (!session_)
+        return;
+    const TTemplateKind kind = vx::client::SetTemplateType(session_->qry_IMP_SRC().Text(QStringLiteral("sDBType")),
+                                                           session_->qry_IMP_DEST().Text(QStringLiteral("sDBType")));
+    TemplateType_ = kind.TemplateType;
+    session_->sSrcDest = kind.sSrcDest;
 }
+
+namespace {
+void fillChoices(QComboBox *box, const TChoiceList &list)
+{
+    QSignalBlocker block(box);
+    box->clear();
+    for (int i = 0; i < list.texts.size(); ++i)
+        box->addItem(list.texts[i], list.values.value(i));
+    box->setCurrentIndex(list.selected);
+}
+} // namespace
 
 void Tfc_Config::SetClass()
 {
-    if (!context_.state)
+    if (!context_.state || !session_)
         return;
-    const TMainState &state = *context_.state;
-    const bool view = Open_type == mytView;
-    const QStringList &texts = view ? state.lstViewClassDesc : state.lstEditClassDesc;
-    const QStringList &levels = view ? state.lstViewClassLvl : state.lstEditClassLvl;
-    QSignalBlocker block(cmbClassLevel);
-    cmbClassLevel->clear();
-    for (int i = 0; i < texts.size(); ++i)
-        cmbClassLevel->addItem(texts[i], levels.value(i).toLongLong());
-    cmbClassLevel->setCurrentIndex(view || cmbClassLevel->count() < 2 ? -1 : 1);
-    const QString level = mainText("iclass_level");
-    for (int i = 0; i < cmbClassLevel->count(); ++i)
-        if (!level.isEmpty() && cmbClassLevel->itemData(i).toLongLong() == level.toLongLong())
-            cmbClassLevel->setCurrentIndex(i);
+    fillChoices(cmbClassLevel,
+                TTemplateSecurityLists::SetClass(Open_type, *context_.state,
+                                                 session_->qry_IMP_MAIN().Value(QStringLiteral("iclass_level"))));
 }
 
 void Tfc_Config::SetCaveats(bool pi_bSave)
 {
-    if (!context_.state)
+    if (!context_.state || !session_)
         return;
-    const TMainState &state = *context_.state;
-    {
-        QSignalBlocker block(cmbCaveat);
-        cmbCaveat->clear();
-        for (int i = 0; i < state.lstCaveatDesc.size(); ++i)
-            cmbCaveat->addItem(state.lstCaveatDesc[i], state.lstCaveatId.value(i).toLongLong());
-        cmbCaveat->setCurrentIndex(-1);
-        const QString caveat = mainText("ICAVEAT_ID");
-        for (int i = 0; i < cmbCaveat->count(); ++i)
-            if (!caveat.isEmpty() && cmbCaveat->itemData(i).toLongLong() == caveat.toLongLong())
-                cmbCaveat->setCurrentIndex(i);
-    }
+    fillChoices(cmbCaveat, TTemplateSecurityLists::SetCaveats(
+                               *context_.state, session_->qry_IMP_MAIN().Value(QStringLiteral("ICAVEAT_ID"))));
     btnremoveCavt->setEnabled(Open_type != mytView && cmbCaveat->currentIndex() >= 0);
-    TSecurity *security = state.OSecurity.get();
-    if (!pi_bSave || !security)
-        return;
-    // The rights library knows the template as "code:version", whole numbers.
-    const QString object = QString::number(qint64(mainText("iMainCode").toDouble())) + QLatin1Char(':') +
-                           QString::number(qint64(mainText("iVerNum").toDouble()));
-    security->unregister_all_caveats(object, 0);
-    if (const auto chosen = ChosenCaveat())
-        security->register_object(object, QString::number(*chosen), 0);
+    TSecurity *security = context_.state->OSecurity.get();
+    if (pi_bSave && security)
+        TTemplateSecurityLists::SaveCaveats(*security, mainText("iMainCode").toDouble(),
+                                            mainText("iVerNum").toDouble(), int(ChosenCaveat().value_or(0)));
 }
 
 QString Tfc_Config::defaultProcessingServerChoice(int width)
 {
     if (!context_.dm || !context_.dm->qry_General)
         return {};
+    const TServerSelection selection = TProcessingServerLink::Selection(
+        width == TProcessingServerLink::Selection(TServerLinkButton::Servers).width
+            ? TServerLinkButton::Servers
+            : TServerLinkButton::LinkProcessingServer);
     TQueryDataSet &general = *context_.dm->qry_General;
     general.Close();
-    general.SetSQL(QStringLiteral("select sProcSvr as Processing_Server from Sys_Proc_Svr "));
+    general.SetSQL(selection.sql);
     general.Open();
     if (!findRecord_)
         findRecord_ = std::make_unique<Tfc_FindRecord>();
     Tfc_Select select(general, *findRecord_, this);
-    select.setWindowTitle(QStringLiteral("Select Processing Servers"));
+    select.setWindowTitle(selection.caption);
     select.btnNone->setVisible(true);
-    select.resize(width, select.height());
-    select.move(x() + 300, select.y());
-    select.exec();
-    // The "Clear" button is for this choice only.
+    select.resize(selection.width, select.height());
+    select.move(x() + selection.leftOffset, select.y());
+    const bool accepted = select.exec() == QDialog::Accepted;
+    // The "Clear" button belongs to this choice only.
     select.btnNone->setVisible(false);
-    return select.sColumn_1;
+    return accepted || select.sColumn_1 == QLatin1String("0") ? select.sColumn_1 : QString();
 }
 
 void Tfc_Config::BindDataSets(TTemplateEditorLink &link)
@@ -919,47 +1130,83 @@ void Tfc_Config::BindDataSets(TTemplateEditorLink &link)
     if (sets.Active())
         for (sets.First(); !sets.Eof(); sets.Next())
             cmbErrorSet->addItem(sets.Text(QStringLiteral("sErrorSet")), sets.Value(QStringLiteral("iErrorSetCode")));
-    links_->Link(edtName, main, QStringLiteral("sName"));
-    links_->Link(cmbErrorSet, main, QStringLiteral("iErrorSetCode"));
-    links_->Link(edtProcSvr, main, QStringLiteral("sCustFld3"));
-    links_->Link(memDescription, main, QStringLiteral("sDescription"));
-    links_->Link(chkWhatIf, main, QStringLiteral("sWhatIf"), QStringLiteral("Yes"), QStringLiteral("No"));
-    links_->Link(chkLoadBalance, main, QStringLiteral("iCustFld3"), 1, 0);
-    links_->Link(chkRulesTrgOn, main, QStringLiteral("sRulesTrgOn"), QStringLiteral("1"), QStringLiteral("0"));
-    links_->Link(edtNextCode, main, QStringLiteral("INEXTIIMPCODE"));
-    links_->Link(edtNextVer, main, QStringLiteral("INEXTVERNUM"));
+    links_->Bind(edtName, main, QStringLiteral("sName"));
+    connect(cmbErrorSet, &QComboBox::activated, this, [this](int index) {
+        TQueryDataSet &row = link_->qry_IMP_MAIN();
+        if (index < 0 || !row.Active() || row.Eof())
+            return;
+        if (row.State() == TDataSetState::Browse)
+            row.Edit();
+        row.SetFieldValue(row.FieldIndex(QStringLiteral("iErrorSetCode")), cmbErrorSet->itemData(index));
+    });
+    links_->Bind(edtProcSvr, main, QStringLiteral("sCustFld3"));
+    links_->Bind(memDescription, main, QStringLiteral("sDescription"));
+    links_->Bind(chkWhatIf, main, QStringLiteral("sWhatIf"), QStringLiteral("Yes"), QStringLiteral("No"));
+    links_->Bind(chkLoadBalance, main, QStringLiteral("iCustFld3"), 1, 0);
+    links_->Bind(chkRulesTrgOn, main, QStringLiteral("sRulesTrgOn"), QStringLiteral("1"), QStringLiteral("0"));
+    links_->BindNumber(edtNextCode, main, QStringLiteral("INEXTIIMPCODE"));
+    links_->BindNumber(edtNextVer, main, QStringLiteral("INEXTVERNUM"));
     dbcbPlgName->setEditable(true);
     dbcbPlgCfgName->setEditable(true);
-    links_->Link(dbcbPlgName, main, QStringLiteral("sBeforeExe"));
-    links_->Link(dbcbPlgCfgName, main, QStringLiteral("sBeforeExeConfig"));
+    links_->Bind(dbcbPlgName, main, QStringLiteral("sBeforeExe"));
+    links_->Bind(dbcbPlgCfgName, main, QStringLiteral("sBeforeExeConfig"));
 
-    links_->Link(dbcmboSrcDBType, src, QStringLiteral("sDBType"));
-    links_->Link(dbeSrcDBServer, src, QStringLiteral("sDBServer"));
-    links_->Link(cmbSrcSchema, src, QStringLiteral("sDBSchema"));
-    links_->Link(edtSrcUserName, src, QStringLiteral("sDBUserName"));
-    links_->Link(edtSrcConnStr, src, QStringLiteral("sDBConnStr"));
-    links_->Link(cbHasHdr, src, QStringLiteral("sSrcFieldHdr"), QStringLiteral("Yes"), QStringLiteral("No"));
-    links_->Link(dbedtSep, src, QStringLiteral("sSrcFieldSep"));
-    links_->Link(edtSrcDateFmt, src, QStringLiteral("sSrcDateFmt"));
-    links_->Link(edtSrcTimeFmt, src, QStringLiteral("sSrcTimeFmt"));
-    links_->Link(edtSrcBefProc, src, QStringLiteral("sBeforeProc"));
-    links_->Link(edtSrcAfterProc, src, QStringLiteral("sAfterProc"));
+    links_->Bind(dbcmboSrcDBType, src, QStringLiteral("sDBType"));
+    links_->Bind(dbeSrcDBServer, src, QStringLiteral("sDBServer"));
+    links_->Bind(cmbSrcSchema, src, QStringLiteral("sDBSchema"));
+    links_->Bind(edtSrcUserName, src, QStringLiteral("sDBUserName"));
+    links_->Bind(edtSrcConnStr, src, QStringLiteral("sDBConnStr"));
+    links_->Bind(cbHasHdr, src, QStringLiteral("sSrcFieldHdr"), QStringLiteral("Yes"), QStringLiteral("No"));
+    links_->Bind(dbedtSep, src, QStringLiteral("sSrcFieldSep"));
+    links_->Bind(edtSrcDateFmt, src, QStringLiteral("sSrcDateFmt"));
+    links_->Bind(edtSrcTimeFmt, src, QStringLiteral("sSrcTimeFmt"));
+    links_->Bind(edtSrcBefProc, src, QStringLiteral("sBeforeProc"));
+    links_->Bind(edtSrcAfterProc, src, QStringLiteral("sAfterProc"));
 
-    links_->Link(dbcmboDestDBType, dest, QStringLiteral("sDBType"));
-    links_->Link(cmbDestDBServer, dest, QStringLiteral("sDBServer"));
-    links_->Link(cmbDestSchema, dest, QStringLiteral("sDBSchema"));
-    links_->Link(edtDestUserName, dest, QStringLiteral("sDBUserName"));
-    links_->Link(edtDestConnStr, dest, QStringLiteral("sDBConnStr"));
-    links_->Link(edtDestBefProc, dest, QStringLiteral("sBeforeProc"));
-    links_->Link(edtDestAfterProc, dest, QStringLiteral("sAfterProc"));
+    links_->Bind(dbcmboDestDBType, dest, QStringLiteral("sDBType"));
+    links_->Bind(cmbDestDBServer, dest, QStringLiteral("sDBServer"));
+    links_->Bind(cmbDestSchema, dest, QStringLiteral("sDBSchema"));
+    links_->Bind(edtDestUserName, dest, QStringLiteral("sDBUserName"));
+    links_->Bind(edtDestConnStr, dest, QStringLiteral("sDBConnStr"));
+    links_->Bind(edtDestBefProc, dest, QStringLiteral("sBeforeProc"));
+    links_->Bind(edtDestAfterProc, dest, QStringLiteral("sAfterProc"));
 
     dbgSequences->SetDataSet(&link.qry_Imp_Cfg());
     dbgSrcFields->SetDataSet(&link.qry_Imp_Src_Fld());
     dbgDestTables->SetDataSet(&link.qry_Imp_Dest_Tbl());
     dbgDestFields->SetDataSet(&link.qry_Imp_Dest_Fld());
-    connect(&main, &TQueryDataSet::RowUpdated, this, [this] { ShowTemplateInfo(); });
-    connect(&main, &TQueryDataSet::CurrentChanged, this, [this] { ShowTemplateInfo(); });
+    for (TQueryDataSet *ds : {&main, &src, &dest})
+        refreshControlsOn(*ds);
+    links_->Refresh();
+    showErrorSet();
     ShowTemplateInfo();
+}
+
+void Tfc_Config::refreshControlsOn(TQueryDataSet &dataSet)
+{
+    const auto refresh = [this] {
+        links_->Refresh();
+        showErrorSet();
+        ShowTemplateInfo();
+    };
+    connect(&dataSet, &TQueryDataSet::CurrentChanged, this, refresh);
+    connect(&dataSet, &TQueryDataSet::RowsChanged, this, refresh);
+    // Edit state comes from the person's typing: the controls already show it.
+    connect(&dataSet, &TQueryDataSet::StateChanged, this, [refresh](TDataSetState state) {
+        if (state == TDataSetState::Browse)
+            refresh();
+    });
+}
+
+void Tfc_Config::showErrorSet()
+{
+    const QString code = mainText("iErrorSetCode");
+    int index = -1;
+    for (int i = 0; i < cmbErrorSet->count() && index < 0; ++i)
+        if (!code.isEmpty() && cmbErrorSet->itemData(i).toString() == code)
+            index = i;
+    QSignalBlocker block(cmbErrorSet);
+    cmbErrorSet->setCurrentIndex(index);
 }
 
 void Tfc_Config::ShowTemplateInfo()

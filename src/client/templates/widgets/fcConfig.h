@@ -6,6 +6,8 @@
 // template rules; the window shows their results and asks the person.
 #include "client/shell/ucTemplateEditors.h"
 #include "client/templates/ucConfigSession.h"
+#include "client/templates/ucTemplatePageChecks.h"
+#include "common/ucAppConstants.h"
 #include "client/shell/widgets/ShellContext.h"
 
 #include <QPointer>
@@ -28,7 +30,7 @@ class QToolButton;
 namespace vx::client {
 
 class TClientTabBar;
-class TDataFieldLinks;
+class TFieldControls;
 class TMyDBGrid;
 class TQueryDataSet;
 class TTemplateEditorLink;
@@ -86,8 +88,13 @@ public:
     // ---- pages ------------------------------------------------------------------------------
     enum TPage { pgDetails = 0, pgSource = 1, pgDestination = 2, pgDataMapping = 3 };
     int ActivePage() const;
-    // Moves to the page as the person's tab click does (the leaving and entering checks run).
-    void ChangePage(int page);
+    // Moves to the page as the person's tab click does (the leaving and entering checks run);
+    // false when a check kept or sent the window elsewhere.
+    bool ChangePage(int page);
+    // A connection value of the page changed: the page's tab is marked and its connection is
+    // opened again at the next page change.
+    void ResetSourceConnection();
+    void ResetDestConnection();
 
     // ---- commands ---------------------------------------------------------------------------
     // Save (the Save button); false when a check or the commit failed.
@@ -181,6 +188,14 @@ private:
     void ShowStatus(const QString &statusText);
     void SetTypeLabels();
     QString templateStatusText() const;
+    // The page checks' pieces: the validators on what the pages show, the test connections
+    // opened behind the wait form on a worker's own connection.
+    TPageEntryHooks pageHooks();
+    bool connectSide(bool source, QString &error);
+    bool runDetailsCheck();
+    void showCheckFailure(const TCheckResult &result);
+    void applyPageResult(const TPageEntryResult &result);
+    void showPage(int page);
     QString mainText(const char *field) const;
     bool hasEditRight() const;
     void applyModeToControls();
@@ -189,9 +204,13 @@ private:
     void BindDataSets(TTemplateEditorLink &link);
     // The information panel and the Notes button from the template row.
     void ShowTemplateInfo();
+    // The bound controls show the rows again whenever a dataset opens, moves, posts or cancels.
+    void refreshControlsOn(TQueryDataSet &dataSet);
+    // The validation message set look-up shows the row's iErrorSetCode.
+    void showErrorSet();
 
     TShellContext context_;
-    TDataFieldLinks *links_;
+    TFieldControls *links_;
     TTemplateEditorLink *link_ = nullptr;
     std::unique_ptr<TConfigSession> session_;
     bool bShown_ = false;
@@ -202,6 +221,10 @@ private:
     bool bSubmitNext_ = false;
     bool bFirstActivation_ = true;
     int currentPage_ = pgDetails;
+    bool bValidated_ = false;  // a page check has just failed: leaving the page runs no check
+    bool srcConnected_ = false, destConnected_ = false;
+    bool bFloatingPanels_ = false;
+    TMyTemplateType TemplateType_ = myTtDB_DB;
     QString statusText_;
 };
 

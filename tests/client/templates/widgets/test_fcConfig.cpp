@@ -74,8 +74,10 @@ protected:
     {
         addTemplate(code, ver, name, status);
         exec(QString("update Imp_Main set sDescription = 'Customers from the shop', sReviewers = 'yyyy-mm-dd|hh:nn:ss', "
-                     "sWhatIf = 'No', iCustFld3 = 1, sRulesTrgOn = '1', iclass_level = 0, icaveat_id = 0, "
-                     "sApprovedBy = 'ADMIN' where iMainCode = %1 and iVerNum = %2")
+                     "sWhatIf = 'No', iCustFld3 = 1, sRulesTrgOn = '1', icaveat_id = 0, "
+                     "sApprovedBy = 'ADMIN', iclass_level = 20, "
+                     "iErrorSetCode = (select min(iErrorSetCode) from Sys_ErrorsSet) "
+                     "where iMainCode = %1 and iVerNum = %2")
                  .arg(code)
                  .arg(ver));
         exec(QString("insert into Imp_Src (iMainCode, iVerNum, sDBType, sDBConnStr) values (%1, %2, 'OLE DB', "
