@@ -15,6 +15,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vx::client;
@@ -46,10 +49,11 @@ protected:
 
     void TearDown() override
     {
-        // A window a failed case left open closes without asking.
+        // A window a failed case left open closes, its work discarded.
         for (QObject *window : QList<QObject *>(state.lstList)) {
             if (auto *config = qobject_cast<Tfc_Config *>(window)) {
-                config->Session().bSaved = true;
+                if (config->Session().HasUnsavedWork())
+                    prompter.answerNextQuestion(mrNo);
                 config->close();
             }
         }
@@ -303,6 +307,83 @@ TEST_P(TemplateWindowTest, ChosenCaveatIsRegisteredOnTheTemplateObject)
     };
     EXPECT_EQ(objects(), QStringList{state.lstCaveatId[0]});
     EXPECT_EQ(text("select icaveat_id from Imp_Main where iMainCode = 60 and iVerNum = 3"), state.lstCaveatId[0]);
+}
+
+// An SQLite database file with one table, as a template's source or destination.
+void makeSqliteFile(const QString &path)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "template_window_side");
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec("create table customers (id integer, name text)");
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("template_window_side");
+}
+
+TEST_P(TemplateWindowTest, LeavingDetailsNeedsItsCheck)
+{
+    QPointer<Tfc_Config> window = openNew();
+    ASSERT_TRUE(window);
+    QTest::keyClicks(window->edtName, "Receipts");
+    window->cmbErrorSet->setCurrentIndex(-1);
+    EXPECT_FALSE(window->ChangePage(Tfc_Config::pgSource));
+    EXPECT_EQ(window->ActivePage(), Tfc_Config::pgDetails);
+    ASSERT_FALSE(prompter.shown().empty());
+    EXPECT_EQ(prompter.shown().back().text, dm->Get_Message(6, "Validation Rules"));
+    window->cmbErrorSet->setCurrentIndex(0);
+    EXPECT_TRUE(window->ChangePage(Tfc_Config::pgSource));
+    EXPECT_EQ(window->ActivePage(), Tfc_Config::pgSource);
+    prompter.answerNextQuestion(mrNo);
+    window->close();
+}
+
+TEST_P(TemplateWindowTest, DataMappingPageNeedsBothConnections)
+{
+    QTemporaryDir files;
+    const QString source = files.filePath("source.db"), destination = files.filePath("dest.db");
+    makeSqliteFile(source);
+    const struct {
+        const char *name;
+        bool destinationExists;
+        int page;
+    } cases[] = {{"destination missing", false, Tfc_Config::pgDestination},
+                 {"both there", true, Tfc_Config::pgDataMapping}};
+    int code = 50;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++code;
+        if (c.destinationExists)
+            makeSqliteFile(destination);
+        addFullTemplate(code, 1, "Mirror", "Edit");
+        exec(QString("update Imp_Src set sDBConnStr = 'Provider=QSQLITE;Data Source=%1' where iMainCode = %2")
+                 .arg(source)
+                 .arg(code));
+        exec(QString("update Imp_Dest set sDBConnStr = 'Provider=QSQLITE;Data Source=%1' where iMainCode = %2")
+                 .arg(destination)
+                 .arg(code));
+        QPointer<Tfc_Config> window = openExisting(code, 1, mytEdit);
+        ASSERT_TRUE(window);
+        const size_t before = prompter.shown().size();
+        EXPECT_EQ(window->ChangePage(Tfc_Config::pgDataMapping), c.page == Tfc_Config::pgDataMapping);
+        EXPECT_EQ(window->ActivePage(), c.page);
+        if (c.page == Tfc_Config::pgDestination) {
+            ASSERT_EQ(prompter.shown().size(), before + 1);
+            const QString error = prompter.shown().back().text;
+            EXPECT_TRUE(error.startsWith("Destination: ")) << error.toStdString();
+            EXPECT_FALSE(error.contains("Provider=")) << "no connection string in the message";
+            vxtest::SaveGrab(window, picture("back_to_destination"));
+        } else {
+            EXPECT_EQ(prompter.shown().size(), before);
+            vxtest::SaveGrab(window, picture("data_mapping"));
+        }
+        // Entering the pages posted the header: closing asks.
+        prompter.answerNextQuestion(mrNo);
+        window->close();
+        QTest::qWait(0);
+        EXPECT_FALSE(window);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TemplateWindowTest, testing::Values(Backend::Sqlite, Backend::Postgres),
