@@ -1,5 +1,6 @@
 #include "fcConfig.h"
 
+#include "ConfigDialogs.h"
 #include "FieldControls.h"
 #include "fcVerantixPleaseWait.h"
 
@@ -547,7 +548,7 @@ QWidget *Tfc_Config::buildDataMappingPage()
     for (QToolButton *b : {btnSeqNew, btnSeqEdit, btnSeqView, btnSeqDelete, btnSeqClone, btnSeqUp, btnSeqDown})
         tools->addWidget(b);
     tools->addStretch(1);
-    btnReplaceText = pageButton("btnReplaceText", QStringLiteral(" Find & Replace in all \"Processing Sequences\""),
+    btnReplaceText = pageButton("btnReplaceText", QStringLiteral(" Find && Replace in all \"Processing Sequences\""),
                                 gbSequences);
     tools->addWidget(btnReplaceText);
     seqColumn->addLayout(tools);
@@ -635,6 +636,22 @@ void Tfc_Config::wireCommands()
         pnlMaximize->setToolTip(isMaximized() ? QStringLiteral(" Normal ") : QStringLiteral(" Maximize "));
     });
     connect(btnSave, &QPushButton::clicked, this, [this] { Save(); });
+    connect(btnNotes, &QPushButton::clicked, this, [this] {
+        if (!session_)
+            return;
+        ShowTemplateNotes(*this);
+        ShowTemplateInfo();  // Notes is bold while there are notes
+    });
+    connect(btnGlobalVar, &QPushButton::clicked, this, [this] {
+        if (!session_)
+            return;
+        ShowGlobalVariables(*this);
+        session_->SetGlobalVariables();
+    });
+    connect(btnDBConfig, &QPushButton::clicked, this, [this] {
+        if (session_)
+            ShowTemplateSettings(*this);
+    });
     connect(btnProcSvr, &QPushButton::clicked, this, [this] { LinkProcessingServer(true); });
     connect(bptProcSvr, &QPushButton::clicked, this, [this] { LinkProcessingServer(false); });
     connect(btnremoveCavt, &QPushButton::clicked, this, [this] { RemoveCaveat(); });
@@ -691,6 +708,7 @@ bool Tfc_Config::ChangePage(int page)
         return false;
     SetTemplateType();
     SetTypeLabels();
+    SetGrids();
     set_buttons();
     return true;
 }
@@ -773,6 +791,17 @@ bool Tfc_Config::connectSide(bool source, QString &error)
         PageControl->setTabData(source ? pgSource : pgDestination, 2);
     error = failure;
     return ok;
+}
+
+bool Tfc_Config::TestConnection(bool source)
+{
+    if (!session_)
+        return false;
+    QString error;
+    if (connectSide(source, error))
+        return true;
+    DisplayErrorBox(error);
+    return false;
 }
 
 void Tfc_Config::ResetSourceConnection()
@@ -913,6 +942,7 @@ void Tfc_Config::FormShow()
         edtDestTimeFmt->setText(QStringLiteral("hh:nn:ss"));
     }
     applyModeToControls();
+    SetGrids();
     ComposeCaption();
     session_->SetGlobalVariables();
     SetTypeLabels();
@@ -1171,6 +1201,8 @@ void Tfc_Config::BindDataSets(TTemplateEditorLink &link)
     links_->Bind(edtDestBefProc, dest, QStringLiteral("sBeforeProc"));
     links_->Bind(edtDestAfterProc, dest, QStringLiteral("sAfterProc"));
 
+    if (session_)
+        dbgParallel->SetDataSet(&session_->Qry_ParellelTemplates());
     dbgSequences->SetDataSet(&link.qry_Imp_Cfg());
     dbgSrcFields->SetDataSet(&link.qry_Imp_Src_Fld());
     dbgDestTables->SetDataSet(&link.qry_Imp_Dest_Tbl());
@@ -1180,6 +1212,33 @@ void Tfc_Config::BindDataSets(TTemplateEditorLink &link)
     links_->Refresh();
     showErrorSet();
     ShowTemplateInfo();
+}
+
+void Tfc_Config::SetGrids()
+{
+    struct TShown {
+        const char *field;
+        const char *title;
+        int width;
+    };
+    const auto showOnly = [](TMyDBGrid *grid, std::initializer_list<TShown> shown) {
+        std::vector<TGridColumnInfo> columns = grid->Columns();
+        for (TGridColumnInfo &column : columns) {
+            column.Visible = false;
+            for (const TShown &s : shown)
+                if (column.FieldName.compare(QLatin1String(s.field), Qt::CaseInsensitive) == 0) {
+                    column.Visible = true;
+                    column.Title = QString::fromLatin1(s.title);
+                    column.Width = s.width;
+                }
+        }
+        grid->SetColumns(columns);
+    };
+    showOnly(dbgParallel, {{"iMainCode_Prl", "Template ID", 120}, {"iVerNum_Prl", "Version #", 120}});
+    showOnly(dbgSequences, {{"iCfgSeq", "Seq #", 60}, {"sDescription", "Processing Sequence", 400}});
+    showOnly(dbgSrcFields, {{"sFldName", "Column Name", 180}, {"sFldType", "Type", 100}});
+    showOnly(dbgDestTables, {{"sTblName", "Table Name", 250}});
+    showOnly(dbgDestFields, {{"sFldName", "Column Name", 180}, {"sFldMap", "Mapping Rule", 200}});
 }
 
 void Tfc_Config::refreshControlsOn(TQueryDataSet &dataSet)

@@ -84,6 +84,10 @@ public:
     double TargetNode = 0;
     // The template's work without widgets: datasets, opening, Save, Close.
     TConfigSession &Session() { return *session_; }
+    const TShellContext &Context() const { return context_; }
+    // Opens the side's test connection (behind the wait form); a failure is shown. True when
+    // connected.
+    bool TestConnection(bool source);
 
     // ---- pages ------------------------------------------------------------------------------
     enum TPage { pgDetails = 0, pgSource = 1, pgDestination = 2, pgDataMapping = 3 };
@@ -204,6 +208,8 @@ private:
     void BindDataSets(TTemplateEditorLink &link);
     // The information panel and the Notes button from the template row.
     void ShowTemplateInfo();
+    // The grids show their chief columns until the Data Mapping page's own layout replaces them.
+    void SetGrids();
     // The bound controls show the rows again whenever a dataset opens, moves, posts or cancels.
     void refreshControlsOn(TQueryDataSet &dataSet);
     // The validation message set look-up shows the row's iErrorSetCode.

@@ -246,6 +246,24 @@ TEST_P(TemplateWindowTest, FinalisedTemplateLinksAndClearsItsProcessingServer)
     ASSERT_TRUE(window->btnProcSvr->isVisible()) << "the administrator may edit the level";
     EXPECT_TRUE(window->btnDBConfig->isVisible());
     vxtest::SaveGrab(window, picture("finalised_read_only"));
+    // Notes, Variables and Configuration open their dialogs on this window's rows.
+    const struct {
+        QPushButton *button;
+        const char *dialog;
+    } commands[] = {{window->btnNotes, "Tfc_TemplateNotes"},
+                    {window->btnGlobalVar, "Tfc_GlobalVar"},
+                    {window->btnDBConfig, "Tfc_DBConfig"}};
+    for (const auto &c : commands) {
+        QString opened;
+        vxtest::AnswerNextModal([&](QWidget *dialog) {
+            opened = dialog->metaObject()->className();
+            opened = opened.section("::", -1);
+            vxtest::SaveGrab(dialog, picture(QString("from_window_%1").arg(c.dialog)));
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        });
+        c.button->click();
+        EXPECT_EQ(opened, c.dialog);
+    }
 
     const QString where = " from Imp_Main where iMainCode = 80 and iVerNum = 2";
     const struct {
