@@ -25,6 +25,7 @@
 #include "client/shell/ucMainState.h"
 #include "client/shell/widgets/FolderTreePane.h"
 #include "client/shell/widgets/TemplateListPane.h"
+#include "client/shell/widgets/WindowRegistry.h"
 #include "client/shell/widgets/fcMain.h"
 
 #include <QCheckBox>
@@ -636,6 +637,23 @@ void Tfc_Config::wireCommands()
         pnlMaximize->setToolTip(isMaximized() ? QStringLiteral(" Normal ") : QStringLiteral(" Maximize "));
     });
     connect(btnSave, &QPushButton::clicked, this, [this] { Save(); });
+    // Commands whose windows and routines are not part of this program yet say so.
+    const auto notAvailable = [this](QAbstractButton *button, const QString &window) {
+        connect(button, &QAbstractButton::clicked, this, [window] { ShowWindowNotAvailable(window); });
+    };
+    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{
+             btnSeqNew, btnSeqEdit, btnSeqView, btnSeqDelete, btnSeqClone, btnSeqUp, btnSeqDown, btnSourceSQL,
+             btnHeaderSql, btnFooterSql, btnServerSideScripts, btnOnloadLoadScripts})
+        notAvailable(b, QStringLiteral("Tfc_Cfg"));
+    notAvailable(btnDestTable, QStringLiteral("Tfc_DestTables"));
+    notAvailable(btnReplaceText, QStringLiteral("Tfc_FindReplaceinSQL"));
+    notAvailable(btnFinalise, QStringLiteral("Tfc_Config (Finalise)"));
+    notAvailable(btnSubmit, QStringLiteral("Tfc_Config (Submit)"));
+    notAvailable(btnExport, QStringLiteral("Tfc_Config (Export)"));
+    notAvailable(btnReport, QStringLiteral("Tfc_Config (Report)"));
+    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{btnAddSerial, btnDeleteSerial, btnAddParallel,
+                                                                       btnDeleteParallel})
+        notAvailable(b, QStringLiteral("Tfc_Config (template links)"));
     connect(btnNotes, &QPushButton::clicked, this, [this] {
         if (!session_)
             return;

@@ -140,12 +140,7 @@ TEST_P(TemplateWindowTest, NewTemplateShowsItsPagesAndSaveStoresItWithItsDefault
     EXPECT_EQ(window->edtDestTimeFmt->text(), "hh:nn:ss");
     EXPECT_TRUE(window->chkLoadBalance->isChecked() && window->chkRulesTrgOn->isChecked());
     EXPECT_FALSE(window->chkWhatIf->isChecked());
-    const char *names[] = {"details", "source", "destination", "data_mapping"};
-    for (int page = 0; page < 4; ++page) {
-        window->ChangePage(page);
-        vxtest::SaveGrab(window, picture(QString("new_%1").arg(names[page])));
-    }
-    window->ChangePage(Tfc_Config::pgDetails);
+    vxtest::SaveGrab(window, picture("new_details"));
 
     const double code = window->Session().uc_Config().iMainCode;
     window->edtName->setFocus();
@@ -394,7 +389,13 @@ TEST_P(TemplateWindowTest, DataMappingPageNeedsBothConnections)
             vxtest::SaveGrab(window, picture("back_to_destination"));
         } else {
             EXPECT_EQ(prompter.shown().size(), before);
-            vxtest::SaveGrab(window, picture("data_mapping"));
+            // The four pages of a template whose connections open.
+            const char *names[] = {"details", "source", "destination", "data_mapping"};
+            for (int page : {3, 2, 1, 0}) {
+                EXPECT_TRUE(window->ChangePage(page));
+                vxtest::SaveGrab(window, picture(QString("page_%1").arg(names[page])));
+            }
+            EXPECT_EQ(prompter.shown().size(), before);
         }
         // Entering the pages posted the header: closing asks.
         prompter.answerNextQuestion(mrNo);
