@@ -9,6 +9,7 @@
 #include "client/common/widgets/MyDBGrid.h"
 #include "client/common/widgets/fcFindRecord.h"
 #include "client/common/widgets/fcSelect.h"
+#include "client/common/widgets/fcVisualLib.h"
 #include "client/foundation/dmMain.h"
 #include "client/foundation/ucTemplateEditorLink.h"
 #include "client/foundation/widgets/fcPleaseWait.h"
@@ -432,6 +433,59 @@ QWidget *Tfc_Config::buildDetailsPage()
     return page;
 }
 
+namespace {
+
+// The rows both connection pages start with: type, server, database, user, password, the
+// connection string with "Other ...", and the data folder. Names in that order, then "Other ...".
+struct TSideRows {
+    QComboBox *type, *server, *schema, *folder;
+    QLineEdit *user, *password, *connStr;
+    QPushButton *other;
+};
+
+TSideRows addSideRows(QGridLayout *form, QWidget *box, const QStringList &types, const char *const names[8])
+{
+    TSideRows r;
+    r.type = combo(names[0], box);
+    r.type->addItems(types);
+    r.server = combo(names[1], box, true);
+    r.schema = combo(names[2], box, true);
+    r.user = edit(names[3], box);
+    r.password = edit(names[4], box);
+    r.password->setEchoMode(QLineEdit::Password);
+    r.connStr = edit(names[5], box);
+    r.folder = combo(names[6], box);
+    r.other = pageButton(names[7], QStringLiteral("Other ..."), box);
+    addRow(form, 0, QStringLiteral("Database Type"), r.type);
+    addRow(form, 1, QStringLiteral("Server"), r.server);
+    addRow(form, 2, QStringLiteral("Database"), r.schema);
+    addRow(form, 3, QStringLiteral("User Name"), r.user);
+    addRow(form, 4, QStringLiteral("Password"), r.password);
+    addRow(form, 5, QStringLiteral("Connection String"), r.connStr, r.other);
+    addRow(form, 6, QStringLiteral("Data Folder"), r.folder);
+    return r;
+}
+
+// The before and after stored procedures of a side, each with its parameter button. Names: the
+// group, the two boxes, the two buttons.
+void addProcedureBox(QWidget *page, QVBoxLayout *outer, const char *const names[5], QLineEdit *&before,
+                     QLineEdit *&after, QPushButton *&beforeParams, QPushButton *&afterParams)
+{
+    auto *procs = named(new QGroupBox(QStringLiteral(" Stored Procedures "), page), names[0]);
+    auto *procGrid = new QGridLayout(procs);
+    procGrid->setColumnStretch(1, 1);
+    before = edit(names[1], procs);
+    after = edit(names[2], procs);
+    beforeParams = pageButton(names[3], QStringLiteral("Parameters..."), procs);
+    afterParams = pageButton(names[4], QStringLiteral("Parameters..."), procs);
+    addRow(procGrid, 0, QStringLiteral("Before Processing"), before, beforeParams);
+    addRow(procGrid, 1, QStringLiteral("After Processing"), after, afterParams);
+    outer->addWidget(procs);
+    outer->addStretch(1);
+}
+
+} // namespace
+
 QWidget *Tfc_Config::buildSourcePage()
 {
     auto *page = named(new QWidget, "tabshtSource");
@@ -440,44 +494,29 @@ QWidget *Tfc_Config::buildSourcePage()
     auto *box = named(new QGroupBox(QStringLiteral(" Source Database "), page), "GpSrcBoxDBConfig");
     auto *form = new QGridLayout(box);
     form->setColumnStretch(1, 1);
-    dbcmboSrcDBType = combo("dbcmboSrcDBType", box);
-    dbcmboSrcDBType->addItems(kSourceTypes);
-    dbeSrcDBServer = combo("dbeSrcDBServer", box, true);
-    cmbSrcSchema = combo("cmbSrcSchema", box, true);
-    edtSrcUserName = edit("edtSrcUserName", box);
-    edSrcPassword = edit("edSrcPassword", box);
-    edSrcPassword->setEchoMode(QLineEdit::Password);
-    edtSrcConnStr = edit("edtSrcConnStr", box);
-    BitBtn5 = pageButton("BitBtn5", QStringLiteral("Other ..."), box);
-    cmbSrcDir = combo("cmbSrcDir", box);
+    static const char *const sideNames[] = {"dbcmboSrcDBType", "dbeSrcDBServer", "cmbSrcSchema", "edtSrcUserName",
+                                            "edSrcPassword",   "edtSrcConnStr",  "cmbSrcDir",    "BitBtn5"};
+    const TSideRows side = addSideRows(form, box, kSourceTypes, sideNames);
+    dbcmboSrcDBType = side.type;
+    dbeSrcDBServer = side.server;
+    cmbSrcSchema = side.schema;
+    edtSrcUserName = side.user;
+    edSrcPassword = side.password;
+    edtSrcConnStr = side.connStr;
+    cmbSrcDir = side.folder;
+    BitBtn5 = side.other;
     cbHasHdr = named(new QCheckBox(QStringLiteral("First row holds the column names"), box), "cbHasHdr");
     dbedtSep = edit("dbedtSep", box);
     edtSrcDateFmt = edit("edtSrcDateFmt", box);
     edtSrcTimeFmt = edit("edtSrcTimeFmt", box);
-    addRow(form, 0, QStringLiteral("Database Type"), dbcmboSrcDBType);
-    addRow(form, 1, QStringLiteral("Server"), dbeSrcDBServer);
-    addRow(form, 2, QStringLiteral("Database"), cmbSrcSchema);
-    addRow(form, 3, QStringLiteral("User Name"), edtSrcUserName);
-    addRow(form, 4, QStringLiteral("Password"), edSrcPassword);
-    addRow(form, 5, QStringLiteral("Connection String"), edtSrcConnStr, BitBtn5);
-    addRow(form, 6, QStringLiteral("Data Folder"), cmbSrcDir);
     form->addWidget(cbHasHdr, 7, 1, 1, 2);
     addRow(form, 8, QStringLiteral("Delimiter"), dbedtSep);
     addRow(form, 9, QStringLiteral("Date Format"), edtSrcDateFmt);
     addRow(form, 10, QStringLiteral("Time Format"), edtSrcTimeFmt);
     outer->addWidget(box);
-
-    auto *procs = named(new QGroupBox(QStringLiteral(" Stored Procedures "), page), "gbSrcProcs");
-    auto *procGrid = new QGridLayout(procs);
-    procGrid->setColumnStretch(1, 1);
-    edtSrcBefProc = edit("edtSrcBefProc", procs);
-    edtSrcAfterProc = edit("edtSrcAfterProc", procs);
-    btnSrcBfrExecProc = pageButton("btnSrcBfrExecProc", QStringLiteral("Parameters..."), procs);
-    btnSrcAftrExecProc = pageButton("btnSrcAftrExecProc", QStringLiteral("Parameters..."), procs);
-    addRow(procGrid, 0, QStringLiteral("Before Processing"), edtSrcBefProc, btnSrcBfrExecProc);
-    addRow(procGrid, 1, QStringLiteral("After Processing"), edtSrcAfterProc, btnSrcAftrExecProc);
-    outer->addWidget(procs);
-    outer->addStretch(1);
+    static const char *const procNames[] = {"gbSrcProcs", "edtSrcBefProc", "edtSrcAfterProc", "btnSrcBfrExecProc",
+                                            "btnSrcAftrExecProc"};
+    addProcedureBox(page, outer, procNames, edtSrcBefProc, edtSrcAfterProc, btnSrcBfrExecProc, btnSrcAftrExecProc);
     return page;
 }
 
@@ -489,40 +528,26 @@ QWidget *Tfc_Config::buildDestinationPage()
     auto *box = named(new QGroupBox(QStringLiteral(" Destination Database "), page), "GpDestBoxDBConfig");
     auto *form = new QGridLayout(box);
     form->setColumnStretch(1, 1);
-    dbcmboDestDBType = combo("dbcmboDestDBType", box);
-    dbcmboDestDBType->addItems(kDestinationTypes);
-    cmbDestDBServer = combo("cmbDestDBServer", box, true);
-    cmbDestSchema = combo("cmbDestSchema", box, true);
-    edtDestUserName = edit("edtDestUserName", box);
-    edtDestPassword = edit("edtDestPassword", box);
-    edtDestPassword->setEchoMode(QLineEdit::Password);
-    edtDestConnStr = edit("edtDestConnStr", box);
-    BitBtn6 = pageButton("BitBtn6", QStringLiteral("Other ..."), box);
-    cmbDestDir = combo("cmbDestDir", box);
+    static const char *const sideNames[] = {"dbcmboDestDBType", "cmbDestDBServer", "cmbDestSchema", "edtDestUserName",
+                                            "edtDestPassword",  "edtDestConnStr",  "cmbDestDir",    "BitBtn6"};
+    const TSideRows side = addSideRows(form, box, kDestinationTypes, sideNames);
+    dbcmboDestDBType = side.type;
+    cmbDestDBServer = side.server;
+    cmbDestSchema = side.schema;
+    edtDestUserName = side.user;
+    edtDestPassword = side.password;
+    edtDestConnStr = side.connStr;
+    cmbDestDir = side.folder;
+    BitBtn6 = side.other;
     edtDestDateFmt = edit("edtDestDateFmt", box);
     edtDestTimeFmt = edit("edtDestTimeFmt", box);
-    addRow(form, 0, QStringLiteral("Database Type"), dbcmboDestDBType);
-    addRow(form, 1, QStringLiteral("Server"), cmbDestDBServer);
-    addRow(form, 2, QStringLiteral("Database"), cmbDestSchema);
-    addRow(form, 3, QStringLiteral("User Name"), edtDestUserName);
-    addRow(form, 4, QStringLiteral("Password"), edtDestPassword);
-    addRow(form, 5, QStringLiteral("Connection String"), edtDestConnStr, BitBtn6);
-    addRow(form, 6, QStringLiteral("Data Folder"), cmbDestDir);
     addRow(form, 7, QStringLiteral("Default Date Format"), edtDestDateFmt);
     addRow(form, 8, QStringLiteral("Default Time Format"), edtDestTimeFmt);
     outer->addWidget(box);
-
-    auto *procs = named(new QGroupBox(QStringLiteral(" Stored Procedures "), page), "gbDestProcs");
-    auto *procGrid = new QGridLayout(procs);
-    procGrid->setColumnStretch(1, 1);
-    edtDestBefProc = edit("edtDestBefProc", procs);
-    edtDestAfterProc = edit("edtDestAfterProc", procs);
-    btnDestBfrExecProc = pageButton("btnDestBfrExecProc", QStringLiteral("Parameters..."), procs);
-    btnDestAftrExecProc = pageButton("btnDestAftrExecProc", QStringLiteral("Parameters..."), procs);
-    addRow(procGrid, 0, QStringLiteral("Before Processing"), edtDestBefProc, btnDestBfrExecProc);
-    addRow(procGrid, 1, QStringLiteral("After Processing"), edtDestAfterProc, btnDestAftrExecProc);
-    outer->addWidget(procs);
-    outer->addStretch(1);
+    static const char *const procNames[] = {"gbDestProcs", "edtDestBefProc", "edtDestAfterProc", "btnDestBfrExecProc",
+                                            "btnDestAftrExecProc"};
+    addProcedureBox(page, outer, procNames, edtDestBefProc, edtDestAfterProc, btnDestBfrExecProc,
+                    btnDestAftrExecProc);
     return page;
 }
 
@@ -637,6 +662,25 @@ void Tfc_Config::wireCommands()
         pnlMaximize->setToolTip(isMaximized() ? QStringLiteral(" Normal ") : QStringLiteral(" Maximize "));
     });
     connect(btnSave, &QPushButton::clicked, this, [this] { Save(); });
+    // "Other ..." beside a connection string: the data link dialog on the stored string; a
+    // confirmed string is stored and the side connects again.
+    const auto otherConnection = [this](bool source) {
+        if (!session_)
+            return;
+        TQueryDataSet &row = source ? session_->qry_IMP_SRC() : session_->qry_IMP_DEST();
+        if (!row.Active() || row.Eof())
+            return;
+        QString connectString = row.Text(QStringLiteral("sDBConnStr"));
+        if (!PromptConnectionString(this, connectString, connectString))
+            return;
+        if (row.State() == TDataSetState::Browse)
+            row.Edit();
+        row.SetFieldValue(row.FieldIndex(QStringLiteral("sDBConnStr")), connectString);
+        links_->Refresh();
+        source ? ResetSourceConnection() : ResetDestConnection();
+    };
+    connect(BitBtn5, &QPushButton::clicked, this, [otherConnection] { otherConnection(true); });
+    connect(BitBtn6, &QPushButton::clicked, this, [otherConnection] { otherConnection(false); });
     // Commands whose windows and routines are not part of this program yet say so.
     const auto notAvailable = [this](QAbstractButton *button, const QString &window) {
         connect(button, &QAbstractButton::clicked, this, [window] { ShowWindowNotAvailable(window); });

@@ -288,14 +288,20 @@ TEST_P(TemplateWindowTest, ChosenCaveatIsRegisteredOnTheTemplateObject)
 {
     // A caveat of the suite's system, offered to the user as the start-up lists it.
     ASSERT_GT(state.OSecurity->add_record_caveat("OMNIVELA", "SECRET"), 0);
-    const QString caveatId = [this] {
+    // The caveat ids the security database holds for a condition.
+    const auto caveats = [this](const QString &sql) {
         auto db = inst.sec.open();
         vx::SqlStatement q(*db);
-        q.setSql("select caveat_id from sec_record_caveat where description = 'SECRET'");
+        q.setSql(sql);
         vx::TRowSet rows;
         rows.Open(q);
-        return rows.Text("caveat_id");
-    }();
+        QStringList ids;
+        for (; !rows.Eof(); rows.Next())
+            ids << rows.Text("caveat_id");
+        return ids;
+    };
+    const QString caveatId =
+        caveats("select caveat_id from sec_record_caveat where description = 'SECRET'").value(0);
     ASSERT_FALSE(caveatId.isEmpty());
     state.lstCaveatDesc = QStringList{"SECRET"};
     state.lstCaveatId = QStringList{caveatId};
@@ -307,19 +313,19 @@ TEST_P(TemplateWindowTest, ChosenCaveatIsRegisteredOnTheTemplateObject)
     EXPECT_TRUE(window->btnremoveCavt->isEnabled());
     ASSERT_TRUE(window->Save());
     QTest::qWait(0);
-    const auto objects = [this] {
-        auto db = inst.sec.open();
-        vx::SqlStatement q(*db);
-        q.setSql("select caveat_id from sec_object where object_id = '60:3'");
-        vx::TRowSet rows;
-        rows.Open(q);
-        QStringList ids;
-        for (; !rows.Eof(); rows.Next())
-            ids << rows.Text("caveat_id");
-        return ids;
-    };
-    EXPECT_EQ(objects(), QStringList{state.lstCaveatId[0]});
+    EXPECT_EQ(caveats("select caveat_id from sec_object where object_id = '60:3'"), QStringList{caveatId});
     EXPECT_EQ(text("select icaveat_id from Imp_Main where iMainCode = 60 and iVerNum = 3"), state.lstCaveatId[0]);
+
+    // A version whose box holds no choice: Save stores 0 and leaves no caveat on its object.
+    ASSERT_TRUE(state.OSecurity->register_object("61:3", caveatId, 0));
+    addFullTemplate(61, 3, "Payroll copy", "Edit");
+    window = openExisting(61, 3, mytEdit);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->cmbCaveat->currentIndex(), -1);
+    ASSERT_TRUE(window->Save());
+    QTest::qWait(0);
+    EXPECT_TRUE(caveats("select caveat_id from sec_object where object_id = '61:3'").isEmpty());
+    EXPECT_EQ(text("select icaveat_id from Imp_Main where iMainCode = 61 and iVerNum = 3"), "0");
 }
 
 // An SQLite database file with one table, as a template's source or destination.
