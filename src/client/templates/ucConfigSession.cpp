@@ -1,5 +1,8 @@
 #include "ucConfigSession.h"
 
+#include "ucTemplateKinds.h"
+#include "ucTemplateStatus.h"
+
 #include "client/common/ucPrompter.h"
 #include "client/foundation/dmMain.h"
 #include "client/foundation/ucTableRowWriter.h"
@@ -128,8 +131,16 @@ TQueryDataSet *TConfigSession::makeDataSet(DbConnection &db, const QString &sql,
         write(set, before);
         if (sourceColumns)
             bSrcFldsLoaded = false;
-        if (!editing())
+        if (editing())
+            return;
+        try {
             buffer_->Commit();
+        } catch (...) {
+            // The post fails whole: the buffer goes back to what the repository holds, and the row
+            // keeps its edit for another try or a cancel.
+            buffer_->Discard();
+            throw;
+        }
     };
     return ds;
 }
@@ -174,7 +185,28 @@ void TConfigSession::setDestPassword(const QString &password)
 
 void TConfigSession::OpenDestTblSrcFlds(bool pi_UseCurrentSort)
 {
+    OpenSequenceDetails();
     window_.OpenDestTblSrcFlds(pi_UseCurrentSort);
+}
+
+void TConfigSession::OpenSequenceDetails()
+{
+    const auto current = [](TQueryDataSet &ds, const char *field) {
+        return ds.Active() && !ds.Eof() ? ds.Value(QString::fromLatin1(field)) : QVariant();
+    };
+    const QVariant cfg = current(*qry_Imp_Cfg_, "iCfgCode");
+    const auto reopen = [&](TQueryDataSet &ds) {
+        ds.Close();
+        ds.SetParam(QStringLiteral("IMAINCODE"), uc_Config_->iMainCode);
+        ds.SetParam(QStringLiteral("IVERNUM"), uc_Config_->iVerNum_Current);
+        ds.SetParam(QStringLiteral("iCfgCode"), cfg);
+        if (ds.Statement().hasParam(u"iTblCode"))
+            ds.SetParam(QStringLiteral("iTblCode"), current(*qry_Imp_Dest_Tbl_, "iTblCode"));
+        ds.Open();
+    };
+    reopen(*qry_Imp_Src_Fld_);
+    reopen(*qry_Imp_Dest_Tbl_);
+    reopen(*qry_Imp_Dest_Fld_);
 }
 
 void TConfigSession::setReadOnly()
@@ -238,8 +270,7 @@ QString TConfigSession::ComposeCaption(const QString &statusText) const
 {
     const QString name = qry_IMP_MAIN_->Active() && !qry_IMP_MAIN_->Eof() ? qry_IMP_MAIN_->Text(QStringLiteral("sName"))
                                                                           : QString();
-    const QString caption = IsBlank(name) ? sOrigCaption : sOrigCaption + " - " + name;
-    return caption + "  ( " + statusText + " ) ";
+    return TemplateCaption(sOrigCaption, name, statusText);
 }
 
 void TConfigSession::SetGlobalVariables()
@@ -306,7 +337,7 @@ bool TConfigSession::SaveTemplate()
         bCanClose = false;
         return false;
     }
-    sSrcDest = qry_IMP_SRC_->Text(QStringLiteral("sDBType")) + " --> " + qry_IMP_DEST_->Text(QStringLiteral("sDBType"));
+    WorkOutSrcDest();
     window_.SetTemplateType();
     if (PostTemplateHeader()) {
         window_.SetClass();
@@ -327,9 +358,15 @@ bool TConfigSession::SaveTemplate()
     return true;
 }
 
+void TConfigSession::WorkOutSrcDest()
+{
+    sSrcDest = SetTemplateType(qry_IMP_SRC_->Text(QStringLiteral("sDBType")), qry_IMP_DEST_->Text(QStringLiteral("sDBType")))
+                   .sSrcDest;
+}
+
 bool TConfigSession::Save()
 {
-    sSrcDest = qry_IMP_SRC_->Text(QStringLiteral("sDBType")) + " --> " + qry_IMP_DEST_->Text(QStringLiteral("sDBType"));
+    WorkOutSrcDest();
     if (!SaveTemplate())
         return false;
     bSaved = true;

@@ -40,7 +40,8 @@ public:
     virtual std::optional<qint64> ChosenCaveat() const { return std::nullopt; }
     virtual std::optional<qint64> ChosenClassLevel() const { return std::nullopt; }
 
-    // The current sequence's columns and tables reopened (the store's request).
+    // The current sequence's columns and tables were reopened (the store's request): the grids
+    // follow, sorted by name where pi_UseCurrentSort asks for the sort in use.
     virtual void OpenDestTblSrcFlds(bool) {}
     // The version was opened for viewing: the window's editing controls become read-only.
     virtual void setReadOnly() {}
@@ -67,10 +68,10 @@ public:
 
 // How a close request ended.
 enum class TCloseDecision {
-    Refused,  // Cancel, or Save failed its checks: the window stays open
-    Saved,    // Yes: the template was saved
-    Discarded,// No: the changes are dropped
-    NoQuestion,
+    Refused,    // Cancel, or Save failed its checks: the window stays open
+    Saved,      // Yes: the template was saved
+    Discarded,  // No: the changes are dropped
+    NoQuestion, // nothing was unsaved (or the window only views): the close goes on
 };
 
 class TConfigSession : public TTemplateEditorLink {
@@ -105,6 +106,11 @@ public:
     void OpenDestTblSrcFlds(bool pi_UseCurrentSort) override;
     void setReadOnly() override;
 
+    // The current sequence's source columns and destination tables, and the current table's
+    // destination columns, reopened from the buffer (the store's OpenDestTblSrcFlds does this
+    // before it tells the window).
+    void OpenSequenceDetails();
+
     Tuc_Config &uc_Config() { return *uc_Config_; }
     TTemplateEditBuffer &Buffer() { return *buffer_; }
     Tdm_main &dm() { return dm_; }
@@ -127,7 +133,7 @@ public:
     std::function<bool()> ValidateDetailsPage;
 
     // ---- creation and showing ----
-    // Creation step 4: opens the version by mode through the store (the main window's template
+    // On creation: opens the version by mode through the store (the main window's template
     // list gives the version for edit and view) and, for a new template, fills the new row's
     // defaults. Raises with the store's message; bCloseAfterError is then set.
     void OpenTemplate();
@@ -137,7 +143,7 @@ public:
     void SetNewTemplateDefaults();
     // Show: bSaved set, sOrigCaption composed from the store's code and version.
     void PrepareShow();
-    // sOrigCaption, " - " and the name when one is entered, then "  ( ", the status text, " ) ".
+    // The caption for the status text (ShowTemplateStatus) over the name entered now.
     QString ComposeCaption(const QString &statusText) const;
     // lstGlobalVars := sCustFld2 split at ",".
     void SetGlobalVariables();
@@ -152,14 +158,16 @@ public:
     // The header values set and the row posted where the mode allows it; the connection rows
     // and XML list posted; the four datasets reopened.
     bool PostTemplateHeader();
+    // sSrcDest from the source and destination types of the rows.
+    void WorkOutSrcDest();
     // Unsaved work: bSaved cleared, the buffer changed, or a name typed into an unposted row.
     bool HasUnsavedWork();
 
     // ---- closing ----
-    // The close request (steps 1 to 3): the save question in new and edit mode when work is
+    // The close request: the save question in new and edit mode when work is
     // unsaved (Yes, No and Cancel; only Yes and No while the main window closes), Yes saves.
     TCloseDecision CloseQuery(bool bMainWindowClosing);
-    // The close itself (steps 4, 9, 10, 11): the buffer's changes discarded and the edit state
+    // The close itself: the buffer's changes discarded and the edit state
     // cleared, the edit lock released in new and edit mode, and in new mode or for a new
     // version the folder shortcut, only when the version's template row is stored.
     void CloseTemplate();

@@ -79,29 +79,7 @@ struct TTableShape {
     std::vector<TValueKind> kinds;
     std::vector<int> key;  // indexes into columns
 
-    static const TTableShape &of(const QString &table)
-    {
-        static std::map<QString, TTableShape> shapes;
-        auto it = shapes.find(table);
-        if (it != shapes.end())
-            return it->second;
-        const setup::TableDef &def = setup::RepositorySchema::instance().table(table);
-        TTableShape s;
-        s.name = def.name;
-        for (const setup::ColumnDef &c : def.columns) {
-            if (c.oracleOnly)
-                continue;
-            s.columns << c.name;
-            s.kinds.push_back(KindOf(c));
-        }
-        for (int i = 0; i < s.columns.size(); ++i) {
-            const bool inKey =
-                !def.primaryKey || def.primaryKey->columns.contains(s.columns[i], Qt::CaseInsensitive);
-            if (inKey)
-                s.key.push_back(i);
-        }
-        return shapes.emplace(table, std::move(s)).first->second;
-    }
+    static const TTableShape &of(const QString &table);
 };
 
 QString KeyText(const TTableShape &shape, const QVariantList &row)
@@ -140,6 +118,40 @@ const QStringList &TTemplateEditBuffer::Tables()
                                        "Imp_Dest_Fld", "Imp_Rules"};
     return tables;
 }
+
+namespace {
+
+TTableShape MakeShape(const QString &table)
+{
+    const setup::TableDef &def = setup::RepositorySchema::instance().table(table);
+    TTableShape s;
+    s.name = def.name;
+    for (const setup::ColumnDef &c : def.columns) {
+        if (c.oracleOnly)
+            continue;
+        s.columns << c.name;
+        s.kinds.push_back(KindOf(c));
+    }
+    for (int i = 0; i < s.columns.size(); ++i) {
+        if (!def.primaryKey || def.primaryKey->columns.contains(s.columns[i], Qt::CaseInsensitive))
+            s.key.push_back(i);
+    }
+    return s;
+}
+
+// Built once, before any buffer works: the shapes are read from every thread.
+const TTableShape &TTableShape::of(const QString &table)
+{
+    static const std::map<QString, TTableShape> shapes = [] {
+        std::map<QString, TTableShape> all;
+        for (const QString &t : TTemplateEditBuffer::Tables())
+            all.emplace(t, MakeShape(t));
+        return all;
+    }();
+    return shapes.at(table);
+}
+
+} // namespace
 
 TTemplateEditBuffer::TTemplateEditBuffer(Tdm_main &dm, DbConnection &repository, bool bEditing)
     : dm_(dm), repository_(repository), editing_(bEditing)

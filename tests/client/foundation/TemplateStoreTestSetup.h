@@ -290,6 +290,20 @@ protected:
         inst.reset();
     }
     DbConnection &repo() { return *dm->dbMain; }
+    // The template list (the data module's list of live versions) on the version.
+    void selectInList(qint64 code, qint64 ver)
+    {
+        if (!dm->qry_Imp_Main->Active())
+            dm->SetTemplateSecurity(QString(), "(0)", {"20", "20", "20"});
+        else
+            dm->qry_Imp_Main->Open();
+        TQueryDataSet &list = *dm->qry_Imp_Main;
+        for (list.First(); !list.Eof(); list.Next()) {
+            if (list.Integer("iMainCode") == code && list.Integer("iVerNum") == ver)
+                return;
+        }
+        FAIL() << "version not in the list";
+    }
 
     std::unique_ptr<dmtest::Installation> inst;
     std::unique_ptr<vx::client::Tdm_main> dm;

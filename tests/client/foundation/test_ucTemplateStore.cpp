@@ -81,23 +81,7 @@ QString Text(const QVariant &v)
     return v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray().toHex()) : TRowSet::VariantText(v);
 }
 
-class TemplateStoreTest : public StoreFixture {
-protected:
-    // The template list (the data module's list of live versions) on the version.
-    void selectInList(qint64 code, qint64 ver)
-    {
-        if (!dm->qry_Imp_Main->Active())
-            dm->SetTemplateSecurity(QString(), "(0)", {"20", "20", "20"});
-        else
-            dm->qry_Imp_Main->Open();
-        TQueryDataSet &list = *dm->qry_Imp_Main;
-        for (list.First(); !list.Eof(); list.Next()) {
-            if (list.Integer("iMainCode") == code && list.Integer("iVerNum") == ver)
-                return;
-        }
-        FAIL() << "version not in the list";
-    }
-};
+class TemplateStoreTest : public StoreFixture {};
 
 // A "Ready" version copied into the next version: every column copied, set or defaulted as
 // listed, codes unchanged, the list showing the new version, the editor on it.
