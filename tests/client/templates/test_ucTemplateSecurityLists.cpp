@@ -42,25 +42,26 @@ TEST(TemplateSecurityLists, LevelBoxByModeAndStoredLevel)
         const TChoiceList list = TTemplateSecurityLists::SetClass(c.mode, state, c.level);
         EXPECT_EQ(list.texts.size(), c.count);
         EXPECT_EQ(list.values.size(), c.count);
-        EXPECT_EQ(list.selected, c.selected);
+        EXPECT_EQ(list.index, c.selected);
     }
-    EXPECT_EQ(TTemplateSecurityLists::SetClass(mytEdit, state, 30).chosenValue(-1), 30);
+    EXPECT_EQ(TTemplateSecurityLists::ChosenValue(TTemplateSecurityLists::SetClass(mytEdit, state, 30), -1), 30);
+    EXPECT_EQ(TTemplateSecurityLists::SetClass(mytEdit, state, 30).text(), "Secret");
     // A single editable level cannot preselect a second one.
     TMainState one;
     one.lstEditClassDesc = {"Public"};
     one.lstEditClassLvl = {"10"};
-    EXPECT_EQ(TTemplateSecurityLists::SetClass(mytNew, one, QVariant()).selected, -1);
+    EXPECT_EQ(TTemplateSecurityLists::SetClass(mytNew, one, QVariant()).index, -1);
 }
 
 TEST(TemplateSecurityLists, CaveatBoxAndObjectId)
 {
     const TMainState state = Lists();
-    EXPECT_EQ(TTemplateSecurityLists::SetCaveats(state, 7).selected, 1);
+    EXPECT_EQ(TTemplateSecurityLists::SetCaveats(state, 7).index, 1);
     const TChoiceList none = TTemplateSecurityLists::SetCaveats(state, 0);
-    EXPECT_EQ(none.selected, -1);
+    EXPECT_EQ(none.index, -1);
     // With no choice the row stores 0.
-    EXPECT_EQ(none.chosenValue(0), 0);
-    EXPECT_EQ(TTemplateSecurityLists::SetCaveats(state, QVariant()).selected, -1);
+    EXPECT_EQ(TTemplateSecurityLists::ChosenValue(none, 0), 0);
+    EXPECT_EQ(TTemplateSecurityLists::SetCaveats(state, QVariant()).index, -1);
     EXPECT_EQ(TTemplateSecurityLists::CaveatObjectId(12, 3), "12:3");
     EXPECT_EQ(TTemplateSecurityLists::CaveatObjectId(1234567890123.0, 10), "1234567890123:10");
 }
