@@ -1,5 +1,6 @@
 // The security level and caveat boxes over the main window's lists, and the user-rights object
-// of a template version.
+// of a template version and its caveat in the real rights library.
+#include "ShellTestInstallation.h"
 #include "client/templates/ucTemplateSecurityLists.h"
 
 #include <gtest/gtest.h>
@@ -65,5 +66,64 @@ TEST(TemplateSecurityLists, CaveatBoxAndObjectId)
     EXPECT_EQ(TTemplateSecurityLists::CaveatObjectId(12, 3), "12:3");
     EXPECT_EQ(TTemplateSecurityLists::CaveatObjectId(1234567890123.0, 10), "1234567890123:10");
 }
+
+} // namespace
+
+namespace {
+
+// The caveat of a template version kept by the real rights library (SQLite and PostgreSQL).
+
+class CaveatRegistrationTest : public testing::TestWithParam<vxtest::Backend> {
+protected:
+    CaveatRegistrationTest() : inst(GetParam()) {}
+
+    QString caveatId(const QString &description)
+    {
+        auto db = inst.sec.open();
+        vx::SqlStatement q(*db);
+        q.setSql("select caveat_id from sec_record_caveat where description = :d");
+        q.setValue(u"d", description);
+        q.exec();
+        return q.next() ? q.value(0).toString() : QString();
+    }
+
+    // The caveats the library keeps for an object id.
+    QStringList registered(const QString &object)
+    {
+        auto db = inst.sec.open();
+        vx::SqlStatement q(*db);
+        q.setSql("select caveat_id from sec_object where object_id = :o order by caveat_id");
+        q.setValue(u"o", object);
+        q.exec();
+        QStringList ids;
+        while (q.next())
+            ids << q.value(0).toString();
+        return ids;
+    }
+
+    shelltest::ShellInstallation inst;
+};
+
+TEST_P(CaveatRegistrationTest, SavingReplacesTheVersionsCaveat)
+{
+    auto security = inst.rightsClient();
+    ASSERT_EQ(security->rtlogin("ADMIN", shelltest::kAdminPassword, shelltest::kDomain), 0);
+    const QString finance = caveatId("Finance"), legal = caveatId("Legal");
+    ASSERT_FALSE(finance.isEmpty());
+
+    TTemplateSecurityLists::SaveCaveats(*security, 12, 3, finance.toInt());
+    EXPECT_EQ(registered("12:3"), QStringList{finance});
+    TTemplateSecurityLists::SaveCaveats(*security, 12, 3, legal.toInt());
+    EXPECT_EQ(registered("12:3"), QStringList{legal});
+    // Another version keeps its own.
+    TTemplateSecurityLists::SaveCaveats(*security, 12, 4, finance.toInt());
+    // No choice: the version keeps no caveat.
+    TTemplateSecurityLists::SaveCaveats(*security, 12, 3, 0);
+    EXPECT_TRUE(registered("12:3").isEmpty());
+    EXPECT_EQ(registered("12:4"), QStringList{finance});
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, CaveatRegistrationTest,
+                         testing::Values(vxtest::Backend::Sqlite, vxtest::Backend::Postgres), vxtest::BackendName);
 
 } // namespace
