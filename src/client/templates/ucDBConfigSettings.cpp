@@ -107,35 +107,21 @@ TQueryDataSet *TDBConfigSettings::EditTemplateRow()
     return main;
 }
 
-void TDBConfigSettings::SrcPasswordLeft(const QString &password)
+void TDBConfigSettings::passwordLeft(bool source, const QString &password)
 {
-    if (!caller_.IsTemplateWindow() || password == caller_.SrcPassword())
+    if (!caller_.IsTemplateWindow() || password == (source ? caller_.SrcPassword() : caller_.DestPassword()))
         return;
-    EditRow(caller_.qry_IMP_SRC());
-    caller_.SetSrcPassword(password);
+    EditRow(source ? caller_.qry_IMP_SRC() : caller_.qry_IMP_DEST());
+    if (source)
+        caller_.SetSrcPassword(password);
+    else
+        caller_.SetDestPassword(password);
     caller_.TemplateChanged();
 }
 
-void TDBConfigSettings::DestPasswordLeft(const QString &password)
+bool TDBConfigSettings::test(bool source)
 {
-    if (!caller_.IsTemplateWindow() || password == caller_.DestPassword())
-        return;
-    EditRow(caller_.qry_IMP_DEST());
-    caller_.SetDestPassword(password);
-    caller_.TemplateChanged();
-}
-
-bool TDBConfigSettings::TestSource()
-{
-    if (!caller_.IsTemplateWindow() || !caller_.Set_Src_DB(true))
-        return false;
-    DisplayInformationBox(QStringLiteral("Connected Successfully"));
-    return true;
-}
-
-bool TDBConfigSettings::TestDestination()
-{
-    if (!caller_.IsTemplateWindow() || !caller_.Set_Dest_DB(true))
+    if (!caller_.IsTemplateWindow() || !(source ? caller_.Set_Src_DB(true) : caller_.Set_Dest_DB(true)))
         return false;
     DisplayInformationBox(QStringLiteral("Connected Successfully"));
     return true;

@@ -61,13 +61,13 @@ public:
 
     // Leaving a password box: a changed password goes to the template window's box and puts
     // its connection row in edit state, so that the next post stores it.
-    void SrcPasswordLeft(const QString &password);
-    void DestPasswordLeft(const QString &password);
+    void SrcPasswordLeft(const QString &password) { passwordLeft(true, password); }
+    void DestPasswordLeft(const QString &password) { passwordLeft(false, password); }
 
     // The Test Connection buttons: the template window's routine, as for a submission (so that
     // it connects for a template opened for viewing); "Connected Successfully" on success.
-    bool TestSource();
-    bool TestDestination();
+    bool TestSource() { return test(true); }
+    bool TestDestination() { return test(false); }
 
     // Save: posts the connection rows, writes a changed level or caveat with its logs, posts
     // the template row.
@@ -78,6 +78,8 @@ public:
     void Close();
 
 private:
+    void passwordLeft(bool source, const QString &password);
+    bool test(bool source);
     void post(TQueryDataSet &row);
     void writeHeaderChoices(TQueryDataSet &main);
 

@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 namespace vx::client {
@@ -61,6 +62,14 @@ void TTitledStringGrid::Fill(const QList<QStringList> &columns)
         for (int c = 0; c < columnCount(); ++c)
             setItem(r, c, new QTableWidgetItem(columns.value(c).value(r - 1)));
     }
+}
+
+void TTitledStringGrid::FitWidthToColumns()
+{
+    int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < columnCount(); ++c)
+        width += columnWidth(c);
+    setFixedWidth(width);
 }
 
 QString TTitledStringGrid::CellText(int dataRow, int column) const

@@ -26,6 +26,8 @@ public:
     bool SelectedCellFilled() const;
 
     int TitleHeight() const { return titleHeight_; }
+    // Makes the grid as wide as its columns and the vertical scroll bar.
+    void FitWidthToColumns();
 
 private:
     int minRows_;

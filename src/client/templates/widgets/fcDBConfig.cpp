@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -58,6 +58,7 @@ private:
 QComboBox *PickList(QWidget *parent, const QByteArray &name, const QStringList &items)
 {
     auto *box = new QComboBox(parent);
+    box->setMinimumWidth(150);
     box->setObjectName(QString::fromLatin1(name));
     box->addItems(items);
     box->setCurrentIndex(-1);
@@ -71,9 +72,17 @@ QLineEdit *Edit(QWidget *parent, const QByteArray &name)
     return edit;
 }
 
-QLineEdit *Seconds(QWidget *parent, const QByteArray &name)
+// A whole-number box of the options.
+QLineEdit *Number(QWidget *parent, const QByteArray &name)
 {
     QLineEdit *edit = Edit(parent, name);
+    edit->setFixedWidth(80);
+    return edit;
+}
+
+QLineEdit *Seconds(QWidget *parent, const QByteArray &name)
+{
+    QLineEdit *edit = Number(parent, name);
     edit->setToolTip(QStringLiteral("In Seconds"));
     return edit;
 }
@@ -107,9 +116,10 @@ Tfc_DBConfig::Tfc_DBConfig(TTemplateDialogCaller &caller, Tdm_main &dm, const QS
 }
 
 Tfc_DBConfig::Tfc_DBConfig(Tdm_main &dm, const QStringList &sqlServerInstances, QWidget *parent)
-    : Tfc_base(parent), dm_(dm), sqlServers_(sqlServerInstances)
+    : TClosingStepForm(parent), dm_(dm), sqlServers_(sqlServerInstances)
 {
     setObjectName(QStringLiteral("fc_DBConfig"));
+    StatusBarBase->hide();
     setWindowTitle(QStringLiteral("Configuration"));
     build();
 }
@@ -196,10 +206,10 @@ Tfc_DBConfig::TSideControls Tfc_DBConfig::buildSide(bool source)
     options->addWidget(s.cmbCursorType, 4, 3);
     if (source) {
         label(QStringLiteral("Cache Size"), 3, 0);
-        edtSrcCacheSize = Edit(s.group, "edtSrcCacheSize");
+        edtSrcCacheSize = Number(s.group, "edtSrcCacheSize");
         options->addWidget(edtSrcCacheSize, 3, 1);
         label(QStringLiteral("Maximum Records"), 4, 0);
-        edtSrcMaxRec = Edit(s.group, "edtSrcMaxRec");
+        edtSrcMaxRec = Number(s.group, "edtSrcMaxRec");
         options->addWidget(edtSrcMaxRec, 4, 1);
         label(QStringLiteral("Execute Options"), 5, 2);
         cmbSrcExecOptions = PickList(s.group, "cmbSrcExecOptions",
@@ -209,18 +219,20 @@ Tfc_DBConfig::TSideControls Tfc_DBConfig::buildSide(bool source)
         options->addWidget(cmbSrcExecOptions, 5, 3);
     } else {
         label(QStringLiteral("Commit Cycle"), 3, 0);
-        edtDestCommitEvery = Edit(s.group, "edtDestCommitEvery");
+        edtDestCommitEvery = Number(s.group, "edtDestCommitEvery");
         options->addWidget(edtDestCommitEvery, 3, 1);
         label(QStringLiteral("Transaction Control"), 4, 0);
         cmbDestTransControl = PickList(s.group, "cmbDestTransControl", kYesNo);
+        cmbDestTransControl->setFixedWidth(80);
         options->addWidget(cmbDestTransControl, 4, 1);
         label(QStringLiteral("Stop on DB Insert Error"), 5, 0);
         cmbDestStopDBErr = PickList(s.group, "cmbDestStopDBErr", kYesNo);
+        cmbDestStopDBErr->setFixedWidth(80);
         options->addWidget(cmbDestStopDBErr, 5, 1);
     }
     options->setColumnMinimumWidth(0, 130);
-    options->setColumnStretch(1, 1);
-    options->setColumnStretch(3, 1);
+    options->setColumnMinimumWidth(2, 110);
+    options->setColumnStretch(4, 1);
     column->addLayout(options);
     row->addWidget(s.group, 0, Qt::AlignTop);
 
@@ -249,15 +261,19 @@ void Tfc_DBConfig::build()
     pnlHeader->setObjectName(QStringLiteral("pnlHeader"));
     auto *header = new QHBoxLayout(pnlHeader);
     header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(6);
     auto *details = new QGroupBox(QStringLiteral("Template Details"), pnlHeader);
     details->setObjectName(QStringLiteral("gbTemplateDetails"));
-    details->setFixedWidth(520);
+    // The header is as wide as the parameter groups below it.
+    details->setFixedWidth(330);
     auto *dg = new QGridLayout(details);
     dg->addWidget(new QLabel(QStringLiteral("Security Level"), details), 0, 0);
     cmbClass = PickList(details, "cmbClass", {});
+    cmbClass->setMinimumWidth(110);
     dg->addWidget(cmbClass, 0, 1);
     dg->addWidget(new QLabel(QStringLiteral("Security Caveat"), details), 1, 0);
     cmbCaveat = PickList(details, "cmbCaveat", {});
+    cmbCaveat->setMinimumWidth(110);
     dg->addWidget(cmbCaveat, 1, 1);
     btnRemoveCaveat = new QPushButton(QStringLiteral("  Remove caveat  "), details);
     btnRemoveCaveat->setObjectName(QStringLiteral("btnRemoveCaveat"));
@@ -273,12 +289,11 @@ void Tfc_DBConfig::build()
     chkWhatIf = new QCheckBox(QStringLiteral("Business Rules Simulation "), details);
     chkWhatIf->setObjectName(QStringLiteral("chkWhatIf"));
     dg->addWidget(chkWhatIf, 4, 0, 1, 3);
-    dg->setColumnMinimumWidth(0, 130);
     dg->setColumnStretch(1, 1);
     header->addWidget(details);
     auto *plugIn = new QGroupBox(QStringLiteral("Template Plug-in "), pnlHeader);
     plugIn->setObjectName(QStringLiteral("gbTemplatePlugIn"));
-    plugIn->setFixedWidth(300);
+    plugIn->setFixedWidth(184);
     auto *pg = new QGridLayout(plugIn);
     pg->addWidget(new QLabel(QStringLiteral("Plug-in Name"), plugIn), 0, 0);
     dbcbPlgName = new QComboBox(plugIn);
@@ -310,8 +325,6 @@ void Tfc_DBConfig::build()
 
     fields_ = new TFieldControls(this);
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
-    disconnect(pbtnCloseBase, nullptr, this, nullptr);
-    connect(pbtnCloseBase, &QPushButton::clicked, this, [this] { pbtnCloseBaseClick(); });
 }
 
 void Tfc_DBConfig::bindControls()
@@ -463,56 +476,39 @@ void Tfc_DBConfig::applyLayout(const TDBConfigLayout &l)
 
 void Tfc_DBConfig::showEvent(QShowEvent *event)
 {
-    Tfc_base::showEvent(event);
+    TClosingStepForm::showEvent(event);
     if (!prepared_) {
         prepared_ = true;
         try {
             prepare();
         } catch (const std::exception &e) {
             DisplayErrorBox(QString::fromUtf8(e.what()));
-            closeApproved_ = true;
-            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this] { CloseDone(); }, Qt::QueuedConnection);
         }
     }
+}
+
+void Tfc_DBConfig::passwordsLeft()
+{
+    settings_->SrcPasswordLeft(src.edtPassword->text());
+    settings_->DestPasswordLeft(dest.edtPassword->text());
 }
 
 void Tfc_DBConfig::btnSaveClick()
 {
     // The password box being left by the click is handed over before the rows are posted.
-    settings_->SrcPasswordLeft(src.edtPassword->text());
-    settings_->DestPasswordLeft(dest.edtPassword->text());
+    passwordsLeft();
     settings_->Save();
-    closeApproved_ = true;
-    close();
+    CloseDone();
 }
 
-void Tfc_DBConfig::pbtnCloseBaseClick()
+bool Tfc_DBConfig::CloseStep()
 {
     if (settings_) {
-        settings_->SrcPasswordLeft(src.edtPassword->text());
-        settings_->DestPasswordLeft(dest.edtPassword->text());
+        passwordsLeft();
         settings_->Close();
     }
-    closeApproved_ = true;
-    close();
-}
-
-void Tfc_DBConfig::reject()
-{
-    if (!closeApproved_)
-        pbtnCloseBaseClick();
-    else
-        Tfc_base::reject();
-}
-
-void Tfc_DBConfig::closeEvent(QCloseEvent *event)
-{
-    if (!closeApproved_) {
-        event->ignore();
-        pbtnCloseBaseClick();
-        return;
-    }
-    Tfc_base::closeEvent(event);
+    return true;
 }
 
 } // namespace vx::client

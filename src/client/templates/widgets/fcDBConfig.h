@@ -5,7 +5,7 @@
 // template window opens it on its own rows; the job details window on its template's two
 // connection rows (directly, or by class name with the hand-over values below). Thin over
 // TDBConfigSettings.
-#include "client/common/widgets/fcbase.h"
+#include "ClosingStepForm.h"
 #include "client/templates/ucDBConfigSettings.h"
 
 #include <memory>
@@ -22,7 +22,7 @@ namespace vx::client {
 
 class TFieldControls;
 
-class Tfc_DBConfig : public Tfc_base {
+class Tfc_DBConfig : public TClosingStepForm {
     Q_OBJECT
 public:
     // `sqlServerInstances`: the main window's list of SQL Server instances (lsOLEDBSQLServers).
@@ -66,12 +66,11 @@ public:
     TDBConfigSettings *Settings() const { return settings_.get(); }
 
     void btnSaveClick();
-    void pbtnCloseBaseClick();
-    void reject() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    // Close: the save question for changed connection rows, the window's choices given back.
+    bool CloseStep() override;
 
 private:
     void build();
@@ -82,6 +81,8 @@ private:
     void applyLayout(const TDBConfigLayout &layout);
     void caveatChanged(int index);
     void fillPlugInList(QComboBox *box, bool libraries);
+    // The password boxes as when they are left.
+    void passwordsLeft();
 
     Tdm_main &dm_;
     QStringList sqlServers_;
@@ -91,7 +92,6 @@ private:
     TFieldControls *fields_ = nullptr;
     bool prepared_ = false;
     bool loading_ = false;
-    bool closeApproved_ = false;
 };
 
 } // namespace vx::client

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QShowEvent>
 
 namespace vx::client {
@@ -17,6 +18,7 @@ namespace vx::client {
 Tfc_GlobalVar::Tfc_GlobalVar(TTemplateDialogCaller &caller, QWidget *parent) : Tfc_base(parent), caller_(caller)
 {
     setObjectName(QStringLiteral("fc_GlobalVar"));
+    StatusBarBase->hide();
     setWindowTitle(QStringLiteral("Global Variables"));
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
 
@@ -46,7 +48,8 @@ Tfc_GlobalVar::Tfc_GlobalVar(TTemplateDialogCaller &caller, QWidget *parent) : T
                                          clientArea());
     strGrdparams->setObjectName(QStringLiteral("strGrdparams"));
     strGrdparams->setContextMenuPolicy(Qt::CustomContextMenu);
-    row->addWidget(strGrdparams, 1);
+    strGrdparams->FitWidthToColumns();
+    row->addWidget(strGrdparams);
 
     popGrid = new QMenu(this);
     auto *menuStyle = new TMenuStyle();
@@ -59,7 +62,7 @@ Tfc_GlobalVar::Tfc_GlobalVar(TTemplateDialogCaller &caller, QWidget *parent) : T
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setFixedSize(85, 25);
     btnOk->setAutoDefault(false);
-    resize(580, 330);
+    resize(pnlNameValue->width() + strGrdparams->width() + 30, 330);
 
     connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(); });
     connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
@@ -91,7 +94,7 @@ void Tfc_GlobalVar::showEvent(QShowEvent *event)
         edtName->setFocus();
         return;
     }
-    const int narrower = pnlNameValue->width() + 10;
+    const int narrower = pnlNameValue->width() + 10;  // the panel and the spacing beside it
     pnlNameValue->hide();
     resize(width() - narrower, height());
     btnOk->move(pbtnCloseBase->x() - btnOk->width() - 6, pbtnCloseBase->y());

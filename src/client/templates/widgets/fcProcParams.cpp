@@ -6,9 +6,11 @@
 
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QShowEvent>
 
 namespace vx::client {
@@ -16,42 +18,47 @@ namespace vx::client {
 Tfc_ProcParams::Tfc_ProcParams(TProcParamsHandOver &caller, QWidget *parent) : Tfc_base(parent), caller_(caller)
 {
     setObjectName(QStringLiteral("fc_ProcParams"));
+    StatusBarBase->hide();
     setWindowTitle(QStringLiteral("Stored Procedures Parameters"));
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
 
-    auto *grid = new QGridLayout(clientArea());
-    grid->setContentsMargins(10, 10, 10, 6);
-    grid->setHorizontalSpacing(6);
-    grid->addWidget(new QLabel(QStringLiteral("Name"), clientArea()), 0, 0);
+    // The grid on the left, the boxes and buttons that change it on the right.
+    auto *row = new QHBoxLayout(clientArea());
+    row->setContentsMargins(10, 10, 10, 6);
+    row->setSpacing(10);
+    strGrdparams = new TTitledStringGrid({QStringLiteral(" Parameter Name"), QStringLiteral(" Parameter Type")},
+                                         {142, 105}, 50, 20, 22, clientArea());
+    strGrdparams->setObjectName(QStringLiteral("strGrdparams"));
+    strGrdparams->FitWidthToColumns();
+    row->addWidget(strGrdparams);
+    auto *boxes = new QGridLayout();
+    boxes->addWidget(new QLabel(QStringLiteral("Name"), clientArea()), 0, 0);
     edtName = new QLineEdit(clientArea());
     edtName->setObjectName(QStringLiteral("edtName"));
-    grid->addWidget(edtName, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Type"), clientArea()), 0, 2);
+    boxes->addWidget(edtName, 1, 0, 1, 2);
+    boxes->addWidget(new QLabel(QStringLiteral("Type"), clientArea()), 2, 0);
     cnbParamType = new QComboBox(clientArea());
     cnbParamType->setObjectName(QStringLiteral("cnbParamType"));
     cnbParamType->addItems(ProcParamTypes());
     cnbParamType->setCurrentIndex(-1);
     cnbParamType->setItemDelegate(new TItemDelegate(TItemDelegate::Look::ListBlack, cnbParamType));
-    grid->addWidget(cnbParamType, 0, 3);
+    boxes->addWidget(cnbParamType, 3, 0, 1, 2);
     btnNew = new QPushButton(QStringLiteral("New"), clientArea());
     btnNew->setObjectName(QStringLiteral("btnNew"));
     btnNew->setAutoDefault(false);
-    grid->addWidget(btnNew, 0, 4);
-    strGrdparams = new TTitledStringGrid({QStringLiteral(" Parameter Name"), QStringLiteral(" Parameter Type")},
-                                         {142, 105}, 50, 20, 22, clientArea());
-    strGrdparams->setObjectName(QStringLiteral("strGrdparams"));
-    grid->addWidget(strGrdparams, 1, 0, 1, 4);
+    boxes->addWidget(btnNew, 4, 0);
     btnDelete = new QPushButton(QStringLiteral("Delete"), clientArea());
     btnDelete->setObjectName(QStringLiteral("btnDelete"));
     btnDelete->setAutoDefault(false);
-    grid->addWidget(btnDelete, 1, 4, Qt::AlignTop);
-    grid->setColumnStretch(1, 1);
+    boxes->addWidget(btnDelete, 4, 1);
+    boxes->setRowStretch(5, 1);
+    row->addLayout(boxes, 1);
 
     btnOK = new QPushButton(QStringLiteral("OK"), BottomPanelBase);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setFixedSize(85, 25);
     btnOK->setAutoDefault(false);
-    resize(479, 330);
+    resize(479, 340);
     setFixedSize(size());
 
     connect(btnNew, &QPushButton::clicked, this, [this] { btnNewClick(); });

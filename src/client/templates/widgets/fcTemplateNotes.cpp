@@ -4,18 +4,19 @@
 #include "client/foundation/dmMain.h"
 #include "client/foundation/ucTemplateStore.h"
 
-#include <QCloseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace vx::client {
 
 Tfc_TemplateNotes::Tfc_TemplateNotes(TTemplateDialogCaller &caller, Tdm_main &dm, QWidget *parent)
-    : Tfc_base(parent), caller_(caller), dm_(dm)
+    : TClosingStepForm(parent), caller_(caller), dm_(dm)
 {
     setObjectName(QStringLiteral("fc_TemplateNotes"));
+    StatusBarBase->hide();
     setWindowTitle(QStringLiteral("Template Notes"));
     auto *column = new QVBoxLayout(clientArea());
     column->setContentsMargins(8, 8, 8, 4);
@@ -32,8 +33,6 @@ Tfc_TemplateNotes::Tfc_TemplateNotes(TTemplateDialogCaller &caller, Tdm_main &dm
     resize(560, 380);
 
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
-    disconnect(pbtnCloseBase, nullptr, this, nullptr);
-    connect(pbtnCloseBase, &QPushButton::clicked, this, [this] { pbtnCloseBaseClick(); });
     setTabOrder(memNotes, btnSave);
     setTabOrder(btnSave, pbtnCloseBase);
 }
@@ -46,7 +45,7 @@ bool Tfc_TemplateNotes::rowEditing() const
 
 void Tfc_TemplateNotes::showEvent(QShowEvent *event)
 {
-    Tfc_base::showEvent(event);
+    TClosingStepForm::showEvent(event);
     btnSave->move(pbtnCloseBase->x() - btnSave->width() - 6, pbtnCloseBase->y());
     if (event->spontaneous())
         return;
@@ -78,39 +77,17 @@ void Tfc_TemplateNotes::keepNotes()
 void Tfc_TemplateNotes::btnSaveClick()
 {
     keepNotes();
-    closeApproved_ = true;
-    close();
+    CloseDone();
 }
 
-void Tfc_TemplateNotes::pbtnCloseBaseClick()
+bool Tfc_TemplateNotes::CloseStep()
 {
-    if (rowEditing() && memNotes->toPlainText() != caller_.qry_IMP_MAIN()->Text(QStringLiteral("sNotes"))) {
-        const int answer = Tuc_Config(dm_, *dm_.dbMain).CloseWithoutSave(false);
-        if (answer == mrYes)
-            keepNotes();
-        else if (answer != mrNo)
-            return;
-    }
-    closeApproved_ = true;
-    close();
-}
-
-void Tfc_TemplateNotes::reject()
-{
-    if (!closeApproved_)
-        pbtnCloseBaseClick();
-    else
-        Tfc_base::reject();
-}
-
-void Tfc_TemplateNotes::closeEvent(QCloseEvent *event)
-{
-    if (!closeApproved_) {
-        event->ignore();
-        pbtnCloseBaseClick();
-        return;
-    }
-    Tfc_base::closeEvent(event);
+    if (!rowEditing() || memNotes->toPlainText() == caller_.qry_IMP_MAIN()->Text(QStringLiteral("sNotes")))
+        return true;
+    const int answer = Tuc_Config(dm_, *dm_.dbMain).CloseWithoutSave(false);
+    if (answer == mrYes)
+        keepNotes();
+    return answer == mrYes || answer == mrNo;
 }
 
 } // namespace vx::client
