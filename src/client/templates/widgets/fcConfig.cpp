@@ -1159,7 +1159,7 @@ void fillChoices(QComboBox *box, const TChoiceList &list)
     box->clear();
     for (int i = 0; i < list.texts.size(); ++i)
         box->addItem(list.texts[i], list.values.value(i));
-    box->setCurrentIndex(list.selected);
+    box->setCurrentIndex(list.index);
 }
 } // namespace
 
