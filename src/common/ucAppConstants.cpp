@@ -93,6 +93,18 @@ TQVFieldType StrToQVFieldType(const QString &typeName)
     return row ? row->qv : ftQVString;
 }
 
+TMyTemplateType TemplateTypeOf(const QString &srcType, const QString &destType)
+{
+    const int src = (srcType == "Text" || srcType == "Binary") ? 1 : srcType == "Plug-in" ? 2 : 0;
+    const int dest = destType == "File" ? 1 : destType == "Plug-in" ? 2 : 0;
+    static const TMyTemplateType table[3][3] = {
+        {myTtDB_DB, myTtDB_File, myTtDB_PI},
+        {myTtFile_DB, myTtFile_File, myTtFile_PI},
+        {myTtPI_DB, myTtPI_File, myTtPI_PI},
+    };
+    return table[src][dest];
+}
+
 TFieldType StrToFieldType(const QString &typeName)
 {
     const auto *row = findTypeName(typeName);

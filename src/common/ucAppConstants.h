@@ -13,6 +13,11 @@ enum TMyTemplateType {
     myTtDB_PI, myTtFile_PI, myTtPI_PI, myTtWS_DB, myTtWS_File, myTtWS_PI,
 };
 
+// The template type of a source and a destination type text: "Text" and "Binary" sources are
+// files, "Plug-in" a plug-in, any other source a database; a "File" destination is a file,
+// "Plug-in" a plug-in, any other a database. Whole texts, compared case-sensitively.
+TMyTemplateType TemplateTypeOf(const QString &srcType, const QString &destType);
+
 enum TMypopulateTypes {
     myPt_Insert, myPt_Update, myPt_Copy, myPt_Update_Insert, myPt_Delete, myPt_Binary, myPt_Text,
     myPt_XML_ADO_RS, myPt_XML_RS, myPt_JSON, myPt_PI, myPt_WS, myPt_Dictionary, myPt_Classification,

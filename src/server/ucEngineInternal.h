@@ -15,8 +15,6 @@ namespace vx::server {
 
 // Source type code of a source type text (0 for a text not listed).
 int SourceTypeCode(const QString &type);
-// Template type of a source and destination type text.
-TMyTemplateType TemplateTypeOf(const QString &srcType, const QString &destType);
 
 class TSourceCursor;
 

@@ -45,19 +45,6 @@ int SourceTypeCode(const QString &type)
     return 0;
 }
 
-TMyTemplateType TemplateTypeOf(const QString &srcType, const QString &destType)
-{
-    const int code = SourceTypeCode(srcType);
-    const int src = (code == 111 || code == 112) ? 1 : code == 115 ? 2 : 0;
-    const int dest = destType == "File" ? 1 : destType == "Plug-in" ? 2 : 0;
-    static const TMyTemplateType table[3][3] = {
-        {myTtDB_DB, myTtDB_File, myTtDB_PI},
-        {myTtFile_DB, myTtFile_File, myTtFile_PI},
-        {myTtPI_DB, myTtPI_File, myTtPI_PI},
-    };
-    return table[src][dest];
-}
-
 void SetSourceType(TEngineJobContext &ctx)
 {
     const QString src = ctx.ldm_Main->qry_IMP_SRC.Text("sDBType");

@@ -9,6 +9,7 @@
 #include "client/shell/widgets/ClientStartupWindows.h"
 #include "client/shell/widgets/SystemWindows.h"
 #include "client/shell/widgets/WindowRegistry.h"
+#include "client/templates/widgets/TemplateWindows.h"
 
 int main(int argc, char **argv)
 {
@@ -21,6 +22,7 @@ int main(int argc, char **argv)
     vx::client::TWindowRegistry &registry = vx::client::TWindowRegistry::instance();
     vx::client::RegisterAdministrationWindows(registry);
     vx::client::RegisterSystemWindows(registry);
+    vx::client::RegisterTemplateWindows(registry);
 
     vx::client::TMainState state;
     vx::client::TClientStartupWindows windows(state, registry);

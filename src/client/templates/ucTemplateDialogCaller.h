@@ -7,23 +7,13 @@
 // interface; TJobDetailsRows is the job details window's side.
 #include "client/common/ucQueryDataSet.h"
 #include "client/shell/ucMainState.h"
+#include "ucChoiceList.h"
 
 #include <QString>
 #include <QStringList>
 
 namespace vx::client {
 
-// A list box of the caller that a dialog shows and changes: the texts, the integer (as text)
-// that belongs to each, and the choice (-1: none).
-struct TChoiceList {
-    QStringList texts;
-    QStringList values;
-    int index = -1;
-
-    // The chosen entry's text and integer; empty without a choice.
-    QString text() const { return index >= 0 && index < texts.size() ? texts[index] : QString(); }
-    QString value() const { return index >= 0 && index < values.size() ? values[index] : QString(); }
-};
 
 class TTemplateDialogCaller {
 public:

@@ -4,40 +4,10 @@
 
 namespace vx::client {
 
-namespace {
-
-enum class TSideKind { DB, File, PlugIn };
-
-TSideKind sourceKind(const QString &type)
-{
-    if (type == "Text" || type == "Binary")
-        return TSideKind::File;
-    if (type == "Plug-in")
-        return TSideKind::PlugIn;
-    return TSideKind::DB;
-}
-
-TSideKind destinationKind(const QString &type)
-{
-    if (type == "File")
-        return TSideKind::File;
-    if (type == "Plug-in")
-        return TSideKind::PlugIn;
-    return TSideKind::DB;
-}
-
-} // namespace
-
 TTemplateKind SetTemplateType(const QString &srcDBType, const QString &destDBType)
 {
-    // Indexed [source][destination] in the order DB, File, PlugIn.
-    static constexpr TMyTemplateType kinds[3][3] = {
-        {myTtDB_DB, myTtDB_File, myTtDB_PI},
-        {myTtFile_DB, myTtFile_File, myTtFile_PI},
-        {myTtPI_DB, myTtPI_File, myTtPI_PI},
-    };
     TTemplateKind out;
-    out.TemplateType = kinds[int(sourceKind(srcDBType))][int(destinationKind(destDBType))];
+    out.TemplateType = TemplateTypeOf(srcDBType, destDBType);
     out.sSrcDest = srcDBType + " --> " + destDBType;
     return out;
 }

@@ -12,7 +12,7 @@ TChoiceList fill(const QStringList &texts, const QStringList &levels)
     TChoiceList list;
     list.texts = texts;
     for (int i = 0; i < texts.size(); ++i)
-        list.values << (i < levels.size() ? levels[i].trimmed().toInt() : 0);
+        list.values << (i < levels.size() ? levels[i].trimmed() : QString());
     return list;
 }
 
@@ -23,9 +23,15 @@ void selectValue(TChoiceList &list, const QVariant &value)
     const double number = text.toDouble(&ok);
     if (!ok)
         return;
-    const int index = list.values.indexOf(int(number));
-    if (index >= 0 && double(int(number)) == number)
-        list.selected = index;
+    if (double(qint64(number)) != number)
+        return;
+    for (int i = 0; i < list.values.size(); ++i) {
+        bool isInt = false;
+        if (list.values[i].toLongLong(&isInt) == qint64(number) && isInt) {
+            list.index = i;
+            return;
+        }
+    }
 }
 
 QString wholeNumber(double value) { return QString::number(qint64(value)); }
@@ -38,7 +44,7 @@ TChoiceList TTemplateSecurityLists::SetClass(TMyOpenType mode, const TMainState 
     if (mode != mytView) {
         list = fill(state.lstEditClassDesc, state.lstEditClassLvl);
         if (list.texts.size() > 1)
-            list.selected = 1;
+            list.index = 1;
     } else {
         list = fill(state.lstViewClassDesc, state.lstViewClassLvl);
     }
@@ -51,6 +57,13 @@ TChoiceList TTemplateSecurityLists::SetCaveats(const TMainState &state, const QV
     TChoiceList list = fill(state.lstCaveatDesc, state.lstCaveatId);
     selectValue(list, ICAVEAT_ID);
     return list;
+}
+
+int TTemplateSecurityLists::ChosenValue(const TChoiceList &list, int none)
+{
+    bool ok = false;
+    const int value = list.value().toInt(&ok);
+    return ok ? value : none;
 }
 
 QString TTemplateSecurityLists::CaveatObjectId(double iMainCode, double iVerNum)

@@ -3,8 +3,8 @@
 // main window's lists, and the caveat registration of a template version with the user-rights
 // library: the object is "code:version", written without decimals.
 #include "client/shell/ucMainState.h"
+#include "ucChoiceList.h"
 
-#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -12,16 +12,6 @@
 namespace vx::client {
 
 class TSecurity;
-
-// A box's entries: texts, the integer attached to each, and the chosen entry (-1: none).
-struct TChoiceList {
-    QStringList texts;
-    QList<int> values;
-    int selected = -1;
-    // The integer of the chosen entry, or `none` without a choice.
-    int chosenValue(int none) const { return selected >= 0 && selected < values.size() ? values[selected] : none; }
-    bool operator==(const TChoiceList &) const = default;
-};
 
 class TTemplateSecurityLists {
 public:
@@ -33,6 +23,8 @@ public:
     static TChoiceList SetCaveats(const TMainState &state, const QVariant &ICAVEAT_ID);
     // The user-rights object of a template version: code, ":" and version, no decimals.
     static QString CaveatObjectId(double iMainCode, double iVerNum);
+    // The integer of a box's choice, `none` without one (ICAVEAT_ID 0, iclass_level unchanged).
+    static int ChosenValue(const TChoiceList &list, int none);
     // SetCaveats(true): every caveat of the object removed, then the chosen one (caveatId > 0)
     // registered.
     static void SaveCaveats(TSecurity &security, double iMainCode, double iVerNum, int caveatId);

@@ -1,0 +1,28 @@
+#include "TemplateWindows.h"
+
+#include "TemplateDialogs.h"
+#include "fcConfig.h"
+#include "fcVerantixPleaseWait.h"
+
+#include "client/shell/widgets/WindowRegistry.h"
+
+namespace vx::client {
+
+void RegisterTemplateWindows(TWindowRegistry &registry)
+{
+    // The settings dialog is also opened by name from the job details window.
+    RegisterTemplateDialogs(registry);
+    // The main window shows the small wait panel while a template window opens; the template
+    // window closes it when it is first activated, or here when it fails to build.
+    registry.registerWindow(QStringLiteral("Tfc_Config"), [](const TShellContext &context, QWidget *parent) {
+        VerantixPleaseWait().ShowPanel();
+        try {
+            return static_cast<QWidget *>(new Tfc_Config(context, parent));
+        } catch (...) {
+            CloseVerantixPleaseWait();
+            throw;
+        }
+    });
+}
+
+} // namespace vx::client

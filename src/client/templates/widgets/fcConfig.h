@@ -1,0 +1,237 @@
+#pragma once
+// Tfc_Config: the template window, one per open template version. Four pages (Details, Source,
+// Destination, Data Mapping), a button column on the right, a title panel that moves the
+// frameless window and a status panel at the bottom. The window is thin: opening, Save, Close
+// and the edit buffer belong to the template session, the command rules and page checks to the
+// template rules; the window shows their results and asks the person.
+#include "client/shell/ucTemplateEditors.h"
+#include "client/templates/ucConfigSession.h"
+#include "client/templates/ucTemplatePageChecks.h"
+#include "common/ucAppConstants.h"
+#include "client/shell/widgets/ShellContext.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+namespace vx::client {
+
+class TClientTabBar;
+class TFieldControls;
+class TMyDBGrid;
+class TQueryDataSet;
+class TTemplateEditorLink;
+class Tfc_FindRecord;
+
+class Tfc_Config : public QWidget, public TTemplateEditor, public TConfigSessionWindow {
+    Q_OBJECT
+public:
+    // Reads the open mode from the main window's state; a new template is opened at once, an
+    // existing one when its key is set.
+    explicit Tfc_Config(const TShellContext &context, QWidget *parent = nullptr);
+    ~Tfc_Config() override;
+
+    // ---- TTemplateEditor --------------------------------------------------------------------
+    void setTemplateKey(double iMainCode, double iVerNum) override;
+    double iMainCode() const override { return iMainCode_; }
+    double iVerNum() const override { return iVerNum_; }
+    void setTag(int tag) override { tag_ = tag; }
+    int tag() const override { return tag_; }
+    void setSubmitNext(bool bSubmitNext) override { bSubmitNext_ = bSubmitNext; }
+    void setTargetNode(double iTempGrpCode) override;
+    TMyOpenType openType() const override { return Open_type; }
+    QString caption() const override { return windowTitle(); }
+    void SetTemplateList(const QString &caption) override;
+    void show() override;
+    void restoreAndShow() override;
+    void minimize() override;
+
+    // ---- TConfigSessionWindow ---------------------------------------------------------------
+    QString SrcPasswordText() const override;
+    QString DestPasswordText() const override;
+    void setSrcPassword(const QString &password) override;
+    void setDestPassword(const QString &password) override;
+    QString DestDateFormat() const override;
+    QString DestTimeFormat() const override;
+    void setDestDateFormat(const QString &format) override;
+    void setDestTimeFormat(const QString &format) override;
+    std::optional<qint64> ChosenCaveat() const override;
+    std::optional<qint64> ChosenClassLevel() const override;
+    void OpenDestTblSrcFlds(bool pi_UseCurrentSort) override;
+    void setReadOnly() override;
+    void SetTemplateType() override;
+    void SetClass() override;
+    void SetCaveats(bool pi_bSave) override;
+    void CloseWindow() override;
+    bool AddTemplateToBusFolder(double pi_TargetNode, double pi_iTempID, double pi_iVerNum,
+                                const QString &pi_sTempName, const QString &pi_sStatus) override;
+
+    // ---- public state -----------------------------------------------------------------------
+    TMyOpenType Open_type = mytView;
+    double TargetNode = 0;
+    // The template's work without widgets: datasets, opening, Save, Close.
+    TConfigSession &Session() { return *session_; }
+    const TShellContext &Context() const { return context_; }
+    // Opens the side's test connection (behind the wait form); a failure is shown. True when
+    // connected.
+    bool TestConnection(bool source);
+
+    // ---- pages ------------------------------------------------------------------------------
+    enum TPage { pgDetails = 0, pgSource = 1, pgDestination = 2, pgDataMapping = 3 };
+    int ActivePage() const;
+    // Moves to the page as the person's tab click does (the leaving and entering checks run);
+    // false when a check kept or sent the window elsewhere.
+    bool ChangePage(int page);
+    // A connection value of the page changed: the page's tab is marked and its connection is
+    // opened again at the next page change.
+    void ResetSourceConnection();
+    void ResetDestConnection();
+
+    // ---- commands ---------------------------------------------------------------------------
+    // Save (the Save button); false when a check or the commit failed.
+    bool Save();
+    // The processing-server link: through "Servers" (a finalised template in view mode) or
+    // " Link processing server   " (new and edit mode).
+    void LinkProcessingServer(bool fromServersButton);
+    void RemoveCaveat();
+    // Shows and enables the commands by mode, status, kind and right.
+    void set_buttons();
+
+    // ---- controls tests and other windows reach by name --------------------------------------
+    // title panel and frame
+    QFrame *pnlTitle;
+    QLabel *lblTitle;
+    QToolButton *pnlClose, *pnlMaximize, *pnlMinimize;
+    TClientTabBar *PageControl;
+    QStackedWidget *pages;
+    QWidget *tabshtDetails, *tabshtSource, *TabSheet3, *tabshtDataMapping;
+    // bottom status panel
+    QFrame *pnlStatus;
+    QLabel *lblStatus, *imgStatus, *lblSourceType, *lblDestType;
+    // button column
+    QFrame *pnlButtons;
+    QPushButton *btnSubmit, *btnFinalise, *btnExport, *btnReport, *btnSave, *btnClose, *btnNotes, *btnGlobalVar,
+        *btnDBConfig, *btnProcSvr;
+    // Details page
+    QLineEdit *edtName;
+    QComboBox *cmbErrorSet;
+    QLineEdit *edtProcSvr;
+    QPushButton *bptProcSvr;
+    QComboBox *cmbClassLevel, *cmbCaveat;
+    QPushButton *btnremoveCavt;
+    QPlainTextEdit *memDescription;
+    QCheckBox *chkWhatIf, *chkLoadBalance, *chkRulesTrgOn;
+    QGroupBox *gbNextTemplate, *gbParallel, *gbCalledNextBy, *gbCalledParallelBy, *gbPlugin;
+    QLineEdit *edtNextCode, *edtNextVer;
+    QPushButton *btnAddSerial, *btnDeleteSerial, *btnAddParallel, *btnDeleteParallel;
+    TMyDBGrid *dbgParallel;
+    QListWidget *lstCalledNextBy, *lstCalledParallelBy;
+    QComboBox *dbcbPlgName, *dbcbPlgCfgName;
+    QToolButton *btnTempConfigDll, *btnTempConfigfile;
+    QLabel *lblInfoCode, *lblInfoVersion, *lblInfoStatus, *lblInfoCreatedBy, *lblInfoCreated, *lblInfoActionBy,
+        *lblInfoActionDate;
+    // Source page
+    QComboBox *dbcmboSrcDBType, *dbeSrcDBServer, *cmbSrcSchema, *cmbSrcDir;
+    QLineEdit *edtSrcUserName, *edSrcPassword, *edtSrcConnStr, *edtSrcDateFmt, *edtSrcTimeFmt, *dbedtSep,
+        *edtSrcBefProc, *edtSrcAfterProc;
+    QCheckBox *cbHasHdr;
+    QPushButton *BitBtn5, *btnSrcBfrExecProc, *btnSrcAftrExecProc;
+    // Destination page
+    QComboBox *dbcmboDestDBType, *cmbDestDBServer, *cmbDestSchema, *cmbDestDir;
+    QLineEdit *edtDestUserName, *edtDestPassword, *edtDestConnStr, *edtDestDateFmt, *edtDestTimeFmt,
+        *edtDestBefProc, *edtDestAfterProc;
+    QPushButton *BitBtn6, *btnDestBfrExecProc, *btnDestAftrExecProc;
+    // Data Mapping page
+    QGroupBox *gbSequences;
+    TMyDBGrid *dbgSequences, *dbgSrcFields, *dbgDestTables, *dbgDestFields;
+    QToolButton *btnSeqNew, *btnSeqEdit, *btnSeqView, *btnSeqDelete, *btnSeqClone, *btnSeqUp, *btnSeqDown;
+    QPushButton *btnSourceSQL, *btnHeaderSql, *btnFooterSql, *btnServerSideScripts, *btnOnloadLoadScripts,
+        *btnDestTable, *btnDestColNumSort, *btnDestColAlphaSort, *btnReplaceText;
+
+    // ---- hooks (the program's own unless a test replaces them) ------------------------------
+    // Opens the selection dialog on the processing servers; returns the first column chosen
+    // ("0" for "Clear", empty for nothing).
+    std::function<QString(int width)> selectProcessingServer;
+
+signals:
+    // The window has closed and left the main window's lists.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildFrame();
+    void buildButtonColumn();
+    QWidget *buildDetailsPage();
+    QWidget *buildSourcePage();
+    QWidget *buildDestinationPage();
+    QWidget *buildDataMappingPage();
+    void wireCommands();
+
+    void FormShow();
+    void FormActivate();
+    // The close steps of the main window's side: its commands, lists and list position.
+    void TellMainWindowClosed();
+    void ComposeCaption();
+    void ShowStatus(const QString &statusText);
+    void SetTypeLabels();
+    QString templateStatusText() const;
+    // The page checks' pieces: the validators on what the pages show, the test connections
+    // opened behind the wait form on a worker's own connection.
+    TPageEntryHooks pageHooks();
+    bool connectSide(bool source, QString &error);
+    bool runDetailsCheck();
+    void showCheckFailure(const TCheckResult &result);
+    void applyPageResult(const TPageEntryResult &result);
+    void showPage(int page);
+    QString mainText(const char *field) const;
+    bool hasEditRight() const;
+    void applyModeToControls();
+    QString defaultProcessingServerChoice(int width);
+    // Ties the pages' controls and grids to the template's datasets.
+    void BindDataSets(TTemplateEditorLink &link);
+    // The information panel and the Notes button from the template row.
+    void ShowTemplateInfo();
+    // The grids show their chief columns until the Data Mapping page's own layout replaces them.
+    void SetGrids();
+    // The bound controls show the rows again whenever a dataset opens, moves, posts or cancels.
+    void refreshControlsOn(TQueryDataSet &dataSet);
+    // The validation message set look-up shows the row's iErrorSetCode.
+    void showErrorSet();
+
+    TShellContext context_;
+    TFieldControls *links_;
+    TTemplateEditorLink *link_ = nullptr;
+    std::unique_ptr<TConfigSession> session_;
+    bool bShown_ = false;
+    bool bClosing_ = false;
+    std::unique_ptr<Tfc_FindRecord> findRecord_;
+    double iMainCode_ = 0, iVerNum_ = 0;
+    int tag_ = -1;
+    bool bSubmitNext_ = false;
+    bool bFirstActivation_ = true;
+    int currentPage_ = pgDetails;
+    bool bValidated_ = false;  // a page check has just failed: leaving the page runs no check
+    bool srcConnected_ = false, destConnected_ = false;
+    bool bFloatingPanels_ = false;
+    TMyTemplateType TemplateType_ = myTtDB_DB;
+    QString statusText_;
+};
+
+} // namespace vx::client

@@ -1,0 +1,417 @@
+// The template window over a client installation with the real rights library (SQLite and the
+// PostgreSQL test server): opened by the main window's template commands through the window
+// registry, drawn off screen; pictures go to <build>/test-output/template_window.
+#include "FolderTestRows.h"
+#include "TemplateCommandsFixture.h"
+#include "WidgetTestSupport.h"
+#include "client/common/widgets/ClientControls.h"
+#include "client/shell/widgets/WindowRegistry.h"
+#include "client/templates/widgets/TemplateWindows.h"
+#include "client/templates/widgets/fcConfig.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vx::client;
+using vxtest::Backend;
+
+namespace {
+
+class TemplateWindowTest : public shelltest::TemplateCommandsFixture {
+protected:
+    void SetUp() override
+    {
+        TemplateCommandsFixture::SetUp();
+        // The window reads the rights client from the main window's state.
+        state.OSecurity = std::move(security);
+        RegisterTemplateWindows(registry);
+        context.state = &state;
+        context.dm = dm.get();
+        context.mainWindow = &mainWindow;
+        // The main window's open editors and commands, making real template windows.
+        flows.reset();
+        list.reset();
+        editors = std::make_unique<TTemplateEditors>(
+            state, [this]() -> QObject * { return registry.create(QStringLiteral("Tfc_Config"), context); });
+        context.editors = editors.get();
+        list = std::make_unique<TTemplateList>(state, *dm, *editors);
+        list->RememberStatements();
+        flows = std::make_unique<TTemplateFlows>(state, *dm, *state.OSecurity, *list, *editors);
+    }
+
+    void TearDown() override
+    {
+        // A window a failed case left open closes, its work discarded.
+        for (QObject *window : QList<QObject *>(state.lstList)) {
+            if (auto *config = qobject_cast<Tfc_Config *>(window)) {
+                if (config->Session().HasUnsavedWork())
+                    prompter.answerNextQuestion(mrNo);
+                config->close();
+            }
+        }
+    }
+
+    Tfc_Config *shown(QObject *window)
+    {
+        auto *config = qobject_cast<Tfc_Config *>(window);
+        if (config)
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(config));
+        return config;
+    }
+
+    Tfc_Config *openNew(double folder = 0)
+    {
+        state.Open_type = mytNew;
+        return shown(editors->Open(true, false, 0, 0, folder));
+    }
+
+    // A template of the given status with its two connection rows and one sequence.
+    void addFullTemplate(int code, int ver, const QString &name, const QString &status)
+    {
+        addTemplate(code, ver, name, status);
+        exec(QString("update Imp_Main set sDescription = 'Customers from the shop', sReviewers = 'yyyy-mm-dd|hh:nn:ss', "
+                     "sWhatIf = 'No', iCustFld3 = 1, sRulesTrgOn = '1', icaveat_id = 0, "
+                     "sApprovedBy = 'ADMIN', iclass_level = 20, "
+                     "iErrorSetCode = (select min(iErrorSetCode) from Sys_ErrorsSet) "
+                     "where iMainCode = %1 and iVerNum = %2")
+                 .arg(code)
+                 .arg(ver));
+        exec(QString("insert into Imp_Src (iMainCode, iVerNum, sDBType, sDBConnStr) values (%1, %2, 'OLE DB', "
+                     "'Provider=QSQLITE;Data Source=/nonexistent/source.db')")
+                 .arg(code)
+                 .arg(ver));
+        exec(QString("insert into Imp_Dest (iMainCode, iVerNum, sDBType, sDBConnStr) values (%1, %2, 'OLE DB', "
+                     "'Provider=QSQLITE;Data Source=/nonexistent/dest.db')")
+                 .arg(code)
+                 .arg(ver));
+        exec(QString("insert into Imp_Cfg (iMainCode, iVerNum, iCfgCode, iCfgSeq, sDescription, sSrcSqlQry) "
+                     "values (%1, %2, %3, 1, 'Load customers', 'select * from customers')")
+                 .arg(code)
+                 .arg(ver)
+                 .arg(code * 100 + 1));
+    }
+
+    // Opens the listed template through the main window's Edit or View command.
+    Tfc_Config *openExisting(int code, int ver, TMyOpenType mode)
+    {
+        list->Refresh();
+        list->RefreshButtonsStatus();
+        select(code, ver);
+        if (mode == mytEdit)
+            EXPECT_TRUE(flows->EditTemplate());
+        else
+            EXPECT_TRUE(flows->ViewTemplate(1));
+        return state.lstList.isEmpty() ? nullptr : shown(state.lstList.last());
+    }
+
+    QString text(const QString &sql)
+    {
+        vx::TRowSet rows = row(sql);
+        return rows.Eof() ? QStringLiteral("<none>") : rows.Text(rows.FieldNames().first());
+    }
+
+    QString picture(const QString &what) const
+    {
+        return what + (GetParam() == Backend::Sqlite ? "_sqlite" : "_postgres");
+    }
+
+    QWidget mainWindow;
+    TWindowRegistry registry;
+    TShellContext context;
+};
+
+TEST_P(TemplateWindowTest, NewTemplateShowsItsPagesAndSaveStoresItWithItsDefaults)
+{
+    QPointer<Tfc_Config> window = openNew();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->windowTitle().endsWith("  ( New Template  ) ")) << window->windowTitle().toStdString();
+    EXPECT_EQ(window->lblTitle->text(), "  " + window->windowTitle());
+    EXPECT_TRUE(window->btnSave->isVisible() && window->btnFinalise->isVisible());
+    EXPECT_FALSE(window->btnSubmit->isVisible() || window->btnExport->isVisible() || window->btnDBConfig->isVisible());
+    EXPECT_EQ(window->edtDestDateFmt->text(), "dd/mm/yyyy");
+    EXPECT_EQ(window->edtDestTimeFmt->text(), "hh:nn:ss");
+    EXPECT_TRUE(window->chkLoadBalance->isChecked() && window->chkRulesTrgOn->isChecked());
+    EXPECT_FALSE(window->chkWhatIf->isChecked());
+    vxtest::SaveGrab(window, picture("new_details"));
+
+    const double code = window->Session().uc_Config().iMainCode;
+    window->edtName->setFocus();
+    QTest::keyClicks(window->edtName, "Customers");
+    QTest::mouseClick(window->btnSave, Qt::LeftButton);
+    QTest::qWait(0);
+    EXPECT_FALSE(window) << "Save closes the window";
+    const QString where = QString(" from Imp_Main where iMainCode = %1 and iVerNum = 1").arg(code);
+    EXPECT_EQ(text("select sName" + where), "Customers");
+    EXPECT_EQ(text("select sStatus" + where), "Edit");
+    EXPECT_EQ(text("select sWhatIf" + where), "No");
+    EXPECT_EQ(text("select sReviewers" + where), "dd/mm/yyyy|hh:nn:ss");
+    EXPECT_EQ(text("select sCreatedBy" + where), state.sUserID);
+    EXPECT_EQ(text("select count(*) from Imp_Src where iMainCode = " + QString::number(code)), "1");
+    EXPECT_TRUE(state.lstList.isEmpty());
+    EXPECT_FALSE(dm->bEditTransaction);
+}
+
+struct CloseCase {
+    const char *name;
+    bool mainWindowClosing;
+    int answer;
+    int buttons;       // buttons of the save question
+    const char *kept;  // the stored name afterwards
+};
+
+
+TEST_P(TemplateWindowTest, EditedTemplateClosesAfterTheSaveQuestionAndReleasesItsLock)
+{
+    const CloseCase cases[] = {
+        {"No", false, mrNo, 3, "Orders"},
+        {"No while the main window closes", true, mrNo, 2, "Orders"},
+        {"Yes while the main window closes", true, mrYes, 2, "Orders today"},
+    };
+    int code = 70;
+    for (const CloseCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++code;
+        addFullTemplate(code, 1, "Orders", "Edit");
+        QPointer<Tfc_Config> window = openExisting(code, 1, mytEdit);
+        ASSERT_TRUE(window);
+        EXPECT_EQ(text(QString("select iLocked from Imp_Main where iMainCode = %1").arg(code)), "1");
+        EXPECT_TRUE(window->windowTitle().contains(" - Orders  ( Edit Mode ) "));
+        window->edtName->setFocus();
+        window->edtName->end(false);
+        QTest::keyClicks(window->edtName, " today");
+        state.bMustClose = c.mainWindowClosing;
+        const size_t before = prompter.shown().size();
+        prompter.answerNextQuestion(c.answer);
+        window->close();
+        QTest::qWait(0);
+        state.bMustClose = false;
+        EXPECT_FALSE(window);
+        ASSERT_EQ(prompter.shown().size(), before + 1);
+        const auto &question = prompter.shown()[before];
+        EXPECT_EQ(question.text, dm->Get_Message(4));
+        EXPECT_EQ(question.buttons.size(), c.buttons);
+        EXPECT_EQ(text(QString("select sName from Imp_Main where iMainCode = %1").arg(code)), c.kept);
+        EXPECT_EQ(text(QString("select iLocked from Imp_Main where iMainCode = %1").arg(code)), "0");
+        EXPECT_FALSE(dm->bEditTransaction);
+    }
+}
+
+TEST_P(TemplateWindowTest, NewTemplateGetsItsFolderShortcutOnlyWhenStored)
+{
+    shelltest::InsertFolderRow(*dm->dbMain, 900, "Sales", 0, 1);
+    const struct {
+        const char *name;
+        int answer;
+        const char *shortcuts;
+    } cases[] = {{"No", mrNo, "0"}, {"Yes", mrYes, "1"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<Tfc_Config> window = openNew(900);
+        ASSERT_TRUE(window);
+        const double code = window->Session().uc_Config().iMainCode;
+        window->edtName->setFocus();
+        QTest::keyClicks(window->edtName, "Invoices");
+        prompter.answerNextQuestion(c.answer);
+        window->close();
+        QTest::qWait(0);
+        EXPECT_FALSE(window);
+        EXPECT_EQ(text(QString("select count(*) from Sys_Temp_Grps_Det where iTempGrpCode = 900 and iMainCode = %1")
+                           .arg(code)),
+                  c.shortcuts);
+    }
+}
+
+TEST_P(TemplateWindowTest, FinalisedTemplateLinksAndClearsItsProcessingServer)
+{
+    addFullTemplate(80, 2, "Shipments", "Ready");
+    exec("insert into Sys_Proc_Svr (iServerCode, sProcSvr) values (1, 'SRV1')");
+    QPointer<Tfc_Config> window = openExisting(80, 2, mytView);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->windowTitle().contains("( Finalised - Read only )"));
+    EXPECT_TRUE(window->btnSubmit->isVisible() && window->btnExport->isVisible());
+    EXPECT_FALSE(window->btnSave->isVisible() || window->btnFinalise->isVisible());
+    ASSERT_TRUE(window->btnProcSvr->isVisible()) << "the administrator may edit the level";
+    EXPECT_TRUE(window->btnDBConfig->isVisible());
+    vxtest::SaveGrab(window, picture("finalised_read_only"));
+    // Notes, Variables and Configuration open their dialogs on this window's rows.
+    const struct {
+        QPushButton *button;
+        const char *dialog;
+    } commands[] = {{window->btnNotes, "Tfc_TemplateNotes"},
+                    {window->btnGlobalVar, "Tfc_GlobalVar"},
+                    {window->btnDBConfig, "Tfc_DBConfig"}};
+    for (const auto &c : commands) {
+        QString opened;
+        vxtest::AnswerNextModal([&](QWidget *dialog) {
+            opened = dialog->metaObject()->className();
+            opened = opened.section("::", -1);
+            vxtest::SaveGrab(dialog, picture(QString("from_window_%1").arg(c.dialog)));
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        });
+        c.button->click();
+        EXPECT_EQ(opened, c.dialog);
+    }
+
+    const QString where = " from Imp_Main where iMainCode = 80 and iVerNum = 2";
+    const struct {
+        const char *chosen;
+        const char *server;
+        const char *balance;
+        bool balanceEnabled;
+    } steps[] = {{"SRV1", "SRV1", "0", false}, {"", "SRV1", "0", false}, {"0", "", "1", false}};
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.chosen);
+        int width = 0;
+        window->selectProcessingServer = [&](int w) {
+            width = w;
+            return QString(s.chosen);
+        };
+        QTest::mouseClick(window->btnProcSvr, Qt::LeftButton);
+        EXPECT_EQ(width, 310);
+        const QString stored = text("select sCustFld3" + where);
+        EXPECT_EQ(stored == "<none>" ? QString() : stored, s.server);
+        EXPECT_EQ(text("select iCustFld3" + where), s.balance);
+        EXPECT_EQ(window->edtProcSvr->text(), s.server);
+    }
+    window->close();
+}
+
+TEST_P(TemplateWindowTest, ChosenCaveatIsRegisteredOnTheTemplateObject)
+{
+    // A caveat of the suite's system, offered to the user as the start-up lists it.
+    ASSERT_GT(state.OSecurity->add_record_caveat("OMNIVELA", "SECRET"), 0);
+    // The caveat ids the security database holds for a condition.
+    const auto caveats = [this](const QString &sql) {
+        auto db = inst.sec.open();
+        vx::SqlStatement q(*db);
+        q.setSql(sql);
+        vx::TRowSet rows;
+        rows.Open(q);
+        QStringList ids;
+        for (; !rows.Eof(); rows.Next())
+            ids << rows.Text("caveat_id");
+        return ids;
+    };
+    const QString caveatId =
+        caveats("select caveat_id from sec_record_caveat where description = 'SECRET'").value(0);
+    ASSERT_FALSE(caveatId.isEmpty());
+    state.lstCaveatDesc = QStringList{"SECRET"};
+    state.lstCaveatId = QStringList{caveatId};
+    addFullTemplate(60, 3, "Payroll", "Edit");
+    QPointer<Tfc_Config> window = openExisting(60, 3, mytEdit);
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->btnremoveCavt->isEnabled());
+    window->cmbCaveat->setCurrentIndex(0);
+    EXPECT_TRUE(window->btnremoveCavt->isEnabled());
+    ASSERT_TRUE(window->Save());
+    QTest::qWait(0);
+    EXPECT_EQ(caveats("select caveat_id from sec_object where object_id = '60:3'"), QStringList{caveatId});
+    EXPECT_EQ(text("select icaveat_id from Imp_Main where iMainCode = 60 and iVerNum = 3"), state.lstCaveatId[0]);
+
+    // A version whose box holds no choice: Save stores 0 and leaves no caveat on its object.
+    ASSERT_TRUE(state.OSecurity->register_object("61:3", caveatId, 0));
+    addFullTemplate(61, 3, "Payroll copy", "Edit");
+    window = openExisting(61, 3, mytEdit);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->cmbCaveat->currentIndex(), -1);
+    ASSERT_TRUE(window->Save());
+    QTest::qWait(0);
+    EXPECT_TRUE(caveats("select caveat_id from sec_object where object_id = '61:3'").isEmpty());
+    EXPECT_EQ(text("select icaveat_id from Imp_Main where iMainCode = 61 and iVerNum = 3"), "0");
+}
+
+// An SQLite database file with one table, as a template's source or destination.
+void makeSqliteFile(const QString &path)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "template_window_side");
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec("create table customers (id integer, name text)");
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("template_window_side");
+}
+
+TEST_P(TemplateWindowTest, LeavingDetailsNeedsItsCheck)
+{
+    QPointer<Tfc_Config> window = openNew();
+    ASSERT_TRUE(window);
+    QTest::keyClicks(window->edtName, "Receipts");
+    window->cmbErrorSet->setCurrentIndex(-1);
+    EXPECT_FALSE(window->ChangePage(Tfc_Config::pgSource));
+    EXPECT_EQ(window->ActivePage(), Tfc_Config::pgDetails);
+    ASSERT_FALSE(prompter.shown().empty());
+    EXPECT_EQ(prompter.shown().back().text, dm->Get_Message(6, "Validation Rules"));
+    window->cmbErrorSet->setCurrentIndex(0);
+    EXPECT_TRUE(window->ChangePage(Tfc_Config::pgSource));
+    EXPECT_EQ(window->ActivePage(), Tfc_Config::pgSource);
+    prompter.answerNextQuestion(mrNo);
+    window->close();
+}
+
+TEST_P(TemplateWindowTest, DataMappingPageNeedsBothConnections)
+{
+    QTemporaryDir files;
+    const QString source = files.filePath("source.db"), destination = files.filePath("dest.db");
+    makeSqliteFile(source);
+    const struct {
+        const char *name;
+        bool destinationExists;
+        int page;
+    } cases[] = {{"destination missing", false, Tfc_Config::pgDestination},
+                 {"both there", true, Tfc_Config::pgDataMapping}};
+    int code = 50;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++code;
+        if (c.destinationExists)
+            makeSqliteFile(destination);
+        addFullTemplate(code, 1, "Mirror", "Edit");
+        exec(QString("update Imp_Src set sDBConnStr = 'Provider=QSQLITE;Data Source=%1' where iMainCode = %2")
+                 .arg(source)
+                 .arg(code));
+        exec(QString("update Imp_Dest set sDBConnStr = 'Provider=QSQLITE;Data Source=%1' where iMainCode = %2")
+                 .arg(destination)
+                 .arg(code));
+        QPointer<Tfc_Config> window = openExisting(code, 1, mytEdit);
+        ASSERT_TRUE(window);
+        const size_t before = prompter.shown().size();
+        EXPECT_EQ(window->ChangePage(Tfc_Config::pgDataMapping), c.page == Tfc_Config::pgDataMapping);
+        EXPECT_EQ(window->ActivePage(), c.page);
+        if (c.page == Tfc_Config::pgDestination) {
+            ASSERT_EQ(prompter.shown().size(), before + 1);
+            const QString error = prompter.shown().back().text;
+            EXPECT_TRUE(error.startsWith("Destination: ")) << error.toStdString();
+            EXPECT_FALSE(error.contains("Provider=")) << "no connection string in the message";
+            vxtest::SaveGrab(window, picture("back_to_destination"));
+        } else {
+            EXPECT_EQ(prompter.shown().size(), before);
+            // The four pages of a template whose connections open.
+            const char *names[] = {"details", "source", "destination", "data_mapping"};
+            for (int page : {3, 2, 1, 0}) {
+                EXPECT_TRUE(window->ChangePage(page));
+                vxtest::SaveGrab(window, picture(QString("page_%1").arg(names[page])));
+            }
+            EXPECT_EQ(prompter.shown().size(), before);
+        }
+        // Entering the pages posted the header: closing asks.
+        prompter.answerNextQuestion(mrNo);
+        window->close();
+        QTest::qWait(0);
+        EXPECT_FALSE(window);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, TemplateWindowTest, testing::Values(Backend::Sqlite, Backend::Postgres),
+                         vxtest::BackendName);
+
+} // namespace
