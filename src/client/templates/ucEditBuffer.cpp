@@ -98,6 +98,14 @@ QString KeyCondition(const TTableShape &shape)
     return where.join(QLatin1String(" and "));
 }
 
+// Repository numbers read as the database's text: a driver's double would lose the digits of
+// a numeric(19,0) above 2^53, and the value read back after a commit would then differ from the
+// one written.
+void ReadNumbersExactly(SqlStatement &q)
+{
+    q.query().setNumericalPrecisionPolicy(QSql::HighPrecision);
+}
+
 void BindKey(SqlStatement &q, const TTableShape &shape, const QVariantList &row)
 {
     for (int i : shape.key)
@@ -202,6 +210,7 @@ TTemplateEditBuffer::TTableRows TTemplateEditBuffer::readRepository(const QStrin
     q.setSql("select * from " + shape.name + " where iMainCode = :iMainCode and iVerNum = :iVerNum");
     q.setValue(u"iMainCode", mainCode_);
     q.setValue(u"iVerNum", verNum_);
+    ReadNumbersExactly(q);
     q.exec();
     const QSqlRecord record = q.record();
     std::vector<int> at;
@@ -335,6 +344,7 @@ void TTemplateEditBuffer::Commit()
         q.setSql(repository_.dialect().selectForUpdateSql("select * from " + shape.name + " where " +
                                                           KeyCondition(shape)));
         BindKey(q, shape, loaded);
+        ReadNumbersExactly(q);
         q.exec();
         if (!q.next())
             refuse(shape);
