@@ -77,6 +77,7 @@ struct TTableShape {
     QString name;
     QStringList columns;
     std::vector<TValueKind> kinds;
+    std::vector<bool> defaulted;  // the column has a default value in the table
     std::vector<int> key;  // indexes into columns
 
     static const TTableShape &of(const QString &table);
@@ -139,6 +140,7 @@ TTableShape MakeShape(const QString &table)
             continue;
         s.columns << c.name;
         s.kinds.push_back(KindOf(c));
+        s.defaulted.push_back(c.defaultKind != setup::DefaultKind::None);
     }
     for (int i = 0; i < s.columns.size(); ++i) {
         if (!def.primaryKey || def.primaryKey->columns.contains(s.columns[i], Qt::CaseInsensitive))
@@ -405,7 +407,9 @@ void TTemplateEditBuffer::Commit()
                     refuse(shape);
                 QStringList columns, params;
                 for (int i = 0; i < shape.columns.size(); ++i) {
-                    if ((*row)[i].isNull())
+                    // A NULL goes in as NULL where the table would put its default instead: the
+                    // stored row must be the buffer's row, or its next commit meets a "change".
+                    if ((*row)[i].isNull() && !shape.defaulted[size_t(i)])
                         continue;
                     columns << shape.columns[i];
                     params << ":" + shape.columns[i];

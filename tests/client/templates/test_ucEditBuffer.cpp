@@ -260,7 +260,9 @@ TEST_P(EditBufferTest, ValueFormsRoundTrip)
     EXPECT_EQ(storedText("sName"), "Saved 1");
 }
 
-// A new version's rows, all of them, reach the repository as the buffer holds them.
+// A new version's rows, all of them, reach the repository as the buffer holds them, a column
+// left NULL as NULL though the table has a default for it; the next commit of those rows is
+// no conflict.
 TEST_P(EditBufferTest, NewVersionAllRowsInserted)
 {
     TTemplateEditBuffer fresh(*dm, repo(), true);
@@ -268,6 +270,14 @@ TEST_P(EditBufferTest, NewVersionAllRowsInserted)
     EXPECT_FALSE(fresh.HasChanges());
     SeedTemplate(fresh.Connection(), {.ver = 7, .status = QStringLiteral("Edit")});
     fresh.Connection().exec("delete from IMP_MAIN_PRL where iMainCode <> 12 or iVerNum <> 7");
+    fresh.Connection().exec("update Imp_Main set sEncoding = NULL, iDeleted = NULL");
+    fresh.Connection().exec("update Imp_Cfg set iTruncateAccTbl = NULL");
+    fresh.Commit();
+    EXPECT_EQ(CountRows(repo(), "Imp_Main",
+                        "iMainCode = 12 and iVerNum = 7 and sEncoding is null and iDeleted is null", 0, 0), 1);
+    EXPECT_EQ(CountRows(repo(), "Imp_Cfg", "iMainCode = 12 and iVerNum = 7 and iTruncateAccTbl is null", 0, 0), 2);
+    fresh.Connection().exec("update Imp_Main set sName = 'Next'");
+    fresh.Connection().exec("update Imp_Cfg set sDescription = 'Next'");
     fresh.Commit();
     const auto stored = VersionCounts(repo(), kCode, 7);
     for (const QString &table : kVersionTables)
