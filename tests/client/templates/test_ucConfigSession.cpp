@@ -329,6 +329,19 @@ TEST_P(ConfigSessionTest, SaveMeetsChangedRow)
     EXPECT_TRUE(prompter.scriptDone());
 }
 
+// Opening fails (no version chosen): the session raises and marks the window to close; freeing
+// it clears the edit state and removes the work file.
+TEST_P(ConfigSessionTest, FailedOpeningLeavesNothing)
+{
+    auto s = std::make_unique<TConfigSession>(*dm, window, mytEdit, QStringLiteral("EDITOR"));
+    const QString file = s->EditBuffer().database().databaseName();
+    EXPECT_THROW(s->OpenTemplate(), std::exception);
+    EXPECT_TRUE(s->bCloseAfterError);
+    s.reset();
+    EXPECT_FALSE(dm->bEditTransaction);
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(file).path()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ConfigSessionTest, testing::Values(Backend::Sqlite, Backend::Postgres),
                          vxtest::BackendName);
 
