@@ -77,6 +77,7 @@ struct TTableShape {
     QString name;
     QStringList columns;
     std::vector<TValueKind> kinds;
+    std::vector<bool> defaulted;  // the column has a default value in the table
     std::vector<int> key;  // indexes into columns
 
     static const TTableShape &of(const QString &table);
@@ -96,6 +97,14 @@ QString KeyCondition(const TTableShape &shape)
     for (int i : shape.key)
         where << shape.columns[i] + " = :k_" + shape.columns[i];
     return where.join(QLatin1String(" and "));
+}
+
+// Repository numbers read as the database's text: a driver's double would lose the digits of
+// a numeric(19,0) above 2^53, and the value read back after a commit would then differ from the
+// one written.
+void ReadNumbersExactly(SqlStatement &q)
+{
+    q.query().setNumericalPrecisionPolicy(QSql::HighPrecision);
 }
 
 void BindKey(SqlStatement &q, const TTableShape &shape, const QVariantList &row)
@@ -131,6 +140,7 @@ TTableShape MakeShape(const QString &table)
             continue;
         s.columns << c.name;
         s.kinds.push_back(KindOf(c));
+        s.defaulted.push_back(c.defaultKind != setup::DefaultKind::None);
     }
     for (int i = 0; i < s.columns.size(); ++i) {
         if (!def.primaryKey || def.primaryKey->columns.contains(s.columns[i], Qt::CaseInsensitive))
@@ -202,6 +212,7 @@ TTemplateEditBuffer::TTableRows TTemplateEditBuffer::readRepository(const QStrin
     q.setSql("select * from " + shape.name + " where iMainCode = :iMainCode and iVerNum = :iVerNum");
     q.setValue(u"iMainCode", mainCode_);
     q.setValue(u"iVerNum", verNum_);
+    ReadNumbersExactly(q);
     q.exec();
     const QSqlRecord record = q.record();
     std::vector<int> at;
@@ -335,6 +346,7 @@ void TTemplateEditBuffer::Commit()
         q.setSql(repository_.dialect().selectForUpdateSql("select * from " + shape.name + " where " +
                                                           KeyCondition(shape)));
         BindKey(q, shape, loaded);
+        ReadNumbersExactly(q);
         q.exec();
         if (!q.next())
             refuse(shape);
@@ -395,7 +407,9 @@ void TTemplateEditBuffer::Commit()
                     refuse(shape);
                 QStringList columns, params;
                 for (int i = 0; i < shape.columns.size(); ++i) {
-                    if ((*row)[i].isNull())
+                    // A NULL goes in as NULL where the table would put its default instead: the
+                    // stored row must be the buffer's row, or its next commit meets a "change".
+                    if ((*row)[i].isNull() && !shape.defaulted[size_t(i)])
                         continue;
                     columns << shape.columns[i];
                     params << ":" + shape.columns[i];

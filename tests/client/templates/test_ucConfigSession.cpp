@@ -7,6 +7,7 @@
 #include "client/templates/ucConfigSession.h"
 #include "platform/vxSecretBox.h"
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace vx;
@@ -288,6 +289,57 @@ TEST_P(ConfigSessionTest, StoredPasswords)
     auto again = open(mytView);
     EXPECT_EQ(window.srcPassword, "new pw");
     EXPECT_EQ(window.destPassword, "old pw");
+}
+
+// While a version is edited the repository holds no transaction of the window: another
+// connection writes to the same template's row at once. Save then meets the changed row: it
+// raises, nothing is written, the work and the lock stay; "Yes" at the close question fails the
+// same way and keeps the window; "No" discards, releases the lock and removes the work file.
+TEST_P(ConfigSessionTest, SaveMeetsChangedRow)
+{
+    SeedTemplate(repo(), {.status = QStringLiteral("Edit")});
+    auto s = open(mytEdit);
+    const QString file = s->EditBuffer().database().databaseName();
+    changeThreeTables(*s);
+    EXPECT_FALSE(repo().inTransaction());
+    auto other = repo().openSibling();
+    other->inOwnTransaction([&] { other->exec("update Imp_Main set sNotes = 'theirs' where iMainCode = 12"); });
+
+    EXPECT_THROW(s->Save(), std::exception);
+    EXPECT_NE(stored("select sDescription from Imp_Cfg where iCfgCode = 501"), "Sequence changed");
+    EXPECT_NE(stored("select sDBServer from Imp_Src where iMainCode = 12"), "host-2");
+    EXPECT_EQ(editLogs(), 0);
+    EXPECT_TRUE(s->Buffer().HasChanges());
+    EXPECT_FALSE(repo().inTransaction());
+
+    prompter.answerNextQuestion(mrYes);
+    EXPECT_THROW(s->CloseQuery(false), std::exception);
+    EXPECT_FALSE(s->bCanClose);
+    EXPECT_EQ(stored("select iLocked from Imp_Main where iMainCode = 12"), "1");
+    EXPECT_TRUE(s->Buffer().HasChanges());
+
+    prompter.answerNextQuestion(mrNo);
+    EXPECT_EQ(s->CloseQuery(false), TCloseDecision::Discarded);
+    s->CloseTemplate();
+    EXPECT_EQ(stored("select iLocked from Imp_Main where iMainCode = 12"), "0");
+    EXPECT_EQ(stored("select sNotes from Imp_Main where iMainCode = 12"), "theirs");
+    EXPECT_FALSE(dm->bEditTransaction);
+    s.reset();
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(prompter.scriptDone());
+}
+
+// Opening fails (no version chosen): the session raises and marks the window to close; freeing
+// it clears the edit state and removes the work file.
+TEST_P(ConfigSessionTest, FailedOpeningLeavesNothing)
+{
+    auto s = std::make_unique<TConfigSession>(*dm, window, mytEdit, QStringLiteral("EDITOR"));
+    const QString file = s->EditBuffer().database().databaseName();
+    EXPECT_THROW(s->OpenTemplate(), std::exception);
+    EXPECT_TRUE(s->bCloseAfterError);
+    s.reset();
+    EXPECT_FALSE(dm->bEditTransaction);
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(file).path()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ConfigSessionTest, testing::Values(Backend::Sqlite, Backend::Postgres),
