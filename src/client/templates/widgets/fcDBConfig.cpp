@@ -166,10 +166,6 @@ Tfc_DBConfig::TSideControls Tfc_DBConfig::buildSide(bool source)
     s.edtPassword = Edit(s.pnlLogin, name("edt%Password"));
     s.edtPassword->setEchoMode(QLineEdit::Password);
     login->addWidget(s.edtPassword, 3, 1);
-    s.btnTest = new QPushButton(QStringLiteral("Test Connection"), s.pnlLogin);
-    s.btnTest->setObjectName(QString::fromLatin1(name("btnTest%")));
-    s.btnTest->setAutoDefault(false);
-    login->addWidget(s.btnTest, 3, 2);
     login->setColumnMinimumWidth(0, 130);
     login->setColumnStretch(1, 1);
     column->addWidget(s.pnlLogin);
@@ -234,6 +230,11 @@ Tfc_DBConfig::TSideControls Tfc_DBConfig::buildSide(bool source)
     options->setColumnMinimumWidth(2, 110);
     options->setColumnStretch(4, 1);
     column->addLayout(options);
+    // Outside the login boxes: a side without a login (ODBC, OLE DB) is tested too.
+    s.btnTest = new QPushButton(QStringLiteral("Test Connection"), s.group);
+    s.btnTest->setObjectName(QString::fromLatin1(name("btnTest%")));
+    s.btnTest->setAutoDefault(false);
+    column->addWidget(s.btnTest, 0, Qt::AlignRight);
     row->addWidget(s.group, 0, Qt::AlignTop);
 
     s.grpConnStr = new QGroupBox(source ? QStringLiteral(" Source Connection String ")

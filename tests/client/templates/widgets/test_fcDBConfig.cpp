@@ -71,6 +71,9 @@ TEST_P(DBConfigSqliteTest, ShowsTheGroupsTheCallerAndTheConnectionTypesCallFor)
             EXPECT_EQ(d->dest.group->isEnabled(), c.dbDest);
             if (c.srcLogin)
                 EXPECT_EQ(d->src.edtPassword->text(), tstest::kPassword);
+            // Every side shown can be tested, whether or not it takes a login.
+            EXPECT_TRUE(shown(d->src.btnTest));
+            EXPECT_EQ(shown(d->dest.btnTest), c.destPanel);
             // Without a connection string the dialog is as wide as the parameter groups.
             if (!c.srcConnStr && !(c.destPanel && shown(d->dest.grpConnStr)))
                 EXPECT_LT(d->width(), d->src.group->width() + 40);
