@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -37,7 +38,9 @@ public:
     }
 };
 
-// Runs a routine when a control gets the focus (a box "entered").
+// Runs a routine when the focus moves to a control from elsewhere in the dialog (a box
+// "entered"). The focus coming back with the dialog's activation (after a message box the routine
+// showed) or from the box's own list is no entry: it would show that message box again and again.
 class TOnEnter : public QObject {
 public:
     TOnEnter(QWidget *control, std::function<void()> entered) : QObject(control), entered_(std::move(entered))
@@ -46,8 +49,11 @@ public:
     }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::FocusIn)
-            entered_();
+        if (event->type() == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                entered_();
+        }
         return QObject::eventFilter(watched, event);
     }
 
