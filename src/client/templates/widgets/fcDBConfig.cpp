@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -37,7 +38,9 @@ public:
     }
 };
 
-// Runs a routine when a control gets the focus (a box "entered").
+// Runs a routine when the focus moves to a control from elsewhere in the dialog (a box
+// "entered"). The focus coming back with the dialog's activation (after a message box the routine
+// showed) or from the box's own list is no entry: it would show that message box again and again.
 class TOnEnter : public QObject {
 public:
     TOnEnter(QWidget *control, std::function<void()> entered) : QObject(control), entered_(std::move(entered))
@@ -46,8 +49,11 @@ public:
     }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::FocusIn)
-            entered_();
+        if (event->type() == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                entered_();
+        }
         return QObject::eventFilter(watched, event);
     }
 
@@ -166,10 +172,6 @@ Tfc_DBConfig::TSideControls Tfc_DBConfig::buildSide(bool source)
     s.edtPassword = Edit(s.pnlLogin, name("edt%Password"));
     s.edtPassword->setEchoMode(QLineEdit::Password);
     login->addWidget(s.edtPassword, 3, 1);
-    s.btnTest = new QPushButton(QStringLiteral("Test Connection"), s.pnlLogin);
-    s.btnTest->setObjectName(QString::fromLatin1(name("btnTest%")));
-    s.btnTest->setAutoDefault(false);
-    login->addWidget(s.btnTest, 3, 2);
     login->setColumnMinimumWidth(0, 130);
     login->setColumnStretch(1, 1);
     column->addWidget(s.pnlLogin);
@@ -234,6 +236,11 @@ Tfc_DBConfig::TSideControls Tfc_DBConfig::buildSide(bool source)
     options->setColumnMinimumWidth(2, 110);
     options->setColumnStretch(4, 1);
     column->addLayout(options);
+    // Outside the login boxes: a side without a login (ODBC, OLE DB) is tested too.
+    s.btnTest = new QPushButton(QStringLiteral("Test Connection"), s.group);
+    s.btnTest->setObjectName(QString::fromLatin1(name("btnTest%")));
+    s.btnTest->setAutoDefault(false);
+    column->addWidget(s.btnTest, 0, Qt::AlignRight);
     row->addWidget(s.group, 0, Qt::AlignTop);
 
     s.grpConnStr = new QGroupBox(source ? QStringLiteral(" Source Connection String ")

@@ -96,6 +96,10 @@ void Tfc_GlobalVar::showEvent(QShowEvent *event)
     }
     const int narrower = pnlNameValue->width() + 10;  // the panel and the spacing beside it
     pnlNameValue->hide();
+    // The layouts lower the dialog's minimum width only once they have taken in the hidden
+    // panel; before that the narrower size would be clamped back.
+    clientArea()->layout()->activate();
+    layout()->activate();
     resize(width() - narrower, height());
     btnOk->move(pbtnCloseBase->x() - btnOk->width() - 6, pbtnCloseBase->y());
     strGrdparams->setFocus();

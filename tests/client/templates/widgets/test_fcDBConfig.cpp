@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,6 +72,9 @@ TEST_P(DBConfigSqliteTest, ShowsTheGroupsTheCallerAndTheConnectionTypesCallFor)
             EXPECT_EQ(d->dest.group->isEnabled(), c.dbDest);
             if (c.srcLogin)
                 EXPECT_EQ(d->src.edtPassword->text(), tstest::kPassword);
+            // Every side shown can be tested, whether or not it takes a login.
+            EXPECT_TRUE(shown(d->src.btnTest));
+            EXPECT_EQ(shown(d->dest.btnTest), c.destPanel);
             // Without a connection string the dialog is as wide as the parameter groups.
             if (!c.srcConnStr && !(c.destPanel && shown(d->dest.grpConnStr)))
                 EXPECT_LT(d->width(), d->src.group->width() + 40);
@@ -266,6 +270,13 @@ TEST_P(DBConfigSqliteTest, PlugInBoxesListTheFolderAndTellAMissingOne)
     run<Tfc_DBConfig>(dialog(), [&](Tfc_DBConfig *d) {
         d->dbcbPlgName->setFocus();
         EXPECT_EQ(d->dbcbPlgName->count(), 0);
+        EXPECT_EQ(prompter.shownTexts(), QStringList{"Directory not found"});
+        // The box keeps the focus when the message box closes and the dialog is active again,
+        // or when its own list closes: not an entry, so no second message.
+        for (Qt::FocusReason back : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+            QFocusEvent focusBack(QEvent::FocusIn, back);
+            QCoreApplication::sendEvent(d->dbcbPlgName, &focusBack);
+        }
         EXPECT_EQ(prompter.shownTexts(), QStringList{"Directory not found"});
         d->pbtnCloseBase->click();
     });

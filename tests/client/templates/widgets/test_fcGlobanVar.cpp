@@ -113,6 +113,8 @@ TEST_P(GlobalVarTest, ViewModeEditsValuesAndWritesTheFinalisedTemplate)
     prompter.answerNextQuestion(mrYes);
     run<Tfc_GlobalVar>(dialog("RATE=1,Mode=test", mytView), [&](Tfc_GlobalVar *d) {
         EXPECT_FALSE(d->pnlNameValue->isVisible());
+        // Narrowed by the hidden panel: the grid and its margins.
+        EXPECT_LE(d->width(), d->strGrdparams->width() + 30);
         vxtest::SaveGrab(d, "Tfc_GlobalVar_view");
         d->strGrdparams->selectRow(1);
         d->EditSelectedValue();
