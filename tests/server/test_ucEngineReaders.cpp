@@ -655,6 +655,64 @@ TEST_P(ReaderTest, XmlFileValuesFollowTheDestinationColumnTypes)
     }
 }
 
+// Dates, times and numbers of XML destination files, with values and with nulls: each column by
+// its destination type, in the destination's date and time formats.
+TEST_P(ReaderTest, XmlFileDatesTimesAndNumbersFollowTheDestinationColumnTypes)
+{
+    const bool lite = GetParam() == Backend::Sqlite;
+    struct Case {
+        const char *fileType;
+        QStringList expected;  // parts of the file, in order
+    } cases[] = {
+        {"XML-RS",
+         {"<DST><ID>1</ID><D>03/02/2024</D><T>04:05:06</T><F>2.5</F><C>12.75</C></DST>",
+          "<DST><ID>2</ID><D>31/12/9999</D><T>00:00:00</T><F>0</F><C>0</C></DST>"}},
+        {"XML-ADO-RS",
+         {"name=\"D\"", "dt:type=\"date\"", "name=\"T\"", "dt:type=\"time\"", "name=\"F\"", "dt:type=\"float\"",
+          "name=\"C\"", "dt:type=\"number\"", "rs:dbtype=\"currency\"",
+          "<z:row ID=\"1\" D=\"2024-02-03\" T=\"04:05:06\" F=\"2.5\" C=\"12.75\"/>", "<z:row ID=\"2\"/>"}},
+    };
+    for (const Case &c : cases) {
+        ServerRepo repo(GetParam());
+        // The time comes as text: the destination column gives it its type.
+        repo.exec(QString("create table SRC (ID integer, D %1, T varchar(8), F %2, C %2)")
+                      .arg(lite ? "datetime" : "date", lite ? "real" : "numeric(12,2)"));
+        repo.exec("insert into SRC values (1, '2024-02-03', '04:05:06', 2.5, 12.75)");
+        repo.exec("insert into SRC values (2, null, null, null, null)");
+        addTemplate(repo, {{{"sDBType", "OLE DB"}, {"sDBConnStr", repo.backend.connectString()}},
+                           {},
+                           {{"sSrcSqlQry", "select ID, D, T, F, C from SRC order by ID"}}});
+        const char *columns[][2] = {{"ID", "INTEGER"}, {"D", "DATE"}, {"T", "TIME"}, {"F", "FLOAT"}, {"C", "CURRENCY"}};
+        const QString out = repo.backend.tempFile("out");
+        QDir().mkpath(out);
+        addDir(repo, 6, out);
+        repo.exec("update IMP_DEST set sDBType = 'File', iDestDirCode = 6");
+        repo.addDestTable(1, "DST", "File", "", "Yes",
+                          {{"sDestFileType", c.fileType}, {"sSqlFileName", "dst.xml"}, {"iDestDirCode", 6}});
+        for (int i = 0; i < 5; ++i) {
+            addSourceField(repo, 101 + i, columns[i][0], i == 2 ? "STRING" : columns[i][1]);
+            repo.addDestField(1, 1 + i, columns[i][0], columns[i][1], columns[i][0]);
+        }
+        EngineRun run(repo, 100, 1);
+        ASSERT_EQ(run.Run(), QString()) << c.fileType;
+        QFile f(out + "/dst.xml");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.fileType;
+        QString xml = QString::fromUtf8(f.readAll());
+        // PostgreSQL folds the collecting table's column names to lower case.
+        if (!lite)
+            for (const auto &column : columns)
+                for (const QString &form : {QString("<%1>"), QString("</%1>"), QString("\"%1\""), QString(" %1=\"")})
+                    xml.replace(form.arg(QString(column[0]).toLower()), form.arg(column[0]));
+        qsizetype from = 0;
+        for (const QString &part : c.expected) {
+            const qsizetype at = xml.indexOf(part, from);
+            EXPECT_GE(at, 0) << c.fileType << ": " << part.toStdString() << "\n" << xml.toStdString();
+            if (at >= 0)
+                from = at + part.size();
+        }
+    }
+}
+
 // Reaching the rejection cap fails the batch and rolls its destination rows back, but the
 // rejection or database-error row that explains the failure stays.
 TEST_P(ReaderTest, RowsThatReachTheCapOutliveTheRolledBackBatch)
@@ -664,9 +722,14 @@ TEST_P(ReaderTest, RowsThatReachTheCapOutliveTheRolledBackBatch)
         const char *error;
         const char *logTable;
         int destinationRows;
+        int cap = 1;
     } cases[] = {
         {"rule", "[Business-Rules]:Maximum number of business validation rules has been reached", "Sys_Rejected", 0},
         {"database", "Maximum number of database errors has been reached", "Sys_DB_Rejected", 1},
+        // Records 25, 50 and 75 in the first batch.
+        {"rule", "[Business-Rules]:Maximum number of business validation rules has been reached", "Sys_Rejected", 0, 3},
+        // Four rows in the committed first batch, the fifth (record 125) in the failing second.
+        {"rule", "[Business-Rules]:Maximum number of business validation rules has been reached", "Sys_Rejected", 96, 5},
     };
     for (const Case &c : cases) {
         ServerRepo repo(GetParam());
@@ -678,10 +741,10 @@ TEST_P(ReaderTest, RowsThatReachTheCapOutliveTheRolledBackBatch)
             repo.exec("update IMP_DEST set sStopDBErr = 'No'");
             repo.exec("delete from IMP_RULES");
         }
-        const QString error = runJob(repo, -1, [](EngineRun &run) { run.app.iMaxLogErrors = 1; });
-        EXPECT_TRUE(error.contains(c.error)) << c.name << ": " << error.toStdString();
-        EXPECT_EQ(repo.count(c.logTable), 1) << c.name;
-        EXPECT_EQ(repo.count("DST"), c.destinationRows) << c.name;
+        const QString error = runJob(repo, -1, [&c](EngineRun &run) { run.app.iMaxLogErrors = c.cap; });
+        EXPECT_TRUE(error.contains(c.error)) << c.name << " " << c.cap << ": " << error.toStdString();
+        EXPECT_EQ(repo.count(c.logTable), c.cap) << c.name << " " << c.cap;
+        EXPECT_EQ(repo.count("DST"), c.destinationRows) << c.name << " " << c.cap;
     }
 }
 
