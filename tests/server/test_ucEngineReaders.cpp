@@ -652,6 +652,9 @@ TEST_P(ReaderTest, XmlFileValuesFollowTheDestinationColumnTypes)
             if (at >= 0)
                 from = at + part.size();
         }
+        // A STRING column holds wide text: no narrow "str" type, which a reader would take to
+        // the code page.
+        EXPECT_FALSE(xml.contains("rs:dbtype=\"str\"")) << c.fileType;
     }
 }
 
