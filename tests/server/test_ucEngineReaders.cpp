@@ -597,6 +597,54 @@ TEST_P(ReaderTest, XmlFileDestinationIsWellFormed)
     EXPECT_FALSE(TableExists(q, "xml1_1_1_100", repo.backend.dbType()));
 }
 
+struct XmlColumn {
+    const char *name, *sourceType, *destType;
+};
+
+// Runs the job that writes the rows of `query` to the XML file dst.xml of the given kind, one
+// destination column per source column, and returns the file's text. `foldedNames`: the
+// collecting table's column names come back in lower case (PostgreSQL) and are given back their
+// case.
+QString runXmlFileJob(ServerRepo &repo, const char *fileType, const QString &query,
+                      const QList<XmlColumn> &columns, bool foldedNames)
+{
+    addTemplate(repo, {{{"sDBType", "OLE DB"}, {"sDBConnStr", repo.backend.connectString()}}, {}, {{"sSrcSqlQry", query}}});
+    const QString out = repo.backend.tempFile("out");
+    QDir().mkpath(out);
+    addDir(repo, 6, out);
+    repo.exec("update IMP_DEST set sDBType = 'File', iDestDirCode = 6");
+    repo.addDestTable(1, "DST", "File", "", "Yes",
+                      {{"sDestFileType", fileType}, {"sSqlFileName", "dst.xml"}, {"iDestDirCode", 6}});
+    for (int i = 0; i < columns.size(); ++i) {
+        addSourceField(repo, 101 + i, columns[i].name, columns[i].sourceType);
+        repo.addDestField(1, 1 + i, columns[i].name, columns[i].destType, columns[i].name);
+    }
+    EngineRun run(repo, 100, 1);
+    const QString error = run.Run();
+    QFile f(out + "/dst.xml");
+    if (!error.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << fileType << ": " << error.toStdString();
+        return {};
+    }
+    QString xml = QString::fromUtf8(f.readAll());
+    if (foldedNames)
+        for (const XmlColumn &c : columns)
+            for (const QString &form : {QString("<%1>"), QString("</%1>"), QString("\"%1\""), QString(" %1=\"")})
+                xml.replace(form.arg(QString(c.name).toLower()), form.arg(c.name));
+    return xml;
+}
+
+void expectInOrder(const QString &text, const QStringList &parts, const char *label)
+{
+    qsizetype from = 0;
+    for (const QString &part : parts) {
+        const qsizetype at = text.indexOf(part, from);
+        EXPECT_GE(at, 0) << label << ": " << part.toStdString() << "\n" << text.toStdString();
+        if (at >= 0)
+            from = at + part.size();
+    }
+}
+
 // The values of XML destination files are written by the types of the destination's columns,
 // whatever type the database driver reports for the collecting table's columns.
 TEST_P(ReaderTest, XmlFileValuesFollowTheDestinationColumnTypes)
@@ -620,38 +668,11 @@ TEST_P(ReaderTest, XmlFileValuesFollowTheDestinationColumnTypes)
                       .arg(lite ? "integer" : "bigint", lite ? "datetime" : "timestamp"));
         repo.exec("insert into SRC values (1, '2024-02-03 04:05:06', 'a')");
         repo.exec("insert into SRC values (5000000000, null, null)");
-        addTemplate(repo, {{{"sDBType", "OLE DB"}, {"sDBConnStr", repo.backend.connectString()}},
-                           {},
-                           {{"sSrcSqlQry", "select ID, DT, TXT from SRC order by ID"}}});
-        addSourceField(repo, 101, "ID", "INTEGER");
-        addSourceField(repo, 102, "DT", "DATE_TIME");
-        addSourceField(repo, 103, "TXT", "STRING");
-        const QString out = repo.backend.tempFile("out");
-        QDir().mkpath(out);
-        addDir(repo, 6, out);
-        repo.exec("update IMP_DEST set sDBType = 'File', iDestDirCode = 6");
-        repo.addDestTable(1, "DST", "File", "", "Yes",
-                          {{"sDestFileType", c.fileType}, {"sSqlFileName", "dst.xml"}, {"iDestDirCode", 6}});
-        repo.addDestField(1, 1, "ID", "INTEGER", "ID");
-        repo.addDestField(1, 2, "DT", "DATE_TIME", "DT");
-        repo.addDestField(1, 3, "TXT", "STRING", "TXT");
-        EngineRun run(repo, 100, 1);
-        ASSERT_EQ(run.Run(), QString()) << c.fileType;
-        QFile f(out + "/dst.xml");
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.fileType;
-        QString xml = QString::fromUtf8(f.readAll());
-        // PostgreSQL folds the collecting table's column names to lower case.
-        if (!lite)
-            for (const QString name : {"ID", "DT", "TXT"})
-                for (const QString &form : {QString("<%1>"), QString("</%1>"), QString("\"%1\""), QString(" %1=\"")})
-                    xml.replace(form.arg(name.toLower()), form.arg(name));
-        qsizetype from = 0;
-        for (const QString &part : c.expected) {
-            const qsizetype at = xml.indexOf(part, from);
-            EXPECT_GE(at, 0) << c.fileType << ": " << part.toStdString() << "\n" << xml.toStdString();
-            if (at >= 0)
-                from = at + part.size();
-        }
+        const QString xml = runXmlFileJob(repo, c.fileType, "select ID, DT, TXT from SRC order by ID",
+                                          {{"ID", "INTEGER", "INTEGER"}, {"DT", "DATE_TIME", "DATE_TIME"},
+                                           {"TXT", "STRING", "STRING"}},
+                                          !lite);
+        expectInOrder(xml, c.expected, c.fileType);
         // A STRING column holds wide text: no narrow "str" type, which a reader would take to
         // the code page.
         EXPECT_FALSE(xml.contains("rs:dbtype=\"str\"")) << c.fileType;
@@ -682,37 +703,11 @@ TEST_P(ReaderTest, XmlFileDatesTimesAndNumbersFollowTheDestinationColumnTypes)
                       .arg(lite ? "datetime" : "date", lite ? "real" : "numeric(12,2)"));
         repo.exec("insert into SRC values (1, '2024-02-03', '04:05:06', 2.5, 12.75)");
         repo.exec("insert into SRC values (2, null, null, null, null)");
-        addTemplate(repo, {{{"sDBType", "OLE DB"}, {"sDBConnStr", repo.backend.connectString()}},
-                           {},
-                           {{"sSrcSqlQry", "select ID, D, T, F, C from SRC order by ID"}}});
-        const char *columns[][2] = {{"ID", "INTEGER"}, {"D", "DATE"}, {"T", "TIME"}, {"F", "FLOAT"}, {"C", "CURRENCY"}};
-        const QString out = repo.backend.tempFile("out");
-        QDir().mkpath(out);
-        addDir(repo, 6, out);
-        repo.exec("update IMP_DEST set sDBType = 'File', iDestDirCode = 6");
-        repo.addDestTable(1, "DST", "File", "", "Yes",
-                          {{"sDestFileType", c.fileType}, {"sSqlFileName", "dst.xml"}, {"iDestDirCode", 6}});
-        for (int i = 0; i < 5; ++i) {
-            addSourceField(repo, 101 + i, columns[i][0], i == 2 ? "STRING" : columns[i][1]);
-            repo.addDestField(1, 1 + i, columns[i][0], columns[i][1], columns[i][0]);
-        }
-        EngineRun run(repo, 100, 1);
-        ASSERT_EQ(run.Run(), QString()) << c.fileType;
-        QFile f(out + "/dst.xml");
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.fileType;
-        QString xml = QString::fromUtf8(f.readAll());
-        // PostgreSQL folds the collecting table's column names to lower case.
-        if (!lite)
-            for (const auto &column : columns)
-                for (const QString &form : {QString("<%1>"), QString("</%1>"), QString("\"%1\""), QString(" %1=\"")})
-                    xml.replace(form.arg(QString(column[0]).toLower()), form.arg(column[0]));
-        qsizetype from = 0;
-        for (const QString &part : c.expected) {
-            const qsizetype at = xml.indexOf(part, from);
-            EXPECT_GE(at, 0) << c.fileType << ": " << part.toStdString() << "\n" << xml.toStdString();
-            if (at >= 0)
-                from = at + part.size();
-        }
+        const QString xml = runXmlFileJob(repo, c.fileType, "select ID, D, T, F, C from SRC order by ID",
+                                          {{"ID", "INTEGER", "INTEGER"}, {"D", "DATE", "DATE"}, {"T", "STRING", "TIME"},
+                                           {"F", "FLOAT", "FLOAT"}, {"C", "CURRENCY", "CURRENCY"}},
+                                          !lite);
+        expectInOrder(xml, c.expected, c.fileType);
     }
 }
 
