@@ -634,6 +634,12 @@ QString runXmlFileJob(ServerRepo &repo, const char *fileType, const QString &que
     return xml;
 }
 
+// An XML file kind and the parts its file holds, in order.
+struct XmlFileCase {
+    const char *fileType;
+    QStringList expected;
+};
+
 void expectInOrder(const QString &text, const QStringList &parts, const char *label)
 {
     qsizetype from = 0;
@@ -650,10 +656,7 @@ void expectInOrder(const QString &text, const QStringList &parts, const char *la
 TEST_P(ReaderTest, XmlFileValuesFollowTheDestinationColumnTypes)
 {
     const bool lite = GetParam() == Backend::Sqlite;
-    struct Case {
-        const char *fileType;
-        QStringList expected;  // parts of the file, in order
-    } cases[] = {
+    const XmlFileCase cases[] = {
         {"XML-RS",
          {"<XML_DOC><DST><ID>1</ID><DT>03/02/2024 04:05:06</DT><TXT>a</TXT></DST>"
           "<DST><ID>5000000000</ID><DT>01/01/1800 00:00:00</DT><TXT>null</TXT></DST></XML_DOC>"}},
@@ -662,7 +665,7 @@ TEST_P(ReaderTest, XmlFileValuesFollowTheDestinationColumnTypes)
           "name=\"TXT\"", "dt:type=\"string\"", "<z:row ID=\"1\" DT=\"2024-02-03T04:05:06\" TXT=\"a\"/>",
           "<z:row ID=\"5000000000\"/>"}},
     };
-    for (const Case &c : cases) {
+    for (const XmlFileCase &c : cases) {
         ServerRepo repo(GetParam());
         repo.exec(QString("create table SRC (ID %1, DT %2, TXT varchar(20))")
                       .arg(lite ? "integer" : "bigint", lite ? "datetime" : "timestamp"));
@@ -684,10 +687,7 @@ TEST_P(ReaderTest, XmlFileValuesFollowTheDestinationColumnTypes)
 TEST_P(ReaderTest, XmlFileDatesTimesAndNumbersFollowTheDestinationColumnTypes)
 {
     const bool lite = GetParam() == Backend::Sqlite;
-    struct Case {
-        const char *fileType;
-        QStringList expected;  // parts of the file, in order
-    } cases[] = {
+    const XmlFileCase cases[] = {
         {"XML-RS",
          {"<DST><ID>1</ID><D>03/02/2024</D><T>04:05:06</T><F>2.5</F><C>12.75</C></DST>",
           "<DST><ID>2</ID><D>31/12/9999</D><T>00:00:00</T><F>0</F><C>0</C></DST>"}},
@@ -696,7 +696,7 @@ TEST_P(ReaderTest, XmlFileDatesTimesAndNumbersFollowTheDestinationColumnTypes)
           "name=\"C\"", "dt:type=\"number\"", "rs:dbtype=\"currency\"",
           "<z:row ID=\"1\" D=\"2024-02-03\" T=\"04:05:06\" F=\"2.5\" C=\"12.75\"/>", "<z:row ID=\"2\"/>"}},
     };
-    for (const Case &c : cases) {
+    for (const XmlFileCase &c : cases) {
         ServerRepo repo(GetParam());
         // The time comes as text: the destination column gives it its type.
         repo.exec(QString("create table SRC (ID integer, D %1, T varchar(8), F %2, C %2)")
