@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 
 namespace vx::server {
@@ -61,7 +62,8 @@ QList<QByteArray> readLines(const QString &name)
 
 // Puts the values of the name=value lines into a statement, every occurrence of a name
 // (case-insensitive): inside a string literal the value itself with its quotes doubled, so that
-// 'GV_NAME.xml' stays one literal; outside one a quoted literal.
+// 'GV_NAME.xml' stays one literal; outside one a quoted literal. Where several names match, the
+// longest is meant (GV_AB, not GV_A followed by B).
 QString ReplaceGlobalsInStatement(const QString &sql, const QStringList &nameValues)
 {
     QList<QPair<QString, QString>> vars;
@@ -70,6 +72,8 @@ QString ReplaceGlobalsInStatement(const QString &sql, const QStringList &nameVal
         if (eq > 0)
             vars.append({line.left(eq), line.mid(eq + 1)});
     }
+    std::stable_sort(vars.begin(), vars.end(),
+                     [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
     QString out;
     bool inLiteral = false;
     for (qsizetype i = 0; i < sql.size();) {

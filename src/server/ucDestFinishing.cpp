@@ -52,7 +52,8 @@ int columnFieldType(TQVFieldType t)
 }
 
 // The data-access type an XML file gives a destination column's values. The collecting table
-// keeps integers in a 15-digit numeric column, so they are written as 64-bit integers.
+// keeps integers in a 15-digit numeric column, so they are written as 64-bit integers; a STRING
+// column holds wide text.
 int xmlValueType(TQVFieldType t)
 {
     switch (t) {
@@ -60,7 +61,7 @@ int xmlValueType(TQVFieldType t)
     case ftQVDate: return ftDate;
     case ftQVTime: return ftTime;
     case ftQVDateTime: return ftDateTime;
-    case ftQVString:
+    case ftQVString: return ftWideString;
     case ftQVNumber:
     case ftQVFloat:
     case ftQVCurrency:

@@ -126,7 +126,12 @@ void TbcImp_Dest_Tbl::Set_DBDestParamValue(const QString &pi_sFldName, TQVFieldT
         sFormatedDateValue = NormalizeDateText(pi_sValue, sSrcTimeFmt, FormatSettings);
         const TDateTime dt =
             parseDate(pi_sValue, bSrcIsTextFile ? sSrcTimeFmt : FormatSettings.ShortTimeFormat, FormatSettings, "time");
-        q.setValue(pi_sFldName, wallClock(dt - std::floor(dt)).time);
+        // The table that collects an XML file's rows keeps times in a date-time column: there a
+        // time is the date-time of day 0, which the file's writer reads back as a time.
+        if (MyDestFileType == File_Type_XML_RS || MyDestFileType == File_Type_XML_ADO_RS)
+            q.setWallClock(pi_sFldName, wallClock(dt - std::floor(dt)));
+        else
+            q.setValue(pi_sFldName, wallClock(dt - std::floor(dt)).time);
         break;
     }
     case ftQVInt: q.setValue(pi_sFldName, integerValue(pi_sValue)); break;

@@ -283,19 +283,31 @@ bool Tuc_Main::Suspend_Job(qint64 pi_iJobID, bool bServiceStopping)
         BeforeSuspendWrite(pi_iJobID);
     // The engine completes the job without the dispatcher's lock, so the look above can be
     // overtaken: the write itself decides, changing the row only while the job is not complete.
-    if (!Log_ErrMsg(pi_iJobID, QStringLiteral("Suspended"), bServiceStopping))
-        return false;
-    {
-        QMutexLocker guard(&lock_);
-        if (Entry *e = find(pi_iJobID)) {
-            e->thread->PostThreadMessage(WM_SUSPEND_JOB, WM_SUSPEND_JOB, WM_SUSPEND_JOB);
-            e->thread->Terminate();
-            e->suspended = true;
-        }
+    // A write the repository refuses still tells the thread: the service stops when its
+    // repository is gone, and waits for every job it has told.
+    bool written = false;
+    try {
+        written = Log_ErrMsg(pi_iJobID, QStringLiteral("Suspended"), bServiceStopping);
+    } catch (...) {
+        tellToSuspend(pi_iJobID);
+        throw;
     }
+    if (!written)
+        return false;
+    tellToSuspend(pi_iJobID);
     AddLog(":- Job#[" + QString::number(pi_iJobID) + "] Suspended");
     WriteLog();
     return true;
+}
+
+void Tuc_Main::tellToSuspend(qint64 jobCode)
+{
+    QMutexLocker guard(&lock_);
+    if (Entry *e = find(jobCode)) {
+        e->thread->PostThreadMessage(WM_SUSPEND_JOB, WM_SUSPEND_JOB, WM_SUSPEND_JOB);
+        e->thread->Terminate();
+        e->suspended = true;
+    }
 }
 
 bool Tuc_Main::Suspend_AllJobs()

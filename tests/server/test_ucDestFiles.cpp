@@ -185,6 +185,12 @@ TEST_P(DestFilesTest, GlobalVariablesInAFileNameStatement)
         {"select 'gv_name_' || 'x.xml'", {"GV_NAME=it's"}, "it's_x.xml"},
         {"select GV_NAME || '.xml'", {"GV_NAME=a'b"}, "a'b.xml"},
         {"select 'GV_A' || GV_B || '.xml'", {"GV_A=one", "GV_B=two"}, "onetwo.xml"},
+        // A name that begins another name: the longer one is meant where it stands.
+        {"select 'GV_AB_' || 'GV_A.xml'", {"GV_A=one", "GV_AB=two"}, "two_one.xml"},
+        {"select GV_AB || '_GV_A.xml'", {"GV_A=one", "GV_AB=two"}, "two_one.xml"},
+        // A doubled quote stays inside its literal, before and after a name.
+        {"select 'it''s_GV_NAME.xml'", {"GV_NAME=x"}, "it's_x.xml"},
+        {"select 'a''' || GV_NAME || '.xml'", {"GV_NAME=b"}, "a'b.xml"},
     };
     for (const Case &c : cases) {
         auto t = textTable("No", false, c.statement);

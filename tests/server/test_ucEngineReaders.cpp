@@ -635,15 +635,66 @@ TEST_P(ReaderTest, XmlFileDestinationKeepsItsRowsOnAResumeThroughTheAcceptedTabl
     EXPECT_EQ(xml.toLower().count("<id>249</id>"), 1);
 }
 
+struct XmlColumn {
+    const char *name, *sourceType, *destType;
+};
+
+// Runs the job that writes the rows of `query` to the XML file dst.xml of the given kind, one
+// destination column per source column, and returns the file's text. `foldedNames`: the
+// collecting table's column names come back in lower case (PostgreSQL) and are given back their
+// case.
+QString runXmlFileJob(ServerRepo &repo, const char *fileType, const QString &query,
+                      const QList<XmlColumn> &columns, bool foldedNames)
+{
+    addTemplate(repo, {{{"sDBType", "OLE DB"}, {"sDBConnStr", repo.backend.connectString()}}, {}, {{"sSrcSqlQry", query}}});
+    const QString out = repo.backend.tempFile("out");
+    QDir().mkpath(out);
+    addDir(repo, 6, out);
+    repo.exec("update IMP_DEST set sDBType = 'File', iDestDirCode = 6");
+    repo.addDestTable(1, "DST", "File", "", "Yes",
+                      {{"sDestFileType", fileType}, {"sSqlFileName", "dst.xml"}, {"iDestDirCode", 6}});
+    for (int i = 0; i < columns.size(); ++i) {
+        addSourceField(repo, 101 + i, columns[i].name, columns[i].sourceType);
+        repo.addDestField(1, 1 + i, columns[i].name, columns[i].destType, columns[i].name);
+    }
+    EngineRun run(repo, 100, 1);
+    const QString error = run.Run();
+    QFile f(out + "/dst.xml");
+    if (!error.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << fileType << ": " << error.toStdString();
+        return {};
+    }
+    QString xml = QString::fromUtf8(f.readAll());
+    if (foldedNames)
+        for (const XmlColumn &c : columns)
+            for (const QString &form : {QString("<%1>"), QString("</%1>"), QString("\"%1\""), QString(" %1=\"")})
+                xml.replace(form.arg(QString(c.name).toLower()), form.arg(c.name));
+    return xml;
+}
+
+// An XML file kind and the parts its file holds, in order.
+struct XmlFileCase {
+    const char *fileType;
+    QStringList expected;
+};
+
+void expectInOrder(const QString &text, const QStringList &parts, const char *label)
+{
+    qsizetype from = 0;
+    for (const QString &part : parts) {
+        const qsizetype at = text.indexOf(part, from);
+        EXPECT_GE(at, 0) << label << ": " << part.toStdString() << "\n" << text.toStdString();
+        if (at >= 0)
+            from = at + part.size();
+    }
+}
+
 // The values of XML destination files are written by the types of the destination's columns,
 // whatever type the database driver reports for the collecting table's columns.
 TEST_P(ReaderTest, XmlFileValuesFollowTheDestinationColumnTypes)
 {
     const bool lite = GetParam() == Backend::Sqlite;
-    struct Case {
-        const char *fileType;
-        QStringList expected;  // parts of the file, in order
-    } cases[] = {
+    const XmlFileCase cases[] = {
         {"XML-RS",
          {"<XML_DOC><DST><ID>1</ID><DT>03/02/2024 04:05:06</DT><TXT>a</TXT></DST>"
           "<DST><ID>5000000000</ID><DT>01/01/1800 00:00:00</DT><TXT>null</TXT></DST></XML_DOC>"}},
@@ -652,44 +703,49 @@ TEST_P(ReaderTest, XmlFileValuesFollowTheDestinationColumnTypes)
           "name=\"TXT\"", "dt:type=\"string\"", "<z:row ID=\"1\" DT=\"2024-02-03T04:05:06\" TXT=\"a\"/>",
           "<z:row ID=\"5000000000\"/>"}},
     };
-    for (const Case &c : cases) {
+    for (const XmlFileCase &c : cases) {
         ServerRepo repo(GetParam());
         repo.exec(QString("create table SRC (ID %1, DT %2, TXT varchar(20))")
                       .arg(lite ? "integer" : "bigint", lite ? "datetime" : "timestamp"));
         repo.exec("insert into SRC values (1, '2024-02-03 04:05:06', 'a')");
         repo.exec("insert into SRC values (5000000000, null, null)");
-        addTemplate(repo, {{{"sDBType", "OLE DB"}, {"sDBConnStr", repo.backend.connectString()}},
-                           {},
-                           {{"sSrcSqlQry", "select ID, DT, TXT from SRC order by ID"}}});
-        addSourceField(repo, 101, "ID", "INTEGER");
-        addSourceField(repo, 102, "DT", "DATE_TIME");
-        addSourceField(repo, 103, "TXT", "STRING");
-        const QString out = repo.backend.tempFile("out");
-        QDir().mkpath(out);
-        addDir(repo, 6, out);
-        repo.exec("update IMP_DEST set sDBType = 'File', iDestDirCode = 6");
-        repo.addDestTable(1, "DST", "File", "", "Yes",
-                          {{"sDestFileType", c.fileType}, {"sSqlFileName", "dst.xml"}, {"iDestDirCode", 6}});
-        repo.addDestField(1, 1, "ID", "INTEGER", "ID");
-        repo.addDestField(1, 2, "DT", "DATE_TIME", "DT");
-        repo.addDestField(1, 3, "TXT", "STRING", "TXT");
-        EngineRun run(repo, 100, 1);
-        ASSERT_EQ(run.Run(), QString()) << c.fileType;
-        QFile f(out + "/dst.xml");
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.fileType;
-        QString xml = QString::fromUtf8(f.readAll());
-        // PostgreSQL folds the collecting table's column names to lower case.
-        if (!lite)
-            for (const QString name : {"ID", "DT", "TXT"})
-                for (const QString &form : {QString("<%1>"), QString("</%1>"), QString("\"%1\""), QString(" %1=\"")})
-                    xml.replace(form.arg(name.toLower()), form.arg(name));
-        qsizetype from = 0;
-        for (const QString &part : c.expected) {
-            const qsizetype at = xml.indexOf(part, from);
-            EXPECT_GE(at, 0) << c.fileType << ": " << part.toStdString() << "\n" << xml.toStdString();
-            if (at >= 0)
-                from = at + part.size();
-        }
+        const QString xml = runXmlFileJob(repo, c.fileType, "select ID, DT, TXT from SRC order by ID",
+                                          {{"ID", "INTEGER", "INTEGER"}, {"DT", "DATE_TIME", "DATE_TIME"},
+                                           {"TXT", "STRING", "STRING"}},
+                                          !lite);
+        expectInOrder(xml, c.expected, c.fileType);
+        // A STRING column holds wide text: no narrow "str" type, which a reader would take to
+        // the code page.
+        EXPECT_FALSE(xml.contains("rs:dbtype=\"str\"")) << c.fileType;
+    }
+}
+
+// Dates, times and numbers of XML destination files, with values and with nulls: each column by
+// its destination type, in the destination's date and time formats.
+TEST_P(ReaderTest, XmlFileDatesTimesAndNumbersFollowTheDestinationColumnTypes)
+{
+    const bool lite = GetParam() == Backend::Sqlite;
+    const XmlFileCase cases[] = {
+        {"XML-RS",
+         {"<DST><ID>1</ID><D>03/02/2024</D><T>04:05:06</T><F>2.5</F><C>12.75</C></DST>",
+          "<DST><ID>2</ID><D>31/12/9999</D><T>00:00:00</T><F>0</F><C>0</C></DST>"}},
+        {"XML-ADO-RS",
+         {"name=\"D\"", "dt:type=\"date\"", "name=\"T\"", "dt:type=\"time\"", "name=\"F\"", "dt:type=\"float\"",
+          "name=\"C\"", "dt:type=\"number\"", "rs:dbtype=\"currency\"",
+          "<z:row ID=\"1\" D=\"2024-02-03\" T=\"04:05:06\" F=\"2.5\" C=\"12.75\"/>", "<z:row ID=\"2\"/>"}},
+    };
+    for (const XmlFileCase &c : cases) {
+        ServerRepo repo(GetParam());
+        // The time comes as text: the destination column gives it its type.
+        repo.exec(QString("create table SRC (ID integer, D %1, T varchar(8), F %2, C %2)")
+                      .arg(lite ? "datetime" : "date", lite ? "real" : "numeric(12,2)"));
+        repo.exec("insert into SRC values (1, '2024-02-03', '04:05:06', 2.5, 12.75)");
+        repo.exec("insert into SRC values (2, null, null, null, null)");
+        const QString xml = runXmlFileJob(repo, c.fileType, "select ID, D, T, F, C from SRC order by ID",
+                                          {{"ID", "INTEGER", "INTEGER"}, {"D", "DATE", "DATE"}, {"T", "STRING", "TIME"},
+                                           {"F", "FLOAT", "FLOAT"}, {"C", "CURRENCY", "CURRENCY"}},
+                                          !lite);
+        expectInOrder(xml, c.expected, c.fileType);
     }
 }
 
@@ -702,9 +758,14 @@ TEST_P(ReaderTest, RowsThatReachTheCapOutliveTheRolledBackBatch)
         const char *error;
         const char *logTable;
         int destinationRows;
+        int cap = 1;
     } cases[] = {
         {"rule", "[Business-Rules]:Maximum number of business validation rules has been reached", "Sys_Rejected", 0},
         {"database", "Maximum number of database errors has been reached", "Sys_DB_Rejected", 1},
+        // Records 25, 50 and 75 in the first batch.
+        {"rule", "[Business-Rules]:Maximum number of business validation rules has been reached", "Sys_Rejected", 0, 3},
+        // Four rows in the committed first batch, the fifth (record 125) in the failing second.
+        {"rule", "[Business-Rules]:Maximum number of business validation rules has been reached", "Sys_Rejected", 96, 5},
     };
     for (const Case &c : cases) {
         ServerRepo repo(GetParam());
@@ -716,10 +777,10 @@ TEST_P(ReaderTest, RowsThatReachTheCapOutliveTheRolledBackBatch)
             repo.exec("update IMP_DEST set sStopDBErr = 'No'");
             repo.exec("delete from IMP_RULES");
         }
-        const QString error = runJob(repo, -1, [](EngineRun &run) { run.app.iMaxLogErrors = 1; });
-        EXPECT_TRUE(error.contains(c.error)) << c.name << ": " << error.toStdString();
-        EXPECT_EQ(repo.count(c.logTable), 1) << c.name;
-        EXPECT_EQ(repo.count("DST"), c.destinationRows) << c.name;
+        const QString error = runJob(repo, -1, [&c](EngineRun &run) { run.app.iMaxLogErrors = c.cap; });
+        EXPECT_TRUE(error.contains(c.error)) << c.name << " " << c.cap << ": " << error.toStdString();
+        EXPECT_EQ(repo.count(c.logTable), c.cap) << c.name << " " << c.cap;
+        EXPECT_EQ(repo.count("DST"), c.destinationRows) << c.name << " " << c.cap;
     }
 }
 

@@ -259,6 +259,24 @@ TEST_P(DispatcherTest, AJobCompletedBeforeTheSuspendWriteIsNotSuspended)
     EXPECT_EQ(repo->count("Sys_Log", "sMsg='Job was terminated!'"), 0);
 }
 
+// A service that stops because its repository is gone still tells every running job to stop,
+// although the suspension cannot be written: otherwise the stop waits for the jobs to finish.
+TEST_P(DispatcherTest, JobsAreToldToStopAlsoWhenTheirSuspensionCannotBeWritten)
+{
+    queue(61, "Submitted");
+    main->bHoldThreads = true;
+    main->Preccess_Svc();
+    ASSERT_EQ(main->RunningJobs(), QList<qint64>{61});
+    Tdm_Main unreachable(repo->backend.dbType(), repo->backend.connectString(), false);
+    main->SetDataModule(&unreachable);
+    main->Suspend_AllJobs();
+    main->SetDataModule(repo->dm.get());
+    main->WaitForAll();
+    // The thread ended before doing any work.
+    EXPECT_TRUE(starts().isEmpty());
+    EXPECT_EQ(repo->rows("select sStatus from Sys_Jobs_Que where iJobCode=61"), QStringList{"Submitted"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DispatcherTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
 
 } // namespace
