@@ -1012,23 +1012,33 @@ TEST_P(ReaderTest, FileSourceNamesStayInsideTheSourceFolder)
         const char *name;
         bool read;
     };
-    const Case cases[] = {{"../outside.txt", false}, {"sub/../../outside.txt", false}, {"sub/inner.txt", true}};
+    // "@outside" stands for the outside file's absolute path, which names a file under the
+    // folder (the folder and the name are joined), not the outside file.
+    const Case cases[] = {{"../outside.txt", false},  {"sub/../../outside.txt", false}, {"..\\outside.txt", false},
+                          {"sub/inner.txt", true},    {"/sub/inner.txt", true},         {"sub\\inner.txt", true},
+                          {"@outside", false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ServerRepo repo(GetParam());
         const QString folder = repo.backend.tempFile("in");
         QDir().mkpath(folder + "/sub");
-        for (const QString &path : {repo.backend.tempFile("outside.txt"), folder + "/sub/inner.txt"}) {
+        const QString outside = repo.backend.tempFile("outside.txt");
+        for (const QString &path : {outside, folder + "/sub/inner.txt"}) {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write("header\nalpha\n");
         }
         addDir(repo, 5, folder);
-        addTemplate(repo, {{{"sDBType", "Text"}, {"iSrcDirCode", 5}}, {}, {{"sSrcFileName", c.name}}});
+        const bool absolute = QString(c.name) == "@outside";
+        const QString name = absolute ? outside : QString(c.name);
+        addTemplate(repo, {{{"sDBType", "Text"}, {"iSrcDirCode", 5}}, {}, {{"sSrcFileName", name}}});
         addIdNameDest(repo, "DST", "1", "\"x\"");
         EngineRun run(repo, 100, 1);
-        EXPECT_EQ(run.Run(), c.read ? QString()
-                                    : "The file name " + QString(c.name) + " leads outside the source folder");
+        const QString error = run.Run();
+        if (absolute)
+            EXPECT_NE(error, QString());
+        else
+            EXPECT_EQ(error, c.read ? QString() : "The file name " + name + " leads outside the source folder");
         EXPECT_EQ(repo.count("DST"), c.read ? 1 : 0);
     }
 }
@@ -1054,9 +1064,15 @@ TEST_P(ReaderTest, BulkLoadTakesTheFileNameAsALiteral)
         EngineRun run(repo, 100, 1);
         run.dm.Open_tables(1, 1);
         ASSERT_TRUE(run.dm.Set_Dest_DB(100, 1));
-        const QString name = "/data/x' || (select S from " + schema + "SECRET) || '_TABLE_NAME.txt";
-        EXPECT_EQ(BulkLoadFile(run.ctx, name, schema + "LOADED", 8), 1);
-        EXPECT_EQ(repo.rows("select F from LOADED"), QStringList{name});
+        // A Windows path with a drive's ":", backslashes and a ":name" is a name as well.
+        const QString names[] = {"/data/x' || (select S from " + schema + "SECRET) || '_TABLE_NAME.txt",
+                                 "C:\\data\\x:F\\'':y\\.txt"};
+        for (const QString &name : names)
+            EXPECT_EQ(BulkLoadFile(run.ctx, name, schema + "LOADED", 8), 1) << name.toStdString();
+        QStringList loaded = repo.rows("select F from LOADED"), want(std::begin(names), std::end(names));
+        loaded.sort();
+        want.sort();
+        EXPECT_EQ(loaded, want);
     }
 }
 
