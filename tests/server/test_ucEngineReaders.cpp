@@ -968,6 +968,33 @@ TEST_P(ReaderTest, FooterFailureResumeCountsTheBodyOnce)
     EXPECT_EQ(repo.rows("select distinct iBodyRecCount from Sys_DestTbl_Jnl"), QStringList{"250"});
 }
 
+// A footer that fails once the whole body is written (its statement overflows for the body's
+// count): the resumed run writes the footer again, and it and the journal count the body lines
+// written, the rejected records left out.
+TEST_P(ReaderTest, FooterFailureResumeCountsTheLinesWrittenNotTheRecordsRead)
+{
+    ServerRepo repo(GetParam());
+    addQueryTemplate(repo);
+    const QString out = makeTextFileDest(repo);
+    repo.exec("create table FOOT (v bigint)");
+    repo.exec("insert into FOOT (v) values (-9223372036854775568)");  // the smallest bigint + 240
+    repo.exec("update Imp_Cfg set sSqlHeader = 'ID,NAME', "
+              "sSqlFooter = 'select @_REC_COUNT as n from FOOT where abs(v - @_REC_COUNT) > 0'");
+    EXPECT_NE(runJob(repo), QString());
+    // On PostgreSQL the failed footer statement aborts the batch's transaction, which then goes
+    // back whole: that run resumes from the last commit instead.
+    EXPECT_EQ(repo.rows("select iResumeSrcCnt, sKey1 from Sys_Resume_Jobs"),
+              QStringList{GetParam() == Backend::Postgres ? "201|" : "251|_File_Footer_"});
+    repo.exec("update FOOT set v = 0");
+    EXPECT_EQ(runJob(repo), QString());
+    const QStringList lines = fileLines(out + "/dst.txt");
+    ASSERT_EQ(lines.size(), 242);
+    EXPECT_EQ(lines.last(), "240");
+    QStringList body = lines.mid(1, 240);
+    EXPECT_EQ(body.removeDuplicates(), 0);
+    EXPECT_EQ(repo.rows("select distinct iBodyRecCount from Sys_DestTbl_Jnl"), QStringList{"240"});
+}
+
 // A query with clauses runs on the text bridge; a plain select of columns streams the file.
 TEST_P(ReaderTest, DelimitedSourceGoesThroughTheTextBridge)
 {
