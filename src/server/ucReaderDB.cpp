@@ -69,7 +69,7 @@ void PopulateFromDB(TEngineJobContext &ctx, int pi_iCfgCode)
                 ctx.iDebugPosition = 7;
                 if (ctx.bResumeFromHdrFtr) {
                     stop = true;
-                    // The body holds every record before the resume position.
+                    // Without a count from its check-point: every record before the resume position.
                     run.SetBodyRecCount(r.iResumeSrcCnt - 1);
                     break;
                 }

@@ -49,7 +49,7 @@ void PopulateFromFile(TEngineJobContext &ctx, int pi_iCfgCode)
             bool stop = false;
             while (ctx.bFirstAftResume) {
                 if (ctx.bResumeFromHdrFtr) {
-                    // The body holds every record before the resume position.
+                    // Without a count from its check-point: every record before the resume position.
                     run.SetBodyRecCount(r.iResumeSrcCnt - 1);
                     stop = true;
                     break;

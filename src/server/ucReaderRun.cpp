@@ -129,7 +129,8 @@ bool TReaderRun::ResumeFromHdrFtr() const
 void TReaderRun::SetBodyRecCount(int count)
 {
     for (TbcImp_Dest_Tbl *t : *ctx_.lstDestTbl)
-        t->iBodyRecCount = count;
+        if (!countRestored_.contains(t))
+            t->iBodyRecCount = count;
 }
 
 SqlStatement &TReaderRun::SourceSideQuery()
@@ -164,16 +165,18 @@ void TReaderRun::PrepareDestinations()
         }
     }
     ctx_.iDebugPosition = 4;
-    if (resumed && !ResumeFromHdrFtr())
+    if (resumed)
         restoreBodyLengths();
-    else if (!resumed)
+    else
         recordBodyLengths();
 }
 
 // Text-file bodies are appended to across runs: each check-point keeps the body's length and its
 // number of records at that resume position (the last two are kept, so the one the repository
 // holds is always there), and a resumed run cuts the body back to it, so that records of a batch
-// that was rolled back are not written twice, and counts on from the records it holds.
+// that was rolled back are not written twice, and counts on from the records it holds. A run
+// that stopped in a header or footer had written every body line: it takes the count of the
+// newest check-point, kept when the bodies were finished, and leaves the body as it is.
 void TReaderRun::recordBodyLengths()
 {
     for (TbcImp_Dest_Tbl *t : *ctx_.lstDestTbl) {
@@ -210,6 +213,7 @@ void TReaderRun::recordBodyLengths()
 void TReaderRun::restoreBodyLengths()
 {
     const TdcJobResume &r = *ctx_.doJobResumeInfo;
+    const bool hdrFtr = ResumeFromHdrFtr();
     for (TbcImp_Dest_Tbl *t : *ctx_.lstDestTbl) {
         if (!isTextFile(t) || !t->fh_Body || !t->fh_Body->isOpen())
             continue;
@@ -221,14 +225,16 @@ void TReaderRun::restoreBodyLengths()
             const QStringList p = line.split(' ');
             if ((p.size() != 5 && p.size() != 6) || p[0].toLongLong() != qint64(ctx_.iJobCode)
                 || p[1].toLongLong() != qint64(ctx_.iJobRunSeq) || p[2].toInt() != r.iCfgSeq
-                || p[3].toInt() != r.iResumeSrcCnt)
+                || (!hdrFtr && p[3].toInt() != r.iResumeSrcCnt))
                 continue;
             const qint64 length = p[4].toLongLong();
             t->fh_Body->flush();
-            if (t->fh_Body->size() > length && !t->fh_Body->resize(length))
+            if (!hdrFtr && t->fh_Body->size() > length && !t->fh_Body->resize(length))
                 throw EInOutError("Cannot cut file " + t->fh_Body->fileName());
-            if (p.size() == 6)  // entries written before the count was kept hold the length only
+            if (p.size() == 6) {  // entries written before the count was kept hold the length only
                 t->iBodyRecCount = p[5].toInt();
+                countRestored_.insert(t);
+            }
         }
     }
 }
@@ -330,6 +336,8 @@ void TReaderRun::RecordDone()
 void TReaderRun::FinishFileDestinations(bool bulkLoad)
 {
     Tdm_Main &dm = *ctx_.ldm_Main;
+    // The bodies are whole: a header or footer that fails below resumes with their counts.
+    recordBodyLengths();
     WriteXmlExportFiles(ctx_);
     DropXmlExportTables(ctx_);
     for (TbcImp_Dest_Tbl *t : *ctx_.lstDestTbl) {

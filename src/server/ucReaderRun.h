@@ -17,6 +17,7 @@
 // transaction (TDestCommitPoint), so that a crash between the two commits repeats no batch.
 #include "server/ucEngineInternal.h"
 
+#include <QSet>
 #include <memory>
 
 namespace vx::server {
@@ -50,7 +51,8 @@ public:
     [[noreturn]] void Fail(const std::exception &e, const QString &key1, const QString &key2, const QString &key3,
                            bool fromQuery);
 
-    // Every destination table sets its iBodyRecCount.
+    // Every destination table whose count did not come back with its check-point sets its
+    // iBodyRecCount.
     void SetBodyRecCount(int count);
     bool AllCopy() const;
     bool ResumeFromHdrFtr() const;
@@ -76,6 +78,7 @@ private:
     bool destCommitPoint_ = false;
     std::unique_ptr<TAcceptedInsert> sourceSide_;
     std::unique_ptr<SqlStatement> sourceSideQuery_;
+    QSet<const TbcImp_Dest_Tbl *> countRestored_;
 };
 
 } // namespace vx::server

@@ -196,6 +196,63 @@ TEST_P(DBRoutinesTest, EmptyDatesAreNullAndUnreadableDatesRaiseOnEveryPath)
     EXPECT_EQ(sel.value(1).toInt(), 0);
 }
 
+// Dates, times and date-times (midnight and 30 December 1899 among them) reach date, time and
+// timestamp columns as the wall clock the text names, through both setters and the procedure.
+TEST_P(DBRoutinesTest, DatesBindAsTheWallClockTheyNameThroughEverySetter)
+{
+    conn->exec("create table dbr_dt (id integer, d date, t time, ts timestamp)");
+    const struct {
+        const char *d, *t, *ts;
+        const char *wantD, *wantT, *wantTs;
+    } cases[] = {
+        {"05/06/2024", "10:30:15", "05/06/2024 10:30:15", "2024-06-05 00:00:00.000", "1899-12-30 10:30:15.000",
+         "2024-06-05 10:30:15.000"},
+        {"30/12/1899", "00:00:00", "30/12/1899 00:00:00", "1899-12-30 00:00:00.000", "1899-12-30 00:00:00.000",
+         "1899-12-30 00:00:00.000"},
+        {"29/02/2024", "23:59:59", "01/01/2000 00:00:00", "2024-02-29 00:00:00.000", "1899-12-30 23:59:59.000",
+         "2000-01-01 00:00:00.000"},
+    };
+    using Setter = void (*)(SqlStatement &, const QString &, const QString &, const QString &, const QString &,
+                            const QString &, const QString &);
+    const struct {
+        const char *what;
+        Setter set;
+    } setters[] = {{"SetQueryParamValue", SetQueryParamValue}, {"SetQueryParamValueFmt", SetQueryParamValueFmt},
+                   {"ExecStoredProcWithParams", nullptr}};
+    if (GetParam() == Backend::Postgres)
+        conn->exec("create procedure dbr_pdt(a integer, d date, t time, ts timestamp) language sql as $$ "
+                   "insert into dbr_dt (id, d, t, ts) values (a, d, t, ts) $$");
+    int id = 0;
+    for (const auto &s : setters) {
+        if (!s.set && GetParam() != Backend::Postgres)
+            continue;  // SQLite has no stored procedures
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(s.what) + " " + c.ts);
+            ++id;
+            if (s.set) {
+                SqlStatement q(*conn);
+                q.setSql("insert into dbr_dt (id, d, t, ts) values (:ID, :D, :T, :TS)");
+                q.setValue(u"ID", id);
+                s.set(q, "D", "DATE", c.d, "", "dd/mm/yyyy", "hh:nn:ss");
+                s.set(q, "T", "TIME", c.t, "", "dd/mm/yyyy", "hh:nn:ss");
+                s.set(q, "TS", "DATE_TIME", c.ts, "", "dd/mm/yyyy", "hh:nn:ss");
+                q.exec();
+            } else {
+                SqlStatement p(*conn);
+                ExecStoredProcWithParams(p, "dbr_pdt", {"A", "D", "T", "TS"}, {"INTEGER", "DATE", "TIME", "DATE_TIME"},
+                                         {QString::number(id), c.d, c.t, c.ts});
+            }
+            SqlStatement sel(*conn);
+            sel.setSql("select d, t, ts from dbr_dt where id = " + QString::number(id));
+            sel.exec();
+            ASSERT_TRUE(sel.next());
+            EXPECT_EQ(WallClockText(sel.wallClockValue(0)), c.wantD);
+            EXPECT_EQ(WallClockText(sel.wallClockValue(1)), c.wantT);
+            EXPECT_EQ(WallClockText(sel.wallClockValue(2)), c.wantTs);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DBRoutinesTest, testing::Values(Backend::Sqlite, Backend::Postgres),
                          vxtest::BackendName);
 

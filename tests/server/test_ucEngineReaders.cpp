@@ -1142,6 +1142,33 @@ TEST_P(ReaderTest, FooterFailureResumeCountsTheBodyOnce)
     EXPECT_EQ(repo.rows("select distinct iBodyRecCount from Sys_DestTbl_Jnl"), QStringList{"250"});
 }
 
+// A footer that fails once the whole body is written (its statement overflows for the body's
+// count): the resumed run writes the footer again, and it and the journal count the body lines
+// written, the rejected records left out.
+TEST_P(ReaderTest, FooterFailureResumeCountsTheLinesWrittenNotTheRecordsRead)
+{
+    ServerRepo repo(GetParam());
+    addQueryTemplate(repo);
+    const QString out = makeTextFileDest(repo);
+    repo.exec("create table FOOT (v bigint)");
+    repo.exec("insert into FOOT (v) values (-9223372036854775568)");  // the smallest bigint + 240
+    repo.exec("update Imp_Cfg set sSqlHeader = 'ID,NAME', "
+              "sSqlFooter = 'select @_REC_COUNT as n from FOOT where abs(v - @_REC_COUNT) > 0'");
+    EXPECT_NE(runJob(repo), QString());
+    // On PostgreSQL the failed footer statement aborts the batch's transaction, which then goes
+    // back whole: that run resumes from the last commit instead.
+    EXPECT_EQ(repo.rows("select iResumeSrcCnt, sKey1 from Sys_Resume_Jobs"),
+              QStringList{GetParam() == Backend::Postgres ? "201|" : "251|_File_Footer_"});
+    repo.exec("update FOOT set v = 0");
+    EXPECT_EQ(runJob(repo), QString());
+    const QStringList lines = fileLines(out + "/dst.txt");
+    ASSERT_EQ(lines.size(), 242);
+    EXPECT_EQ(lines.last(), "240");
+    QStringList body = lines.mid(1, 240);
+    EXPECT_EQ(body.removeDuplicates(), 0);
+    EXPECT_EQ(repo.rows("select distinct iBodyRecCount from Sys_DestTbl_Jnl"), QStringList{"240"});
+}
+
 // A query with clauses runs on the text bridge; a plain select of columns streams the file.
 TEST_P(ReaderTest, DelimitedSourceGoesThroughTheTextBridge)
 {
@@ -1186,23 +1213,33 @@ TEST_P(ReaderTest, FileSourceNamesStayInsideTheSourceFolder)
         const char *name;
         bool read;
     };
-    const Case cases[] = {{"../outside.txt", false}, {"sub/../../outside.txt", false}, {"sub/inner.txt", true}};
+    // "@outside" stands for the outside file's absolute path, which names a file under the
+    // folder (the folder and the name are joined), not the outside file.
+    const Case cases[] = {{"../outside.txt", false},  {"sub/../../outside.txt", false}, {"..\\outside.txt", false},
+                          {"sub/inner.txt", true},    {"/sub/inner.txt", true},         {"sub\\inner.txt", true},
+                          {"@outside", false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ServerRepo repo(GetParam());
         const QString folder = repo.backend.tempFile("in");
         QDir().mkpath(folder + "/sub");
-        for (const QString &path : {repo.backend.tempFile("outside.txt"), folder + "/sub/inner.txt"}) {
+        const QString outside = repo.backend.tempFile("outside.txt");
+        for (const QString &path : {outside, folder + "/sub/inner.txt"}) {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write("header\nalpha\n");
         }
         addDir(repo, 5, folder);
-        addTemplate(repo, {{{"sDBType", "Text"}, {"iSrcDirCode", 5}}, {}, {{"sSrcFileName", c.name}}});
+        const bool absolute = QString(c.name) == "@outside";
+        const QString name = absolute ? outside : QString(c.name);
+        addTemplate(repo, {{{"sDBType", "Text"}, {"iSrcDirCode", 5}}, {}, {{"sSrcFileName", name}}});
         addIdNameDest(repo, "DST", "1", "\"x\"");
         EngineRun run(repo, 100, 1);
-        EXPECT_EQ(run.Run(), c.read ? QString()
-                                    : "The file name " + QString(c.name) + " leads outside the source folder");
+        const QString error = run.Run();
+        if (absolute)
+            EXPECT_NE(error, QString());
+        else
+            EXPECT_EQ(error, c.read ? QString() : "The file name " + name + " leads outside the source folder");
         EXPECT_EQ(repo.count("DST"), c.read ? 1 : 0);
     }
 }
@@ -1228,9 +1265,15 @@ TEST_P(ReaderTest, BulkLoadTakesTheFileNameAsALiteral)
         EngineRun run(repo, 100, 1);
         run.dm.Open_tables(1, 1);
         ASSERT_TRUE(run.dm.Set_Dest_DB(100, 1));
-        const QString name = "/data/x' || (select S from " + schema + "SECRET) || '_TABLE_NAME.txt";
-        EXPECT_EQ(BulkLoadFile(run.ctx, name, schema + "LOADED", 8), 1);
-        EXPECT_EQ(repo.rows("select F from LOADED"), QStringList{name});
+        // A Windows path with a drive's ":", backslashes and a ":name" is a name as well.
+        const QString names[] = {"/data/x' || (select S from " + schema + "SECRET) || '_TABLE_NAME.txt",
+                                 "C:\\data\\x:F\\'':y\\.txt"};
+        for (const QString &name : names)
+            EXPECT_EQ(BulkLoadFile(run.ctx, name, schema + "LOADED", 8), 1) << name.toStdString();
+        QStringList loaded = repo.rows("select F from LOADED"), want(std::begin(names), std::end(names));
+        loaded.sort();
+        want.sort();
+        EXPECT_EQ(loaded, want);
     }
 }
 
