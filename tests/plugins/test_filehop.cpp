@@ -104,14 +104,25 @@ TEST_F(FileHop, ClaimsCopiesAndArchivesAnArrivingFile)
 
 TEST_F(FileHop, ReusesTheFileItClaimedInAnEarlierAttempt)
 {
-    configure({section(in, archive, "*.csv", "input.csv")});
-    writeFile(in + "/1234_2_a.csv", "claimed");
-    writeFile(in + "/0.csv", "newer arrival");
+    // The claimed file is found by the same mask that claimed it: "*.*" took a name without a dot.
+    struct Case {
+        QString mask, claimed;
+    } cases[] = {{"*.csv", "a.csv"}, {"*.*", "README"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mask.toStdString());
+        for (const QString &d : {in, archive, src}) {
+            ASSERT_TRUE(QDir(d).removeRecursively());
+            ASSERT_TRUE(QDir().mkpath(d));
+        }
+        configure({section(in, archive, c.mask, "input.csv")});
+        writeFile(in + "/1234_2_" + c.claimed, "claimed");
+        writeFile(in + "/0.csv", "newer arrival");
 
-    ASSERT_EQ(run(true), "");
-    EXPECT_EQ(readFile(src + "/input.csv"), "claimed");
-    EXPECT_EQ(readFile(archive + "/a.csv"), "claimed");
-    EXPECT_EQ(readFile(in + "/0.csv"), "newer arrival");
+        ASSERT_EQ(run(true), "");
+        EXPECT_EQ(readFile(src + "/input.csv"), "claimed");
+        EXPECT_EQ(readFile(archive + "/" + c.claimed), "claimed");
+        EXPECT_EQ(readFile(in + "/0.csv"), "newer arrival");
+    }
 }
 
 TEST_F(FileHop, MovesEachSectionBetweenItsOwnFoldersAcrossFileSystems)

@@ -108,7 +108,7 @@ void TFileHop::ClaimMaskFile(int n)
 
     // A previous attempt of this run claimed a file: take it again.
     const QString prefix = claimPrefix();
-    const QString claimed = FindFirstFile(entry.sOriginalFolder, prefix + mask);
+    const QString claimed = FindFirstFile(entry.sOriginalFolder, mask, prefix);
     if (!claimed.isEmpty()) {
         entry.sFileName = QFileInfo(claimed).fileName().mid(prefix.size());
         entries_.append(entry);
