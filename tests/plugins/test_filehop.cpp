@@ -275,6 +275,28 @@ with open(feed, "w") as f:
     EXPECT_EQ(sleeps, 2) << "one look while it changed, one to see it settled";
 }
 
+// An arriving name whose state cannot be read (a link to nothing) ends the call with an error
+// instead of being waited on for ever.
+TEST_F(FileHop, AnArrivingFileThatCannotBeReadIsAnError)
+{
+    configure({section(in, archive, "*.csv", "input.csv", {"SettleSeconds=5"})});
+    ASSERT_TRUE(QFile::link(dir.file("nowhere.csv"), in + "/a.csv"));
+    int sleeps = 0;
+    vx::plugins::TFileHop hop(call(), [&](int) {
+        if (++sleeps > 20)
+            throw std::runtime_error("still waiting");
+    });
+    try {
+        hop.StartProcess();
+        ADD_FAILURE() << "no error";
+    } catch (const vx::EVxError &e) {
+        EXPECT_TRUE(e.message().startsWith("Can not open file " + in + "/a.csv")) << e.message().toStdString();
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << e.what();
+    }
+    EXPECT_FALSE(QFileInfo::exists(src + "/input.csv"));
+}
+
 TEST_F(FileHop, LeavesEverythingInPlaceWhenATemplateFileIsLeftOver)
 {
     configure({section(in, archive, "a*.csv", "one.csv"), section(in, archive, "b*.csv", "two.csv")});
