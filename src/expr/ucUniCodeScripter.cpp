@@ -141,21 +141,24 @@ void TScripter::Run()
 void TScripter::CollectProcedures()
 {
     fFunc.clear();
+    inComment_.assign(size_t(len_) + 2, false);
     int count = 0;
     bool comment = false;
     bool quoted = false;
     for (int i = 1; i <= len_; ++i) {
         const QChar c = ch(i);
-        if (c.unicode() < 14 || c == u';')
-            continue;
-        if (!comment && !quoted && c == u'/' && ch(i + 1) == u'*' && i + 1 < len_) {
-            comment = true;
-            ++i;
-            continue;
-        }
         if (comment) {
+            inComment_[size_t(i)] = true;
             if (c == u'/' && ch(i - 1) == u'*')
                 comment = false;
+            continue;
+        }
+        if (c.unicode() < 14 || c == u';')
+            continue;
+        if (!quoted && c == u'/' && ch(i + 1) == u'*' && i + 1 < len_) {
+            comment = true;
+            inComment_[size_t(i)] = inComment_[size_t(i) + 1] = true;
+            ++i;
             continue;
         }
         if (c == u'"')
@@ -328,18 +331,10 @@ int TScripter::skipBlanksAndComments(int pos) const
 
 int TScripter::skipBlanksAndCommentsBack(int pos) const
 {
-    while (pos >= 2) {
-        if (isBlank(ch(pos))) {
-            --pos;
-        } else if (ch(pos) == u'/' && ch(pos - 1) == u'*') {
-            const qsizetype open = pos >= 3 ? fScripts.lastIndexOf(QLatin1String("/*"), pos - 3) : -1;
-            if (open < 0)
-                break;
-            pos = int(open);
-        } else {
-            break;
-        }
-    }
+    // Comments do not nest, so where one began is known only from a walk from the start: the
+    // pre-pass's marks, not a search back for "/*".
+    while (pos >= 2 && (isBlank(ch(pos)) || inComment_[size_t(pos)]))
+        --pos;
     return pos;
 }
 

@@ -103,6 +103,8 @@ private:
     int depth_ = 0;
     bool comment_ = false;
     bool ended_ = false;
+    // Per position (1-based): whether the pre-pass found it inside a comment, "/*" and "*/" included.
+    std::vector<bool> inComment_;
 };
 
 } // namespace vx

@@ -1,7 +1,9 @@
 #include "pgTextBlock.h"
 
 #include "platform/vxAnsiCodec.h"
+#include "platform/vxError.h"
 
+#include <QStringDecoder>
 #include <cstring>
 
 namespace vx::permgate {
@@ -47,7 +49,15 @@ bool WriteTextRef(char **ref, const QString &text)
 
 QString ReadUtf8Ref(char **ref)
 {
-    return ref && *ref ? QString::fromUtf8(*ref, qsizetype(std::strlen(*ref))) : QString();
+    if (!ref || !*ref)
+        return {};
+    // Bytes that are not UTF-8 (a narrow code page's) would all read as U+FFFD, and two different
+    // passwords would then be one: they are refused instead.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(QByteArrayView(*ref, qsizetype(std::strlen(*ref))));
+    if (utf8.hasError())
+        throw EVxError(QStringLiteral("A user id or password is not UTF-8"));
+    return text;
 }
 
 bool WriteUtf8Ref(char **ref, const QString &text)

@@ -25,6 +25,7 @@ bool WriteTextRef(char **ref, const QString &text);
 void WriteFixed(char *block, int size, const QString &text);
 
 // User ids and passwords: as ReadTextRef and WriteTextRef, in UTF-8; a cut never splits a character.
+// ReadUtf8Ref raises EVxError on bytes that are not UTF-8.
 QString ReadUtf8Ref(char **ref);
 bool WriteUtf8Ref(char **ref, const QString &text);
 

@@ -90,6 +90,8 @@ TEST_F(Scripts, KeywordsOnlyAtWordStartsOutsideTextsAndComments)
         // Comments around ELSE and inside conditions are passed over as in statements.
         {"x := 1; IF x = 1 THEN { y := 1 } /* otherwise */ ELSE { y := 2 } END.", "Y", "1"},
         {"x := 2; IF x = 1 THEN { y := 1 }\n/* otherwise */\nELSE /* two */ { y := 2 } END.", "Y", "2"},
+        // Comments do not nest: a "/*" inside one is text of that comment.
+        {"x := 2; IF x = 1 THEN { y := 1 } /* as /* above; see */ ELSE { y := 2 } END.", "Y", "2"},
         {"x := 1; IF x /* the flag */ = 1 THEN /* then */ { y := 3 } END.", "Y", "3"},
         {"i := 0; WHILE i < 3 /* three rounds */ DO { i := i + 1 } END.", "I", "3"},
         {"i := 0; WHILE i < 9 /* stops at 3 */ DO { i := i + 1; IF i = 3 /* x */ THEN { BREAK } } END.", "I", "3"},

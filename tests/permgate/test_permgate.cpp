@@ -294,22 +294,30 @@ TEST_P(PermGate, UserIdsAndPasswordsKeepEveryCharacter)
     struct Case {
         const char *user, *password;
         std::vector<const char *> refused;
+        int secAdmin;
     } cases[] = {
-        {"ИВАН", "ЖЖЖЖЖЖЖЖ", {"ДДДДДДДД", "????????"}},
-        {"ΕΛΕΝΗ", "ΩμέγαΩμέγα", {"ΩμέγαΩμέγε", "??????????"}},
-        {"JOSÉ", "Café-Crème", {"Cafe-Creme"}},
+        {"ИВАН", "ЖЖЖЖЖЖЖЖ", {"ДДДДДДДД", "????????"}, 0},
+        {"ΕΛΕΝΗ", "ΩμέγαΩμέγα", {"ΩμέγαΩμέγε", "??????????"}, 1},
+        {"JOSÉ", "Café-Crème", {"Cafe-Creme"}, 0},
     };
     auto admin = client();
     ASSERT_EQ(admin->rtlogin("ADMIN", kAdminPassword, "DEFAULT_DOMIAN"), 0);
     for (const Case &c : cases) {
         const QString user = QString::fromUtf8(c.user), password = QString::fromUtf8(c.password);
-        ASSERT_EQ(admin->add_agent(user, password, "A user", 0), 1) << c.user;
+        ASSERT_EQ(admin->add_agent(user, password, "A user", c.secAdmin), 1) << c.user;
         ASSERT_EQ(admin->link_agent_domain(user, "DEFAULT_DOMIAN"), 1) << c.user;
         ASSERT_EQ(admin->link_agent_system(user, "OMNIVELA"), 1) << c.user;
         ASSERT_EQ(admin->add_user_fun_map("OMNIVELA", user, "JOB_LOG"), 1) << c.user;
+        ASSERT_EQ(admin->add_user_record_map("OMNIVELA", user, "DPT", 20, "VIEW"), 1) << c.user;
     }
     for (const Case &c : cases) {
         const QString user = QString::fromUtf8(c.user);
+        // The job manager's log-on on behalf of a caller.
+        auto service = client();
+        for (const char *wrong : c.refused)
+            EXPECT_NE(service->rtlogin_service(user, QString::fromUtf8(wrong), "DEFAULT_DOMIAN"), 0) << c.user;
+        EXPECT_EQ(service->rtlogin_service(user, QString::fromUtf8(c.password), "DEFAULT_DOMIAN"), 0) << c.user;
+
         auto s = client();
         for (const char *wrong : c.refused)
             EXPECT_NE(s->rtlogin(user, QString::fromUtf8(wrong), "DEFAULT_DOMIAN"), 0) << c.user << " " << wrong;
@@ -318,10 +326,46 @@ TEST_P(PermGate, UserIdsAndPasswordsKeepEveryCharacter)
         s->get_userid(loggedOn);
         EXPECT_EQ(loggedOn, user);
         EXPECT_TRUE(s->has_fun_permission("JOB_LOG", 0, 0)) << c.user;
-        EXPECT_FALSE(s->is_admin(user));
+        EXPECT_TRUE(s->has_permission("DPT", "20", "VIEW", 1, 0)) << c.user;
+        EXPECT_EQ(s->is_admin(user), c.secAdmin == 1) << c.user;
     }
     // A user id that differs only in a character outside Windows-1252 is another user.
     EXPECT_NE(client()->rtlogin(QString::fromUtf8("ИВАД"), QString::fromUtf8("ЖЖЖЖЖЖЖЖ"), "DEFAULT_DOMIAN"), 0);
+}
+
+// A caller that is not this suite's may hand over bytes that are not UTF-8 (a narrow code page's
+// "\xFE" for a thorn): they are refused, never read as the replacement character that every such
+// byte would read as.
+TEST_P(PermGate, UserIdsAndPasswordsThatAreNotUtf8AreRefused)
+{
+    auto admin = client();
+    ASSERT_EQ(admin->rtlogin("ADMIN", kAdminPassword, "DEFAULT_DOMIAN"), 0);
+    vx::platform::DynamicLibrary lib;
+    ASSERT_TRUE(lib.open(QString(VX_PERMGATE_DIR) + "permgate.so"));
+    auto addAgent = lib.function<int32_t (*)(char **, char **, char **, int32_t)>("add_agent");
+    auto rtlogin = lib.function<int32_t (*)(char **, char **, char **)>("rtlogin");
+    char yves[] = "YVES", ydots[] = "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", description[] = "A user";
+    char *user = yves, *password = ydots, *desc = description;
+    EXPECT_NE(addAgent(&user, &password, &desc, 0), 1);
+
+    // Two users whose id or password is made of the replacement character itself.
+    const QString replaced(8, QChar(0xFFFD)), zoe = QString::fromUtf8("Z\uFFFDE");
+    for (const auto &[id, pwd] : {std::pair<QString, QString>{"ZOE", replaced}, {zoe, "Password-1"}}) {
+        ASSERT_EQ(admin->add_agent(id, pwd, "A user", 0), 1);
+        ASSERT_EQ(admin->link_agent_domain(id, "DEFAULT_DOMIAN"), 1);
+        ASSERT_EQ(admin->link_agent_system(id, "OMNIVELA"), 1);
+    }
+    struct Case {
+        const char *user, *password;
+    } cases[] = {{"ZOE", "\xFE\xFE\xFE\xFE\xFE\xFE\xFE\xFE"}, {"Z\xD6" "E", "Password-1"}};
+    for (const Case &c : cases) {
+        auto s = client();
+        QByteArray u(c.user), p(c.password), d("DEFAULT_DOMIAN");
+        char *up = u.data(), *pp = p.data(), *dp = d.data();
+        EXPECT_NE(rtlogin(&up, &pp, &dp), 0) << c.user;
+    }
+    EXPECT_EQ(client()->rtlogin("ZOE", replaced, "DEFAULT_DOMIAN"), 0);
+    EXPECT_EQ(client()->rtlogin(zoe, "Password-1", "DEFAULT_DOMIAN"), 0);
 }
 
 TEST_P(PermGate, ExportsNeverWritePastTheBlocksTheyGet)

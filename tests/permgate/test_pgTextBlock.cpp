@@ -1,5 +1,6 @@
 #include "permgate/pgMessages.h"
 #include "permgate/pgTextBlock.h"
+#include "platform/vxError.h"
 
 #include <gtest/gtest.h>
 #include <TestSupport.h>
@@ -40,6 +41,11 @@ TEST(TextBlock, UserIdsAndPasswordsTravelAsUtf8AndAreNeverCutInsideACharacter)
     char *none = nullptr;
     EXPECT_FALSE(WriteUtf8Ref(&none, "x"));
     EXPECT_EQ(ReadUtf8Ref(nullptr), QString());
+    // Bytes that are not UTF-8 are refused, not read as replacement characters.
+    for (const char *bad : {"\xFE\xFE", "Z\xD6" "E", "\xC3", "\xED\xA0\x80"}) {
+        char *text = const_cast<char *>(bad);
+        EXPECT_THROW(ReadUtf8Ref(&text), vx::EVxError) << bad;
+    }
 }
 
 TEST(Messages, ParametersAreFilledInOnceAndUnknownNumbersGiveNothing)

@@ -104,14 +104,25 @@ TEST_F(FileHop, ClaimsCopiesAndArchivesAnArrivingFile)
 
 TEST_F(FileHop, ReusesTheFileItClaimedInAnEarlierAttempt)
 {
-    configure({section(in, archive, "*.csv", "input.csv")});
-    writeFile(in + "/1234_2_a.csv", "claimed");
-    writeFile(in + "/0.csv", "newer arrival");
+    // The claimed file is found by the same mask that claimed it: "*.*" took a name without a dot.
+    struct Case {
+        QString mask, claimed;
+    } cases[] = {{"*.csv", "a.csv"}, {"*.*", "README"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mask.toStdString());
+        for (const QString &d : {in, archive, src}) {
+            ASSERT_TRUE(QDir(d).removeRecursively());
+            ASSERT_TRUE(QDir().mkpath(d));
+        }
+        configure({section(in, archive, c.mask, "input.csv")});
+        writeFile(in + "/1234_2_" + c.claimed, "claimed");
+        writeFile(in + "/0.csv", "newer arrival");
 
-    ASSERT_EQ(run(true), "");
-    EXPECT_EQ(readFile(src + "/input.csv"), "claimed");
-    EXPECT_EQ(readFile(archive + "/a.csv"), "claimed");
-    EXPECT_EQ(readFile(in + "/0.csv"), "newer arrival");
+        ASSERT_EQ(run(true), "");
+        EXPECT_EQ(readFile(src + "/input.csv"), "claimed");
+        EXPECT_EQ(readFile(archive + "/" + c.claimed), "claimed");
+        EXPECT_EQ(readFile(in + "/0.csv"), "newer arrival");
+    }
 }
 
 TEST_F(FileHop, MovesEachSectionBetweenItsOwnFoldersAcrossFileSystems)
@@ -262,6 +273,28 @@ with open(feed, "w") as f:
     EXPECT_EQ(copied.count('\n'), 2001);
     EXPECT_TRUE(readFile(archive + "/feed.csv") == copied) << "the archived original is what was copied";
     EXPECT_EQ(sleeps, 2) << "one look while it changed, one to see it settled";
+}
+
+// An arriving name whose state cannot be read (a link to nothing) ends the call with an error
+// instead of being waited on for ever.
+TEST_F(FileHop, AnArrivingFileThatCannotBeReadIsAnError)
+{
+    configure({section(in, archive, "*.csv", "input.csv", {"SettleSeconds=5"})});
+    ASSERT_TRUE(QFile::link(dir.file("nowhere.csv"), in + "/a.csv"));
+    int sleeps = 0;
+    vx::plugins::TFileHop hop(call(), [&](int) {
+        if (++sleeps > 20)
+            throw std::runtime_error("still waiting");
+    });
+    try {
+        hop.StartProcess();
+        ADD_FAILURE() << "no error";
+    } catch (const vx::EVxError &e) {
+        EXPECT_TRUE(e.message().startsWith("Can not open file " + in + "/a.csv")) << e.message().toStdString();
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << e.what();
+    }
+    EXPECT_FALSE(QFileInfo::exists(src + "/input.csv"));
 }
 
 TEST_F(FileHop, LeavesEverythingInPlaceWhenATemplateFileIsLeftOver)

@@ -108,7 +108,7 @@ void TFileHop::ClaimMaskFile(int n)
 
     // A previous attempt of this run claimed a file: take it again.
     const QString prefix = claimPrefix();
-    const QString claimed = FindFirstFile(entry.sOriginalFolder, prefix + mask);
+    const QString claimed = FindFirstFile(entry.sOriginalFolder, mask, prefix);
     if (!claimed.isEmpty()) {
         entry.sFileName = QFileInfo(claimed).fileName().mid(prefix.size());
         entries_.append(entry);
@@ -121,7 +121,8 @@ void TFileHop::ClaimMaskFile(int n)
     };
     // A rename succeeds on a file that is still open for writing, so a file is claimed only once
     // its size and modification time have stayed the same for the settle time; false when it went
-    // away meanwhile (another job claimed it).
+    // away meanwhile (another job claimed it). A name that is still there but whose state cannot
+    // be read (a link to nothing) would be found again and again: it is an error.
     const auto settled = [&](const QString &file) {
         TFileState before = FileState(file);
         if (settleSeconds == 0)
@@ -130,8 +131,11 @@ void TFileHop::ClaimMaskFile(int n)
             sleep_(settleSeconds);
             waited += settleSeconds;
             const TFileState now = FileState(file);
-            if (now.size < 0)
+            if (now.size < 0) {
+                if (QFileInfo(file).isSymLink())
+                    throw EInOutError(QStringLiteral("Can not open file %1").arg(file));
                 return false;
+            }
             if (now == before)
                 return true;
             if (waited >= maxWaitMinutes * 60)

@@ -101,7 +101,7 @@ int copyBytes(int in, int out)
 
 } // namespace
 
-QString FindFirstFile(const QString &folder, const QString &mask)
+QString FindFirstFile(const QString &folder, const QString &mask, const QString &prefix)
 {
     QDir dir(folder);
     if (folder.isEmpty() || !dir.exists())
@@ -109,7 +109,7 @@ QString FindFirstFile(const QString &folder, const QString &mask)
     // Qt's own name filters read "[...]" as a character set; the mask is matched here instead.
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
     for (const QString &name : names)
-        if (platform::FileMaskMatches(name, mask))
+        if (name.startsWith(prefix) && platform::FileMaskMatches(name.mid(prefix.size()), mask))
             return dir.filePath(name);
     return QString();
 }

@@ -9,7 +9,9 @@ namespace vx::plugins {
 
 // The first regular file in the folder whose name matches the mask (platform::FileMaskMatches:
 // only "*" and "?" are wildcards), in name order, as folder/name; empty when there is none.
-QString FindFirstFile(const QString &folder, const QString &mask);
+// With a prefix, the name must begin with it and the rest match the mask, so a claimed file is
+// found by the very mask that claimed it ("*.*" matches a name without a dot).
+QString FindFirstFile(const QString &folder, const QString &mask, const QString &prefix = QString());
 
 // What tells that a file is still being written: its size and modification time.
 struct TFileState {
