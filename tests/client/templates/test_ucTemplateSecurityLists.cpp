@@ -123,6 +123,16 @@ TEST_P(CaveatRegistrationTest, SavingReplacesTheVersionsCaveat)
     EXPECT_EQ(registered("12:4"), QStringList{finance});
 }
 
+TEST_P(CaveatRegistrationTest, ACaveatTheLibraryRefusesFailsTheSave)
+{
+    auto security = inst.rightsClient();
+    ASSERT_EQ(security->rtlogin("ADMIN", shelltest::kAdminPassword, shelltest::kDomain), 0);
+    // A caveat removed from the library since the list was read: the version would go without
+    // the restriction its row names.
+    EXPECT_THROW(TTemplateSecurityLists::SaveCaveats(*security, 12, 5, 987654), std::exception);
+    EXPECT_TRUE(registered("12:5").isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, CaveatRegistrationTest,
                          testing::Values(vxtest::Backend::Sqlite, vxtest::Backend::Postgres), vxtest::BackendName);
 
