@@ -55,14 +55,15 @@ TEST(TemplateKinds, KindJobTextAndDatabaseSidesFollowTheTypeTexts)
 
 TEST(TemplateKinds, EveryTypeTextOfTheTwoPages)
 {
-    // Each source type of the Source page (and the two stored file types): its side of the
-    // template kind with a database destination, and whether the settings dialog serves it.
-    struct SourceCase {
+    // A type text, the template kind it makes with a database on the other side, and whether
+    // the settings dialog serves it.
+    struct SideCase {
         QString type;
         TMyTemplateType kind;
         bool db;
     };
-    const SourceCase sources[] = {
+    // Each source type of the Source page, and the two stored file types.
+    const SideCase sources[] = {
         {"Oracle", myTtDB_DB, true},          {"SQL Server", myTtDB_DB, true},
         {"SQL Server Native", myTtDB_DB, true}, {"SQL Server WA", myTtDB_DB, false},
         {"SQL Server Native WA", myTtDB_DB, false}, {"SQL Azure", myTtDB_DB, false},
@@ -74,19 +75,14 @@ TEST(TemplateKinds, EveryTypeTextOfTheTwoPages)
         {"Text", myTtFile_DB, false},         {"Binary", myTtFile_DB, false},
         {"plug-in", myTtDB_DB, false},        {"TEXT", myTtDB_DB, false},
     };
-    for (const SourceCase &c : sources) {
+    for (const SideCase &c : sources) {
         SCOPED_TRACE(c.type.toStdString());
         EXPECT_EQ(SetTemplateType(c.type, "Oracle").TemplateType, c.kind);
         EXPECT_EQ(CheckDBConfig(c.type, "File").bDBSrc, c.db);
         EXPECT_EQ(CheckDBConfig(c.type, "File").showConfiguration(), c.db);
     }
-    // Each destination type of the Destination page, with a database source.
-    struct DestinationCase {
-        QString type;
-        TMyTemplateType kind;
-        bool db;
-    };
-    const DestinationCase destinations[] = {
+    // Each destination type of the Destination page.
+    const SideCase destinations[] = {
         {"Oracle", myTtDB_DB, true},          {"SQL Server", myTtDB_DB, true},
         {"SQL Server Native", myTtDB_DB, true}, {"SQL Server WA", myTtDB_DB, false},
         {"SQL Server Native WA", myTtDB_DB, false}, {"SQL Azure", myTtDB_DB, false},
@@ -95,7 +91,7 @@ TEST(TemplateKinds, EveryTypeTextOfTheTwoPages)
         {"File", myTtDB_File, false},         {"Plug-in", myTtDB_PI, false},
         {"BigQuery", myTtDB_DB, true},        {"FILE", myTtDB_DB, false},
     };
-    for (const DestinationCase &c : destinations) {
+    for (const SideCase &c : destinations) {
         SCOPED_TRACE(c.type.toStdString());
         EXPECT_EQ(SetTemplateType("Oracle", c.type).TemplateType, c.kind);
         EXPECT_EQ(SetTemplateType("Oracle", c.type).sSrcDest, "Oracle --> " + c.type);

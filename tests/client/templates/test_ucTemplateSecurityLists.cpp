@@ -65,6 +65,8 @@ TEST(TemplateSecurityLists, CaveatBoxAndObjectId)
     EXPECT_EQ(TTemplateSecurityLists::SetCaveats(state, QVariant()).index, -1);
     EXPECT_EQ(TTemplateSecurityLists::CaveatObjectId(12, 3), "12:3");
     EXPECT_EQ(TTemplateSecurityLists::CaveatObjectId(1234567890123.0, 10), "1234567890123:10");
+    // Beyond 10^15, where a number's text would turn to an exponent.
+    EXPECT_EQ(TTemplateSecurityLists::CaveatObjectId(4503599627370497.0, 2), "4503599627370497:2");
 }
 
 } // namespace
