@@ -25,7 +25,12 @@ QString TSourceQuery::QueryText(const SqlDialect &dialect, const QString &sql, c
 {
     if (settings.iClientMaxRec <= 0)
         return sql;
-    return dialect.limitRowsSql(sql, int(qMin<qint64>(settings.iClientMaxRec, INT_MAX)));
+    // The statement becomes a sub-query: a closing ";" would end it early, and a line comment at
+    // its end would swallow the closing parenthesis, so the ";" goes and a line break follows.
+    QString body = sql.trimmed();
+    while (body.endsWith(u';'))
+        body = body.chopped(1).trimmed();
+    return dialect.limitRowsSql(body + "\n", int(qMin<qint64>(settings.iClientMaxRec, INT_MAX)));
 }
 
 void TSourceQuery::SetSrcQuery(SqlStatement &query, const TSourceQuerySettings &settings)

@@ -162,11 +162,19 @@ QString TTemplateConnections::CleanErrorText(const QString &text, const QString 
     QString clean = text;
     if (!connStr.trimmed().isEmpty())
         clean.replace(connStr, QStringLiteral("(connection string)"));
-    if (!password.isEmpty())
-        clean.replace(password, QStringLiteral("****"));
-    // A driver that quotes its own connection text: every password pair goes.
-    static const QRegularExpression pairs(QStringLiteral("\\b(password|pwd)\\s*=\\s*(\"[^\"]*\"|[^;\\s]*)"),
-                                          QRegularExpression::CaseInsensitiveOption);
+    // The password box, and the password an "OLE DB" string carries itself, in whatever form
+    // the driver quotes them.
+    QStringList secrets{password};
+    const QMap<QString, QString> pairsOfString = ParseConnectStringPairs(connStr);
+    secrets << pairsOfString.value(QStringLiteral("PASSWORD")) << pairsOfString.value(QStringLiteral("PWD"));
+    for (const QString &secret : secrets)
+        if (!secret.isEmpty())
+            clean.replace(secret, QStringLiteral("****"));
+    // A driver that quotes its own connection text: every password pair goes, also a quoted or
+    // braced value holding ";".
+    static const QRegularExpression pairs(
+        QStringLiteral("\\b(password|pwd)\\s*=\\s*(\"[^\"]*\"|'[^']*'|\\{(?:[^}]|\\}\\})*\\}|[^;\\s]*)"),
+        QRegularExpression::CaseInsensitiveOption);
     clean.replace(pairs, QStringLiteral("\\1=****"));
     return clean;
 }

@@ -2,6 +2,7 @@
 
 #include "client/common/ucSecurity.h"
 #include "common/ucRowSet.h"
+#include "platform/vxError.h"
 
 namespace vx::client {
 
@@ -73,10 +74,12 @@ QString TTemplateSecurityLists::CaveatObjectId(double iMainCode, double iVerNum)
 
 void TTemplateSecurityLists::SaveCaveats(TSecurity &security, double iMainCode, double iVerNum, int caveatId)
 {
+    // A refusal is raised: the save must not report a restriction the library does not hold.
     const QString object = CaveatObjectId(iMainCode, iVerNum);
-    security.unregister_all_caveats(object, 0);
-    if (caveatId > 0)
-        security.register_object(object, QString::number(caveatId), 0);
+    if (!security.unregister_all_caveats(object, 0))
+        throw EVxError("The security caveats of template " + object + " could not be removed");
+    if (caveatId > 0 && !security.register_object(object, QString::number(caveatId), 0))
+        throw EVxError("The security caveat of template " + object + " could not be recorded");
 }
 
 } // namespace vx::client

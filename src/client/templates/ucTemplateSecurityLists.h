@@ -26,7 +26,7 @@ public:
     // The integer of a box's choice, `none` without one (ICAVEAT_ID 0, iclass_level unchanged).
     static int ChosenValue(const TChoiceList &list, int none);
     // SetCaveats(true): every caveat of the object removed, then the chosen one (caveatId > 0)
-    // registered.
+    // registered; raises EVxError when the library refuses either.
     static void SaveCaveats(TSecurity &security, double iMainCode, double iVerNum, int caveatId);
 };
 

@@ -63,6 +63,29 @@ TEST_P(SourceQueryTest, RowLimitDecimalsAndTimeOut)
     }
 }
 
+TEST_P(SourceQueryTest, RowLimitKeepsTheStatementAsTyped)
+{
+    // Statements as people type them: a closing ";" or a comment on the last line.
+    const QString texts[] = {
+        "select ID from ORDERS order by ID;",
+        "select ID from ORDERS order by ID ; \n",
+        "select ID from ORDERS\norder by ID -- every order",
+    };
+    TSourceQuerySettings settings;
+    settings.iClientMaxRec = 3;
+    for (const QString &sql : texts) {
+        SCOPED_TRACE(sql.toStdString());
+        SqlStatement q(*db);
+        q.setSql(TSourceQuery::QueryText(db->dialect(), sql, settings));
+        TSourceQuery::SetSrcQuery(q, settings);
+        ASSERT_NO_THROW(q.exec());
+        int rows = 0;
+        while (q.next())
+            EXPECT_EQ(q.value(0).toInt(), ++rows);
+        EXPECT_EQ(rows, 3);
+    }
+}
+
 TEST(SourceQuerySettings, ReadFromTheSourceRowAndThePage)
 {
     TRowSet row;

@@ -193,6 +193,47 @@ TEST_F(TemplateConnectionsTest, FailuresNameTheSideNeverTheStringOrPassword)
     }
 }
 
+TEST_F(TemplateConnectionsTest, PasswordsInsideOleDbAndOdbcStringsStayOutOfErrors)
+{
+    // The password box is empty for an "OLE DB" side: the secret is inside the string.
+    const vxtest::PgServer pg = vxtest::pgServer();
+    struct Case {
+        QString type, connStr, box;
+        QString secret;
+    };
+    const Case cases[] = {
+        {"OLE DB",
+         QString("Provider=QPSQL;Data Source=%1:%2;Initial Catalog=%3;User ID=%4;Password=\"Wr0ng;Secret1\"")
+             .arg(pg.host)
+             .arg(pg.port)
+             .arg(pg.database, pg.user),
+         "", "Secret1"},
+        {"OLE DB", "Provider=SQLOLEDB;Data Source=127.0.0.1,1;Initial Catalog=x;User ID=sa;Password=Secret2", "",
+         "Secret2"},
+        {"OLE DB", "Provider=MSDASQL;Driver={PostgreSQL Unicode};Server=127.0.0.1;Uid=u;Pwd=Secret3;", "", "Secret3"},
+        {"ODBC", "", "Secret4", "Secret4"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.connStr.toStdString());
+        TConnectionValues v = source(c.type);
+        v.sDBSchema = "no_such_dsn";
+        v.sDBConnStr = c.connStr;
+        v.password = c.box;
+        const TTestConnection t = TTemplateConnections::OpenTestConnection(v, *folders, repository);
+        EXPECT_FALSE(t.ok);
+        EXPECT_TRUE(t.error.startsWith("Source: ")) << t.error.toStdString();
+        EXPECT_FALSE(t.error.contains(c.secret)) << t.error.toStdString();
+        EXPECT_FALSE(t.error.contains(t.build.connStr)) << t.error.toStdString();
+    }
+    // Whatever form a driver quotes the string's password in.
+    const QString conn = "Provider=SQLOLEDB;User ID=sa;Password=\"se;cr et\"";
+    for (const QString &text : {QString("login failed: PWD={se;cr et}"), QString("using password 'se;cr et'"),
+                                QString("Password=\"se;cr et\" refused")}) {
+        const QString clean = TTemplateConnections::CleanErrorText(text, conn, "");
+        EXPECT_FALSE(clean.contains("cr et")) << clean.toStdString();
+    }
+}
+
 TEST(TemplateConnectionErrors, CleanErrorTextTakesOutStringAndPasswordPairs)
 {
     const QString conn = "Provider=X;Password=abc;User ID=u";

@@ -53,6 +53,53 @@ TEST(TemplateKinds, KindJobTextAndDatabaseSidesFollowTheTypeTexts)
     }
 }
 
+TEST(TemplateKinds, EveryTypeTextOfTheTwoPages)
+{
+    // A type text, the template kind it makes with a database on the other side, and whether
+    // the settings dialog serves it.
+    struct SideCase {
+        QString type;
+        TMyTemplateType kind;
+        bool db;
+    };
+    // Each source type of the Source page, and the two stored file types.
+    const SideCase sources[] = {
+        {"Oracle", myTtDB_DB, true},          {"SQL Server", myTtDB_DB, true},
+        {"SQL Server Native", myTtDB_DB, true}, {"SQL Server WA", myTtDB_DB, false},
+        {"SQL Server Native WA", myTtDB_DB, false}, {"SQL Azure", myTtDB_DB, false},
+        {"DB2", myTtDB_DB, true},             {"OLE DB", myTtDB_DB, true},
+        {"ODBC", myTtDB_DB, true},            {"Microsoft Access", myTtDB_DB, true},
+        {"XML-ADO-RS", myTtDB_DB, true},      {"XML-RS", myTtDB_DB, true},
+        {"Delimited", myTtDB_DB, true},       {"Fixed-Length", myTtDB_DB, true},
+        {"Plug-in", myTtPI_DB, false},        {"BigQuery", myTtDB_DB, true},
+        {"Text", myTtFile_DB, false},         {"Binary", myTtFile_DB, false},
+        {"plug-in", myTtDB_DB, false},        {"TEXT", myTtDB_DB, false},
+    };
+    for (const SideCase &c : sources) {
+        SCOPED_TRACE(c.type.toStdString());
+        EXPECT_EQ(SetTemplateType(c.type, "Oracle").TemplateType, c.kind);
+        EXPECT_EQ(CheckDBConfig(c.type, "File").bDBSrc, c.db);
+        EXPECT_EQ(CheckDBConfig(c.type, "File").showConfiguration(), c.db);
+    }
+    // Each destination type of the Destination page.
+    const SideCase destinations[] = {
+        {"Oracle", myTtDB_DB, true},          {"SQL Server", myTtDB_DB, true},
+        {"SQL Server Native", myTtDB_DB, true}, {"SQL Server WA", myTtDB_DB, false},
+        {"SQL Server Native WA", myTtDB_DB, false}, {"SQL Azure", myTtDB_DB, false},
+        {"DB2", myTtDB_DB, true},             {"OLE DB", myTtDB_DB, true},
+        {"ODBC", myTtDB_DB, true},            {"Microsoft Access", myTtDB_DB, true},
+        {"File", myTtDB_File, false},         {"Plug-in", myTtDB_PI, false},
+        {"BigQuery", myTtDB_DB, true},        {"FILE", myTtDB_DB, false},
+    };
+    for (const SideCase &c : destinations) {
+        SCOPED_TRACE(c.type.toStdString());
+        EXPECT_EQ(SetTemplateType("Oracle", c.type).TemplateType, c.kind);
+        EXPECT_EQ(SetTemplateType("Oracle", c.type).sSrcDest, "Oracle --> " + c.type);
+        EXPECT_EQ(CheckDBConfig("Plug-in", c.type).bDBDest, c.db);
+        EXPECT_EQ(CheckDBConfig("Plug-in", c.type).showConfiguration(), c.db);
+    }
+}
+
 TEST(TemplateKinds, WebServiceKindsLeaveTheJobTextAsPassedAndFileOutputsAreTheThreeFileKinds)
 {
     for (TMyTemplateType t : {myTtWS_DB, myTtWS_File, myTtWS_PI}) {

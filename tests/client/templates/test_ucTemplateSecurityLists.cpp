@@ -65,6 +65,8 @@ TEST(TemplateSecurityLists, CaveatBoxAndObjectId)
     EXPECT_EQ(TTemplateSecurityLists::SetCaveats(state, QVariant()).index, -1);
     EXPECT_EQ(TTemplateSecurityLists::CaveatObjectId(12, 3), "12:3");
     EXPECT_EQ(TTemplateSecurityLists::CaveatObjectId(1234567890123.0, 10), "1234567890123:10");
+    // Beyond 10^15, where a number's text would turn to an exponent.
+    EXPECT_EQ(TTemplateSecurityLists::CaveatObjectId(4503599627370497.0, 2), "4503599627370497:2");
 }
 
 } // namespace
@@ -121,6 +123,16 @@ TEST_P(CaveatRegistrationTest, SavingReplacesTheVersionsCaveat)
     TTemplateSecurityLists::SaveCaveats(*security, 12, 3, 0);
     EXPECT_TRUE(registered("12:3").isEmpty());
     EXPECT_EQ(registered("12:4"), QStringList{finance});
+}
+
+TEST_P(CaveatRegistrationTest, ACaveatTheLibraryRefusesFailsTheSave)
+{
+    auto security = inst.rightsClient();
+    ASSERT_EQ(security->rtlogin("ADMIN", shelltest::kAdminPassword, shelltest::kDomain), 0);
+    // A caveat removed from the library since the list was read: the version would go without
+    // the restriction its row names.
+    EXPECT_THROW(TTemplateSecurityLists::SaveCaveats(*security, 12, 5, 987654), std::exception);
+    EXPECT_TRUE(registered("12:5").isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CaveatRegistrationTest,
