@@ -322,6 +322,15 @@ void ZREngineThd::sendFailureMail()
     if (!endedInError_ || !uoApplication_)
         return;
     try {
+        // A step that fails after the job's completion was written finds its row gone to the
+        // journal: the job stands "Completed" and its success mail is out, so no failure mail.
+        SqlStatement q(ldm_Main_->Main());
+        q.setSql("select sStatus from Sys_Jobs_Que where iJobCode=:iJobCode");
+        q.setValue(u"iJobCode", Code(job_.iJobCode));
+        q.exec();
+        if (!q.next() || q.value(0).toString() != QLatin1String("Error"))
+            return;
+        q.close();
         uoApplication_->SendFailureEmailOnce(job_.iJobCode);
     } catch (const std::exception &) {
         // The job's status and log rows are written; a mail that cannot be prepared is lost.

@@ -70,22 +70,30 @@ int mailsWith(const SmtpServer &srv, const QString &token)
     return n;
 }
 
-// Every job that ends in "Error" sends the failure mail once, whether a stage failed or its
-// databases could not be reached; a completed job sends the success mail alone.
+// Every job that ends in "Error" sends the failure mail once, whether a stage failed (the last
+// one too, on resuming a suspended job) or its databases could not be reached; a completed job
+// sends the success mail alone, even when a step after its completion was written fails.
 TEST(JobMail, EveryJobEndingInErrorSendsOneFailureMail)
 {
     qputenv("VERANTIX_MACHINE_NAME", "node7");
     const SmtpServer srv = smtpServer();
     struct Case {
         const char *what;
-        const char *change;
+        QStringList changes;
         const char *status;
         int failureMails, successMails;
     };
+    const QString resumedAtStage = "update Sys_Jobs_Que set iStage=%1, sStatus='Suspended'";
     const Case cases[] = {
-        {"a stage fails", "update IMP_SRC set sBeforeProc='vx_nope'", "Error", 1, 0},
-        {"the destination cannot be reached", "update IMP_DEST set sDBType='Microsoft Access'", "Error", 1, 0},
-        {"the job completes", "update Sys_Jobs_Que set iStage=4, sStatus='Suspended'", nullptr, 0, 1},
+        {"a stage fails", {"update IMP_SRC set sBeforeProc='vx_nope'"}, "Error", 1, 0},
+        {"the destination cannot be reached", {"update IMP_DEST set sDBType='Microsoft Access'"}, "Error", 1, 0},
+        {"the job completes", {resumedAtStage.arg(4)}, nullptr, 0, 1},
+        {"the end plug-in stage of a resumed job fails",
+         {resumedAtStage.arg(5), "update IMP_MAIN set sBeforeExe='missing.DLL'"}, "Error", 1, 0},
+        {"the run log refuses the completion after the job was completed",
+         {resumedAtStage.arg(4), "create trigger refuse_completed before insert on Sys_Imp_Log "
+                                 "when new.sActivity = 'Completed' begin select raise(abort, 'refused'); end"},
+         nullptr, 0, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -100,7 +108,8 @@ TEST(JobMail, EveryJobEndingInErrorSendsOneFailureMail)
                                      {"sJobType", "Immediate"}, {"sSubmitedBy", "T"}, {"sStatus", "In Progress"},
                                      {"iLocked", 1}, {"iJobType", 0}, {"iCallerJobCode", 0}, {"iJobRunSeq", 1},
                                      {"iStage", 1}});
-        repo.exec(c.change);
+        for (const QString &change : c.changes)
+            repo.exec(change);
 
         TEngineJob job;
         job.wsPath = repo.backend.tempFile("app") + "/";
