@@ -281,6 +281,53 @@ void TConfigSession::SetGlobalVariables()
     SplitText(vars, QLatin1Char(','), lstGlobalVars);
 }
 
+namespace {
+
+QString CallerLine(const QVariant &code, const QVariant &version, const QString &name)
+{
+    return "[ " + QString::number(code.toLongLong()) + ":" + QString::number(version.toLongLong()) + " ] " + name;
+}
+
+} // namespace
+
+QStringList TConfigSession::CalledNextBy()
+{
+    SqlStatement q(*dm_.dbMain);
+    q.setSql(QStringLiteral("Select iMainCode,iVerNum,sName from Imp_Main\n"
+                            "where iNextiImpCode =:iNextiImpCode and iNextVerNum=:iNextVerNum"));
+    q.setValue(u"iNextiImpCode", uc_Config_->iMainCode);
+    q.setValue(u"iNextVerNum", uc_Config_->iVerNum_Current);
+    q.exec();
+    QStringList lines;
+    while (q.next())
+        lines << CallerLine(q.value(0), q.value(1), q.value(2).toString());
+    return lines;
+}
+
+QStringList TConfigSession::CalledParallelBy()
+{
+    SqlStatement callers(*dm_.dbMain);
+    callers.setSql(QStringLiteral("Select * from IMP_MAIN_PRL\n"
+                                  "where IMAINCODE_PRL =:IMAINCODE_PRL and IVERNUM_PRL=:IVERNUM_PRL"));
+    callers.setValue(u"IMAINCODE_PRL", uc_Config_->iMainCode);
+    callers.setValue(u"IVERNUM_PRL", uc_Config_->iVerNum_Current);
+    callers.exec();
+    QList<QPair<QVariant, QVariant>> keys;
+    while (callers.next())
+        keys.append({callers.value(QStringLiteral("iMainCode")), callers.value(QStringLiteral("iVerNum"))});
+    QStringList lines;
+    for (const auto &key : keys) {
+        SqlStatement name(*dm_.dbMain);
+        name.setSql(QStringLiteral("Select iMainCode,iVerNum,sName from Imp_Main\n"
+                                   "where IMAINCODE =:IMAINCODE and IVERNUM=:IVERNUM"));
+        name.setValue(u"IMAINCODE", key.first);
+        name.setValue(u"IVERNUM", key.second);
+        name.exec();
+        lines << CallerLine(key.first, key.second, name.next() ? name.value(2).toString() : QString());
+    }
+    return lines;
+}
+
 // ---- saving -------------------------------------------------------------------------------------
 
 bool TConfigSession::PostTemplateHeader()
