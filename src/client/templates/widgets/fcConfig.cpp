@@ -151,6 +151,22 @@ TMyDBGrid *grid(const char *name, QWidget *parent)
     return g;
 }
 
+// A hidden panel with an add and a " Delete link " button, shown in front of a link group.
+QWidget *floatingPanel(QWidget *group, const char *name, QPushButton *&add, const char *addName,
+                       const QString &addCaption, QPushButton *&remove, const char *removeName)
+{
+    auto *panel = named(new QWidget(group), name);
+    add = pageButton(addName, addCaption, panel);
+    remove = pageButton(removeName, QStringLiteral(" Delete link "), panel);
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(add);
+    row->addWidget(remove);
+    row->addStretch(1);
+    panel->hide();
+    return panel;
+}
+
 QToolButton *toolButton(const char *name, const QString &caption, const QString &hint, QWidget *parent)
 {
     auto *b = named(new QToolButton(parent), name);
@@ -387,15 +403,8 @@ QWidget *Tfc_Config::buildDetailsPage()
     nextGrid->addWidget(edtNextVer, 0, 3);
     nextGrid->addWidget(btnAddSerial, 1, 1);
     nextGrid->addWidget(btnDeleteSerial, 1, 3);
-    pnlSerialFloating = named(new QWidget(gbNextTemplate), "pnlSerialFloating");
-    btnNextTemplate = pageButton("btnNextTemplate", QStringLiteral(" Add serial link "), pnlSerialFloating);
-    btnRemoveSerial = pageButton("btnRemoveSerial", QStringLiteral(" Delete link "), pnlSerialFloating);
-    auto *serialRow = new QHBoxLayout(pnlSerialFloating);
-    serialRow->setContentsMargins(0, 0, 0, 0);
-    serialRow->addWidget(btnNextTemplate);
-    serialRow->addWidget(btnRemoveSerial);
-    serialRow->addStretch(1);
-    pnlSerialFloating->hide();
+    pnlSerialFloating = floatingPanel(gbNextTemplate, "pnlSerialFloating", btnNextTemplate, "btnNextTemplate",
+                                      QStringLiteral(" Add serial link "), btnRemoveSerial, "btnRemoveSerial");
     nextGrid->addWidget(pnlSerialFloating, 2, 0, 1, 4);
     right->addWidget(gbNextTemplate);
 
@@ -410,15 +419,9 @@ QWidget *Tfc_Config::buildDetailsPage()
     prlButtons->addWidget(btnDeleteParallel);
     prlButtons->addStretch(1);
     prlColumn->addLayout(prlButtons);
-    pnlParallFloating = named(new QWidget(gbParallel), "pnlParallFloating");
-    btnParallelTemp = pageButton("btnParallelTemp", QStringLiteral(" Add parallel link "), pnlParallFloating);
-    btnDelParallelTemplate = pageButton("btnDelParallelTemplate", QStringLiteral(" Delete link "), pnlParallFloating);
-    auto *parallelRow = new QHBoxLayout(pnlParallFloating);
-    parallelRow->setContentsMargins(0, 0, 0, 0);
-    parallelRow->addWidget(btnParallelTemp);
-    parallelRow->addWidget(btnDelParallelTemplate);
-    parallelRow->addStretch(1);
-    pnlParallFloating->hide();
+    pnlParallFloating = floatingPanel(gbParallel, "pnlParallFloating", btnParallelTemp, "btnParallelTemp",
+                                      QStringLiteral(" Add parallel link "), btnDelParallelTemplate,
+                                      "btnDelParallelTemplate");
     prlColumn->addWidget(pnlParallFloating);
     right->addWidget(gbParallel, 2);
 
