@@ -55,6 +55,21 @@ void TTemplateEditors::Remove(QObject *editor)
         ListChanged();
 }
 
+void TTemplateEditors::SetTemplateList(QObject *editor, const QString &caption)
+{
+    for (int i = 0; i < dropDown_.size(); ++i) {
+        if (dropDown_[i].editor != editor)
+            continue;
+        if (dropDown_[i].caption == caption && dropDownIndex_ == i)
+            return;
+        dropDown_[i].caption = caption;
+        dropDownIndex_ = i;
+        if (ListChanged)
+            ListChanged();
+        return;
+    }
+}
+
 QList<TTemplateEditor *> TTemplateEditors::EditorsOf(double iMainCode, double iVerNum) const
 {
     QList<TTemplateEditor *> out;

@@ -68,6 +68,9 @@ public:
     QObject *Open(bool listed, bool bSubmitNext, double iMainCode, double iVerNum, double targetFolder);
     // An editor that closes leaves the list, the menu and the drop-down.
     void Remove(QObject *editor);
+    // The editor's drop-down entry takes the caption and becomes the selected entry; nothing
+    // happens when the editor has no entry.
+    void SetTemplateList(QObject *editor, const QString &caption);
 
     // The open editors of one template, in opening order.
     QList<TTemplateEditor *> EditorsOf(double iMainCode, double iVerNum) const;

@@ -12,6 +12,7 @@
 #include "setup/ucSchemaModel.h"
 
 #include <QDateTime>
+#include <QSqlRecord>
 
 namespace vx::client {
 
@@ -279,6 +280,59 @@ void TConfigSession::SetGlobalVariables()
                              ? qry_IMP_MAIN_->Text(QStringLiteral("sCustFld2"))
                              : QString();
     SplitText(vars, QLatin1Char(','), lstGlobalVars);
+}
+
+namespace {
+
+QString CallerLine(const QVariant &code, const QVariant &version, const QString &name)
+{
+    return "[ " + QString::number(code.toLongLong()) + ":" + QString::number(version.toLongLong()) + " ] " + name;
+}
+
+// The rows of a statement on a template key given by two named parameters.
+std::vector<QVariantList> KeyRows(DbConnection &db, const QString &sql, const char16_t *codeName,
+                                  const QVariant &code, const char16_t *versionName, const QVariant &version)
+{
+    SqlStatement q(db);
+    q.setSql(sql);
+    q.setValue(QStringView(codeName), code);
+    q.setValue(QStringView(versionName), version);
+    q.exec();
+    std::vector<QVariantList> rows;
+    while (q.next())
+        rows.push_back({q.value(QStringLiteral("iMainCode")), q.value(QStringLiteral("iVerNum")),
+                        q.record().indexOf(QStringLiteral("sName")) >= 0 ? q.value(QStringLiteral("sName"))
+                                                                        : QVariant()});
+    return rows;
+}
+
+const QString kTemplateName = QStringLiteral("Select iMainCode,iVerNum,sName from Imp_Main\n");
+
+} // namespace
+
+QStringList TConfigSession::CalledNextBy()
+{
+    QStringList lines;
+    for (const QVariantList &r :
+         KeyRows(*dm_.dbMain, kTemplateName + "where iNextiImpCode =:iNextiImpCode and iNextVerNum=:iNextVerNum",
+                 u"iNextiImpCode", uc_Config_->iMainCode, u"iNextVerNum", uc_Config_->iVerNum_Current))
+        lines << CallerLine(r[0], r[1], r[2].toString());
+    return lines;
+}
+
+QStringList TConfigSession::CalledParallelBy()
+{
+    QStringList lines;
+    for (const QVariantList &caller :
+         KeyRows(*dm_.dbMain,
+                 QStringLiteral("Select * from IMP_MAIN_PRL\n"
+                                "where IMAINCODE_PRL =:IMAINCODE_PRL and IVERNUM_PRL=:IVERNUM_PRL"),
+                 u"IMAINCODE_PRL", uc_Config_->iMainCode, u"IVERNUM_PRL", uc_Config_->iVerNum_Current)) {
+        const auto named = KeyRows(*dm_.dbMain, kTemplateName + "where IMAINCODE =:IMAINCODE and IVERNUM=:IVERNUM",
+                                   u"IMAINCODE", caller[0], u"IVERNUM", caller[1]);
+        lines << CallerLine(caller[0], caller[1], named.empty() ? QString() : named.front()[2].toString());
+    }
+    return lines;
 }
 
 // ---- saving -------------------------------------------------------------------------------------

@@ -147,6 +147,10 @@ public:
     QString ComposeCaption(const QString &statusText) const;
     // lstGlobalVars := sCustFld2 split at ",".
     void SetGlobalVariables();
+    // The templates that call this version, read from the repository: as their serial next
+    // template, and as one of their parallel templates; one line "[ code:version ] name" each.
+    QStringList CalledNextBy();
+    QStringList CalledParallelBy();
 
     // ---- saving ----
     // The Save button: sSrcDest worked out, SaveTemplate, bSaved on success. True: the window

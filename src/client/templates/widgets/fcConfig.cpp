@@ -151,6 +151,22 @@ TMyDBGrid *grid(const char *name, QWidget *parent)
     return g;
 }
 
+// A hidden panel with an add and a " Delete link " button, shown in front of a link group.
+QWidget *floatingPanel(QWidget *group, const char *name, QPushButton *&add, const char *addName,
+                       const QString &addCaption, QPushButton *&remove, const char *removeName)
+{
+    auto *panel = named(new QWidget(group), name);
+    add = pageButton(addName, addCaption, panel);
+    remove = pageButton(removeName, QStringLiteral(" Delete link "), panel);
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(add);
+    row->addWidget(remove);
+    row->addStretch(1);
+    panel->hide();
+    return panel;
+}
+
 QToolButton *toolButton(const char *name, const QString &caption, const QString &hint, QWidget *parent)
 {
     auto *b = named(new QToolButton(parent), name);
@@ -177,6 +193,8 @@ Tfc_Config::Tfc_Config(const TShellContext &context, QWidget *parent)
     wireCommands();
     if (!context_.dm || !context_.state)
         return;
+    if (auto *main = qobject_cast<Tfc_main *>(context_.mainWindow.data()); main && main->templateListPane())
+        iRecBookmark_ = main->templateListPane()->List().CurrentDataSet().RecNo();
     // Creation, steps 3 and 4: the session opens the version by mode; a failure is shown and the
     // window closes as soon as it is shown.
     session_ = std::make_unique<TConfigSession>(*context_.dm, *this, Open_type, context_.state->sUserID);
@@ -188,6 +206,8 @@ Tfc_Config::Tfc_Config(const TShellContext &context, QWidget *parent)
         DisplayErrorBox(ExceptionText(std::current_exception()));
     }
     BindDataSets(*session_);
+    // Parallel links exist only where the repository has their table.
+    gbParallel->setVisible(context_.dm->bPrallelTables);
     SetClass();
     SetCaveats(false);
 }
@@ -383,6 +403,9 @@ QWidget *Tfc_Config::buildDetailsPage()
     nextGrid->addWidget(edtNextVer, 0, 3);
     nextGrid->addWidget(btnAddSerial, 1, 1);
     nextGrid->addWidget(btnDeleteSerial, 1, 3);
+    pnlSerialFloating = floatingPanel(gbNextTemplate, "pnlSerialFloating", btnNextTemplate, "btnNextTemplate",
+                                      QStringLiteral(" Add serial link "), btnRemoveSerial, "btnRemoveSerial");
+    nextGrid->addWidget(pnlSerialFloating, 2, 0, 1, 4);
     right->addWidget(gbNextTemplate);
 
     gbParallel = named(new QGroupBox(QStringLiteral(" Call Parallel Templates "), page), "gbParallel");
@@ -396,6 +419,10 @@ QWidget *Tfc_Config::buildDetailsPage()
     prlButtons->addWidget(btnDeleteParallel);
     prlButtons->addStretch(1);
     prlColumn->addLayout(prlButtons);
+    pnlParallFloating = floatingPanel(gbParallel, "pnlParallFloating", btnParallelTemp, "btnParallelTemp",
+                                      QStringLiteral(" Add parallel link "), btnDelParallelTemplate,
+                                      "btnDelParallelTemplate");
+    prlColumn->addWidget(pnlParallFloating);
     right->addWidget(gbParallel, 2);
 
     auto *calledRow = new QHBoxLayout;
@@ -695,8 +722,9 @@ void Tfc_Config::wireCommands()
     notAvailable(btnSubmit, QStringLiteral("Tfc_Config (Submit)"));
     notAvailable(btnExport, QStringLiteral("Tfc_Config (Export)"));
     notAvailable(btnReport, QStringLiteral("Tfc_Config (Report)"));
-    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{btnAddSerial, btnDeleteSerial, btnAddParallel,
-                                                                       btnDeleteParallel})
+    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{
+             btnAddSerial, btnDeleteSerial, btnAddParallel, btnDeleteParallel, btnNextTemplate, btnRemoveSerial,
+             btnParallelTemp, btnDelParallelTemplate})
         notAvailable(b, QStringLiteral("Tfc_Config (template links)"));
     connect(btnNotes, &QPushButton::clicked, this, [this] {
         if (!session_)
@@ -968,7 +996,11 @@ void Tfc_Config::setTargetNode(double iTempGrpCode)
         session_->TargetNode = iTempGrpCode;
 }
 
-void Tfc_Config::SetTemplateList(const QString &) {}
+void Tfc_Config::SetTemplateList(const QString &caption)
+{
+    if (context_.editors)
+        context_.editors->SetTemplateList(this, caption);
+}
 
 void Tfc_Config::show()
 {
@@ -1008,7 +1040,12 @@ void Tfc_Config::FormShow()
     ComposeCaption();
     session_->SetGlobalVariables();
     SetTypeLabels();
+    ShowCallers();
     set_buttons();
+    // A finalised template shown read-only keeps its links editable for a user who may edit its
+    // level.
+    bFloatingPanels_ = Open_type == mytView && mainText("sStatus") == QLatin1String("Ready") && hasEditRight();
+    ShowFloatingPanels();
     if (Open_type != mytView)
         edtName->setFocus();
 }
@@ -1351,8 +1388,35 @@ void Tfc_Config::ShowTemplateInfo()
     btnNotes->setFont(font);
 }
 
+void Tfc_Config::ShowCallers()
+{
+    const auto fill = [](QListWidget *list, const QStringList &lines) {
+        list->clear();
+        list->addItems(lines);
+    };
+    try {
+        fill(lstCalledNextBy, session_->CalledNextBy());
+        fill(lstCalledParallelBy, session_->CalledParallelBy());
+    } catch (...) {
+        DisplayErrorBox(ExceptionText(std::current_exception()));
+    }
+}
+
+void Tfc_Config::ShowFloatingPanels()
+{
+    for (QWidget *w : {pnlSerialFloating, pnlParallFloating})
+        w->setVisible(bFloatingPanels_);
+    for (QWidget *w : {btnAddSerial, btnDeleteSerial, btnAddParallel, btnDeleteParallel})
+        w->setVisible(!bFloatingPanels_);
+}
+
 void Tfc_Config::FormActivate()
 {
+    // The main window brings this window back first when the person returns to it.
+    if (context_.editors)
+        context_.editors->SetLastactiveConfigForm(tag_);
+    SetTypeLabels();
+    SetTemplateList(windowTitle());
     if (bFirstActivation_) {
         bFirstActivation_ = false;
         CloseVerantixPleaseWait();
@@ -1402,11 +1466,25 @@ void Tfc_Config::TellMainWindowClosed()
         context_.editors->Remove(this);
     if (context_.state)
         context_.state->bSubmit = false;
-    // Steps 12 to 14: the template list re-read and its commands re-evaluated; the first
+    // Steps 12 to 14: the template list re-read where it stands (its folder kept) and back on its
+    // row, a new template's own row where it is listed; its commands re-evaluated; the first
     // remaining editor shown. Failures there change nothing for the template.
     try {
-        if (list && Open_type != mytView && main->folderLoader)
-            main->folderLoader(std::nullopt);
+        if (list && Open_type != mytView) {
+            list->ReopenList();
+            TQueryDataSet &rows = list->List().CurrentDataSet();
+            rows.MoveTo(iRecBookmark_);
+            if (Open_type == mytNew && session_) {
+                const double code = double(session_->uc_Config().iMainCode);
+                const double version = double(session_->uc_Config().iVerNum_Current);
+                for (rows.First(); !rows.Eof(); rows.Next())
+                    if (rows.Number(QStringLiteral("iMainCode")) == code &&
+                        rows.Number(QStringLiteral("iVerNum")) == version)
+                        break;
+                if (rows.Eof())
+                    rows.MoveTo(iRecBookmark_);
+            }
+        }
         if (list)
             list->RefreshButtonsStatus();
         if (context_.editors && !(context_.state && context_.state->bMustClose))

@@ -137,6 +137,10 @@ public:
     QGroupBox *gbNextTemplate, *gbParallel, *gbCalledNextBy, *gbCalledParallelBy, *gbPlugin;
     QLineEdit *edtNextCode, *edtNextVer;
     QPushButton *btnAddSerial, *btnDeleteSerial, *btnAddParallel, *btnDeleteParallel;
+    // The link buttons offered in front of a finalised template's read-only page to a user who may
+    // edit its level.
+    QWidget *pnlSerialFloating, *pnlParallFloating;
+    QPushButton *btnNextTemplate, *btnRemoveSerial, *btnParallelTemp, *btnDelParallelTemplate;
     TMyDBGrid *dbgParallel;
     QListWidget *lstCalledNextBy, *lstCalledParallelBy;
     QComboBox *dbcbPlgName, *dbcbPlgCfgName;
@@ -208,6 +212,10 @@ private:
     void BindDataSets(TTemplateEditorLink &link);
     // The information panel and the Notes button from the template row.
     void ShowTemplateInfo();
+    // The " Called Next by " and " Called Parallel by " lists.
+    void ShowCallers();
+    // The floating link panels in place of the page's own link buttons while bFloatingPanels_ is set.
+    void ShowFloatingPanels();
     // The grids show their chief columns until the Data Mapping page's own layout replaces them.
     void SetGrids();
     // The bound controls show the rows again whenever a dataset opens, moves, posts or cancels.
@@ -224,6 +232,7 @@ private:
     std::unique_ptr<Tfc_FindRecord> findRecord_;
     double iMainCode_ = 0, iVerNum_ = 0;
     int tag_ = -1;
+    int iRecBookmark_ = 0;  // the main window's list row when the window was made
     bool bSubmitNext_ = false;
     bool bFirstActivation_ = true;
     int currentPage_ = pgDetails;

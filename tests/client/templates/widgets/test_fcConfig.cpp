@@ -5,7 +5,9 @@
 #include "TemplateCommandsFixture.h"
 #include "WidgetTestSupport.h"
 #include "client/common/widgets/ClientControls.h"
+#include "client/shell/widgets/TemplateListPane.h"
 #include "client/shell/widgets/WindowRegistry.h"
+#include "client/shell/widgets/fcMain.h"
 #include "client/templates/widgets/TemplateWindows.h"
 #include "client/templates/widgets/fcConfig.h"
 
@@ -13,6 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -282,6 +285,124 @@ TEST_P(TemplateWindowTest, FinalisedTemplateLinksAndClearsItsProcessingServer)
         EXPECT_EQ(window->edtProcSvr->text(), s.server);
     }
     window->close();
+}
+
+TEST_P(TemplateWindowTest, FinalisedTemplateListsItsCallersAndOffersItsLinksToAnEditor)
+{
+    addFullTemplate(85, 2, "Stock", "Ready");
+    addFullTemplate(86, 1, "Orders", "Edit");
+    addTemplate(87, 1, "Nightly");
+    exec("update Imp_Main set iNextiImpCode = 85, iNextVerNum = 2 where iMainCode = 87");
+    addTemplate(88, 4, "Weekly");
+    exec("insert into IMP_MAIN_PRL (iMainCode, iVerNum, iMainCode_Prl, iVerNum_Prl) values (88, 4, 85, 2)");
+    const struct {
+        int code, ver;
+        const char *calledNext, *calledParallel;
+        bool floating;
+    } cases[] = {{85, 2, "[ 87:1 ] Nightly", "[ 88:4 ] Weekly", true}, {86, 1, "", "", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        QPointer<Tfc_Config> window = openExisting(c.code, c.ver, mytView);
+        ASSERT_TRUE(window);
+        const auto lines = [](QListWidget *list) {
+            QStringList out;
+            for (int i = 0; i < list->count(); ++i)
+                out << list->item(i)->text();
+            return out.join('|');
+        };
+        EXPECT_EQ(lines(window->lstCalledNextBy), c.calledNext);
+        EXPECT_EQ(lines(window->lstCalledParallelBy), c.calledParallel);
+        // The floating link buttons stand in front of the page's disabled ones, on Details only.
+        for (QPushButton *b : {window->btnNextTemplate, window->btnRemoveSerial, window->btnParallelTemp,
+                               window->btnDelParallelTemplate}) {
+            EXPECT_EQ(b->isVisible(), c.floating) << b->objectName().toStdString();
+            EXPECT_TRUE(b->isEnabled());
+        }
+        EXPECT_EQ(window->btnAddSerial->isVisible(), !c.floating);
+        if (c.floating) {
+            vxtest::SaveGrab(window, picture("finalised_callers"));
+            EXPECT_TRUE(window->ChangePage(Tfc_Config::pgSource));
+            EXPECT_FALSE(window->btnNextTemplate->isVisible());
+            EXPECT_TRUE(window->ChangePage(Tfc_Config::pgDetails));
+            EXPECT_TRUE(window->btnNextTemplate->isVisible());
+        }
+        window->close();
+        QTest::qWait(0);
+    }
+}
+
+TEST_P(TemplateWindowTest, TwoOpenWindowsNameTheirDropDownEntriesAndTheLastActiveOne)
+{
+    addFullTemplate(90, 1, "Alpha", "Ready");
+    addFullTemplate(91, 1, "Beta", "Edit");
+    QPointer<Tfc_Config> second = openExisting(91, 1, mytEdit);
+    QPointer<Tfc_Config> first = openExisting(90, 1, mytView);
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(editors->TemplatesDropDown().size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const TEditorEntry &entry = editors->TemplatesDropDown()[i];
+        auto *window = qobject_cast<Tfc_Config *>(entry.editor);
+        ASSERT_TRUE(window);
+        EXPECT_EQ(entry.caption, window->windowTitle());
+    }
+    EXPECT_TRUE(editors->TemplatesDropDown()[0].caption.contains(" - Beta  ( Edit Mode ) "));
+    EXPECT_TRUE(editors->TemplatesDropDown()[1].caption.contains(" - Alpha  ( Finalised - Read only ) "));
+    // A name changed in the window reaches its entry when the box is left.
+    second->edtName->setFocus();
+    second->edtName->end(false);
+    QTest::keyClicks(second->edtName, " two");
+    first->edtName->setFocus();
+    emit second->edtName->editingFinished();
+    EXPECT_TRUE(editors->TemplatesDropDown()[0].caption.contains(" - Beta two  ( Edit Mode ) "));
+    EXPECT_EQ(editors->DropDownIndex(), 0);
+    // The window the person activates is the one the main window brings back first.
+    for (Tfc_Config *window : {second.data(), first.data()}) {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        EXPECT_EQ(state.iLastActiveConfigForm, window->tag());
+    }
+    prompter.answerNextQuestion(mrNo);
+    second->close();
+    first->close();
+    QTest::qWait(0);
+    EXPECT_TRUE(state.lstList.isEmpty());
+}
+
+TEST_P(TemplateWindowTest, ClosingAnEditedTemplateKeepsTheMainListOnItsFolderAndRow)
+{
+    shelltest::InsertFolderRow(*dm->dbMain, 910, "Sales", 0, 1);
+    for (int code : {95, 96, 97}) {
+        addFullTemplate(code, 1, QString("Sales %1").arg(code), "Edit");
+        exec(QString("insert into Sys_Temp_Grps_Det (iTempGrpCode, iMainCode, iVerNum) values (910, %1, 1)")
+                 .arg(code));
+    }
+    addFullTemplate(98, 1, "Elsewhere", "Edit");
+    // The program's own main window, its list showing the folder.
+    Tfc_main main(state, registry);
+    main.SetDataModule(*dm);
+    main.resize(1200, 700);
+    main.show();
+    TTemplateListPane *pane = main.templateListPane();
+    ASSERT_TRUE(pane);
+    main.ShowFolderTemplates(910.0);
+    pane->RefreshButtonsStatus();
+    pane->EditTemplate();
+    ASSERT_EQ(state.lstList.size(), 1);
+    QPointer<Tfc_Config> window = shown(state.lstList.last());
+    ASSERT_TRUE(window);
+    const int row = pane->List().CurrentDataSet().RecNo();
+    const QString chosen = pane->List().CurrentDataSet().Text("sName");
+    EXPECT_TRUE(window->windowTitle().contains(" - " + chosen + "  ( Edit Mode ) "));
+    EXPECT_EQ(main.cmbTemplates->currentText(), window->windowTitle());
+    vxtest::SaveGrab(&main, picture("main_window_with_editor"));
+    window->close();
+    QTest::qWait(0);
+    EXPECT_FALSE(window);
+    EXPECT_EQ(pane->List().SelectedFolder(), std::optional<double>(910.0));
+    TQueryDataSet &after = pane->List().CurrentDataSet();
+    EXPECT_EQ(after.RecNo(), row);
+    EXPECT_EQ(after.Text("sName"), chosen);
+    EXPECT_EQ(main.cmbTemplates->count(), 0);
 }
 
 TEST_P(TemplateWindowTest, ChosenCaveatIsRegisteredOnTheTemplateObject)
