@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <execinfo.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -23,6 +25,59 @@ extern "C" void onStopSignal(int)
     if (Daemon *d = signalOwner.load())
         d->requestStop();
     errno = saved;
+}
+
+// A crash leaves the service's name, the signal and the call stack on standard error (the
+// journal under systemd), then ends the process by that signal as it would have ended anyway.
+char crashPrefix[128] = "";
+
+void writeAll(const char *text, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(STDERR_FILENO, text, size);
+        if (n <= 0)
+            return;
+        text += n;
+        size -= size_t(n);
+    }
+}
+
+extern "C" void onFatalSignal(int signalNumber)
+{
+    char line[192];
+    char number[16];
+    int digits = 0;
+    for (int v = signalNumber; v > 0 || digits == 0; v /= 10)
+        number[digits++] = char('0' + v % 10);
+    size_t length = strnlen(crashPrefix, sizeof crashPrefix);
+    memcpy(line, crashPrefix, length);
+    const char middle[] = "ended by signal ";
+    memcpy(line + length, middle, sizeof middle - 1);
+    length += sizeof middle - 1;
+    while (digits > 0)
+        line[length++] = number[--digits];
+    line[length++] = '\n';
+    writeAll(line, length);
+    void *frames[64];
+    backtrace_symbols_fd(frames, backtrace(frames, 64), STDERR_FILENO);
+    // The handler was reset on entry (SA_RESETHAND): the signal now takes its default course.
+    ::raise(signalNumber);
+}
+
+void installCrashReport(const QString &serviceName)
+{
+    const QByteArray prefix = serviceName.toUtf8().left(100) + ": ";
+    memcpy(crashPrefix, prefix.constData(), size_t(prefix.size()));
+    crashPrefix[prefix.size()] = '\0';
+    // backtrace() loads its unwinder on first use; do that now, not inside a crashed process.
+    void *frame[1];
+    backtrace(frame, 1);
+    struct sigaction sa {};
+    sa.sa_handler = onFatalSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = int(SA_RESETHAND | SA_NODEFER);
+    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        sigaction(s, &sa, nullptr);
 }
 
 } // namespace
@@ -63,6 +118,7 @@ void Daemon::installSignalHandlers()
     sa.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
+    installCrashReport(serviceName_);
 }
 
 void Daemon::requestStop() noexcept

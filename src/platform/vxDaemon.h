@@ -28,7 +28,9 @@ public:
     const QString &displayName() const { return displayName_; }
 
     // SIGTERM and SIGINT request a stop of this daemon. One daemon per process owns the signals;
-    // the handlers are removed again when it is destroyed.
+    // the handlers are removed again when it is destroyed. A crash (SIGSEGV, SIGBUS, SIGFPE,
+    // SIGILL, SIGABRT) writes the service name, the signal and the call stack to standard error
+    // before the process ends by that signal.
     void installSignalHandlers();
 
     // Any thread, and signal handlers: the waits return and stopRequested() becomes true.

@@ -68,7 +68,9 @@ testing::AssertionResult stopsOnSigterm(QProcess &process, int msecs)
     if (!process.waitForFinished(msecs))
         return testing::AssertionFailure() << "still running " << msecs << " ms after SIGTERM";
     if (process.exitStatus() != QProcess::NormalExit)
-        return testing::AssertionFailure() << "ended by a signal";
+        // For a crash QProcess gives the signal's number as the exit code.
+        return testing::AssertionFailure() << process.program().toStdString() << " ended by signal "
+                                           << process.exitCode();
     if (process.exitCode() != 0)
         return testing::AssertionFailure() << "exit code " << process.exitCode();
     return testing::AssertionSuccess();
