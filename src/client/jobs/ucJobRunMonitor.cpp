@@ -1,5 +1,6 @@
 #include "ucJobRunMonitor.h"
 
+#include "client/foundation/ucTableRowWriter.h"
 #include "common/ucJobRows.h"
 #include "platform/vxError.h"
 
@@ -48,8 +49,22 @@ TJobRunMonitor::TJobRunMonitor(DbConnection &db, const TJobRunReference &run, co
                                const QString &machineName)
     : db_(db), run_(run), userId_(userId), machineName_(machineName),
       srcCnt_(std::make_unique<TQueryDataSet>(db)), dstCnt_(std::make_unique<TQueryDataSet>(db)),
-      resume_(std::make_unique<TQueryDataSet>(db))
+      resume_(std::make_unique<TQueryDataSet>(db)), impSrc_(std::make_unique<TQueryDataSet>(db)),
+      impDest_(std::make_unique<TQueryDataSet>(db))
 {
+    // Posts from the settings dialog are held back and written together by SaveConnectionRows.
+    auto hold = [](TQueryDataSet &ds, const QString &table, TPendingRow &pending) {
+        ds.SetSQL("Select * from " + table + "\nwhere \n   IMAINCODE  = :IMAINCODE\nand\n   IVERNUM  = :IVERNUM");
+        BindTableRowWriter(ds, table);
+        pending.write = ds.WriteRow;
+        ds.WriteRow = [&pending](TQueryDataSet &, const QVariantList &before) {
+            if (!pending.posted)
+                pending.before = before;
+            pending.posted = true;
+        };
+    };
+    hold(*impSrc_, QStringLiteral("IMP_SRC"), pendingSrc_);
+    hold(*impDest_, QStringLiteral("IMP_DEST"), pendingDest_);
     srcCnt_->SetSQL(SourceCountsSql(run.IsJournal()));
     dstCnt_->SetSQL(DestinationCountsSql(run.IsJournal()));
     resume_->SetSQL(kResumeSql);
@@ -106,17 +121,15 @@ bool TJobRunMonitor::readRun()
 
 void TJobRunMonitor::setDBFlags()
 {
-    auto firstType = [this](const char *table) {
-        SqlStatement q(db_);
-        q.setSql(QStringLiteral("Select * from %1\nwhere \n   IMAINCODE  = :IMAINCODE\nand\n   IVERNUM  = :IVERNUM")
-                     .arg(table));
-        q.setValue(u"IMAINCODE", run_.iMainCode);
-        q.setValue(u"IVERNUM", run_.iVerNum);
-        q.exec();
-        return q.next() ? q.value(QStringLiteral("sDBType")).toString() : QString();
+    auto firstType = [this](TQueryDataSet &ds) {
+        ds.Close();
+        ds.SetParam(QStringLiteral("IMAINCODE"), run_.iMainCode);
+        ds.SetParam(QStringLiteral("IVERNUM"), run_.iVerNum);
+        ds.Open();
+        return ds.IsEmpty() ? QString() : ds.Text(QStringLiteral("sDBType"));
     };
-    bDBSrc_ = IsSourceWithSettings(firstType("IMP_SRC"));
-    bDBDest_ = IsDestinationWithSettings(firstType("IMP_DEST"));
+    bDBSrc_ = IsSourceWithSettings(firstType(*impSrc_));
+    bDBDest_ = IsDestinationWithSettings(firstType(*impDest_));
     commands_.outputFiles = !bDBDest_;
     commands_.configuration = bDBSrc_ || bDBDest_;
 }
@@ -275,6 +288,22 @@ void TJobRunMonitor::Resume()
         insertJobLog(QStringLiteral("UnLock"), false);
     });
     commands_.resume = false;
+}
+
+void TJobRunMonitor::SaveConnectionRows()
+{
+    if (!pendingSrc_.posted && !pendingDest_.posted)
+        return;
+    db_.inOwnTransaction([&] {
+        for (auto [ds, pending] : {std::pair{impSrc_.get(), &pendingSrc_}, std::pair{impDest_.get(), &pendingDest_}}) {
+            if (!pending->posted)
+                continue;
+            ds->First();
+            pending->write(*ds, pending->before);
+        }
+    });
+    pendingSrc_ = {false, {}, pendingSrc_.write};
+    pendingDest_ = {false, {}, pendingDest_.write};
 }
 
 QString TJobRunMonitor::ElapsedTimeText(const QDateTime &started, const QDateTime &completed)

@@ -10,6 +10,7 @@
 #include "common/vxSqlStatement.h"
 
 #include <QDateTime>
+#include <functional>
 #include <memory>
 
 namespace vx::client {
@@ -34,6 +35,9 @@ public:
     // `userId` and `machineName` go into the request and job log rows.
     TJobRunMonitor(DbConnection &db, const TJobRunReference &run, const QString &userId, const QString &machineName);
     ~TJobRunMonitor();
+    // The datasets' writers point into the object: it stays where it was made.
+    TJobRunMonitor(const TJobRunMonitor &) = delete;
+    TJobRunMonitor &operator=(const TJobRunMonitor &) = delete;
 
     // Reads the run for the first time and sets the commands as the window shows them. A
     // reference holding only the job code takes the run, template and version from the job's
@@ -68,6 +72,11 @@ public:
     TQueryDataSet &SourceCounts() { return *srcCnt_; }
     TQueryDataSet &DestinationCounts() { return *dstCnt_; }
     TQueryDataSet &ResumeInformation() { return *resume_; }
+    // The template's connection rows (IMP_SRC, IMP_DEST) that "Configuration" edits; open in
+    // queue mode. A row posted there is kept until SaveConnectionRows writes both in one short
+    // transaction.
+    TQueryDataSet &ConnectionRows(bool source) { return source ? *impSrc_ : *impDest_; }
+    void SaveConnectionRows();
 
     // The status line's elapsed time at `now`; empty when the run has no start or no
     // completion time.
@@ -94,7 +103,14 @@ private:
     QString sStatus_, sJobStatus_, leftQueueText_;
     bool bDBSrc_ = false, bDBDest_ = false;
     TJobDetailsCommands commands_;
-    std::unique_ptr<TQueryDataSet> srcCnt_, dstCnt_, resume_;
+    std::unique_ptr<TQueryDataSet> srcCnt_, dstCnt_, resume_, impSrc_, impDest_;
+    // Per connection row: the row as it was before its first unsaved post (empty: none).
+    struct TPendingRow {
+        bool posted = false;
+        QVariantList before;
+        std::function<void(TQueryDataSet &, const QVariantList &)> write;
+    };
+    TPendingRow pendingSrc_, pendingDest_;
 };
 
 } // namespace vx::client

@@ -227,6 +227,26 @@ TEST_P(JobRunMonitorTest, SuspendWritesOneRequestAndAlwaysALogRow)
     }
 }
 
+TEST_P(JobRunMonitorTest, ConnectionRowsPostedInTheSettingsAreSavedTogether)
+{
+    ServerRepo repo(GetParam());
+    addTemplate(repo, "OLE DB", "OLE DB", false);
+    queueJob(repo, "Error", 1, 1);
+    TJobRunMonitor m = monitor(repo, vx::client::kJobQueueCaller, 1);
+    ASSERT_EQ(m.Open(), TJobRunMonitor::TRefresh::Shown);
+    for (bool source : {true, false}) {
+        vx::client::TQueryDataSet &rows = m.ConnectionRows(source);
+        ASSERT_EQ(rows.RecordCount(), 1);
+        rows.Edit();
+        rows.SetFieldValue(rows.FieldIndex("sDBUserName"), source ? "SRCUSER" : "DSTUSER");
+        rows.Post();
+    }
+    EXPECT_EQ(repo.rows("select sDBUserName from IMP_SRC"), QStringList{""}) << "nothing written before the save";
+    m.SaveConnectionRows();
+    EXPECT_EQ(repo.rows("select sDBUserName from IMP_SRC union all select sDBUserName from IMP_DEST"),
+              (QStringList{"SRCUSER", "DSTUSER"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, JobRunMonitorTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          BackendName);
 
