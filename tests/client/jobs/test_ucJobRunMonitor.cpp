@@ -4,7 +4,6 @@
 #include "ServerTestRepo.h"
 #include "client/jobs/ucJobRunMonitor.h"
 #include "common/ucJobRows.h"
-#include "server/ZREngineThd.h"
 
 #include <gtest/gtest.h>
 
@@ -57,26 +56,7 @@ void queueJob(ServerRepo &repo, const QString &status, int locked, int runSeq = 
                                  {"iJobType", jobType}, {"iCallerJobCode", 0}, {"iJobRunSeq", runSeq}, {"iStage", 1}});
 }
 
-// One whole job on its own engine thread, as the processing server runs it.
-void runJob(ServerRepo &repo)
-{
-    TEngineJob job;
-    job.wsPath = repo.backend.tempFile("app") + "/";
-    job.iJobCode = Job;
-    job.iMainCode = 1;
-    job.iVerNum = 1;
-    const QString schema = repo.schema;
-    auto dm = std::make_unique<Tdm_Main>(repo.backend.dbType(), repo.backend.connectString(), false,
-                                         [schema](DbConnection &c) {
-                                             if (!schema.isEmpty())
-                                                 c.exec("set search_path to " + schema);
-                                         });
-    ZREngineThd t(job, std::move(dm));
-    t.SetMachineName("DETAILS");
-    t.SetLog(repo.backend.dir().path(), "VerantixSvc");
-    t.Start();
-    t.WaitFor();
-}
+void runJob(ServerRepo &repo) { repo.runEngineJob(Job, 1, 1, "DETAILS"); }
 
 TJobRunMonitor monitor(ServerRepo &repo, const QString &caller = vx::client::kJobQueueCaller, int runSeq = 0)
 {

@@ -428,32 +428,28 @@ void Tfc_SystemMonitor::leaveWithRefreshedCaller()
     close();
 }
 
-void Tfc_SystemMonitor::btnSuspendClick()
+void Tfc_SystemMonitor::askAndWrite(int message, const std::function<void()> &write)
 {
     QString answer;
-    AskWarningYesNo(context_.dm->Get_Message(28), answer);
+    AskWarningYesNo(context_.dm->Get_Message(message), answer);
     if (answer != QLatin1String("Yes"))
         return;
     try {
-        monitor_->Suspend(Now());
+        write();
     } catch (const std::exception &e) {
         DisplayErrorBox(QString::fromUtf8(e.what()));
     }
     showCommands();
 }
 
+void Tfc_SystemMonitor::btnSuspendClick()
+{
+    askAndWrite(28, [this] { monitor_->Suspend(Now()); });
+}
+
 void Tfc_SystemMonitor::btnUnLockClick()
 {
-    QString answer;
-    AskWarningYesNo(context_.dm->Get_Message(23), answer);
-    if (answer != QLatin1String("Yes"))
-        return;
-    try {
-        monitor_->Resume();
-    } catch (const std::exception &e) {
-        DisplayErrorBox(QString::fromUtf8(e.what()));
-    }
-    showCommands();
+    askAndWrite(23, [this] { monitor_->Resume(); });
 }
 
 void Tfc_SystemMonitor::btnDBConfigClick()
@@ -467,31 +463,32 @@ void Tfc_SystemMonitor::btnDBConfigClick()
         {QStringLiteral("qry_IMP_DEST"), QVariant::fromValue<QObject *>(&monitor_->ConnectionRows(false))},
         {QStringLiteral("bDBSrc"), monitor_->bDBSrc()},
         {QStringLiteral("bDBDest"), monitor_->bDBDest()}};
+    withTimerStopped([&] {
+        ShowRegisteredWindow(*registry_, context_, QStringLiteral("Tfc_DBConfig"), QString(), handOver, this);
+        monitor_->SaveConnectionRows();
+    });
+}
+
+void Tfc_SystemMonitor::withTimerStopped(const std::function<void()> &work)
+{
+    // The poll waits while another window is shown over this one; an error it raises is shown.
     const bool timing = refreshTimer.isActive();
     refreshTimer.stop();
     try {
-        ShowRegisteredWindow(*registry_, context_, QStringLiteral("Tfc_DBConfig"), QString(), handOver, this);
-        monitor_->SaveConnectionRows();
+        work();
     } catch (const std::exception &e) {
         DisplayErrorBox(QString::fromUtf8(e.what()));
     }
-    if (timing)
+    if (timing && !closing_)
         refreshTimer.start();
 }
 
 void Tfc_SystemMonitor::openView(const QString &className, const QString &caption)
 {
-    const bool timing = refreshTimer.isActive();
-    refreshTimer.stop();
-    try {
-        ShowRegisteredWindow(*registry_, context_, className, caption, monitor_ ? monitor_->Reference().ToHandOver()
-                                                                                 : run_.ToHandOver(),
-                             this);
-    } catch (const std::exception &e) {
-        DisplayErrorBox(QString::fromUtf8(e.what()));
-    }
-    if (timing)
-        refreshTimer.start();
+    withTimerStopped([&] {
+        ShowRegisteredWindow(*registry_, context_, className, caption,
+                             monitor_ ? monitor_->Reference().ToHandOver() : run_.ToHandOver(), this);
+    });
 }
 
 void Tfc_SystemMonitor::closeEvent(QCloseEvent *event)

@@ -71,6 +71,9 @@ private:
     void arrangeGrids();
     void leaveWithRefreshedCaller();
     void openView(const QString &className, const QString &caption);
+    // Asks the catalogue's question and, after "Yes", writes; an error is shown.
+    void askAndWrite(int message, const std::function<void()> &write);
+    void withTimerStopped(const std::function<void()> &work);
 
     TShellContext context_;
     TWindowRegistry *registry_;
