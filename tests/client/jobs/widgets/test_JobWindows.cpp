@@ -179,6 +179,24 @@ TEST_F(JobWindowsTest, JobDetailsSuspendsARunningJob)
     EXPECT_FALSE(w->btnSuspend->isEnabled());
     EXPECT_EQ(scalar("select sSubmitedBy || '|' || iExecuted from Sys_Suspend_Job"), "ADMIN|0");
     EXPECT_EQ(scalar("select sActivity from Sys_Imp_Log"), "Suspend");
+
+    // A running job's elapsed time runs to now.
+    w->Now = [] { return QDateTime(QDate(2026, 1, 7), QTime(0, 0, 5)); };
+    w->refreshTimerTimer();
+    EXPECT_EQ(w->StatusBar2Status->text(), " Days: 1  |  Hours: 1  |  Minutes: 0  |  Seconds: 5");
+    w->close();
+}
+
+TEST_F(JobWindowsTest, JobDetailsFromTheMainWindowKnowsOnlyTheJob)
+{
+    addRun("Submitted", 0, 1);
+    exec("update Sys_Jobs_Que set dtProcCompleted = null");
+    QPointer<Tfc_SystemMonitor> w = open<Tfc_SystemMonitor>("Tfc_SystemMonitor", {{"iJobCode", double(Job)}});
+    EXPECT_EQ(w->Monitor()->Reference().iMainCode, 5);
+    EXPECT_EQ(w->Monitor()->Reference().iJobRunSeq, 1);
+    EXPECT_EQ(w->edtStatus->text(), "Submitted");
+    EXPECT_FALSE(w->btnSuspend->isEnabled());
+    EXPECT_EQ(w->StatusBar2Status->text(), " Read only ") << "no completion time, no elapsed time";
     w->close();
 }
 
