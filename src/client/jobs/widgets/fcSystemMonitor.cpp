@@ -491,6 +491,14 @@ void Tfc_SystemMonitor::openView(const QString &className, const QString &captio
     });
 }
 
+void Tfc_SystemMonitor::resizeEvent(QResizeEvent *event)
+{
+    Tfc_base::resizeEvent(event);
+    // The name columns take the width the others leave.
+    if (monitor_ && !closing_)
+        arrangeGrids();
+}
+
 void Tfc_SystemMonitor::closeEvent(QCloseEvent *event)
 {
     closing_ = true;
