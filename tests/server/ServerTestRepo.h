@@ -7,6 +7,7 @@
 #include "expr/ucUniCodeExpression.h"
 #include "server/DataClasses.h"
 #include "server/dmMain.h"
+#include "server/ZREngineThd.h"
 #include "server/ucApplication.h"
 #include "setup/ucRepositoryCreator.h"
 
@@ -81,6 +82,28 @@ public:
             out << cells.join('|');
         }
         return out;
+    }
+
+    // One whole job on its own engine thread with its own data module, as the processing
+    // server runs it.
+    void runEngineJob(qint64 jobCode, double mainCode, double verNum, const QString &machine)
+    {
+        TEngineJob job;
+        job.wsPath = backend.tempFile("app") + "/";
+        job.iJobCode = jobCode;
+        job.iMainCode = mainCode;
+        job.iVerNum = verNum;
+        const QString path = schema;
+        auto engineDm = std::make_unique<Tdm_Main>(backend.dbType(), backend.connectString(), false,
+                                                   [path](DbConnection &c) {
+                                                       if (!path.isEmpty())
+                                                           c.exec("set search_path to " + path);
+                                                   });
+        ZREngineThd t(job, std::move(engineDm));
+        t.SetMachineName(machine);
+        t.SetLog(backend.dir().path(), "VerantixSvc");
+        t.Start();
+        t.WaitFor();
     }
 
     // Template 1 version 1 with one sequence (code 1) and a destination of the given type.

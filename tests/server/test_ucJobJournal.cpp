@@ -2,7 +2,6 @@
 // the run, also when the run failed part-way and was resumed. Whole jobs on the engine thread,
 // on SQLite and PostgreSQL.
 #include "ServerTestRepo.h"
-#include "server/ZREngineThd.h"
 
 #include <gtest/gtest.h>
 
@@ -64,26 +63,7 @@ void addTwoSequenceTemplate(ServerRepo &repo)
                                  {"iCallerJobCode", 0}, {"iJobRunSeq", 0}, {"iStage", 1}});
 }
 
-// One whole job on its own engine thread.
-void runJob(ServerRepo &repo)
-{
-    TEngineJob job;
-    job.wsPath = repo.backend.tempFile("app") + "/";
-    job.iJobCode = Job;
-    job.iMainCode = 1;
-    job.iVerNum = 1;
-    const QString schema = repo.schema;
-    auto dm = std::make_unique<Tdm_Main>(repo.backend.dbType(), repo.backend.connectString(), false,
-                                         [schema](DbConnection &c) {
-                                             if (!schema.isEmpty())
-                                                 c.exec("set search_path to " + schema);
-                                         });
-    ZREngineThd t(job, std::move(dm));
-    t.SetMachineName("JNLTEST");
-    t.SetLog(repo.backend.dir().path(), "VerantixSvc");
-    t.Start();
-    t.WaitFor();
-}
+void runJob(ServerRepo &repo) { repo.runEngineJob(Job, 1, 1, "JNLTEST"); }
 
 class JobJournalTest : public ::testing::TestWithParam<Backend> {};
 

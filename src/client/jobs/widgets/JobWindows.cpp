@@ -1,0 +1,20 @@
+#include "JobWindows.h"
+
+#include "client/shell/widgets/WindowRegistry.h"
+#include "fcSchedule.h"
+#include "fcSystemMonitor.h"
+
+namespace vx::client {
+
+void RegisterJobWindows(TWindowRegistry &registry)
+{
+    // Job Details and the schedule dialog
+    registry.registerWindow(QStringLiteral("Tfc_SystemMonitor"), [&registry](const TShellContext &context, QWidget *parent) -> QWidget * {
+        return new Tfc_SystemMonitor(context, parent, &registry);
+    });
+    registry.registerWindow(QStringLiteral("Tfc_Schedule"), [](const TShellContext &context, QWidget *parent) -> QWidget * {
+        return new Tfc_Schedule(context, parent);
+    });
+}
+
+} // namespace vx::client
