@@ -22,7 +22,9 @@
 #include "client/shell/widgets/TemplateListPane.h"
 #include "client/shell/widgets/WindowRegistry.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -301,7 +303,16 @@ TEST_P(RepositoryWindowsTest, ShortcutDoubleClickSelectsFolderAndTemplateInTheMa
             continue;
         w->lsBxShortcuts->setCurrentItem(item);
         const QRect r = w->lsBxShortcuts->visualItemRect(item);
-        QTest::mouseDClick(w->lsBxShortcuts->viewport(), Qt::LeftButton, {}, r.center());
+        // The events of a double click as the window system delivers them.
+        QWidget *viewport = w->lsBxShortcuts->viewport();
+        const QPoint at = r.center();
+        for (const auto &[type, buttons] : {std::pair{QEvent::MouseButtonPress, Qt::LeftButton},
+                                            std::pair{QEvent::MouseButtonRelease, Qt::NoButton},
+                                            std::pair{QEvent::MouseButtonDblClick, Qt::LeftButton},
+                                            std::pair{QEvent::MouseButtonRelease, Qt::NoButton}}) {
+            QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton, buttons, {});
+            QApplication::sendEvent(viewport, &event);
+        }
     }
     ASSERT_NE(tree->Tree()->currentItem(), nullptr);
     EXPECT_EQ(tree->Tree()->currentItem()->text(0), "Payroll");

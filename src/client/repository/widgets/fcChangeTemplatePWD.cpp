@@ -40,9 +40,11 @@ Tfc_ChangeTemplatePWD::Tfc_ChangeTemplatePWD(const TShellContext &context, QWidg
     }
 
     auto *outer = new QVBoxLayout(this);
+    // A fixed-size dialog that follows the rows the mode and the type show.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
     auto *grid = new QGridLayout();
     grid->setColumnMinimumWidth(0, 95);
-    grid->setColumnMinimumWidth(1, 230);
+    grid->setColumnMinimumWidth(1, 260);
     int row = 0;
     const auto label = [&](QLabel *&l, const char *name, const QString &text) {
         l = new QLabel(text, this);
@@ -187,7 +189,7 @@ void Tfc_ChangeTemplatePWD::FormShow()
     } else {
         dbcmboSrcDBTypeChange();
     }
-    setFixedSize(sizeHint().expandedTo(QSize(380, 0)));
+    adjustSize();
     if (QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
     SetOkButton();
