@@ -10,6 +10,7 @@
 #include "client/shell/ucMainState.h"
 #include "client/shell/widgets/AdminWindowParts.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -72,6 +73,19 @@ void TActionLogWindow::showEvent(QShowEvent *event)
         shown_ = true;
         FormShow();
     }
+}
+
+bool TActionLogWindow::event(QEvent *event)
+{
+    // Placed again at each activation: the System Log against the main window, the Template Log
+    // at its fixed top.
+    if (event->type() == QEvent::WindowActivate && shown_) {
+        if (view_->Kind() == TLogKind::Template)
+            move(x(), 122);
+        else if (context_.setFormPosition)
+            context_.setFormPosition(this, 4);
+    }
+    return Tfc_base::event(event);
 }
 
 void TActionLogWindow::FormShow()
