@@ -677,6 +677,17 @@ void Tdm_main::InsertActionLog(const QString &pi_sActionType, const QString &sAc
     log_.InsertActionLog(*dbMain, bDBLog, pi_sActionType, sAction);
 }
 
+void Tdm_main::InsertTemplateLog(DbConnection &db, const QString &pi_sActionType, double pi_iMainCode,
+                                 double pi_iVerNum)
+{
+    log_.InsertTemplateLog(db, bDBLog, pi_sActionType, pi_iMainCode, pi_iVerNum);
+}
+
+void Tdm_main::InsertActionLog(DbConnection &db, const QString &pi_sActionType, const QString &sAction)
+{
+    log_.InsertActionLog(db, bDBLog, pi_sActionType, sAction);
+}
+
 void Tdm_main::InsertJobLog(int pi_iMainCode, int pi_iVerNum, int pi_iJobCode, int pi_iJobRunSeq,
                             const QString &pi_sAction)
 {

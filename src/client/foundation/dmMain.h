@@ -78,6 +78,10 @@ public:
 
     void InsertTemplateLog(const QString &pi_sActionType, double pi_iMainCode, double pi_iVerNum);
     void InsertActionLog(const QString &pi_sActionType, const QString &sAction);
+    // The same rows on another connection: a worker's own, or the one a template store works on,
+    // so that the row joins that connection's transaction.
+    void InsertTemplateLog(DbConnection &db, const QString &pi_sActionType, double pi_iMainCode, double pi_iVerNum);
+    void InsertActionLog(DbConnection &db, const QString &pi_sActionType, const QString &sAction);
     void InsertJobLog(int pi_iMainCode, int pi_iVerNum, int pi_iJobCode, int pi_iJobRunSeq, const QString &pi_sAction);
 
     // Fills the record-level filters of the shared statements (once, after log-on). Raises

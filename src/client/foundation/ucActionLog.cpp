@@ -7,6 +7,9 @@
 #include "common/ucFormatSettings.h"
 #include "common/vxSqlStatement.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 namespace vx::client {
 
 namespace {
@@ -94,8 +97,18 @@ void TActionLog::writeLine(const QDateTime &t, const QString &text)
 {
     const TFormatSettings fs = FormatSettingsDefaults();
     const QString stamp = FormatDateAndTime(fs.ShortDateFormat, fs.LongTimeFormat, QDateTimeToDateTime(t), fs);
-    main_.lstLog() << stamp + text;
-    WriteDailyLogFile(main_.sMachineName(), main_.sLogPath(), main_.sAppID() + "_" + main_.sUserID(), main_.lstLog());
+    const auto write = [&] {
+        main_.lstLog() << stamp + text;
+        WriteDailyLogFile(main_.sMachineName(), main_.sLogPath(), main_.sAppID() + "_" + main_.sUserID(),
+                          main_.lstLog());
+    };
+    // A worker behind the wait form writes its rows on its own connection; the line list belongs
+    // to the main window, so the line is added on the main thread while the worker waits.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread())
+        QMetaObject::invokeMethod(app, write, Qt::BlockingQueuedConnection);
+    else
+        write();
 }
 
 } // namespace vx::client

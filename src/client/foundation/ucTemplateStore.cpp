@@ -497,7 +497,7 @@ void Tuc_Config::Delete_Template(qint64 code, qint64 version, bool pi_bRecycleBi
         ExecOnVersion(repository_, "delete from Imp_Main where iMainCode = :iMainCode and iVerNum = :iVerNum ", code,
                       version);
     });
-    dm_.InsertTemplateLog(pi_bRecycleBin ? QStringLiteral("Move to recycle bin") : QStringLiteral("Delete"),
+    dm_.InsertTemplateLog(repository_, pi_bRecycleBin ? QStringLiteral("Move to recycle bin") : QStringLiteral("Delete"),
                           double(code), double(version));
     dropRunLogTable(code, version);
 }
@@ -514,7 +514,7 @@ void Tuc_Config::Restore_Template(qint64 code, qint64 version)
 {
     ExecOnVersion(repository_, "update Imp_Main set iDeleted = 0 where iMainCode = :iMainCode and iVerNum = :iVerNum ",
                   code, version);
-    dm_.InsertTemplateLog(QStringLiteral("Restore"), double(code), double(version));
+    dm_.InsertTemplateLog(repository_, QStringLiteral("Restore"), double(code), double(version));
 }
 
 void Tuc_Config::UpdateLockedBy(qint64 code, qint64 version)

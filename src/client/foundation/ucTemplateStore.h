@@ -70,8 +70,8 @@ public:
     bool Validate() { return true; }
 
     // Recycle bin (true) or final delete (false). The version's rows change in one repository
-    // transaction; the template log row follows and the run log table is dropped after the
-    // commit.
+    // transaction; the template log row follows on the same connection and the run log table is
+    // dropped after the commit.
     void Delete_Template(qint64 iMainCode, qint64 iVerNum, bool pi_bRecycleBin);
     void Restore_Template(qint64 iMainCode, qint64 iVerNum);
 

@@ -5,6 +5,7 @@
 #include "client/foundation/widgets/ClientApplication.h"
 #include "client/foundation/widgets/PrinterCanvas.h"
 #include "client/jobs/widgets/JobWindows.h"
+#include "client/repository/widgets/RepositoryWindows.h"
 #include "client/shell/ucClientStartup.h"
 #include "client/shell/widgets/AdministrationWindows.h"
 #include "client/shell/widgets/ClientStartupWindows.h"
@@ -26,6 +27,7 @@ int main(int argc, char **argv)
     vx::client::RegisterTemplateWindows(registry);
     // the job windows
     vx::client::RegisterJobWindows(registry);
+    vx::client::RegisterRepositoryWindows(registry);
 
     vx::client::TMainState state;
     vx::client::TClientStartupWindows windows(state, registry);

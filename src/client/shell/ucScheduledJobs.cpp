@@ -293,10 +293,7 @@ QString TScheduledJobs::ExportStartFolder()
 
 bool TScheduledJobs::ExportToFile(TExportGrid &grid, const QString &fileName)
 {
-    if (QFileInfo::exists(fileName) && ConfirmYesNo(dm_.Get_Message(13, fileName)) == mrNo)
-        return false;
-    TExportToFile exporter(fileName);
-    return exporter.WriteToFileDirect(grid, QStringLiteral(","), QStringLiteral("\""));
+    return ExportGridAsCsv(grid, fileName, dm_.Get_Message(13, fileName));
 }
 
 const std::vector<TScheduledJobs::TDetailField> &TScheduledJobs::DetailFields()
