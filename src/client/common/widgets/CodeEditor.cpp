@@ -40,6 +40,9 @@ CodeEditor::CodeEditor(QWidget *parent) : QsciScintilla(parent), highlighter_(ne
     setMarginMarkerMask(kNumberMargin, 0);
     indicatorDefine(QsciScintilla::FullBoxIndicator, kMatchIndicator);
     setCaretLineVisible(true);
+    // The horizontal scroll bar follows the longest line instead of a fixed width.
+    SendScintilla(SCI_SETSCROLLWIDTH, 1);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1);
     setLexer(highlighter_);
     // Built-in rules until a caller loads its own files.
     highlighter_->SetRules(ParseHighlightRules(ReadWholeFile(HighlighterFilePath(QStringLiteral("SQLKeywords.edt")))));
