@@ -9,6 +9,7 @@
 #include "client/shell/widgets/ClientStartupWindows.h"
 #include "client/shell/widgets/SystemWindows.h"
 #include "client/shell/widgets/WindowRegistry.h"
+#include "client/mapping/widgets/MappingWindows.h"
 #include "client/templates/widgets/TemplateWindows.h"
 
 int main(int argc, char **argv)
@@ -23,6 +24,7 @@ int main(int argc, char **argv)
     vx::client::RegisterAdministrationWindows(registry);
     vx::client::RegisterSystemWindows(registry);
     vx::client::RegisterTemplateWindows(registry);
+    vx::client::RegisterMappingWindows(registry);
 
     vx::client::TMainState state;
     vx::client::TClientStartupWindows windows(state, registry);
