@@ -1,6 +1,7 @@
 #include "MappingWindows.h"
 
 #include "client/shell/widgets/WindowRegistry.h"
+#include "fcAcceptedTbl.h"
 
 namespace vx::client {
 
@@ -8,6 +9,11 @@ void RegisterMappingWindows(TWindowRegistry &registry)
 {
     // the rule editor, its dialogs, the rule dialog and the rule list
     Q_UNUSED(registry);
+
+    // the script window
+    registry.registerWindow(QStringLiteral("Tfc_AcceptedTbl"), [](const TShellContext &context, QWidget *parent) {
+        return new Tfc_AcceptedTbl(context.dm, parent);
+    });
 }
 
 } // namespace vx::client
