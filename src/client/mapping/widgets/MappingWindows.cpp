@@ -2,6 +2,7 @@
 
 #include "client/shell/widgets/WindowRegistry.h"
 #include "fcAcceptedTbl.h"
+#include "fcMemoEdit.h"
 
 namespace vx::client {
 
@@ -14,6 +15,9 @@ void RegisterMappingWindows(TWindowRegistry &registry)
     registry.registerWindow(QStringLiteral("Tfc_AcceptedTbl"), [](const TShellContext &context, QWidget *parent) {
         return new Tfc_AcceptedTbl(context.dm, parent);
     });
+    // the SQL and script editor
+    registry.registerWindow(QStringLiteral("Tfc_MemoEdit"),
+                            [](const TShellContext &, QWidget *parent) { return new Tfc_MemoEdit(parent); });
 }
 
 } // namespace vx::client
