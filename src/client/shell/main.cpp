@@ -11,6 +11,7 @@
 #include "client/shell/widgets/ClientStartupWindows.h"
 #include "client/shell/widgets/SystemWindows.h"
 #include "client/shell/widgets/WindowRegistry.h"
+#include "client/mapping/widgets/MappingWindows.h"
 #include "client/templates/widgets/TemplateWindows.h"
 
 int main(int argc, char **argv)
@@ -28,6 +29,7 @@ int main(int argc, char **argv)
     // the job windows
     vx::client::RegisterJobWindows(registry);
     vx::client::RegisterRepositoryWindows(registry);
+    vx::client::RegisterMappingWindows(registry);
 
     vx::client::TMainState state;
     vx::client::TClientStartupWindows windows(state, registry);

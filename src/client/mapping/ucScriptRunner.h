@@ -1,0 +1,64 @@
+#pragma once
+// The script window's work without widgets: splitting a script into statements and running it on
+// the template's source database (the whole text at once) or destination database (statement by
+// statement), with the question before, the template log entry and the report after.
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace vx {
+class DbConnection;
+}
+
+namespace vx::client {
+
+// Splits a script into statements: each line without tabs and trimmed; a line "GO" (any case)
+// ends a statement like ";"; every ";" is removed from a finished statement (one left blank is
+// dropped); lines are joined by CR LF. Text after the last terminator is dropped when a statement was found; a script without
+// any terminator is one statement.
+QStringList SplitScript(const QString &script);
+
+// Where the script window runs its text: which database, how to reach it and how to log a run.
+// The opener fills it in; the window only asks for the connection when it runs.
+struct TScriptTarget {
+    enum TKind { None, SourceDatabase, DestinationDatabase };
+    TKind kind = None;
+    std::function<std::unique_ptr<DbConnection>()> openConnection;
+    // Writes the template log entry "Create table in source DB" / "... destination DB".
+    std::function<void(bool source)> addCreateTableLog;
+};
+
+class TScriptRunner {
+public:
+    explicit TScriptRunner(TScriptTarget target) : target_(std::move(target)) {}
+
+    // The "Execute Scripts" command: asks, runs, logs and reports. True when the script ran
+    // completely (the window then closes and a destination opener marks its scripts executed).
+    // answeredNo tells the window to keep its button enabled.
+    bool ExecuteScripts(const QString &text);
+    bool AnsweredNo() const { return answeredNo_; }
+    // The statements of the last destination run, and the ones that failed with their errors.
+    const QStringList &lstSQL() const { return lstSQL_; }
+    const QStringList &Failures() const { return failures_; }
+
+    // Runs the whole text as one batch (every statement in it).
+    static void RunWholeText(DbConnection &db, const QString &text);
+    // Runs each statement, going on after a failure; returns "statement: error" for each failure
+    // except a failed DROP, which only means there was nothing to drop yet.
+    static QStringList RunStatements(DbConnection &db, const QStringList &statements);
+
+private:
+    TScriptTarget target_;
+    QStringList lstSQL_;
+    QStringList failures_;
+    bool answeredNo_ = false;
+};
+
+// The text shown when destination statements failed.
+QString ScriptFailuresText(const QStringList &failures);
+
+} // namespace vx::client
+
+Q_DECLARE_METATYPE(vx::client::TScriptTarget)

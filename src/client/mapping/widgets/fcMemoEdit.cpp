@@ -1,0 +1,336 @@
+#include "fcMemoEdit.h"
+
+#include "FindDialogBase.h"
+#include "fcFindDialog.h"
+#include "fcFindReplaceDialog.h"
+
+#include "client/common/ucPrompter.h"
+#include "client/common/ucQueryDataSet.h"
+#include "client/common/widgets/CodeEditor.h"
+#include "platform/vxError.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace vx::client {
+
+namespace {
+const QString kSourceSqlColumn = QStringLiteral("SSRCSQLQRY");
+}
+
+Tfc_MemoEdit::Tfc_MemoEdit(QWidget *parent) : Tfc_base(parent)
+{
+    resize(900, 560);
+    auto *layout = new QHBoxLayout(clientArea());
+    layout->setContentsMargins(2, 2, 2, 2);
+    auto *left = new QVBoxLayout;
+    txtEditor = new CodeEditor;
+    txtEditor->LoadHighlighter(QStringLiteral("SQLKeywords.edt"), QStringLiteral("Color.scm"));
+    left->addWidget(txtEditor, 1);
+    grpVariables = new QGroupBox(QStringLiteral(" Processing Engine Variables "));
+    auto *variables = new QVBoxLayout(grpVariables);
+    memVariables = new QPlainTextEdit;
+    memVariables->setReadOnly(true);
+    variables->addWidget(memVariables);
+    grpVariables->setMaximumHeight(150);
+    grpVariables->hide();
+    left->addWidget(grpVariables);
+    layout->addLayout(left, 1);
+
+    pnlParams = new QGroupBox(QStringLiteral(" SQL Parameters "));
+    auto *params = new QGridLayout(pnlParams);
+    edtParamName = new QLineEdit;
+    cmbParamType = new QComboBox;
+    cmbParamType->addItem(QString());
+    cmbParamType->addItems(SqlParameterTypes());
+    btnAddParam = new QPushButton(QStringLiteral("Add"));
+    btnAddParam->setToolTip(QStringLiteral(" Add Parameter "));
+    btnAddParam->setEnabled(false);
+    btnDelParam = new QPushButton(QStringLiteral("Delete"));
+    btnDelParam->setToolTip(QStringLiteral(" Delete Parameter "));
+    grdParams = new QTableWidget(0, 2);
+    grdParams->setHorizontalHeaderLabels({QStringLiteral(" Parameter Name"), QStringLiteral(" Parameter Type")});
+    grdParams->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    grdParams->verticalHeader()->hide();
+    grdParams->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdParams->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    params->addWidget(new QLabel(QStringLiteral("Name")), 0, 0);
+    params->addWidget(edtParamName, 0, 1);
+    params->addWidget(new QLabel(QStringLiteral("Type")), 1, 0);
+    params->addWidget(cmbParamType, 1, 1);
+    auto *paramButtons = new QHBoxLayout;
+    paramButtons->addWidget(btnAddParam);
+    paramButtons->addWidget(btnDelParam);
+    params->addLayout(paramButtons, 2, 1);
+    params->addWidget(grdParams, 3, 0, 1, 2);
+    pnlParams->setFixedWidth(280);
+    layout->addWidget(pnlParams);
+
+    btnValidate = new QPushButton(QStringLiteral("Validate"), BottomPanelBase);
+    btnValidate->setToolTip(QStringLiteral("  Validate Scripts  "));
+    btnValidate->setGeometry(8, 4, 90, 25);
+    btnRunCount = new QPushButton(QStringLiteral("Validation times"), BottomPanelBase);
+    btnRunCount->setGeometry(104, 4, 110, 25);
+    cmbRunCount = new QComboBox(BottomPanelBase);
+    cmbRunCount->addItems(ValidationRunCounts());
+    cmbRunCount->setGeometry(218, 4, 80, 25);
+    btnSave = new QPushButton(QStringLiteral("Save"), BottomPanelBase);
+    btnSave->setGeometry(304, 4, 85, 25);
+    lblLine = new QLabel(QStringLiteral(" Ln: 1"), BottomPanelBase);
+    lblLine->setGeometry(400, 8, 70, 18);
+    lblColumn = new QLabel(QStringLiteral(" Col: 1"), BottomPanelBase);
+    lblColumn->setGeometry(470, 8, 70, 18);
+    StatusBarBase->hide();
+
+    connect(txtEditor, &CodeEditor::caretMoved, this, [this](int line, int column) {
+        lblLine->setText(QStringLiteral(" Ln: %1").arg(line));
+        lblColumn->setText(QStringLiteral(" Col: %1").arg(column));
+    });
+    connect(btnValidate, &QPushButton::clicked, this, &Tfc_MemoEdit::ValidateClick);
+    connect(btnRunCount, &QPushButton::clicked, this,
+            [this] { cmbRunCount->setCurrentIndex((cmbRunCount->currentIndex() + 1) % cmbRunCount->count()); });
+    connect(btnSave, &QPushButton::clicked, this, &Tfc_MemoEdit::SaveClick);
+    connect(btnAddParam, &QPushButton::clicked, this, &Tfc_MemoEdit::AddParamClick);
+    connect(btnDelParam, &QPushButton::clicked, this, &Tfc_MemoEdit::DelParamClick);
+    connect(edtParamName, &QLineEdit::textEdited, this, [this](const QString &name) {
+        const bool at = name.trimmed().startsWith(u'@');
+        cmbParamType->setCurrentIndex(at ? cmbParamType->findText(QStringLiteral("STRING")) : 0);
+        cmbParamType->setEnabled(!at && !name.trimmed().isEmpty());
+        btnAddParam->setEnabled(at);
+    });
+    connect(cmbParamType, &QComboBox::currentIndexChanged, this,
+            [this] { btnAddParam->setEnabled(!cmbParamType->currentText().isEmpty()); });
+
+    auto *validate = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(validate, &QShortcut::activated, this, &Tfc_MemoEdit::ValidateClick);
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_F3), QKeySequence(Qt::CTRL | Qt::Key_F)})
+        connect(new QShortcut(key, this), &QShortcut::activated, this, [] { fc_FindDialog().show(); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this), &QShortcut::activated, this,
+            [] { fc_FindReplaceDialog().show(); });
+}
+
+Tfc_MemoEdit::~Tfc_MemoEdit() = default;
+
+TQueryDataSet *Tfc_MemoEdit::row() const { return qobject_cast<TQueryDataSet *>(ds_Imp_Cfg); }
+
+bool Tfc_MemoEdit::rowEditing() const
+{
+    return row() && (row()->State() == TDataSetState::Edit || row()->State() == TDataSetState::Insert);
+}
+
+QList<TScriptColumn> Tfc_MemoEdit::columns() const
+{
+    return Hooks.sourceColumns ? Hooks.sourceColumns() : QList<TScriptColumn>();
+}
+
+void Tfc_MemoEdit::showEvent(QShowEvent *event)
+{
+    if (!save_ && row()) {
+        QString text = sDBFldName.compare(kSourceSqlColumn, Qt::CaseInsensitive) == 0 ? sSourceQry
+                                                                                        : row()->Text(sDBFldName);
+        save_ = std::make_unique<TMemoEditSave>(*row(), sDBFldName, sPrefix, bTemplateEditable && !bViewMode);
+        save_->TestSql = Hooks.testSql;
+        save_->ValidateScript = [this](const QString &script) {
+            if (!check_)
+                check_ = std::make_unique<TScriptCheck>(Hooks.engineOptions);
+            return check_->ValidateScript(script, columns(), false);
+        };
+        bool hideValidate = text.contains(kIncFieldValue);
+        if (!sPrefix.isEmpty() && bAddIncClause && !text.contains(kIncFieldValue) && !sIncFieldName.isEmpty()) {
+            if (!rowEditing() && bTemplateEditable)
+                row()->Edit();
+            text = AddIncrementalCondition(text, sIncFieldName);
+            hideValidate = true;
+        }
+        txtEditor->SetText(text);
+        txtEditor->MoveCaretToStart();
+        save_->Shown(text);
+        txtEditor->SetReadOnly(bViewMode);
+        btnSave->setVisible(!bViewMode);
+        btnValidate->setVisible(!bViewMode && !hideValidate);
+        const bool scripts = sPrefix.isEmpty();
+        btnRunCount->setVisible(scripts && !bViewMode);
+        cmbRunCount->setVisible(scripts && !bViewMode);
+        pnlParams->setVisible(sPrefix == kSourceSqlPrefix && !bPlugInSource);
+        for (QWidget *w : std::initializer_list<QWidget *>{edtParamName, cmbParamType, btnAddParam, btnDelParam})
+            w->setEnabled(!bViewMode && w != btnAddParam && w != cmbParamType);
+        if (bPlugInSource && sPrefix == kSourceSqlPrefix)
+            btnValidate->setEnabled(false);
+        if (sPrefix == kServerSideScripts) {
+            btnValidate->setText(QStringLiteral("Insert Into"));
+            btnValidate->setToolTip(QStringLiteral(" Generate Insert into scripts from source SQL "));
+        }
+        showParams();
+        // The bottom panel's controls close up behind the ones the section hides.
+        int x = 8;
+        for (QWidget *w : std::initializer_list<QWidget *>{btnValidate, btnRunCount, cmbRunCount, btnSave, lblLine,
+                                                            lblColumn}) {
+            if (w->isHidden())
+                continue;
+            w->move(x, w->y());
+            x += w->width() + 6;
+        }
+    }
+    Tfc_base::showEvent(event);
+    BindFindDialogs(this, txtEditor);
+}
+
+void Tfc_MemoEdit::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        BindFindDialogs(this, txtEditor);
+    Tfc_base::changeEvent(event);
+}
+
+void Tfc_MemoEdit::showParams()
+{
+    const QStringList entries = save_ ? save_->Params().lstSectionNamesTypes() : QStringList();
+    grdParams->setRowCount(int(entries.size()));
+    for (int i = 0; i < entries.size(); ++i) {
+        grdParams->setItem(i, 0, new QTableWidgetItem(entries.at(i).section(u'=', 0, 0)));
+        grdParams->setItem(i, 1, new QTableWidgetItem(entries.at(i).section(u'=', 1)));
+    }
+}
+
+void Tfc_MemoEdit::AddParamClick()
+{
+    if (!save_)
+        return;
+    const TSectionParams::TAddResult result =
+        save_->Params().Add(edtParamName->text(), cmbParamType->currentText(), txtEditor->Text());
+    if (result == TSectionParams::NotInText || result == TSectionParams::InvalidType) {
+        DisplayErrorBox(TSectionParams::AddResultText(result));
+        return;
+    }
+    if (result == TSectionParams::Added) {
+        showParams();
+        edtParamName->clear();
+        cmbParamType->setCurrentIndex(0);
+    }
+    btnAddParam->setEnabled(false);
+}
+
+void Tfc_MemoEdit::DelParamClick()
+{
+    if (save_ && save_->Params().Delete(grdParams->currentRow()))
+        showParams();
+}
+
+bool Tfc_MemoEdit::SaveClick()
+{
+    if (!save_)
+        return false;
+    btnSave->setEnabled(false);
+    QString sError;
+    bool saved = false;
+    try {
+        saved = save_->SaveButton(txtEditor->Text(), sError);
+    } catch (const EVxError &e) {
+        DisplayErrorBox(e.message());
+    }
+    btnSave->setEnabled(true);
+    if (!sError.isEmpty())
+        txtEditor->SearchQuotedText(sError);
+    if (saved) {
+        closing_ = true;
+        close();
+    }
+    return saved;
+}
+
+void Tfc_MemoEdit::ValidateClick()
+{
+    if (!save_)
+        return;
+    if (sPrefix == kServerSideScripts) {
+        try {
+            generateInsertInto();
+        } catch (...) {
+            // Generating the statement is a convenience; a failure leaves the text as it was.
+        }
+        return;
+    }
+    const int count = cmbRunCount->currentText().toInt();
+    const QString text = txtEditor->Text();
+    try {
+        if (sPrefix.isEmpty() && count > 1) {
+            if (!check_)
+                check_ = std::make_unique<TScriptCheck>(Hooks.engineOptions);
+            DisplayInformationBox(check_->RunTimed(text, columns(), count));
+        } else if (save_->Save(text, false)) {
+            if (IsSqlSection(sPrefix)) {
+                const QString sError = Hooks.testSql ? Hooks.testSql(sPrefix, text) : QString();
+                if (!sError.isEmpty())
+                    txtEditor->SearchQuotedText(sError);
+            } else if (save_->ValidateScript) {
+                if (!check_)
+                    check_ = std::make_unique<TScriptCheck>(Hooks.engineOptions);
+                if (check_->ValidateScript(text, columns(), true)) {
+                    memVariables->setPlainText(check_->Variables());
+                    grpVariables->show();
+                } else {
+                    txtEditor->setFocus();
+                }
+            }
+        }
+    } catch (const EVxError &e) {
+        if (sPrefix.isEmpty() && count > 1)
+            Prompter().ShowMessage(e.message(), windowTitle());
+        else
+            DisplayErrorBox(e.message());
+    }
+    activateWindow();
+    txtEditor->setFocus();
+}
+
+void Tfc_MemoEdit::generateInsertInto()
+{
+    QString table = Hooks.destinationTable, answer;
+    InputQueryBox(QStringLiteral("Enter Destination Table Name"), QStringLiteral("Destination Table Name"), table,
+                  answer);
+    if (answer != u"Ok")
+        return;
+    QStringList names;
+    QList<TScriptColumn> cols = columns();
+    for (const TScriptColumn &c : cols)
+        names << c.sFldName;
+    txtEditor->SetText(GenerateInsertIntoText(table, names, sSourceQry));
+    const int tables = Hooks.destinationTriggersOff ? Hooks.destinationTriggersOff() : 0;
+    DisplayInformationBox(tables == 0 ? QStringLiteral("Please set the destination table \"Processing Rule\" to _FALSE")
+                                      : QStringLiteral("The destination table \"Processing Rule\" was to _FALSE"));
+}
+
+void Tfc_MemoEdit::closeEvent(QCloseEvent *event)
+{
+    if (!closing_ && save_ && btnSave->isVisible() && save_->Text().Changed(txtEditor->Text())) {
+        const int answer = ConfirmYesNo(QStringLiteral("Do you want to save the changes you made to the configuration?"));
+        if (answer == mrYes) {
+            if (!SaveClick()) {
+                event->ignore();
+                return;
+            }
+        } else if (answer == mrNo && !rowEditing() && bTemplateEditable && row()) {
+            row()->Edit();
+            row()->SetFieldValue(row()->FieldIndex(sDBFldName), save_->Text().sOrigValue());
+        } else if (answer != mrNo) {
+            event->ignore();
+            return;
+        }
+    }
+    CloseFindDialogs();
+    Tfc_base::closeEvent(event);
+}
+
+} // namespace vx::client

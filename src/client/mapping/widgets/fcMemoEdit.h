@@ -1,0 +1,102 @@
+#pragma once
+// The SQL and script editor: one text of the current processing sequence (source SQL, file
+// header or footer SQL, server-side scripts, before-record scripts) edited in the code editor and
+// written back into the caller's sequence row. Hand-over (properties): "sDBFldName", "sPrefix",
+// "bAddIncClause", "sIncFieldName", "bViewMode", "bTemplateEditable", "bPlugInSource",
+// "sSourceQry" (the sequence's source SQL), "ds_Imp_Cfg" (the sequence row, a TQueryDataSet) and
+// "MemoEditHooks" (what the sequence editor does for it: SQL test, source columns, triggers).
+#include "client/common/widgets/fcbase.h"
+#include "client/mapping/ucMemoEditSave.h"
+#include "client/mapping/ucScriptCheck.h"
+
+#include <QMetaType>
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace vx::client {
+
+class CodeEditor;
+class TQueryDataSet;
+
+struct TMemoEditHooks {
+    // Runs an SQL section's text in the source SQL window; its error text, empty after a good run.
+    std::function<QString(const QString &prefix, const QString &text)> testSql;
+    // The template's source columns of the sequence, in their current order.
+    std::function<QList<TScriptColumn>()> sourceColumns;
+    // Sets every destination table's processing trigger of the sequence to "_FALSE"; their count.
+    std::function<int()> destinationTriggersOff;
+    // The current destination table's name (the INSERT INTO's proposal).
+    QString destinationTable;
+    TExpressionOptions engineOptions;
+};
+
+class Tfc_MemoEdit : public Tfc_base {
+    Q_OBJECT
+    Q_PROPERTY(QString sDBFldName MEMBER sDBFldName)
+    Q_PROPERTY(QString sPrefix MEMBER sPrefix)
+    Q_PROPERTY(bool bAddIncClause MEMBER bAddIncClause)
+    Q_PROPERTY(QString sIncFieldName MEMBER sIncFieldName)
+    Q_PROPERTY(bool bViewMode MEMBER bViewMode)
+    Q_PROPERTY(bool bTemplateEditable MEMBER bTemplateEditable)
+    Q_PROPERTY(bool bPlugInSource MEMBER bPlugInSource)
+    Q_PROPERTY(QString sSourceQry MEMBER sSourceQry)
+    Q_PROPERTY(QObject *ds_Imp_Cfg MEMBER ds_Imp_Cfg)
+    Q_PROPERTY(vx::client::TMemoEditHooks MemoEditHooks READ memoEditHooks WRITE setMemoEditHooks)
+public:
+    explicit Tfc_MemoEdit(QWidget *parent = nullptr);
+    ~Tfc_MemoEdit() override;
+
+    QString sDBFldName, sPrefix, sIncFieldName, sSourceQry;
+    bool bAddIncClause = false, bViewMode = false, bTemplateEditable = true, bPlugInSource = false;
+    QObject *ds_Imp_Cfg = nullptr;
+    TMemoEditHooks Hooks;
+    TMemoEditHooks memoEditHooks() const { return Hooks; }
+    void setMemoEditHooks(const TMemoEditHooks &hooks) { Hooks = hooks; }
+
+    CodeEditor *txtEditor;
+    QGroupBox *pnlParams;
+    QLineEdit *edtParamName;
+    QComboBox *cmbParamType;
+    QPushButton *btnAddParam, *btnDelParam;
+    QTableWidget *grdParams;
+    QPushButton *btnValidate, *btnRunCount, *btnSave;
+    QComboBox *cmbRunCount;
+    QLabel *lblLine, *lblColumn;
+    QGroupBox *grpVariables;
+    QPlainTextEdit *memVariables;
+
+    // "Save": false when a test or a check kept the text from being stored.
+    bool SaveClick();
+    // "Validate" (F5).
+    void ValidateClick();
+    void AddParamClick();
+    void DelParamClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    TQueryDataSet *row() const;
+    bool rowEditing() const;
+    void showParams();
+    void generateInsertInto();
+    QList<TScriptColumn> columns() const;
+
+    std::unique_ptr<TMemoEditSave> save_;
+    std::unique_ptr<TScriptCheck> check_;
+    bool closing_ = false;
+};
+
+} // namespace vx::client
+
+Q_DECLARE_METATYPE(vx::client::TMemoEditHooks)

@@ -1,0 +1,152 @@
+// The script window's work: splitting scripts, running them on the source database as one text
+// and on the destination database statement by statement, logging and reporting.
+#include "DbTestBackends.h"
+#include "ScriptedPrompter.h"
+#include "client/common/ucTextFileEncoding.h"
+#include "client/mapping/ucScriptRunner.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using namespace vx::client;
+using vxtest::Backend;
+
+TEST(ScriptSplitter, StatementsByTerminatorOrGoLine)
+{
+    const struct {
+        const char *script;
+        QStringList statements;
+    } cases[] = {
+        {"DROP TABLE T;\nCREATE TABLE T (A INT);\nINSERT INTO T VALUES (1);",
+         {"DROP TABLE T\r\n", "CREATE TABLE T (A INT)\r\n", "INSERT INTO T VALUES (1)\r\n"}},
+        {"CREATE TABLE T (A INT)\nGO\nCREATE INDEX I ON T (A)\r\n\tGo\n",
+         {"CREATE TABLE T (A INT)\r\n\r\n", "CREATE INDEX I ON T (A)\r\n\r\n"}},
+        // ";" then a GO line: the GO ends nothing more.
+        {"CREATE TABLE T (A INT);\nGO\nCREATE INDEX I ON T (A);", {"CREATE TABLE T (A INT)\r\n", "CREATE INDEX I ON T (A)\r\n"}},
+        // GOTO is no terminator; a line of its own after the last terminator is dropped.
+        {"SELECT 1\nGOTO X;\nSELECT 2", {"SELECT 1\r\nGOTO X\r\n"}},
+        {"DROP TABLE T; CREATE TABLE T (A INT);", {"DROP TABLE T CREATE TABLE T (A INT)\r\n"}},
+        {"  SELECT 1\n\n\t FROM T  \n", {"SELECT 1\r\nFROM T\r\n"}},
+        {"INSERT INTO T VALUES ('a;b');", {"INSERT INTO T VALUES ('ab')\r\n"}},
+        {"   \n\t\n", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SplitScript(QString::fromUtf8(c.script)), c.statements) << c.script;
+}
+
+namespace {
+
+class ScriptRun : public testing::TestWithParam<Backend> {
+protected:
+    vxtest::DbBackend backend{GetParam()};
+    vxtest::ScriptedPrompter prompter;
+    QList<bool> logged;
+
+    TScriptTarget Target(TScriptTarget::TKind kind)
+    {
+        TScriptTarget t;
+        t.kind = kind;
+        t.openConnection = [this] { return backend.open(); };
+        t.addCreateTableLog = [this](bool source) { logged << source; };
+        return t;
+    }
+    bool TableExists(const QString &name)
+    {
+        auto db = backend.open();
+        return db->tryGuarded([&] { db->exec("select count(*) from " + name); });
+    }
+    // Dropping an index only succeeds when it is there.
+    bool IndexExists(const QString &index)
+    {
+        auto db = backend.open();
+        return db->tryGuarded([&] { db->exec("drop index " + index); });
+    }
+};
+
+} // namespace
+
+TEST_P(ScriptRun, DestinationGoesOnAfterAFailedDropAndReportsOtherFailures)
+{
+    TScriptRunner runner(Target(TScriptTarget::DestinationDatabase));
+    prompter.answerNextQuestion(vx::client::mrYes);
+    prompter.closeNextMessage(vx::client::TMessageBoxClose::Button);
+    EXPECT_TRUE(runner.ExecuteScripts("DROP TABLE ACC_T;\nCREATE TABLE ACC_T (A INT);\nGO\nCREATE INDEX ACC_I ON ACC_T (A);"));
+    EXPECT_EQ(runner.lstSQL().size(), 3);
+    EXPECT_TRUE(runner.Failures().isEmpty());
+    EXPECT_EQ(logged, QList<bool>{false});
+    ASSERT_EQ(prompter.shownTexts().size(), 2);
+    EXPECT_EQ(prompter.shownTexts().at(0), "The scripts will be executed on the destination database, Are you sure?");
+    EXPECT_EQ(prompter.shownTexts().at(1), "Scripts executed successfully");
+    EXPECT_TRUE(TableExists("ACC_T"));
+    EXPECT_TRUE(IndexExists("ACC_I"));
+
+    // The table is there now: CREATE fails, the INSERT after it still runs, nothing is logged
+    // and no success is told.
+    TScriptRunner again(Target(TScriptTarget::DestinationDatabase));
+    prompter.answerNextQuestion(vx::client::mrYes);
+    prompter.closeNextMessage(vx::client::TMessageBoxClose::Button);
+    EXPECT_FALSE(again.ExecuteScripts("CREATE TABLE ACC_T (A INT);\nINSERT INTO ACC_T VALUES (7);"));
+    ASSERT_EQ(again.Failures().size(), 1);
+    EXPECT_TRUE(again.Failures().first().startsWith("CREATE TABLE ACC_T (A INT): ")) << again.Failures().first().toStdString();
+    EXPECT_EQ(logged, QList<bool>{false});
+    EXPECT_TRUE(prompter.shownTexts().last().contains("CREATE TABLE ACC_T (A INT)"));
+    EXPECT_EQ(prompter.shownTexts().count("Scripts executed successfully"), 1);
+    auto db = backend.open();
+    QSqlQuery q(db->database());
+    ASSERT_TRUE(q.exec("select count(*) from ACC_T"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_TRUE(prompter.scriptDone());
+}
+
+TEST_P(ScriptRun, SourceRunsTheWholeTextAtOnceAndNoStopsEverything)
+{
+    TScriptRunner runner(Target(TScriptTarget::SourceDatabase));
+    prompter.answerNextQuestion(vx::client::mrNo);
+    EXPECT_FALSE(runner.ExecuteScripts("CREATE TABLE SRC_1 (A INT);"));
+    EXPECT_TRUE(runner.AnsweredNo());
+    EXPECT_FALSE(TableExists("SRC_1"));
+
+    prompter.answerNextQuestion(vx::client::mrYes);
+    prompter.closeNextMessage(vx::client::TMessageBoxClose::Button);
+    EXPECT_TRUE(runner.ExecuteScripts("CREATE TABLE SRC_1 (A INT); CREATE TABLE SRC_2 (A INT);"));
+    EXPECT_TRUE(TableExists("SRC_1"));
+    EXPECT_TRUE(TableExists("SRC_2"));
+    EXPECT_EQ(logged, QList<bool>{true});
+    EXPECT_EQ(prompter.shownTexts().last(), "Scripts executed successfully");
+
+    // A failing source script: the database's error, no log entry.
+    prompter.answerNextQuestion(vx::client::mrYes);
+    prompter.closeNextMessage(vx::client::TMessageBoxClose::Button);
+    EXPECT_FALSE(runner.ExecuteScripts("CREATE TABLE SRC_1 (A INT);"));
+    EXPECT_EQ(logged, QList<bool>{true});
+    EXPECT_NE(prompter.shownTexts().last(), "Scripts executed successfully");
+    EXPECT_TRUE(prompter.scriptDone());
+}
+
+TEST_P(ScriptRun, SavedScriptRunsInTheDatabaseClient)
+{
+    const QString file = backend.tempFile("accepted.sql");
+    ASSERT_TRUE(WriteTextFileUtf8(file, "CREATE TABLE SAVED_T (A VARCHAR(10));\nINSERT INTO SAVED_T VALUES ('Łódź');\n"));
+    QProcess p;
+    if (GetParam() == Backend::Sqlite) {
+        p.start("sqlite3", {backend.tempFile("repo.db"), ".read " + file});
+    } else {
+        const vxtest::PgServer pg = vxtest::pgServer();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PGPASSWORD", pg.password);
+        env.insert("PGOPTIONS", "-c search_path=" + backend.schema());
+        p.setProcessEnvironment(env);
+        p.start("psql", {"-v", "ON_ERROR_STOP=1", "-h", pg.host, "-p", QString::number(pg.port), "-U", pg.user, "-d",
+                         pg.database, "-f", file});
+    }
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    auto db = backend.open();
+    QSqlQuery q(db->database());
+    ASSERT_TRUE(q.exec("select A from SAVED_T"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "Łódź");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ScriptRun, testing::Values(Backend::Sqlite, Backend::Postgres), vxtest::BackendName);
