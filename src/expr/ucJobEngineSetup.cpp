@@ -141,51 +141,64 @@ std::unique_ptr<TExpression> CreateJobEngine(DbConnection &repository, const TJo
     return engine;
 }
 
-QStringList LoadBusinessGroups(TExpression &e, DbConnection &db, int limit)
+namespace {
+
+// One family of lists: each header's list dropped and added anew, then at most `limit` of its
+// items (0: all); the names in header order.
+QStringList LoadListFamily(DbConnection &db, const char *headerSql, const QString &key, const char *detailSql,
+                           int limit, const std::function<void(const QString &)> &renew,
+                           const std::function<void(const QString &, SqlStatement &)> &addItem)
 {
     QStringList names;
-    for (const ListHeader &h : ListHeaders(db, "select * from Sys_Grp_Hdr", "iGrpHdrCode")) {
-        e.DeleteGroup(h.name);
-        e.AddGroup(h.name);
+    for (const ListHeader &h : ListHeaders(db, QString::fromLatin1(headerSql), key)) {
+        renew(h.name);
         ForEachRow(
-            db, "select * from Sys_Grp_Det where iGrpHdrCode=:iGrpHdrCode", limit,
-            [&](SqlStatement &q) { e.AddGroupItem(h.name, Text(q, "sValue")); }, "iGrpHdrCode", h.code);
+            db, QString::fromLatin1(detailSql), limit, [&](SqlStatement &q) { addItem(h.name, q); }, key, h.code);
         names << h.name;
     }
     return names;
+}
+
+} // namespace
+
+QStringList LoadBusinessGroups(TExpression &e, DbConnection &db, int limit)
+{
+    return LoadListFamily(
+        db, "select * from Sys_Grp_Hdr", "iGrpHdrCode", "select * from Sys_Grp_Det where iGrpHdrCode=:iGrpHdrCode",
+        limit,
+        [&](const QString &name) {
+            e.DeleteGroup(name);
+            e.AddGroup(name);
+        },
+        [&](const QString &name, SqlStatement &q) { e.AddGroupItem(name, Text(q, "sValue")); });
 }
 
 QStringList LoadTranslationTables(TExpression &e, DbConnection &db, int limit)
 {
-    QStringList names;
-    for (const ListHeader &h : ListHeaders(db, "select * from Sys_Dic_Hdr", "iDicCode")) {
-        e.Tables().DeleteDictionary(h.name);
-        e.Tables().AddDictionary(h.name);
-        ForEachRow(
-            db, "select * from Sys_Dic_Det where iDicCode=:iDicCode", limit,
-            [&](SqlStatement &q) { e.Tables().AddDicItem(h.name, Text(q, "sSrcValue"), Text(q, "sDestValue")); },
-            "iDicCode", h.code);
-        names << h.name;
-    }
-    return names;
+    return LoadListFamily(
+        db, "select * from Sys_Dic_Hdr", "iDicCode", "select * from Sys_Dic_Det where iDicCode=:iDicCode", limit,
+        [&](const QString &name) {
+            e.Tables().DeleteDictionary(name);
+            e.Tables().AddDictionary(name);
+        },
+        [&](const QString &name, SqlStatement &q) {
+            e.Tables().AddDicItem(name, Text(q, "sSrcValue"), Text(q, "sDestValue"));
+        });
 }
 
 QStringList LoadPatternTables(TExpression &e, DbConnection &db, int limit)
 {
-    QStringList names;
-    for (const ListHeader &h : ListHeaders(db, "select * from Sys_Pattrn_Grp", "iPattrnCode")) {
-        e.Tables().DeletePattern(h.name);
-        e.Tables().AddPatternsTable(h.name);
-        ForEachRow(
-            db, "select * from Sys_Pattrn_Det where iPattrnCode=:iPattrnCode order by iSeqNo", limit,
-            [&](SqlStatement &q) {
-                e.Tables().AddPatternItem(h.name, Text(q, "sPattrnValue"), Text(q, "sReplaceValue"),
-                                          int(std::llround(q.numberValue(QStringLiteral("iTerminate")))));
-            },
-            "iPattrnCode", h.code);
-        names << h.name;
-    }
-    return names;
+    return LoadListFamily(
+        db, "select * from Sys_Pattrn_Grp", "iPattrnCode",
+        "select * from Sys_Pattrn_Det where iPattrnCode=:iPattrnCode order by iSeqNo", limit,
+        [&](const QString &name) {
+            e.Tables().DeletePattern(name);
+            e.Tables().AddPatternsTable(name);
+        },
+        [&](const QString &name, SqlStatement &q) {
+            e.Tables().AddPatternItem(name, Text(q, "sPattrnValue"), Text(q, "sReplaceValue"),
+                                      int(std::llround(q.numberValue(QStringLiteral("iTerminate")))));
+        });
 }
 
 void LoadAddressLists(TExpression &e, DbConnection &db, int limit, bool withStreets)

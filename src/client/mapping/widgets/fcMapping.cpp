@@ -46,6 +46,12 @@ void ShowNameColumnOnly(TMyDBGrid *grid, const QString &title)
     }
 }
 
+// The name on the current row of a reference table; empty without one.
+QString CurrentName(TQueryDataSet *ds)
+{
+    return ds && ds->Active() && !ds->Eof() ? ds->Text(QStringLiteral("sName")) : QString();
+}
+
 } // namespace
 
 Tfc_Mapping::Tfc_Mapping(const TShellContext &context, QWidget *parent) : Tfc_base(parent), context_(context)
@@ -92,6 +98,9 @@ void Tfc_Mapping::buildControls()
         combo->addItems(l.items);
         combo->setCurrentIndex(-1);
         combo->setToolTip(l.title);
+        // Long entries (the address patterns) must not widen the window.
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(18);
         connect(combo, &QComboBox::activated, this, [this, combo](int index) {
             const QString entry = combo->itemText(index);
             combo->setCurrentIndex(-1);
@@ -397,12 +406,8 @@ void Tfc_Mapping::InsertCatalogueEntry(const QString &entry)
         }
         sources.tranTbls = engine_->lstTranTbls;
         sources.busGrps = engine_->lstBusGrp;
-        Tdm_main &dm = *context_.dm;
-        const auto current = [](TQueryDataSet *ds) {
-            return ds && ds->Active() && !ds->Eof() ? ds->Text(QStringLiteral("sName")) : QString();
-        };
-        sources.currentTransTable = current(dm.tb_Sys_Dic_Hdr);
-        sources.currentBusGroup = current(dm.tb_Sys_Grp_Hdr);
+        sources.currentTransTable = CurrentName(context_.dm->tb_Sys_Dic_Hdr);
+        sources.currentBusGroup = CurrentName(context_.dm->tb_Sys_Grp_Hdr);
         dialog.SetMappingFunction(choice.text, sources);
         dialog.exec();
         text = dialog.edttemp;
@@ -410,11 +415,8 @@ void Tfc_Mapping::InsertCatalogueEntry(const QString &entry)
             return;
     }
     Tdm_main &dm = *context_.dm;
-    const auto current = [](TQueryDataSet *ds) {
-        return ds && ds->Active() && !ds->Eof() ? ds->Text(QStringLiteral("sName")) : QString();
-    };
-    text = FillReferencePlaceholders(text, {current(dm.tb_Sys_Dic_Hdr), current(dm.tb_Sys_Grp_Hdr),
-                                            current(dm.tb_Sys_Pattrn_Grp)});
+    text = FillReferencePlaceholders(text, {CurrentName(dm.tb_Sys_Dic_Hdr), CurrentName(dm.tb_Sys_Grp_Hdr),
+                                            CurrentName(dm.tb_Sys_Pattrn_Grp)});
     InsertText(text);
 }
 
