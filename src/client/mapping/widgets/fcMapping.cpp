@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -146,6 +147,22 @@ void Tfc_Mapping::buildControls()
     txtEditor->LoadHighlighter(QStringLiteral("QVKeywords.edt"), QStringLiteral("Color_QVMap.scm"));
     txtEditor->SetSingleLine(true);
     txtEditor->setMinimumHeight(60);
+    txtEditor->setMaximumHeight(120);
+    // The editor's popup: Clear, and Uppercase / Lowercase of the selection (the whole text when
+    // the selection holds only blanks).
+    txtEditor->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(txtEditor, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QMenu menu;
+        menu.addAction(QStringLiteral("Clear"), this, [this] { txtEditor->SetText(QString()); });
+        const auto changeCase = [this](bool upper) {
+            if (txtEditor->selectedText().trimmed().isEmpty())
+                txtEditor->selectAll();
+            upper ? txtEditor->UpperCaseSelection() : txtEditor->LowerCaseSelection();
+        };
+        menu.addAction(QStringLiteral("Uppercase"), this, [changeCase] { changeCase(true); });
+        menu.addAction(QStringLiteral("Lowercase"), this, [changeCase] { changeCase(false); });
+        menu.exec(txtEditor->mapToGlobal(pos));
+    });
     connect(txtEditor, &CodeEditor::caretMoved, this,
             [this](int, int column) { lblPosition->setText(QStringLiteral("Position: %1").arg(column)); });
     layout->addWidget(txtEditor);
