@@ -1,4 +1,4 @@
-#include "server/ucJobEngineSetup.h"
+#include "expr/ucJobEngineSetup.h"
 
 #include "common/ucDBRoutines.h"
 #include "common/ucRepositoryRows.h"
@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-namespace vx::server {
+namespace vx {
 
 namespace {
 
@@ -73,55 +73,6 @@ bool ReadSetting(DbConnection &db, const QString &name, QString &value)
         },
         "sParamName", name);
     return found;
-}
-
-void LoadBusinessGroups(TExpression &e, DbConnection &db, int limit)
-{
-    for (const ListHeader &h : ListHeaders(db, "select * from Sys_Grp_Hdr", "iGrpHdrCode")) {
-        e.AddGroup(h.name);
-        ForEachRow(
-            db, "select * from Sys_Grp_Det where iGrpHdrCode=:iGrpHdrCode", limit,
-            [&](SqlStatement &q) { e.AddGroupItem(h.name, Text(q, "sValue")); }, "iGrpHdrCode", h.code);
-    }
-}
-
-void LoadTranslationTables(TExpression &e, DbConnection &db, int limit)
-{
-    for (const ListHeader &h : ListHeaders(db, "select * from Sys_Dic_Hdr", "iDicCode")) {
-        e.Tables().AddDictionary(h.name);
-        ForEachRow(
-            db, "select * from Sys_Dic_Det where iDicCode=:iDicCode", limit,
-            [&](SqlStatement &q) { e.Tables().AddDicItem(h.name, Text(q, "sSrcValue"), Text(q, "sDestValue")); },
-            "iDicCode", h.code);
-    }
-}
-
-void LoadPatternTables(TExpression &e, DbConnection &db, int limit)
-{
-    for (const ListHeader &h : ListHeaders(db, "select * from Sys_Pattrn_Grp", "iPattrnCode")) {
-        e.Tables().AddPatternsTable(h.name);
-        ForEachRow(
-            db, "select * from Sys_Pattrn_Det where iPattrnCode=:iPattrnCode order by iSeqNo", limit,
-            [&](SqlStatement &q) {
-                e.Tables().AddPatternItem(h.name, Text(q, "sPattrnValue"), Text(q, "sReplaceValue"),
-                                          int(std::llround(q.numberValue(QStringLiteral("iTerminate")))));
-            },
-            "iPattrnCode", h.code);
-    }
-}
-
-void LoadAddressLists(TExpression &e, DbConnection &db, int limit)
-{
-    TAddressParsing &a = e.Tables().AddressParsing();
-    a.ClearLists();
-    ForEachRow(db, "select sName from Sys_ISO_Country order by sName", limit,
-               [&](SqlStatement &q) { a.AddCountry(Text(q, "sName")); });
-    ForEachRow(db, "select State from Sys_State order by State", limit,
-               [&](SqlStatement &q) { a.AddState(Text(q, "State")); });
-    ForEachRow(db, "select * from Sys_Localities order by Locality", limit,
-               [&](SqlStatement &q) { a.AddLocality(Text(q, "Locality"), Text(q, "State"), Text(q, "Pcode")); });
-    ForEachRow(db, "select * from Sys_Street order by Street", limit,
-               [&](SqlStatement &q) { a.AddStreet(Text(q, "Street"), Text(q, "Locality")); });
 }
 
 } // namespace
@@ -190,12 +141,87 @@ std::unique_ptr<TExpression> CreateJobEngine(DbConnection &repository, const TJo
     return engine;
 }
 
+namespace {
+
+// One family of lists: each header's list dropped and added anew, then at most `limit` of its
+// items (0: all); the names in header order.
+QStringList LoadListFamily(DbConnection &db, const char *headerSql, const QString &key, const char *detailSql,
+                           int limit, const std::function<void(const QString &)> &renew,
+                           const std::function<void(const QString &, SqlStatement &)> &addItem)
+{
+    QStringList names;
+    for (const ListHeader &h : ListHeaders(db, QString::fromLatin1(headerSql), key)) {
+        renew(h.name);
+        ForEachRow(
+            db, QString::fromLatin1(detailSql), limit, [&](SqlStatement &q) { addItem(h.name, q); }, key, h.code);
+        names << h.name;
+    }
+    return names;
+}
+
+} // namespace
+
+QStringList LoadBusinessGroups(TExpression &e, DbConnection &db, int limit)
+{
+    return LoadListFamily(
+        db, "select * from Sys_Grp_Hdr", "iGrpHdrCode", "select * from Sys_Grp_Det where iGrpHdrCode=:iGrpHdrCode",
+        limit,
+        [&](const QString &name) {
+            e.DeleteGroup(name);
+            e.AddGroup(name);
+        },
+        [&](const QString &name, SqlStatement &q) { e.AddGroupItem(name, Text(q, "sValue")); });
+}
+
+QStringList LoadTranslationTables(TExpression &e, DbConnection &db, int limit)
+{
+    return LoadListFamily(
+        db, "select * from Sys_Dic_Hdr", "iDicCode", "select * from Sys_Dic_Det where iDicCode=:iDicCode", limit,
+        [&](const QString &name) {
+            e.Tables().DeleteDictionary(name);
+            e.Tables().AddDictionary(name);
+        },
+        [&](const QString &name, SqlStatement &q) {
+            e.Tables().AddDicItem(name, Text(q, "sSrcValue"), Text(q, "sDestValue"));
+        });
+}
+
+QStringList LoadPatternTables(TExpression &e, DbConnection &db, int limit)
+{
+    return LoadListFamily(
+        db, "select * from Sys_Pattrn_Grp", "iPattrnCode",
+        "select * from Sys_Pattrn_Det where iPattrnCode=:iPattrnCode order by iSeqNo", limit,
+        [&](const QString &name) {
+            e.Tables().DeletePattern(name);
+            e.Tables().AddPatternsTable(name);
+        },
+        [&](const QString &name, SqlStatement &q) {
+            e.Tables().AddPatternItem(name, Text(q, "sPattrnValue"), Text(q, "sReplaceValue"),
+                                      int(std::llround(q.numberValue(QStringLiteral("iTerminate")))));
+        });
+}
+
+void LoadAddressLists(TExpression &e, DbConnection &db, int limit, bool withStreets)
+{
+    TAddressParsing &a = e.Tables().AddressParsing();
+    a.ClearLists();
+    ForEachRow(db, "select sName from Sys_ISO_Country order by sName", 0,
+               [&](SqlStatement &q) { a.AddCountry(Text(q, "sName")); });
+    ForEachRow(db, "select State from Sys_State order by State", 0,
+               [&](SqlStatement &q) { a.AddState(Text(q, "State")); });
+    ForEachRow(db, "select * from Sys_Localities order by Locality", limit,
+               [&](SqlStatement &q) { a.AddLocality(Text(q, "Locality"), Text(q, "State"), Text(q, "Pcode")); });
+    if (withStreets)
+        ForEachRow(db, "select * from Sys_Street order by Street", limit,
+                   [&](SqlStatement &q) { a.AddStreet(Text(q, "Street"), Text(q, "Locality")); });
+}
+
 void LoadReferenceLists(TExpression &engine, DbConnection &repository, int itemLimit)
 {
     LoadBusinessGroups(engine, repository, itemLimit);
     LoadTranslationTables(engine, repository, itemLimit);
     LoadPatternTables(engine, repository, itemLimit);
-    LoadAddressLists(engine, repository, itemLimit);
+    LoadAddressLists(engine, repository, itemLimit, true);
 }
 
-} // namespace vx::server
+} // namespace vx
