@@ -66,7 +66,6 @@ Tfc_AddEditXML::Tfc_AddEditXML(QWidget *parent) : TClosingStepForm(parent), fiel
 
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
     connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(); });
-    connect(cmbXmlFile, &QComboBox::activated, this, [this] { XmlFileChange(); });
 }
 
 void Tfc_AddEditXML::setOfc_Config(QObject *caller)
@@ -97,6 +96,8 @@ void Tfc_AddEditXML::showEvent(QShowEvent *event)
     fields_->Bind(cmbXmlFile, row, QStringLiteral("sXmlFile"));
     fields_->Bind(edtTableName, row, QStringLiteral("sTableName"));
     fields_->Bind(cmbXmlElement, row, QStringLiteral("sXmlElement"));
+    // After the binding, so that the row holds the chosen file.
+    connect(cmbXmlFile, &QComboBox::textActivated, this, [this] { XmlFileChange(); });
     const bool elements = xml.ElementAsked();
     lblXmlElement->setVisible(elements);
     cmbXmlElement->setVisible(elements);
