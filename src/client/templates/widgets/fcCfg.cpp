@@ -484,7 +484,9 @@ void Tfc_Cfg::RefreshTextButtons()
         QFont font = l.button->font();
         font.setUnderline(look.underline);
         l.button->setFont(font);
-        l.button->setStyleSheet(QStringLiteral("color: %1").arg(look.colour.name()));
+        // A disabled button keeps the usual greyed look, so that it reads as off.
+        l.button->setStyleSheet(QStringLiteral("QPushButton { color: %1 } QPushButton:disabled { color: #a0a0a0 }")
+                                    .arg(look.colour.name()));
     }
 }
 
