@@ -355,13 +355,6 @@ void Tfc_Cfg::showEvent(QShowEvent *event)
         move(owner->x() + (owner->width() - width()) / 2, owner->y() + (owner->height() - height()) / 2);
         caller_->SetMainPanelVisible(false);
     }
-    if (CFG_OpenType != opNormal) {
-        // Opened by name as a launcher: the editor runs over this window, which then closes.
-        hide();
-        OpenTextEditor(TextButtonFor(TCFG_OpenType(CFG_OpenType)));
-        CloseDone();
-        return;
-    }
     if (blank(edtName->text()) || caller_->bNewSeq())
         edtName->setFocus();
     if (row().Text(QStringLiteral("sSrcSqlQry")).contains(QLatin1String(":_INC_FLD_VAL"))

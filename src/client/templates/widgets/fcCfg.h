@@ -3,8 +3,8 @@
 // (its IMP_CFG row in the edit buffer): name, source file or plug-in, record keys, incremental
 // column, processed-records table, and the buttons that open the sequence's texts in the SQL
 // and script editor. Its show and Save are commit points of the edit buffer. Opened by class
-// name with the template window as "Ofc_Config" and "CFG_OpenType"; any type but opNormal makes
-// it a launcher: see RunLauncher.
+// name with the template window as "Ofc_Config"; a launcher for one text is RunLauncher, which
+// shows no window of its own.
 #include "ClosingStepForm.h"
 #include "SequenceEditorCaller.h"
 #include "client/shell/widgets/ShellContext.h"
