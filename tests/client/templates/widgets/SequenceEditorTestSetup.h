@@ -101,13 +101,6 @@ protected:
             return false;
         }
     }
-    QStringList messages() const
-    {
-        QStringList texts;
-        for (const auto &s : prompter.shown())
-            texts << s.text;
-        return texts;
-    }
 
     QString folder;
     SessionWindow sessionWindow;

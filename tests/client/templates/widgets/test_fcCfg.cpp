@@ -6,6 +6,7 @@
 // editor per source kind in <build>/test-output/sequence_editor.
 #include "SequenceEditorTestSetup.h"
 #include "client/common/widgets/fcbase.h"
+#include "client/foundation/widgets/fcPleaseWait.h"
 #include "client/shell/widgets/WindowRegistry.h"
 #include "client/templates/widgets/TemplateWindows.h"
 #include "client/templates/widgets/fcCfg.h"
@@ -96,6 +97,11 @@ protected:
     void answerOpened(const QString &className)
     {
         vxtest::AnswerNextModal([this, className](QWidget *w) {
+            // The wait form of a step before the window closes by itself.
+            if (qobject_cast<Tfc_PleaseWait *>(w)) {
+                answerOpened(className);
+                return;
+            }
             Opened o;
             o.className = className;
             o.caption = w->windowTitle();
@@ -194,7 +200,7 @@ TEST_P(SequenceEditorTest, SaveChecksInOrderThenStoresUpperCaseKeysAndResetsTheC
 }
 
 // Closing: an unchanged sequence without texts closes without a question; one with a source SQL
-// but no name is refused; a changed one asks, and "No" drops the change.
+// but no name is refused; a changed one asks, and "No" drops the change made since the show.
 TEST_P(SequenceEditorTest, CloseAsksOnlyWhatItMust)
 {
     openSequence("Oracle", "Oracle");
@@ -204,7 +210,13 @@ TEST_P(SequenceEditorTest, CloseAsksOnlyWhatItMust)
     TearDown();
     SetUp();
     openSequence("Oracle", "Oracle", "select * from T");
+    // The editor's show is a commit point: what the template window changed before is stored.
+    TQueryDataSet &main = session->qry_IMP_MAIN();
+    main.Edit();
+    main.SetFieldValue(main.FieldIndex("sName"), "Before the editor");
+    main.Post();
     runEditor([&](Tfc_Cfg *e) {
+        EXPECT_EQ(scalar("select sName from Imp_Main where iMainCode = 12").toString(), "Before the editor");
         e->pbtnCloseBase->click();
         ASSERT_TRUE(e->isVisible());
         EXPECT_EQ(prompter.shown().back().text, "Processing Sequence Name must be entered!");
@@ -339,14 +351,29 @@ TEST_P(SequenceEditorTest, ProcessedRecordsScriptGoesToTheScriptWindow)
               "CREATE INDEX IDX1_ACC ON ACC (JobID);");
 }
 
-// An XML source: the picture of the editor.
-TEST_P(SequenceEditorTest, XmlSourcePicture)
+// An XML source: the staging tables are built before the first text is tested, and not again
+// while the template window keeps them.
+TEST_P(SequenceEditorTest, XmlSourceStagesItsTablesOnceBeforeTheFirstTest)
 {
     openSequence("XML-RS", "File", "select * from ORDERS_12_2", "Orders");
+    writeFile("orders.xml", "<Orders><Order><N>1</N></Order></Orders>");
     runEditor([&](Tfc_Cfg *e) {
         vxtest::SaveGrab(e, "Tfc_Cfg_xml_source");
+        answerOpened("Tfc_SourceSQL");
+        e->btnTestSqlClick();
+        EXPECT_TRUE(window->XmlTables().bXML_Created);
+        EXPECT_EQ(scalar("select count(*) from ORDERS_12_2").toInt(), 1);
+        repo().exec("drop table ORDERS_12_2");
+        answerOpened("Tfc_SourceSQL");
+        e->btnTestSqlClick();
+        EXPECT_FALSE(tableExists("ORDERS_12_2"));
         e->pbtnCloseBase->click();
     });
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[1].caption, "Data Source SQL");
+    EXPECT_EQ(opened[1].handOver.value("sSection").toString(), "B_");
+    EXPECT_EQ(opened[1].handOver.value("sSQL").toString(), "select * from ORDERS_12_2");
+    EXPECT_TRUE(prompter.shown().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SequenceEditorTest,
