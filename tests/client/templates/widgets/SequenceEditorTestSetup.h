@@ -70,7 +70,7 @@ protected:
                             "sSrcTimeFmt = 'hh:nn:ss' where iMainCode = %1").arg(kCode));
         repo().exec(QString("update Imp_Dest set sDBType = '%1' where iMainCode = %2").arg(destType).arg(kCode));
         selectInList(kCode, kVer);
-        session = std::make_unique<TConfigSession>(*dm, sessionWindow, vx::client::mytEdit, QStringLiteral("EDITOR"));
+        session = std::make_unique<TConfigSession>(*dm, sessionWindow, mode, QStringLiteral("EDITOR"));
         session->iMainCode = double(kCode);
         session->iVerNum = double(kVer);
         session->OpenTemplate();
@@ -103,6 +103,7 @@ protected:
     }
 
     QString folder;
+    vx::client::TMyOpenType mode = vx::client::mytEdit;  // how the template is opened
     SessionWindow sessionWindow;
     std::unique_ptr<TConfigSession> session;
     std::unique_ptr<TestTemplateWindow> window;

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -373,6 +374,23 @@ TEST_P(SequenceEditorTest, XmlSourceStagesItsTablesOnceBeforeTheFirstTest)
     EXPECT_EQ(opened[1].caption, "Data Source SQL");
     EXPECT_EQ(opened[1].handOver.value("sSection").toString(), "B_");
     EXPECT_EQ(opened[1].handOver.value("sSQL").toString(), "select * from ORDERS_12_2");
+    EXPECT_TRUE(prompter.shown().empty());
+}
+
+// A template opened for viewing: nothing can be changed or saved.
+TEST_P(SequenceEditorTest, ViewModeOffersNoEditing)
+{
+    mode = mytView;
+    openSequence("Oracle", "Oracle", "select * from T", "Seq");
+    runEditor([&](Tfc_Cfg *e) {
+        EXPECT_FALSE(e->btnSave->isVisible());
+        EXPECT_TRUE(e->edtName->isReadOnly());
+        EXPECT_FALSE(e->gbKeys->isEnabled());
+        EXPECT_FALSE(e->gbIncremental->isEnabled());
+        EXPECT_FALSE(e->gbProcessed->isEnabled());
+        vxtest::SaveGrab(e, "Tfc_Cfg_view");
+        e->pbtnCloseBase->click();
+    });
     EXPECT_TRUE(prompter.shown().empty());
 }
 
