@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QTest>
 #include <QWidget>
 
 namespace seqtest {
@@ -18,6 +20,16 @@ using tstest::kCode;
 using tstest::kVer;
 using vx::client::TConfigSession;
 using vx::client::TQueryDataSet;
+
+// Types over the box's text as a person does (an empty text: the text deleted).
+inline void TypeOver(QLineEdit *edit, const QString &text)
+{
+    edit->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(edit, text);
+}
 
 // The session's window side: nothing of its own.
 class SessionWindow : public vx::client::TConfigSessionWindow {};

@@ -58,15 +58,7 @@ protected:
         box->setCurrentIndex(box->findText(text));
         emit box->textActivated(text);
     }
-    // Types over the box's text as a person does (an empty text: the text deleted).
-    static void type(QLineEdit *edit, const QString &text)
-    {
-        edit->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(edit, Qt::Key_Backspace);
-        else
-            QTest::keyClicks(edit, text);
-    }
+    static void type(QLineEdit *edit, const QString &text) { TypeOver(edit, text); }
     // The message the Save button gives (empty when the dialog closed without one).
     QString saveMessage(Tfc_AddEditXML *d)
     {

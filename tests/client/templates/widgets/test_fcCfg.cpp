@@ -132,16 +132,8 @@ protected:
         box->setCurrentText(text);
         emit box->textActivated(text);
     }
-    // Types over the box's text as a person does (an empty text: the text deleted).
-    static void typeInto(QLineEdit *edit, const QString &text)
-    {
-        edit->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(edit, Qt::Key_Backspace);
-        else
-            QTest::keyClicks(edit, text);
-    }
-    static void typeInto(QComboBox *box, const QString &text) { typeInto(box->lineEdit(), text); }
+    static void typeInto(QLineEdit *edit, const QString &text) { TypeOver(edit, text); }
+    static void typeInto(QComboBox *box, const QString &text) { TypeOver(box->lineEdit(), text); }
 
     QList<Opened> opened;
 };
