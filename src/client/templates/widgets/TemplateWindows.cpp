@@ -1,6 +1,8 @@
 #include "TemplateWindows.h"
 
 #include "TemplateDialogs.h"
+#include "fcAddEditXML.h"
+#include "fcCfg.h"
 #include "fcConfig.h"
 #include "fcVerantixPleaseWait.h"
 
@@ -22,6 +24,13 @@ void RegisterTemplateWindows(TWindowRegistry &registry)
             CloseVerantixPleaseWait();
             throw;
         }
+    });
+    // The XML table dialog and the processing-sequence editor, opened with "Ofc_Config".
+    registry.registerWindow(QStringLiteral("Tfc_AddEditXML"), [](const TShellContext &, QWidget *parent) {
+        return static_cast<QWidget *>(new Tfc_AddEditXML(parent));
+    });
+    registry.registerWindow(QStringLiteral("Tfc_Cfg"), [](const TShellContext &context, QWidget *parent) {
+        return static_cast<QWidget *>(new Tfc_Cfg(context, parent));
     });
 }
 

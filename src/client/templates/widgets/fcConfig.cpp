@@ -1444,6 +1444,9 @@ void Tfc_Config::closeEvent(QCloseEvent *event)
         return;
     }
     bClosing_ = true;
+    // The XML staging tables built while the window was open go with it.
+    if (xmlTables_ && xmlTables_->bXML_Created)
+        xmlTables_->DropXmlTables(*context_.dm->dbMain);
     try {
         session_->CloseTemplate();
     } catch (...) {
@@ -1580,6 +1583,27 @@ bool Tfc_Config::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// ---- the sequence editor's and XML table dialog's caller ------------------------------------------
+
+TXmlTables &Tfc_Config::XmlTables()
+{
+    if (!xmlTables_)
+        xmlTables_ = std::make_unique<TXmlTables>(*context_.dm, session_->qry_xml_List(), session_->qry_IMP_MAIN(),
+                                                  session_->qry_IMP_SRC());
+    return *xmlTables_;
+}
+
+bool Tfc_Config::ServerSideScriptsOn() const
+{
+    return btnServerSideScripts->isVisible() && btnServerSideScripts->isEnabled();
+}
+
+void Tfc_Config::ShowSequencesGroup()
+{
+    gbSequences->show();
+    activateWindow();
 }
 
 } // namespace vx::client

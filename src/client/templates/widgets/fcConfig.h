@@ -9,6 +9,7 @@
 #include "client/templates/ucTemplatePageChecks.h"
 #include "common/ucAppConstants.h"
 #include "client/shell/widgets/ShellContext.h"
+#include "SequenceEditorCaller.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -36,7 +37,7 @@ class TQueryDataSet;
 class TTemplateEditorLink;
 class Tfc_FindRecord;
 
-class Tfc_Config : public QWidget, public TTemplateEditor, public TConfigSessionWindow {
+class Tfc_Config : public QWidget, public TTemplateEditor, public TConfigSessionWindow, public TSequenceEditorCaller {
     Q_OBJECT
 public:
     // Reads the open mode from the main window's state; a new template is opened at once, an
@@ -79,11 +80,19 @@ public:
     bool AddTemplateToBusFolder(double pi_TargetNode, double pi_iTempID, double pi_iVerNum,
                                 const QString &pi_sTempName, const QString &pi_sStatus) override;
 
+    // ---- TSequenceEditorCaller: what the sequence editor and the XML table dialog use ---------
+    TXmlTables &XmlTables() override;
+    TMyTemplateType TemplateType() const override { return TemplateType_; }
+    QWidget *Window() override { return this; }
+    bool ServerSideScriptsOn() const override;
+    QString StatusText() const override { return statusText_; }
+    void ShowSequencesGroup() override;
+
     // ---- public state -----------------------------------------------------------------------
     TMyOpenType Open_type = mytView;
     double TargetNode = 0;
     // The template's work without widgets: datasets, opening, Save, Close.
-    TConfigSession &Session() { return *session_; }
+    TConfigSession &Session() override { return *session_; }
     const TShellContext &Context() const { return context_; }
     // Opens the side's test connection (behind the wait form); a failure is shown. True when
     // connected.
@@ -241,6 +250,7 @@ private:
     bool bFloatingPanels_ = false;
     TMyTemplateType TemplateType_ = myTtDB_DB;
     QString statusText_;
+    std::unique_ptr<TXmlTables> xmlTables_;  // made with the session's datasets on first use
 };
 
 } // namespace vx::client

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QFile>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -170,6 +171,34 @@ struct CloseCase {
     const char *kept;  // the stored name afterwards
 };
 
+
+// The XML staging tables built while the window is open (the list's "Create Tables", or a text
+// tested in the sequence editor) are dropped when it closes; the window is the caller the
+// sequence editor and the XML table dialog are handed.
+TEST_P(TemplateWindowTest, XmlStagingTablesGoWithTheWindow)
+{
+    QTemporaryDir folder;
+    QFile file(folder.path() + "/orders.xml");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<Orders><Order><N>1</N></Order></Orders>");
+    file.close();
+    addFullTemplate(90, 1, "Xml", "Edit");
+    exec(QString("insert into Sys_Dir (iDirCode, sDirName, sPath, sClientPath, sProcSvr, sDescription) "
+                 "values (91, 'XMLIN', '%1', '%1', 'LOCAL', 'xml')").arg(folder.path()));
+    exec("update Imp_Src set sDBType = 'XML-RS', iSrcDirCode = 91 where iMainCode = 90");
+    exec("insert into Xml_List (iMainCode, iVerNum, sXmlElement, sXmlFile, sTableName) "
+         "values (90, 1, 'Order', 'orders.xml', 'ORDERS_90_1')");
+    QPointer<Tfc_Config> window = openExisting(90, 1, mytEdit);
+    ASSERT_TRUE(window);
+    auto *caller = dynamic_cast<TSequenceEditorCaller *>(static_cast<QObject *>(window.data()));
+    ASSERT_NE(caller, nullptr);
+    caller->XmlTables().BindXmlTables(*dm->dbMain);
+    EXPECT_EQ(text("select count(*) from ORDERS_90_1"), "1");
+    window->close();
+    QTest::qWait(0);
+    EXPECT_FALSE(window);
+    EXPECT_THROW(text("select count(*) from ORDERS_90_1"), std::exception);
+}
 
 TEST_P(TemplateWindowTest, EditedTemplateClosesAfterTheSaveQuestionAndReleasesItsLock)
 {
