@@ -4,6 +4,7 @@
 #include "client/common/widgets/fcPrompter.h"
 #include "client/foundation/widgets/ClientApplication.h"
 #include "client/foundation/widgets/PrinterCanvas.h"
+#include "client/jobs/widgets/JobWindows.h"
 #include "client/shell/ucClientStartup.h"
 #include "client/shell/widgets/AdministrationWindows.h"
 #include "client/shell/widgets/ClientStartupWindows.h"
@@ -23,6 +24,8 @@ int main(int argc, char **argv)
     vx::client::RegisterAdministrationWindows(registry);
     vx::client::RegisterSystemWindows(registry);
     vx::client::RegisterTemplateWindows(registry);
+    // the job windows
+    vx::client::RegisterJobWindows(registry);
 
     vx::client::TMainState state;
     vx::client::TClientStartupWindows windows(state, registry);
