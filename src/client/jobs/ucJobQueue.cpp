@@ -128,10 +128,9 @@ bool TJobQueue::CallerGone(qint64 iCallerJobCode) const
 TJobQueueButtons TJobQueue::Buttons() const
 {
     TJobQueueButtons b;
-    const bool rows = HasRows();
-    if (rows && !DataSet().Eof()) {
+    b.view = b.exportList = HasRows();
+    if (b.view && !DataSet().Eof()) {
         const TQueryDataSet &ds = DataSet();
-        b.view = b.exportList = true;
         b.remove = CanRemove(ds.Text(QStringLiteral("sStatus")), ds.Integer(QStringLiteral("iLocked")),
                              CallerGone(ds.Integer(QStringLiteral("iCallerJobCode"))));
     }
