@@ -2,6 +2,7 @@
 
 #include "client/common/ucPrompter.h"
 #include "client/common/ucQueryDataSet.h"
+#include "client/common/widgets/ClientLook.h"
 #include "client/common/widgets/GridServices.h"
 #include "client/common/widgets/MyDBGrid.h"
 #include "client/foundation/dmMain.h"
@@ -148,13 +149,15 @@ QWidget *Tfc_JobQue::buildListPage()
 
     dbgrdSource = new TMyDBGrid(page);
     dbgrdSource->setObjectName(QStringLiteral("dbgrdSource"));
-    dbgrdSource->SetTopColor(QColor(0xE8, 0xED, 0xF4));
-    dbgrdSource->SetBottomColor(QColor(0xE8, 0xED, 0xF4));
-    dbgrdSource->SetFixedColor(Qt::white);
+    // The main window's first colour scheme; the title gradient runs in the same colour, since
+    // the grid look writes the titles in white.
+    dbgrdSource->SetTopColor(ClientLook().FirstSchemGridTopColor());
+    dbgrdSource->SetBottomColor(ClientLook().FirstSchemGridTopColor());
+    dbgrdSource->SetFixedColor(ClientLook().FirstSchemGridTopColor());
     QFont title(QStringLiteral("Segoe UI"));
     title.setPixelSize(12);
     dbgrdSource->SetTitleFont(title);
-    dbgrdSource->SetTitleFontColor(Qt::black);
+    dbgrdSource->SetTitleFontColor(ClientLook().FirstSchemGridFontColor());
     dbgrdSource->setEditTriggers(QAbstractItemView::NoEditTriggers);
     InstallJobListPainter(dbgrdSource);
     dbgrdSource->SetDataSet(&queue_.DataSet());
