@@ -264,7 +264,8 @@ QWidget *Tfc_JobQue::buildButtonPanel()
     connect(btnRemoveJob, &QPushButton::clicked, this, &Tfc_JobQue::btnRemoveJobClick);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
-    // The job summary report belongs to the reports; the button stays without an action here.
+    // The job summary report's window comes with the reports; until then the button, hidden in
+    // the standard layout, has no action.
     btnWord->setEnabled(false);
     return panel;
 }
@@ -298,6 +299,10 @@ bool Tfc_JobQue::eventFilter(QObject *watched, QEvent *event)
     // Entering the list and a key released in it follow the current row with the buttons.
     if (watched == dbgrdSource && (event->type() == QEvent::FocusIn || event->type() == QEvent::KeyRelease))
         UpdateJobButtons();
+    // The report button follows the row the list is entered on: only a completed job has one.
+    if (watched == dbgrdSource && event->type() == QEvent::FocusIn)
+        btnWord->setEnabled(queue_.HasRows() && !queue_.DataSet().Eof()
+                            && queue_.DataSet().Text(QStringLiteral("sStatus")) == u"Completed");
     return Tfc_base::eventFilter(watched, event);
 }
 

@@ -13,11 +13,15 @@
 #include "client/jobs/widgets/fcJobQue.h"
 #include "client/shell/widgets/WindowRegistry.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
@@ -190,8 +194,29 @@ TEST_P(JobQueueWindowTest, ExportIsReadBackByPythonsCsv)
     EXPECT_EQ(vxtest::PythonCsvRows(file, "cp1252").size(), 8);
 }
 
+TEST_P(JobQueueWindowTest, SearchMovesToTheNextMatchingRow)
+{
+    window->cboFieldSearch->setCurrentIndex(window->cboFieldSearch->findText("Template Name"));
+    ASSERT_GE(window->cboFieldSearch->currentIndex(), 0);
+    window->edcboFieldSearch->setText("ORDERS");
+    window->btnSearchClick();
+    EXPECT_EQ(window->Queue().DataSet().Integer("iJobCode"), 21);  // the next one after job 10
+    window->chExactSearch->setChecked(true);
+    window->edcboFieldSearch->setText("Load");
+    prompter.closeNextMessage(TMessageBoxClose::Button);  // "Finished searching."
+    window->btnSearchClick();
+    EXPECT_EQ(window->Queue().DataSet().Integer("iJobCode"), 10);
+    EXPECT_TRUE(prompter.scriptDone());
+}
+
 TEST_P(JobQueueWindowTest, PrintGivesTwoLandscapePages)
 {
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        // Without a default printer "Print" says so and prints nothing.
+        prompter.closeNextMessage(TMessageBoxClose::Button);
+        window->BitBtn1Click();
+        EXPECT_EQ(errorTexts().last(), "There is no default printer.");
+    }
     showChart();
     QTemporaryDir dir;
     const QString file = dir.filePath("chart.pdf");
