@@ -84,21 +84,7 @@ bool TJobQueue::Refresh()
 
 bool TJobQueue::LocateJob(qint64 iJobCode)
 {
-    TQueryDataSet &ds = DataSet();
-    if (!ds.Active())
-        return false;
-    ds.DisableControls();
-    const int before = ds.RecNo();
-    bool found = false;
-    for (ds.First(); !ds.Eof(); ds.Next())
-        if (ds.Integer(kJobCode) == iJobCode) {
-            found = true;
-            break;
-        }
-    if (!found)
-        ds.MoveTo(before);
-    ds.EnableControls();
-    return found;
+    return LocateNumber(DataSet(), kJobCode, double(iJobCode));
 }
 
 bool TJobQueue::CanRemove(const QString &sStatus, qint64 iLocked, bool callerGone)
