@@ -826,4 +826,22 @@ void TQueryDataSet::setState(TDataSetState state)
     emit StateChanged(state);
 }
 
+bool LocateNumber(TQueryDataSet &ds, const QString &field, double value)
+{
+    if (!ds.Active())
+        return false;
+    ds.DisableControls();
+    const int before = ds.RecNo();
+    bool found = false;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        if (ds.Number(field) == value) {
+            found = true;
+            break;
+        }
+    if (!found)
+        ds.MoveTo(before);
+    ds.EnableControls();
+    return found;
+}
+
 } // namespace vx::client

@@ -189,4 +189,8 @@ private:
     int pendingFirst_ = 0;
 };
 
+// Moves an open dataset to its first row whose number field holds the value; false, with the
+// row left where it was, when none does. The grids follow only the final move.
+bool LocateNumber(TQueryDataSet &dataSet, const QString &field, double value);
+
 } // namespace vx::client

@@ -63,23 +63,9 @@ void TScheduledJobs::Refresh()
 
 bool TScheduledJobs::LocateJob(double iJobCode)
 {
-    TQueryDataSet &ds = DataSet();
-    if (!ds.Active())
-        return false;
-    ds.DisableControls();
-    const int before = ds.RecNo();
-    bool found = false;
-    for (ds.First(); !ds.Eof(); ds.Next())
-        if (ds.Number(QStringLiteral("iJobCode")) == iJobCode) {
-            found = true;
-            break;
-        }
     // A job that is not listed (drawn from the journal, or hidden by the class filter) must not
     // change the job the list's commands act on.
-    if (!found)
-        ds.MoveTo(before);
-    ds.EnableControls();
-    return found;
+    return LocateNumber(DataSet(), QStringLiteral("iJobCode"), iJobCode);
 }
 
 TJobCommandStates TScheduledJobs::CommandStates() const

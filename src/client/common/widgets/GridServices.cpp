@@ -12,7 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPrinter>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 
 namespace vx::client {
@@ -146,7 +146,7 @@ int GetTextWidth(const QString &text, const QFont &font)
     return QFontMetrics(font).horizontalAdvance(text);
 }
 
-QImage StringGridToBitmap(QTableWidget *grid)
+QImage StringGridToBitmap(QTableView *grid)
 {
     QImage picture(grid->size(), QImage::Format_RGB32);
     picture.fill(Qt::white);
@@ -161,7 +161,7 @@ void DrawPictureOnPage(QPainter &p, const QImage &picture, int x, int y, QSize p
         p.drawImage(QRect(QPoint(x, y), fitted), picture);
 }
 
-void PrintStringGrid(QTableWidget *grid, int x, int y, QPrinter &printer)
+void PrintStringGrid(QTableView *grid, int x, int y, QPrinter &printer)
 {
     const QImage picture = StringGridToBitmap(grid);
     QPainter p(&printer);

@@ -10,7 +10,7 @@
 class QComboBox;
 class QMenu;
 class QPrinter;
-class QTableWidget;
+class QTableView;
 class QWidget;
 
 namespace vx::client {
@@ -53,10 +53,10 @@ void PadControlHint(QWidget *control);
 int GetTextWidth(const QString &text, const QFont &font);
 
 // The picture of a string grid at its client size.
-QImage StringGridToBitmap(QTableWidget *grid);
+QImage StringGridToBitmap(QTableView *grid);
 // Draws a picture on a page of `pageSize` at (x, y), page-high or page-wide as it fits.
 void DrawPictureOnPage(QPainter &p, const QImage &picture, int x, int y, QSize pageSize);
 // Prints the grid's picture on the printer's current page.
-void PrintStringGrid(QTableWidget *grid, int x, int y, QPrinter &printer);
+void PrintStringGrid(QTableView *grid, int x, int y, QPrinter &printer);
 
 } // namespace vx::client

@@ -4,7 +4,8 @@ namespace vx::client {
 
 class TWindowRegistry;
 
-// "Tfc_SystemMonitor" (Job Details) and "Tfc_Schedule" (the schedule dialog).
+// "Tfc_JobQue" (the job queue window), "Tfc_SystemMonitor" (Job Details) and "Tfc_Schedule" (the
+// schedule dialog).
 void RegisterJobWindows(TWindowRegistry &registry);
 
 } // namespace vx::client

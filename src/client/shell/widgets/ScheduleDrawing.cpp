@@ -1,6 +1,9 @@
 #include "ScheduleDrawing.h"
 
 #include "client/common/widgets/GridDrawing.h"
+#include "client/common/widgets/MyDBGrid.h"
+#include "client/foundation/widgets/MyStringGrid.h"
+#include "client/shell/ucJobChartBuilder.h"
 
 #include <QPainterPath>
 
@@ -168,6 +171,40 @@ void DrawToParallel(QPainter &p, const QString &text, const QRect &rect, int col
         stroke(text);
     }
     p.restore();
+}
+
+void InstallJobListPainter(TMyDBGrid *grid)
+{
+    grid->OnDrawColumnCell = [grid](QPainter &p, const QRect &rect, int row, int column, const TCellState &state) {
+        TQueryDataSet *ds = grid->DataSet();
+        if (!ds || row >= ds->RecordCount())
+            return;
+        auto value = [&](const char *field) {
+            const int c = ds->FieldIndex(QString::fromLatin1(field));
+            return c < 0 ? QVariant() : ds->RowValue(row, c);
+        };
+        TJobListCell cell;
+        const QString field = grid->ColumnFieldName(column);
+        cell.column = field.compare(u"iLocked", Qt::CaseInsensitive) == 0    ? TJobListColumn::Lock
+            : field.compare(u"iJobCode", Qt::CaseInsensitive) == 0           ? TJobListColumn::JobId
+                                                                             : TJobListColumn::Other;
+        cell.text = ds->RowDisplayText(row, column);
+        cell.status = value("sStatus").toString();
+        cell.iLocked = value("iLocked").toInt();
+        cell.iCallerJobCode = value("iCallerJobCode").toDouble();
+        cell.selected = state.Selected && !state.CurrentRow;
+        cell.current = state.CurrentRow || state.Focused;
+        DrawJobListCell(p, rect, cell, grid->font());
+    };
+}
+
+void InstallJobChartPainter(TMyStringGrid *grid)
+{
+    grid->OnDrawCell = [](TMyStringGrid *g, QPainter &p, int col, int row, const QRect &rect) {
+        const QString text = g->Model().GetCell(col, row);
+        const QString status = row > 0 ? g->Model().GetCell(col, row - 1) : QString();
+        DrawJobChartCell(p, rect, text, JobChartBuilder::GetJobColor(status), g->Model().DefaultColWidth());
+    };
 }
 
 } // namespace vx::client

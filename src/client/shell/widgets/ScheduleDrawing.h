@@ -9,6 +9,9 @@
 
 namespace vx::client {
 
+class TMyDBGrid;
+class TMyStringGrid;
+
 // The text colour of a job-list row by its status.
 QColor JobStatusTextColor(const QString &status);
 
@@ -37,5 +40,12 @@ void DrawJobChartCell(QPainter &p, const QRect &rect, const QString &text, const
 // The connector strokes of a marker text ("|", "+", "-", "|_", "|-", "-|", "_|", "+|" and the
 // two-halves forms "-||_", "-||-", "_||_", "_||-"); any other text draws nothing.
 void DrawToParallel(QPainter &p, const QString &text, const QRect &rect, int columnWidth);
+
+// Makes the grid paint its rows as a job list (DrawJobListCell over its dataset's sStatus,
+// iLocked and iCallerJobCode).
+void InstallJobListPainter(TMyDBGrid *grid);
+// Makes the grid paint its cells as a job chart (DrawJobChartCell, the status in the cell
+// above giving a job cell's colour).
+void InstallJobChartPainter(TMyStringGrid *grid);
 
 } // namespace vx::client

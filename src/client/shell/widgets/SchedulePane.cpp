@@ -242,27 +242,7 @@ void TSchedulePane::buildJobGrid()
     jobGrid_->SetTitleRowHeight(22);
     jobGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     jobGrid_->setContextMenuPolicy(Qt::CustomContextMenu);
-    jobGrid_->OnDrawColumnCell = [this](QPainter &p, const QRect &rect, int row, int column, const TCellState &state) {
-        TQueryDataSet *ds = jobGrid_->DataSet();
-        if (!ds || row >= ds->RecordCount())
-            return;
-        auto value = [&](const char *field) {
-            const int c = ds->FieldIndex(QString::fromLatin1(field));
-            return c < 0 ? QVariant() : ds->RowValue(row, c);
-        };
-        TJobListCell cell;
-        const QString field = jobGrid_->ColumnFieldName(column);
-        cell.column = field.compare(u"iLocked", Qt::CaseInsensitive) == 0    ? TJobListColumn::Lock
-            : field.compare(u"iJobCode", Qt::CaseInsensitive) == 0           ? TJobListColumn::JobId
-                                                                             : TJobListColumn::Other;
-        cell.text = ds->RowDisplayText(row, column);
-        cell.status = value("sStatus").toString();
-        cell.iLocked = value("iLocked").toInt();
-        cell.iCallerJobCode = value("iCallerJobCode").toDouble();
-        cell.selected = state.Selected && !state.CurrentRow;
-        cell.current = state.CurrentRow || state.Focused;
-        DrawJobListCell(p, rect, cell, jobGrid_->font());
-    };
+    InstallJobListPainter(jobGrid_);
     connect(jobGrid_, &QAbstractItemView::doubleClicked, this, [this] {
         try {
             OpenDetails();
@@ -284,11 +264,7 @@ void TSchedulePane::buildChart()
     chart_->horizontalHeader()->hide();
     chart_->verticalHeader()->hide();
     chart_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    chart_->OnDrawCell = [this](TMyStringGrid *grid, QPainter &p, int col, int row, const QRect &rect) {
-        const QString text = grid->Model().GetCell(col, row);
-        const QString status = row > 0 ? grid->Model().GetCell(col, row - 1) : QString();
-        DrawJobChartCell(p, rect, text, JobChartBuilder::GetJobColor(status), grid->Model().DefaultColWidth());
-    };
+    InstallJobChartPainter(chart_);
     connect(chart_, &QTableView::clicked, this, [this](const QModelIndex &i) { SelectChartCell(i.column(), i.row()); });
     connect(chart_, &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
         qint64 code = 0;
