@@ -9,6 +9,11 @@
 
 namespace vx::client {
 
+// The text of a processing sequence that its editor is opened on: none (the editor itself), the
+// source SQL, the destination file header or footer, the database server-side scripts, the
+// before-record-processing scripts.
+enum TCFG_OpenType : int { opNormal, opSourceQry, opFileHeader, opFileFooter, opServerSideScrpts, opEventProcess };
+
 struct TTemplateKind {
     TMyTemplateType TemplateType = myTtDB_DB;
     // The source type, " --> " and the destination type (IMP_MAIN.sSrcDest).
