@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -57,9 +58,33 @@ void Tfc_Config::buildDataMappingTools(QWidget *page)
     deleteRow->addWidget(btnDeleteAll);
     btnPathmere = toolPush(gbSequences, "btnPathmere", QStringLiteral(" Import from Pathmere "));
     btnCorvane = toolPush(gbSequences, "btnCorvane", QStringLiteral(" Import from Corvane "));
-    tools->insertWidget(tools->count() - 2, pnlDeleteAll);
-    tools->insertWidget(tools->count() - 2, btnPathmere);
-    tools->insertWidget(tools->count() - 2, btnCorvane);
+    // A second row of sequence tools under the first.
+    auto *moreTools = new QHBoxLayout;
+    moreTools->addWidget(pnlDeleteAll);
+    moreTools->addWidget(btnPathmere);
+    moreTools->addWidget(btnCorvane);
+    moreTools->addStretch(1);
+    seqColumn->insertLayout(1, moreTools);
+    // The first column (">>") shows whether the sequence runs: a green mark, or a grey one for a
+    // disabled sequence.
+    dbgSequences->OnDrawColumnCell = [this](QPainter &p, const QRect &rect, int row, int column,
+                                            const TCellState &state) {
+        TQueryDataSet *ds = dbgSequences->DataSet();
+        if (!ds || dbgSequences->ColumnFieldName(column).compare(QLatin1String("iFileSkipRecs"), Qt::CaseInsensitive)) {
+            dbgSequences->DefaultDrawColumnCell(p, rect, row, column, state);
+            return;
+        }
+        p.save();
+        p.fillRect(rect, state.CurrentRow ? QColor(0xDD, 0xE8, 0xF5) : QColor(Qt::white));
+        const bool disabled = TRowSet::VariantText(ds->RowValue(row, column)) != QLatin1String("0") &&
+                              !ds->RowValue(row, column).isNull();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(disabled ? QColor(0xA0, 0xA0, 0xA0) : QColor(0x2E, 0xA0, 0x44));
+        p.setPen(Qt::NoPen);
+        const int d = std::min(rect.height(), rect.width()) - 8;
+        p.drawEllipse(QRect(rect.center().x() - d / 2, rect.center().y() - d / 2, d, d));
+        p.restore();
+    };
 
     // The destination-file panel of a File destination, under the script buttons.
     pnlDestFiles = new QWidget(gbSequences);
