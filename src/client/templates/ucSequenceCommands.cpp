@@ -150,11 +150,14 @@ bool TSequenceCommands::Clone()
     return true;
 }
 
+bool TSequenceCommands::confirmDelete(const QString &what)
+{
+    return HasSequence() && ConfirmYesNo(session_.dm().Get_Message(14, what)) == mrYes;
+}
+
 bool TSequenceCommands::Delete()
 {
-    if (!HasSequence())
-        return false;
-    if (ConfirmYesNo(session_.dm().Get_Message(14, QStringLiteral("Configuration sequence"))) != mrYes)
+    if (!confirmDelete(QStringLiteral("Configuration sequence")))
         return false;
     TQueryDataSet &ds = cfg();
     Tuc_Config &store = session_.uc_Config();
@@ -190,9 +193,7 @@ bool TSequenceCommands::Delete()
 
 bool TSequenceCommands::DeleteAll()
 {
-    if (!HasSequence())
-        return false;
-    if (ConfirmYesNo(session_.dm().Get_Message(14, QStringLiteral("All configuration sequences"))) != mrYes)
+    if (!confirmDelete(QStringLiteral("All configuration sequences")))
         return false;
     TQueryDataSet &ds = cfg();
     Tuc_Config &store = session_.uc_Config();

@@ -71,6 +71,8 @@ private:
     TQueryDataSet &cfg() { return session_.qry_Imp_Cfg(); }
     TColumnMapping &mapping();
     void reopen(int position);
+    // Message 14 for what is deleted, answered Yes, with a sequence to delete.
+    bool confirmDelete(const QString &what);
     void refreshed();
     void logInView(const QString &action);
     void setFlag(int value);

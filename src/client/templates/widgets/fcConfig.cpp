@@ -1150,10 +1150,7 @@ void Tfc_Config::set_buttons()
     in.procedureNames = {edtSrcBefProc->text(), edtSrcAfterProc->text(), edtDestBefProc->text(),
                          edtDestAfterProc->text()};
     const TCommandRuleState r = TTemplateCommandRules::Evaluate(in);
-    const auto apply = [](QWidget *w, const TCommandState &state) {
-        w->setVisible(state.visible);
-        w->setEnabled(state.enabled);
-    };
+    const auto apply = &Tfc_Config::applyState;
     apply(btnSave, r.save);
     apply(btnFinalise, r.finalise);
     apply(btnSubmit, r.submit);

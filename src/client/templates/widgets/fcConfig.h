@@ -217,6 +217,8 @@ private:
     void buildDataMappingTools(QWidget *page);
     void wireDataMapping();
     void ShowSequenceEditor();
+    // A control shown and enabled as its command's state says.
+    static void applyState(QWidget *w, const TCommandState &state);
     void applySequenceRules(const TCommandRuleState &rules);
     bool dataMappingEvent(QObject *watched, QEvent *event);
     // Runs a page command; an error is shown in the error box.

@@ -220,12 +220,15 @@ void Tfc_Config::OpenCfgBtn(TCFG_OpenType type)
 
 void Tfc_Config::SetCfgBtns() { set_buttons(); }
 
+void Tfc_Config::applyState(QWidget *w, const TCommandState &state)
+{
+    w->setVisible(state.visible);
+    w->setEnabled(state.enabled);
+}
+
 void Tfc_Config::applySequenceRules(const TCommandRuleState &r)
 {
-    const auto apply = [](QWidget *w, const TCommandState &state) {
-        w->setVisible(state.visible);
-        w->setEnabled(state.enabled);
-    };
+    const auto apply = &Tfc_Config::applyState;
     const auto applyItem = [](QAction *a, const TCommandState &state) {
         a->setVisible(state.visible);
         a->setEnabled(state.enabled);
@@ -344,26 +347,29 @@ void Tfc_Config::wireDataMapping()
         dialog.exec();
         set_buttons();
     });
-    on(btnPathmere, [this] {
-        if (context_.state && !context_.state->bPathmere)
-            context_.state->bPathmere = context_.dm->SetPathmereConnection();
-        if (!context_.state || !context_.state->bPathmere) {
-            DisplayErrorBox(QStringLiteral("Please register the Pathmere database under the \"DB Registration\" menu!"));
+    // The sibling product's connection, opened once and kept by the main window; without it the
+    // person is asked to register the product's database.
+    const auto sibling = [this](bool TMainState::*held, bool (Tdm_main::*open)(), const QString &product) {
+        if (!context_.state || !context_.dm)
+            return false;
+        if (!(context_.state->*held))
+            context_.state->*held = (context_.dm->*open)();
+        if (!(context_.state->*held))
+            DisplayErrorBox("Please register the " + product + " database under the \"DB Registration\" menu!");
+        return context_.state->*held;
+    };
+    on(btnPathmere, [this, sibling] {
+        if (!sibling(&TMainState::bPathmere, &Tdm_main::SetPathmereConnection, QStringLiteral("Pathmere")))
             return;
-        }
         session_->OpenDestTblSrcFlds(false);
         showOtherWindow(QStringLiteral("Tfc_CopyProfFunctions"), QStringLiteral("Generate Configuration"));
         session_->qry_Imp_Cfg().First();
         set_buttons();
         SetGrids();
     });
-    on(btnCorvane, [this] {
-        if (context_.state && !context_.state->bMDMReg)
-            context_.state->bMDMReg = context_.dm->SetMDMConnection();
-        if (!context_.state || !context_.state->bMDMReg) {
-            DisplayErrorBox(QStringLiteral("Please register the Corvane database under the \"DB Registration\" menu!"));
+    on(btnCorvane, [this, sibling] {
+        if (!sibling(&TMainState::bMDMReg, &Tdm_main::SetMDMConnection, QStringLiteral("Corvane")))
             return;
-        }
         if (sequences_->Count() > 0) {
             DisplayErrorBox(QStringLiteral("Please clear all \"Processing Sequences\" and try again."));
             return;
