@@ -98,23 +98,26 @@ void TSequenceCommands::New()
         Refreshed();
     bNewSeq = true;
     const int position = ds.RecNo();
-    try {
-        if (ShowSequenceEditor)
-            ShowSequenceEditor();
-    } catch (...) {
-        bNewSeq = false;
-        if (ds.State() == TDataSetState::Insert)
-            ds.Cancel();
-        reopen(position);
-        refreshed();
-        throw;
-    }
+    const std::exception_ptr failure = showEditor();
     // A row the editor did not store is dropped.
     if (ds.State() == TDataSetState::Insert)
         ds.Cancel();
     bNewSeq = false;
     reopen(position);
     refreshed();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+std::exception_ptr TSequenceCommands::showEditor()
+{
+    try {
+        if (ShowSequenceEditor)
+            ShowSequenceEditor();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
 }
 
 void TSequenceCommands::EditOrView()
@@ -123,13 +126,7 @@ void TSequenceCommands::EditOrView()
         return;
     bNewSeq = false;
     const int position = cfg().RecNo();
-    std::exception_ptr failure;
-    try {
-        if (ShowSequenceEditor)
-            ShowSequenceEditor();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = showEditor();
     if (cfg().State() != TDataSetState::Browse)
         cfg().Cancel();
     reopen(position);
@@ -334,13 +331,7 @@ void TSequenceCommands::OpenCfgBtn(TCFG_OpenType type)
     if (Count() < 1)
         return;
     CFG_OpenType = type;
-    std::exception_ptr failure;
-    try {
-        if (ShowSequenceEditor)
-            ShowSequenceEditor();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = showEditor();
     CFG_OpenType = opNormal;
     refreshed();
     if (failure)

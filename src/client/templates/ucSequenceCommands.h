@@ -9,6 +9,7 @@
 #include "ucTemplateCommandRules.h"
 #include "ucTemplateKinds.h"
 
+#include <exception>
 #include <functional>
 
 namespace vx::client {
@@ -71,6 +72,8 @@ private:
     TQueryDataSet &cfg() { return session_.qry_Imp_Cfg(); }
     TColumnMapping &mapping();
     void reopen(int position);
+    // The sequence editor shown; its failure is handed back for after the clean-up.
+    std::exception_ptr showEditor();
     // Message 14 for what is deleted, answered Yes, with a sequence to delete.
     bool confirmDelete(const QString &what);
     void refreshed();

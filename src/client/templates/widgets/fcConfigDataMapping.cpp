@@ -44,12 +44,22 @@ QPushButton *toolPush(QWidget *parent, const char *name, const QString &caption)
     return b;
 }
 
+// A row of buttons, left-aligned, added to a column.
+void addButtonRow(QBoxLayout *column, std::initializer_list<QWidget *> buttons)
+{
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *b : buttons)
+        row->addWidget(b);
+    row->addStretch(1);
+    column->addLayout(row);
+}
+
 } // namespace
 
 void Tfc_Config::buildDataMappingTools(QWidget *page)
 {
     auto *seqColumn = static_cast<QVBoxLayout *>(gbSequences->layout());
-    auto *tools = static_cast<QHBoxLayout *>(seqColumn->itemAt(0)->layout());
     pnlDeleteAll = new QWidget(gbSequences);
     pnlDeleteAll->setObjectName(QStringLiteral("pnlDeleteAll"));
     auto *deleteRow = new QHBoxLayout(pnlDeleteAll);
@@ -114,8 +124,6 @@ void Tfc_Config::buildDataMappingTools(QWidget *page)
     auto *srcBox = page->findChild<QGroupBox *>(QStringLiteral("gbSrcFields"));
     srcBox->setTitle(QStringLiteral(" Source Dataset "));
     auto *srcColumn = static_cast<QVBoxLayout *>(srcBox->layout());
-    auto *srcRow1 = new QHBoxLayout;
-    auto *srcRow2 = new QHBoxLayout;
     btnSrcSortName = toolPush(srcBox, "btnSrcSortName", QStringLiteral(" Sort by name "));
     btnSrcSortPosition = toolPush(srcBox, "btnSrcSortPosition", QStringLiteral("  Sort by position "));
     btnMapColumn = toolPush(srcBox, "btnMapColumn", QStringLiteral("Map column"));
@@ -123,33 +131,19 @@ void Tfc_Config::buildDataMappingTools(QWidget *page)
     btnSrcColumns = toolPush(srcBox, "btnSrcColumns", QStringLiteral(" Source Data Columns "));
     btnNewVirtualSrc = toolPush(srcBox, "btnNewVirtualSrc", QStringLiteral("New Virtual Source Column"));
     btnEditSrcCol = toolPush(srcBox, "btnEditSrcCol", QStringLiteral("Edit Source Column"));
-    for (QPushButton *b : {btnSrcSortName, btnSrcSortPosition, btnMapColumn, btnMapAll})
-        srcRow1->addWidget(b);
-    srcRow1->addStretch(1);
-    for (QPushButton *b : {btnSrcColumns, btnNewVirtualSrc, btnEditSrcCol})
-        srcRow2->addWidget(b);
-    srcRow2->addStretch(1);
-    srcColumn->addLayout(srcRow1);
-    srcColumn->addLayout(srcRow2);
+    addButtonRow(srcColumn, {btnSrcSortName, btnSrcSortPosition, btnMapColumn, btnMapAll});
+    addButtonRow(srcColumn, {btnSrcColumns, btnNewVirtualSrc, btnEditSrcCol});
 
     // Destination column tools beside the sort buttons.
     auto *fldBox = page->findChild<QGroupBox *>(QStringLiteral("gbDestFields"));
     auto *fldColumn = static_cast<QVBoxLayout *>(fldBox->layout());
-    auto *fldRow = new QHBoxLayout;
     btnMappingRule = toolPush(fldBox, "btnMappingRule", QStringLiteral("Destination Column Mapping Rule"));
     btnNewDestCol = toolPush(fldBox, "btnNewDestCol", QStringLiteral("New Destination Column"));
     btnEditDestCol = toolPush(fldBox, "btnEditDestCol", QStringLiteral(" Edit Destination Column"));
     btnGetHeader = toolPush(fldBox, "btnGetHeader", QStringLiteral(" Get \"File Header Record\""));
     btnGenHeader = toolPush(fldBox, "btnGenHeader", QStringLiteral("Generate \"Destination File Header Record\""));
-    for (QPushButton *b : {btnMappingRule, btnNewDestCol, btnEditDestCol})
-        fldRow->addWidget(b);
-    fldRow->addStretch(1);
-    fldColumn->addLayout(fldRow);
-    auto *headerRow = new QHBoxLayout;
-    headerRow->addWidget(btnGetHeader);
-    headerRow->addWidget(btnGenHeader);
-    headerRow->addStretch(1);
-    fldColumn->addLayout(headerRow);
+    addButtonRow(fldColumn, {btnMappingRule, btnNewDestCol, btnEditDestCol});
+    addButtonRow(fldColumn, {btnGetHeader, btnGenHeader});
 
     // The sequence grid's menu.
     pumSequence = new QMenu(this);
