@@ -1,5 +1,6 @@
 #include "ucConfigSession.h"
 
+#include "ucColumnMapping.h"
 #include "ucTemplateKinds.h"
 #include "ucTemplateStatus.h"
 
@@ -107,10 +108,12 @@ TConfigSession::TConfigSession(Tdm_main &dm, TConfigSessionWindow &window, TMyOp
     };
 
     uc_Config_ = std::make_unique<Tuc_Config>(dm, repository, this);
+    mapping_ = std::make_unique<TColumnMapping>(*this, *uc_Config_, repository);
 }
 
 TConfigSession::~TConfigSession()
 {
+    mapping_.reset();
     uc_Config_.reset();
     sets_.clear();
     buffer_.reset();
@@ -186,28 +189,13 @@ void TConfigSession::setDestPassword(const QString &password)
 
 void TConfigSession::OpenDestTblSrcFlds(bool pi_UseCurrentSort)
 {
-    OpenSequenceDetails();
+    mapping_->OpenDestTblSrcFlds(pi_UseCurrentSort);
     window_.OpenDestTblSrcFlds(pi_UseCurrentSort);
 }
 
 void TConfigSession::OpenSequenceDetails()
 {
-    const auto current = [](TQueryDataSet &ds, const char *field) {
-        return ds.Active() && !ds.Eof() ? ds.Value(QString::fromLatin1(field)) : QVariant();
-    };
-    const QVariant cfg = current(*qry_Imp_Cfg_, "iCfgCode");
-    const auto reopen = [&](TQueryDataSet &ds) {
-        ds.Close();
-        ds.SetParam(QStringLiteral("IMAINCODE"), uc_Config_->iMainCode);
-        ds.SetParam(QStringLiteral("IVERNUM"), uc_Config_->iVerNum_Current);
-        ds.SetParam(QStringLiteral("iCfgCode"), cfg);
-        if (ds.Statement().hasParam(u"iTblCode"))
-            ds.SetParam(QStringLiteral("iTblCode"), current(*qry_Imp_Dest_Tbl_, "iTblCode"));
-        ds.Open();
-    };
-    reopen(*qry_Imp_Src_Fld_);
-    reopen(*qry_Imp_Dest_Tbl_);
-    reopen(*qry_Imp_Dest_Fld_);
+    mapping_->OpenDestTblSrcFlds(true);
 }
 
 void TConfigSession::setReadOnly()

@@ -19,6 +19,7 @@
 namespace vx::client {
 
 class Tdm_main;
+class TColumnMapping;
 
 // What the session reads of, and tells, the window that shows it. Every member has a plain
 // default (empty boxes, nothing chosen, checks that pass), so a window implements what it has.
@@ -112,6 +113,8 @@ public:
     void OpenSequenceDetails();
 
     Tuc_Config &uc_Config() { return *uc_Config_; }
+    // The Data Mapping page's lists of the current sequence: their order and the mapping.
+    TColumnMapping &Mapping() { return *mapping_; }
     TTemplateEditBuffer &Buffer() { return *buffer_; }
     Tdm_main &dm() { return dm_; }
 
@@ -192,6 +195,7 @@ private:
         *qry_Imp_Dest_Tbl_, *qry_Imp_Dest_Fld_, *qry_IMP_RULES_, *Qry_ParellelTemplates_, *qry_Sys_Dir_,
         *tb_Sys_ErrorsSet_;
     std::unique_ptr<Tuc_Config> uc_Config_;
+    std::unique_ptr<TColumnMapping> mapping_;
     bool closed_ = false;
 };
 

@@ -3,6 +3,7 @@
 // submission writes for it, the file-source test and which sides count as databases for the
 // settings dialog. Pure functions of the type texts: every type test compares the whole text,
 // case-sensitively, as the stored rows hold it.
+#include "client/templates/ucCfgOpenType.h"
 #include "common/ucAppConstants.h"
 
 #include <QString>

@@ -35,6 +35,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -182,6 +183,7 @@ Tfc_Config::Tfc_Config(const TShellContext &context, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), context_(context),
       links_(new TFieldControls(this))
 {
+    registry = &TWindowRegistry::instance();
     setObjectName(QStringLiteral("fc_Config"));
     setAttribute(Qt::WA_DeleteOnClose, true);
     setWindowTitle(QStringLiteral("Template Setup "));
@@ -206,13 +208,23 @@ Tfc_Config::Tfc_Config(const TShellContext &context, QWidget *parent)
         DisplayErrorBox(ExceptionText(std::current_exception()));
     }
     BindDataSets(*session_);
+    // The Data Mapping page's sequence commands over the session.
+    sequences_ = std::make_unique<TSequenceCommands>(*session_);
+    sequences_->ShowSequenceEditor = [this] { ShowSequenceEditor(); };
+    sequences_->Refreshed = [this] {
+        set_buttons();
+        SetGrids();
+    };
     // Parallel links exist only where the repository has their table.
     gbParallel->setVisible(context_.dm->bPrallelTables);
     SetClass();
     SetCaveats(false);
 }
 
-Tfc_Config::~Tfc_Config() = default;
+Tfc_Config::~Tfc_Config()
+{
+    sequences_.reset();
+}
 
 // ---- frame ----------------------------------------------------------------------------------
 
@@ -648,6 +660,7 @@ QWidget *Tfc_Config::buildDataMappingPage()
     destColumn->addWidget(fldBox, 1);
     lower->addLayout(destColumn, 1);
     outer->addLayout(lower, 3);
+    buildDataMappingTools(page);
     return page;
 }
 
@@ -712,12 +725,8 @@ void Tfc_Config::wireCommands()
     const auto notAvailable = [this](QAbstractButton *button, const QString &window) {
         connect(button, &QAbstractButton::clicked, this, [window] { ShowWindowNotAvailable(window); });
     };
-    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{
-             btnSeqNew, btnSeqEdit, btnSeqView, btnSeqDelete, btnSeqClone, btnSeqUp, btnSeqDown, btnSourceSQL,
-             btnHeaderSql, btnFooterSql, btnServerSideScripts, btnOnloadLoadScripts})
-        notAvailable(b, QStringLiteral("Tfc_Cfg"));
-    notAvailable(btnDestTable, QStringLiteral("Tfc_DestTables"));
-    notAvailable(btnReplaceText, QStringLiteral("Tfc_FindReplaceinSQL"));
+    // The Data Mapping page's sequence, column and mapping commands.
+    wireDataMapping();
     notAvailable(btnFinalise, QStringLiteral("Tfc_Config (Finalise)"));
     notAvailable(btnSubmit, QStringLiteral("Tfc_Config (Submit)"));
     notAvailable(btnExport, QStringLiteral("Tfc_Config (Export)"));
@@ -1134,15 +1143,14 @@ void Tfc_Config::set_buttons()
     in.currentSeqSqlBlank = !hasSequence || seq.Text(QStringLiteral("sSrcSqlQry")).trimmed().isEmpty();
     TQueryDataSet &cols = session_->qry_Imp_Src_Fld();
     in.sourceColumnRows = cols.Active() && !cols.IsEmpty();
+    if (sequences_)
+        sequences_->FillCommandInput(in);
     in.editRightOnLevel = hasEditRight();
     in.caveatChosen = cmbCaveat->currentIndex() >= 0;
     in.procedureNames = {edtSrcBefProc->text(), edtSrcAfterProc->text(), edtDestBefProc->text(),
                          edtDestAfterProc->text()};
     const TCommandRuleState r = TTemplateCommandRules::Evaluate(in);
-    const auto apply = [](QWidget *w, const TCommandState &state) {
-        w->setVisible(state.visible);
-        w->setEnabled(state.enabled);
-    };
+    const auto apply = &Tfc_Config::applyState;
     apply(btnSave, r.save);
     apply(btnFinalise, r.finalise);
     apply(btnSubmit, r.submit);
@@ -1172,6 +1180,7 @@ void Tfc_Config::set_buttons()
     apply(btnSrcAftrExecProc, r.procedureParams[1]);
     apply(btnDestBfrExecProc, r.procedureParams[2]);
     apply(btnDestAftrExecProc, r.procedureParams[3]);
+    applySequenceRules(r);
 }
 
 QString Tfc_Config::templateStatusText() const
@@ -1332,12 +1341,53 @@ void Tfc_Config::SetGrids()
                 }
         }
         grid->SetColumns(columns);
+        // The shown columns stand in the listed order.
+        QHeaderView *header = grid->horizontalHeader();
+        int position = 0;
+        for (const TShown &s : shown)
+            for (size_t i = 0; i < columns.size(); ++i)
+                if (columns[i].FieldName.compare(QLatin1String(s.field), Qt::CaseInsensitive) == 0)
+                    header->moveSection(header->visualIndex(int(i)), position++);
     };
     showOnly(dbgParallel, {{"iMainCode_Prl", "Template ID", 120}, {"iVerNum_Prl", "Version #", 120}});
-    showOnly(dbgSequences, {{"iCfgSeq", "Seq #", 60}, {"sDescription", "Processing Sequence", 400}});
-    showOnly(dbgSrcFields, {{"sFldName", "Column Name", 180}, {"sFldType", "Type", 100}});
-    showOnly(dbgDestTables, {{"sTblName", "Table Name", 250}});
-    showOnly(dbgDestFields, {{"sFldName", "Column Name", 180}, {"sFldMap", "Mapping Rule", 200}});
+    // The Data Mapping page's four grids.
+    showOnly(dbgSequences, {{"iFileSkipRecs", ">>", 26},
+                            {"iCfgSeq", "#", 30},
+                            {"sDescription", "Processing Sequence", 300},
+                            {"sSrcKey1", "Source First Key", 110},
+                            {"sSrcKey2", "Source Second Key", 120},
+                            {"sSrcKey3", "Source Third Key", 110},
+                            {"sSrcAcceptedTbl", "Source Processed Records Table", 190}});
+    showOnly(dbgSrcFields, {{"iFldPosInFile", "#", 30},
+                            {"sFldName", "Source Column Name", 150},
+                            {"sFldType", "Data Type", 75},
+                            {"iFldLen", "Length", 50},
+                            {"sFldMap", "Mapping Rule", 120},
+                            {"sFldDefValue", "Test Value", 90},
+                            {"iDecimals", "Decimal", 50}});
+    const QString destType = session_ ? session_->qry_IMP_DEST().Text(QStringLiteral("sDBType")) : QString();
+    const bool file = destType == QLatin1String("File");
+    const QByteArray purge = TTemplateCommandRules::PurgeColumnTitle(destType).toLatin1();
+    if (file)
+        showOnly(dbgDestTables, {{"sTblName", "Destination Table", 150},
+                                 {"sMethod", "Method", 80},
+                                 {"sPurge", purge.constData(), 55},
+                                 {"sSqlFileName", "File Name", 150},
+                                 {"sActionTrg", "Processing Rule", 150}});
+    else
+        showOnly(dbgDestTables, {{"sTblName", "Destination Table", 150},
+                                 {"sMethod", "Method", 80},
+                                 {"sPurge", purge.constData(), 55},
+                                 {"sActionTrg", "Processing Rule", 250}});
+    showOnly(dbgDestFields, {{"iFldPosInFile", "#", 30},
+                             {"sFldName", "Destination Column Name", 150},
+                             {"sFldType", "Data Type", 75},
+                             {"iFldLen", "Length", 50},
+                             {"iDecimals", "Decimal", 50},
+                             {"sFldMap", "Mapping Rule", 150},
+                             {"sFldDefValue", "Default Value", 90},
+                             {"sFldIsMand", "Mandatory", 65},
+                             {"sMapResult", "Test Result", 90}});
 }
 
 void Tfc_Config::refreshControlsOn(TQueryDataSet &dataSet)
@@ -1523,7 +1573,11 @@ std::optional<qint64> Tfc_Config::ChosenClassLevel() const
     return cmbClassLevel->currentData().toLongLong();
 }
 
-void Tfc_Config::OpenDestTblSrcFlds(bool) {}
+void Tfc_Config::OpenDestTblSrcFlds(bool)
+{
+    if (sequences_)
+        SetGrids();
+}
 
 void Tfc_Config::setReadOnly()
 {
@@ -1571,6 +1625,8 @@ void Tfc_Config::changeEvent(QEvent *event)
 
 bool Tfc_Config::eventFilter(QObject *watched, QEvent *event)
 {
+    if (dataMappingEvent(watched, event))
+        return true;
     if (watched == pnlTitle || watched == lblTitle) {
         if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
             if (QWindow *w = windowHandle())

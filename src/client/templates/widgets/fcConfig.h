@@ -6,12 +6,14 @@
 // template rules; the window shows their results and asks the person.
 #include "client/shell/ucTemplateEditors.h"
 #include "client/templates/ucConfigSession.h"
+#include "client/templates/ucSequenceCommands.h"
 #include "client/templates/ucTemplatePageChecks.h"
 #include "common/ucAppConstants.h"
 #include "client/shell/widgets/ShellContext.h"
 #include "SequenceEditorCaller.h"
 
 #include <QPointer>
+#include <QVariantMap>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -23,6 +25,8 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
+class QAction;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
@@ -36,6 +40,7 @@ class TMyDBGrid;
 class TQueryDataSet;
 class TTemplateEditorLink;
 class Tfc_FindRecord;
+class TWindowRegistry;
 
 class Tfc_Config : public QWidget, public TTemplateEditor, public TConfigSessionWindow, public TSequenceEditorCaller {
     Q_OBJECT
@@ -174,6 +179,27 @@ public:
     QPushButton *btnSourceSQL, *btnHeaderSql, *btnFooterSql, *btnServerSideScripts, *btnOnloadLoadScripts,
         *btnDestTable, *btnDestColNumSort, *btnDestColAlphaSort, *btnReplaceText;
 
+    // ---- Data Mapping page: processing sequences, columns and mapping ------------------------
+    // The sequence commands (new, edit, clone, delete, moves, enable) on the template's sequences.
+    TSequenceCommands &Sequences() { return *sequences_; }
+    // Windows of other parts (sequence editor, source columns, destination tables, mapping
+    // editor, sequence generation, master-data import) open through it by class name.
+    TWindowRegistry *registry = nullptr;
+    // A script button: the sequence editor in launcher mode for one text of the current sequence.
+    void OpenCfgBtn(TCFG_OpenType type);
+    // The sequence buttons and menu items (the command rules' sequence part).
+    void SetCfgBtns();
+    QWidget *pnlDeleteAll, *pnlDestFiles;
+    QPushButton *btnDeleteAll, *btnPathmere, *btnCorvane;
+    QPushButton *btnSrcSortName, *btnSrcSortPosition, *btnMapColumn, *btnMapAll, *btnNewVirtualSrc, *btnEditSrcCol,
+        *btnSrcColumns;
+    QPushButton *btnMappingRule, *btnNewDestCol, *btnEditDestCol, *btnGetHeader, *btnGenHeader;
+    QPushButton *btnGenAllHeaders, *btnSetAllFolders, *btnSetAllDelimiters, *btnSetAllQualifiers;
+    QMenu *pumSequence, *pumDestTables, *pumDestFields;
+    QAction *miView, *miNew, *miEdit, *miDelete, *miDeleteAll, *miClone, *miMoveUpDown, *miEnable, *miDisable,
+        *miEnableAll, *miDisableAll;
+    QAction *miFilePath, *miDefaultValue, *miMappingRule, *miGetHeader, *miGenHeaderRow;
+
     // ---- hooks (the program's own unless a test replaces them) ------------------------------
     // Opens the selection dialog on the processing servers; returns the first column chosen
     // ("0" for "Clear", empty for nothing).
@@ -196,6 +222,20 @@ private:
     QWidget *buildDestinationPage();
     QWidget *buildDataMappingPage();
     void wireCommands();
+    // The Data Mapping page's tools, menus, commands and drag and drop.
+    void buildDataMappingTools(QWidget *page);
+    void wireDataMapping();
+    void ShowSequenceEditor();
+    // A control shown and enabled as its command's state says.
+    static void applyState(QWidget *w, const TCommandState &state);
+    void applySequenceRules(const TCommandRuleState &rules);
+    bool dataMappingEvent(QObject *watched, QEvent *event);
+    // Runs a page command; an error is shown in the error box.
+    void guarded(const std::function<void()> &command);
+    // Shows a window of another part modally, with this window as caller and the hand-over.
+    bool showOtherWindow(const QString &className, const QString &caption, const QVariantMap &handOver = {});
+    void setAllFiles(const QString &question, const QString &caption, const QString &prompt, const QString &value,
+                     const std::function<void(const QString &)> &set, const QString &done);
 
     void FormShow();
     void FormActivate();
@@ -236,6 +276,8 @@ private:
     TFieldControls *links_;
     TTemplateEditorLink *link_ = nullptr;
     std::unique_ptr<TConfigSession> session_;
+    std::unique_ptr<TSequenceCommands> sequences_;
+    QPoint dragStart_;
     bool bShown_ = false;
     bool bClosing_ = false;
     std::unique_ptr<Tfc_FindRecord> findRecord_;

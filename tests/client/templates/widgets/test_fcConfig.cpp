@@ -2,14 +2,7 @@
 // PostgreSQL test server): opened by the main window's template commands through the window
 // registry, drawn off screen; pictures go to <build>/test-output/template_window.
 #include "FolderTestRows.h"
-#include "TemplateCommandsFixture.h"
-#include "WidgetTestSupport.h"
-#include "client/common/widgets/ClientControls.h"
-#include "client/shell/widgets/TemplateListPane.h"
-#include "client/shell/widgets/WindowRegistry.h"
-#include "client/shell/widgets/fcMain.h"
-#include "client/templates/widgets/TemplateWindows.h"
-#include "client/templates/widgets/fcConfig.h"
+#include "TemplateWindowTestSetup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,113 +17,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+
 using namespace vx::client;
 using vxtest::Backend;
+using templatewindowtest::TemplateWindowTest;
 
 namespace {
-
-class TemplateWindowTest : public shelltest::TemplateCommandsFixture {
-protected:
-    void SetUp() override
-    {
-        TemplateCommandsFixture::SetUp();
-        // The window reads the rights client from the main window's state.
-        state.OSecurity = std::move(security);
-        RegisterTemplateWindows(registry);
-        context.state = &state;
-        context.dm = dm.get();
-        context.mainWindow = &mainWindow;
-        // The main window's open editors and commands, making real template windows.
-        flows.reset();
-        list.reset();
-        editors = std::make_unique<TTemplateEditors>(
-            state, [this]() -> QObject * { return registry.create(QStringLiteral("Tfc_Config"), context); });
-        context.editors = editors.get();
-        list = std::make_unique<TTemplateList>(state, *dm, *editors);
-        list->RememberStatements();
-        flows = std::make_unique<TTemplateFlows>(state, *dm, *state.OSecurity, *list, *editors);
-    }
-
-    void TearDown() override
-    {
-        // A window a failed case left open closes, its work discarded.
-        for (QObject *window : QList<QObject *>(state.lstList)) {
-            if (auto *config = qobject_cast<Tfc_Config *>(window)) {
-                if (config->Session().HasUnsavedWork())
-                    prompter.answerNextQuestion(mrNo);
-                config->close();
-            }
-        }
-    }
-
-    Tfc_Config *shown(QObject *window)
-    {
-        auto *config = qobject_cast<Tfc_Config *>(window);
-        if (config)
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(config));
-        return config;
-    }
-
-    Tfc_Config *openNew(double folder = 0)
-    {
-        state.Open_type = mytNew;
-        return shown(editors->Open(true, false, 0, 0, folder));
-    }
-
-    // A template of the given status with its two connection rows and one sequence.
-    void addFullTemplate(int code, int ver, const QString &name, const QString &status)
-    {
-        addTemplate(code, ver, name, status);
-        exec(QString("update Imp_Main set sDescription = 'Customers from the shop', sReviewers = 'yyyy-mm-dd|hh:nn:ss', "
-                     "sWhatIf = 'No', iCustFld3 = 1, sRulesTrgOn = '1', icaveat_id = 0, "
-                     "sApprovedBy = 'ADMIN', iclass_level = 20, "
-                     "iErrorSetCode = (select min(iErrorSetCode) from Sys_ErrorsSet) "
-                     "where iMainCode = %1 and iVerNum = %2")
-                 .arg(code)
-                 .arg(ver));
-        exec(QString("insert into Imp_Src (iMainCode, iVerNum, sDBType, sDBConnStr) values (%1, %2, 'OLE DB', "
-                     "'Provider=QSQLITE;Data Source=/nonexistent/source.db')")
-                 .arg(code)
-                 .arg(ver));
-        exec(QString("insert into Imp_Dest (iMainCode, iVerNum, sDBType, sDBConnStr) values (%1, %2, 'OLE DB', "
-                     "'Provider=QSQLITE;Data Source=/nonexistent/dest.db')")
-                 .arg(code)
-                 .arg(ver));
-        exec(QString("insert into Imp_Cfg (iMainCode, iVerNum, iCfgCode, iCfgSeq, sDescription, sSrcSqlQry) "
-                     "values (%1, %2, %3, 1, 'Load customers', 'select * from customers')")
-                 .arg(code)
-                 .arg(ver)
-                 .arg(code * 100 + 1));
-    }
-
-    // Opens the listed template through the main window's Edit or View command.
-    Tfc_Config *openExisting(int code, int ver, TMyOpenType mode)
-    {
-        list->Refresh();
-        list->RefreshButtonsStatus();
-        select(code, ver);
-        if (mode == mytEdit)
-            EXPECT_TRUE(flows->EditTemplate());
-        else
-            EXPECT_TRUE(flows->ViewTemplate(1));
-        return state.lstList.isEmpty() ? nullptr : shown(state.lstList.last());
-    }
-
-    QString text(const QString &sql)
-    {
-        vx::TRowSet rows = row(sql);
-        return rows.Eof() ? QStringLiteral("<none>") : rows.Text(rows.FieldNames().first());
-    }
-
-    QString picture(const QString &what) const
-    {
-        return what + (GetParam() == Backend::Sqlite ? "_sqlite" : "_postgres");
-    }
-
-    QWidget mainWindow;
-    TWindowRegistry registry;
-    TShellContext context;
-};
 
 TEST_P(TemplateWindowTest, NewTemplateShowsItsPagesAndSaveStoresItWithItsDefaults)
 {
