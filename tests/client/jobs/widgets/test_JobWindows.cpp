@@ -42,6 +42,20 @@ namespace {
 
 constexpr int Job = 42;
 
+// The scripted prompter, with a look at the window while a question is open.
+class Prompter : public vxtest::ScriptedPrompter {
+public:
+    std::function<void()> onQuestion;
+
+protected:
+    int showQuestionBox(const TQuestionBoxRequest &request) override
+    {
+        if (onQuestion)
+            onQuestion();
+        return ScriptedPrompter::showQuestionBox(request);
+    }
+};
+
 class JobWindowsTest : public testing::Test {
 protected:
     JobWindowsTest() : inst(Backend::Sqlite) {}
@@ -108,7 +122,7 @@ protected:
     }
 
     ShellInstallation inst;
-    vxtest::ScriptedPrompter prompter;
+    Prompter prompter;
     TMainState state;
     std::unique_ptr<Tdm_main> dm;
     TShellContext context;
@@ -184,6 +198,37 @@ TEST_F(JobWindowsTest, JobDetailsSuspendsARunningJob)
     w->Now = [] { return QDateTime(QDate(2026, 1, 7), QTime(0, 0, 5)); };
     w->refreshTimerTimer();
     EXPECT_EQ(w->StatusBar2Status->text(), " Days: 1  |  Hours: 1  |  Minutes: 0  |  Seconds: 5");
+    w->close();
+}
+
+TEST_F(JobWindowsTest, JobDetailsPollWaitsForItsQuestionsAndLeavesTheSharedListOnTheRun)
+{
+    addRun("In Progress", 1, 0);
+    exec("insert into Sys_Jobs_Que (iJobCode, iJobRunSeq, iMainCode, iVerNum, sJobType, sSubmitedBy, sStatus, "
+         "iLocked, iJobType, iCallerJobCode) values (41, 0, 5, 1, 'Immediate', 'ADMIN', 'Submitted', 0, 0, 0)");
+    // The queue window's list: the data module's queue query, on its first job.
+    dm->SetTemplateSecurity(QString(), "(0)", {"20", "20", "20"});
+    TQueryDataSet &list = *dm->qry_Sys_Jobs_Que;
+    list.Close();
+    list.SetParam("iJobType", 0);
+    list.Open();
+    ASSERT_EQ(list.Integer("iJobCode"), 41);
+
+    QPointer<Tfc_SystemMonitor> w = open<Tfc_SystemMonitor>("Tfc_SystemMonitor", reference(kJobQueueCaller));
+    ASSERT_TRUE(w->refreshTimer.isActive());
+    QList<bool> pollingDuringQuestion;
+    prompter.onQuestion = [&] { pollingDuringQuestion << w->refreshTimer.isActive(); };
+    prompter.answerNextQuestion(mrNo);
+    w->btnSuspend->click();
+    prompter.answerNextQuestion(mrNo);
+    w->btnUnLock->setEnabled(true);
+    w->btnUnLock->click();
+    EXPECT_EQ(pollingDuringQuestion, (QList<bool>{false, false}));
+    EXPECT_TRUE(w->refreshTimer.isActive()) << "the poll runs again after the answer";
+
+    w->refreshTimerTimer();
+    EXPECT_EQ(list.Integer("iJobCode"), Job) << "each poll moves the opener's list to the run";
+    EXPECT_TRUE(w->refreshTimer.isActive());
     w->close();
 }
 
