@@ -284,6 +284,7 @@ TEST_F(JobWindowsTest, ScheduleFromTheHalfHourSlotAndOnePanelPerRunType)
     }
     EXPECT_EQ(w->RunMonthDay->currentText(), slot.toString("dd"));
     EXPECT_FALSE(w->StatusBarBase->isVisible());
+    EXPECT_EQ(w->focusWidget(), w->dtTermDate1) << "the first field open to input";
 
     QWidget *panels[] = {w->pnlOnce, w->pnlDaily, w->pnlWeekly, w->pnlMonthly, w->pnlRep};
     const char *types[] = {"Once", "Daily", "Weekly", "Monthly", "Repeatable"};
@@ -305,6 +306,43 @@ TEST_F(JobWindowsTest, ScheduleFromTheHalfHourSlotAndOnePanelPerRunType)
     EXPECT_EQ(state.iRunMin, 30);
     EXPECT_EQ(state.iRecurrence, 1000);
     EXPECT_EQ(vx::DateTimeToQDateTime(state.dtActivateDate), slot);
+}
+
+TEST_F(JobWindowsTest, ScheduleTabOrderFollowsTheLayout)
+{
+    QPointer<Tfc_Schedule> w = open<Tfc_Schedule>("Tfc_Schedule", {});
+    EXPECT_EQ(w->focusWidget(), w->dtActivateDate1) << "the dialog opens on its first field, not on Cancel";
+    // Tab from the period through the run options into the chosen panel, then OK and Cancel.
+    struct Case {
+        int runType;
+        std::vector<QWidget *> order;
+    } cases[] = {
+        {0, {w->dtActivateDate1, w->dtActivateDate2, w->dtTermDate1, w->dtTermDate2, w->rbPriority->button(0),
+             w->dtNextRunAt1, w->dtNextRunAt2, w->btnOK, w->pbtnCloseBase}},
+        {1, {w->dtTermDate2, w->rbPriority->button(1), w->RunHour, w->RunMin, w->edtDlyRecur, w->btnOK}},
+        {2, {w->rbPriority->button(2), w->wkRunHour, w->wkRunMin, w->edtWkRecur, w->chMon, w->ChSun, w->btnOK}},
+        {3, {w->rbPriority->button(3), w->RunMonthDay, w->mnRunHour, w->mnRunMin, w->edtMthRecur, w->btnOK}},
+        {4, {w->rbPriority->button(4), w->RunEveryHr, w->RunEveryMin, w->edtRepRecur, w->btnOK}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.runType);
+        w->rbPriority->button(c.runType)->click();
+        std::vector<QWidget *> chain;
+        QWidget *f = w->dtActivateDate1;
+        do {
+            if (f->isVisible() && (f->focusPolicy() & Qt::TabFocus))
+                chain.push_back(f);
+            f = f->nextInFocusChain();
+        } while (f != w->dtActivateDate1);
+        int last = -1;
+        for (QWidget *expected : c.order) {
+            const int at = int(std::find(chain.begin(), chain.end(), expected) - chain.begin());
+            ASSERT_LT(at, int(chain.size())) << expected->objectName().toStdString() << " is not in the tab order";
+            EXPECT_GT(at, last) << expected->objectName().toStdString() << " comes too early";
+            last = at;
+        }
+    }
+    w->close();
 }
 
 TEST_F(JobWindowsTest, ScheduleRefusalKeepsTheDialogAndCancelAborts)
