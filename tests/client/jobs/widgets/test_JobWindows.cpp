@@ -8,6 +8,8 @@
 #include "client/jobs/widgets/JobWindows.h"
 #include "client/jobs/widgets/fcSchedule.h"
 #include "client/jobs/widgets/fcSystemMonitor.h"
+#include "client/templates/widgets/TemplateDialogs.h"
+#include "client/templates/widgets/fcDBConfig.h"
 #include "client/shell/widgets/WindowRegistry.h"
 #include "common/ucDateRoutines.h"
 #include "common/ucJobRows.h"
@@ -25,6 +27,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimeEdit>
+#include <QTimer>
 
 using namespace vx::client;
 using namespace shelltest;
@@ -228,6 +231,39 @@ TEST_F(JobWindowsTest, JobDetailsPollWaitsForItsQuestionsAndLeavesTheSharedListO
 
     w->refreshTimerTimer();
     EXPECT_EQ(list.Integer("iJobCode"), Job) << "each poll moves the opener's list to the run";
+    EXPECT_TRUE(w->refreshTimer.isActive());
+    w->close();
+}
+
+TEST_F(JobWindowsTest, JobDetailsConfigurationSavesTheSettingsDialogsChanges)
+{
+    addRun("Error", 1, 0);
+    exec("update Imp_Src set sDBType = 'Oracle'");
+    RegisterTemplateDialogs(registry);
+    QPointer<Tfc_SystemMonitor> w = open<Tfc_SystemMonitor>("Tfc_SystemMonitor", reference(kJobQueueCaller));
+    ASSERT_TRUE(w->btnDBConfig->isEnabled());
+    // The settings dialog, shown modally over Job Details: a source user typed and saved.
+    bool seen = false;
+    std::function<void()> edit = [&] {
+        auto *dialog = qobject_cast<Tfc_DBConfig *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(20, edit);
+            return;
+        }
+        seen = true;
+        vxtest::SaveGrab(dialog, "Tfc_DBConfig_from_Tfc_SystemMonitor");
+        EXPECT_FALSE(dialog->pnlHeader->isVisible()) << "no template header for Job Details";
+        EXPECT_TRUE(dialog->src.group->isEnabled());
+        EXPECT_FALSE(dialog->dest.group->isEnabled()) << "a file destination has no settings here";
+        EXPECT_FALSE(w->refreshTimer.isActive()) << "no poll under the dialog";
+        dialog->src.edtUser->setFocus();
+        QTest::keyClicks(dialog->src.edtUser, "NEWUSER");
+        dialog->btnSave->click();
+    };
+    QTimer::singleShot(0, edit);
+    w->btnDBConfig->click();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(scalar("select sDBUserName from Imp_Src"), "NEWUSER");
     EXPECT_TRUE(w->refreshTimer.isActive());
     w->close();
 }
