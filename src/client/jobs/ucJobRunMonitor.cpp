@@ -182,6 +182,47 @@ void TJobRunMonitor::openCounts()
     }
 }
 
+void TJobRunMonitor::followSequence(TQueryDataSet &from, TQueryDataSet &to)
+{
+    if (linking_ || from.State() == TDataSetState::Inactive || from.IsEmpty() || from.Eof()
+        || to.State() == TDataSetState::Inactive)
+        return;
+    const QString seq = from.Text(QStringLiteral("ICFGSEQ"));
+    const int column = to.FieldIndex(QStringLiteral("ICFGSEQ"));
+    if (column < 0)
+        return;
+    linking_ = true;
+    for (int r = 0; r < to.TotalRecordCount(); ++r) {
+        if (TRowSet::VariantText(to.RowValue(r, column)) == seq) {
+            to.MoveTo(r);
+            break;
+        }
+    }
+    linking_ = false;
+}
+
+void TJobRunMonitor::FollowSourceSequence() { followSequence(*srcCnt_, *dstCnt_); }
+
+void TJobRunMonitor::FollowDestinationSequence() { followSequence(*dstCnt_, *srcCnt_); }
+
+void TJobRunMonitor::MoveQueueList(TQueryDataSet &list) const
+{
+    if (run_.IsJournal() || list.State() == TDataSetState::Inactive)
+        return;
+    // The list's grids see the reopened list once, on this run.
+    list.DisableControls();
+    struct TEnable {
+        TQueryDataSet &ds;
+        ~TEnable() { ds.EnableControls(); }
+    } enable{list};
+    list.Close();
+    list.Open();
+    for (list.First(); !list.Eof(); list.Next())
+        if (Whole(list.Number(QStringLiteral("iJobCode"))) == Whole(run_.iJobCode)
+            && Whole(list.Number(QStringLiteral("iJobRunSeq"))) == Whole(run_.iJobRunSeq))
+            break;
+}
+
 void TJobRunMonitor::setCommandsFromRun()
 {
     const qint64 locked = row_.Integer(QStringLiteral("iLocked"));

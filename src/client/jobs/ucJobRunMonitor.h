@@ -71,6 +71,15 @@ public:
 
     TQueryDataSet &SourceCounts() { return *srcCnt_; }
     TQueryDataSet &DestinationCounts() { return *dstCnt_; }
+    // The two count grids are linked by sequence: the destination counts go to the first row
+    // of the source's current sequence, and the source counts to the destination's. Moves made
+    // by one link do not set off the other, so a destination row chosen stays chosen.
+    void FollowSourceSequence();
+    void FollowDestinationSequence();
+    // The opener's list (the queue query it shares with this window), reopened and left on this
+    // run, or on its end when the run is not listed; an inactive list stays closed. Queue mode
+    // only: each poll does it.
+    void MoveQueueList(TQueryDataSet &list) const;
     TQueryDataSet &ResumeInformation() { return *resume_; }
     // The template's connection rows (IMP_SRC, IMP_DEST) that "Configuration" edits; open in
     // queue mode. A row posted there is kept until SaveConnectionRows writes both in one short
@@ -95,6 +104,7 @@ private:
     void readLeftQueueText();
     void insertJobLog(const QString &activity, bool withRunSeq);
     void openCounts();
+    void followSequence(TQueryDataSet &from, TQueryDataSet &to);
 
     DbConnection &db_;
     TJobRunReference run_;
@@ -111,6 +121,7 @@ private:
         std::function<void(TQueryDataSet &, const QVariantList &)> write;
     };
     TPendingRow pendingSrc_, pendingDest_;
+    bool linking_ = false;
 };
 
 } // namespace vx::client

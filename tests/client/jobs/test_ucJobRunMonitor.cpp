@@ -227,6 +227,76 @@ TEST_P(JobRunMonitorTest, ConnectionRowsPostedInTheSettingsAreSavedTogether)
               (QStringList{"SRCUSER", "DSTUSER"}));
 }
 
+TEST_P(JobRunMonitorTest, CountGridsFollowEachOtherBySequence)
+{
+    ServerRepo repo(GetParam());
+    addTemplate(repo, "OLE DB", "OLE DB", false);
+    repo.insert("IMP_CFG", {{"iCfgCode", 2}, {"iMainCode", 1}, {"iVerNum", 1}, {"iCfgSeq", 2}, {"sDescription", "Second"}});
+    queueJob(repo, "Error", 1, 1);
+    for (int cfg : {1, 2})
+        repo.insert("Sys_Jobs_SrcCnt", {{"iJobCode", Job}, {"iJobRunSeq", 1}, {"iCfgCode", cfg}, {"iSourceCnt", 10}});
+    for (auto [cfg, table] : {std::pair{1, "A"}, std::pair{1, "B"}, std::pair{2, "C"}})
+        repo.insert("Sys_Jobs_DstCnt", {{"iJobCode", Job}, {"iJobRunSeq", 1}, {"iCfgCode", cfg}, {"sTblName", table}});
+    TJobRunMonitor m = monitor(repo, vx::client::kJobQueueCaller, 1);
+    ASSERT_EQ(m.Open(), TJobRunMonitor::TRefresh::Shown);
+    vx::client::TQueryDataSet &src = m.SourceCounts(), &dst = m.DestinationCounts();
+    ASSERT_EQ(src.RecordCount(), 2);
+    ASSERT_EQ(dst.RecordCount(), 3);
+    // The window links them so: every move of the source counts (a click or the keyboard).
+    QObject::connect(&src, &vx::client::TQueryDataSet::CurrentChanged, [&m] { m.FollowSourceSequence(); });
+
+    src.MoveTo(1);
+    EXPECT_EQ(dst.Text("STBLNAME"), "C") << "the destination follows the source's scroll";
+    src.First();
+    EXPECT_EQ(dst.Text("ICFGSEQ"), "1");
+    // The destination row of sequence 1 that is not the first one: the source moves to
+    // sequence 1 and the destination keeps the row chosen.
+    const QString firstOfSeq1 = dst.Text("STBLNAME");
+    src.MoveTo(1);
+    for (dst.First(); !dst.Eof() && (dst.Text("ICFGSEQ") != "1" || dst.Text("STBLNAME") == firstOfSeq1);)
+        dst.Next();
+    ASSERT_FALSE(dst.Eof());
+    const QString chosen = dst.Text("STBLNAME");
+    m.FollowDestinationSequence();
+    EXPECT_EQ(src.Text("ICFGSEQ"), "1");
+    EXPECT_EQ(dst.Text("STBLNAME"), chosen);
+}
+
+TEST_P(JobRunMonitorTest, PollLeavesTheOpenersListOnTheRun)
+{
+    ServerRepo repo(GetParam());
+    addTemplate(repo, "OLE DB", "OLE DB", false);
+    queueJob(repo, "Submitted", 0);
+    auto other = [&repo](int code) {
+        repo.insert("Sys_Jobs_Que", {{"iJobCode", code}, {"iMainCode", 1}, {"iVerNum", 1}, {"sJobType", "Immediate"},
+                                     {"sSubmitedBy", "T"}, {"sStatus", "Submitted"}, {"iLocked", 0}, {"iJobType", 0},
+                                     {"iCallerJobCode", 0}, {"iJobRunSeq", 0}, {"iStage", 1}});
+    };
+    other(Job - 1);
+    other(Job + 1);
+    vx::client::TQueryDataSet list(repo.dm->Main());
+    list.SetSQL("select * from Sys_Jobs_Que order by iJobCode");
+    list.Open();
+    ASSERT_EQ(list.Integer("iJobCode"), Job - 1);
+
+    TJobRunMonitor m = monitor(repo);
+    ASSERT_EQ(m.Open(), TJobRunMonitor::TRefresh::Shown);
+    // The server starts run 1 and another job arrives meanwhile.
+    repo.exec(QString("update Sys_Jobs_Que set iJobRunSeq = 1, sStatus = 'In Progress', iLocked = 1 where iJobCode = %1").arg(Job));
+    other(Job - 2);
+    ASSERT_EQ(m.RefreshDetails(), TJobRunMonitor::TRefresh::Shown);
+    m.MoveQueueList(list);
+    EXPECT_EQ(list.RecordCount(), 4) << "the list is read again";
+    EXPECT_EQ(list.Integer("iJobCode"), Job);
+    EXPECT_EQ(list.Integer("iJobRunSeq"), 1);
+    EXPECT_EQ(list.Text("sStatus"), "In Progress");
+
+    vx::client::TQueryDataSet closed(repo.dm->Main());
+    closed.SetSQL("select * from Sys_Jobs_Que");
+    m.MoveQueueList(closed);
+    EXPECT_EQ(closed.State(), vx::client::TDataSetState::Inactive) << "a list nobody opened stays closed";
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, JobRunMonitorTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          BackendName);
 

@@ -199,6 +199,9 @@ Tfc_Schedule::Tfc_Schedule(const TShellContext &context, QWidget *parent) : Tfc_
     for (QWidget *p : {pnlOnce, pnlDaily, pnlWeekly, pnlMonthly, pnlRep})
         column->addWidget(p);
     column->addStretch(1);
+    // OK and Cancel belong to the base form, made before the fields: Tab reaches OK, then
+    // Cancel, after the last field (showEvent opens the dialog on its first field).
+    setTabOrder(edtRepRecur, btnOK);
     rbPriorityClick();
 }
 
@@ -239,6 +242,8 @@ void Tfc_Schedule::showEvent(QShowEvent *event)
             SelectText(box, o.minuteItem);
         RunMonthDay->setCurrentIndex(o.monthDay - 1);
     }
+    // Cancel leads the focus chain: without this the dialog would open on it.
+    (dtActivateDate1->isEnabled() ? static_cast<QWidget *>(dtActivateDate1) : dtTermDate1)->setFocus();
 }
 
 void Tfc_Schedule::btnOKClick()

@@ -112,19 +112,6 @@ QPushButton *Button(const QString &name, const QString &caption)
     return b;
 }
 
-// Moves a dataset to the first row whose sequence is `seq`.
-void MoveToSequence(TQueryDataSet &ds, const QString &seq)
-{
-    if (ds.State() == TDataSetState::Inactive)
-        return;
-    for (int r = 0; r < ds.TotalRecordCount(); ++r) {
-        if (ds.RowDisplayText(r, ds.FieldIndex(QStringLiteral("ICFGSEQ"))) == seq) {
-            ds.MoveTo(r);
-            return;
-        }
-    }
-}
-
 } // namespace
 
 Tfc_SystemMonitor::Tfc_SystemMonitor(const TShellContext &context, QWidget *parent, TWindowRegistry *registry)
@@ -229,14 +216,15 @@ Tfc_SystemMonitor::Tfc_SystemMonitor(const TShellContext &context, QWidget *pare
             [this](const QPoint &p) { mnuSource->popup(dbgCOnfig->viewport()->mapToGlobal(p)); });
     connect(dbgDestRes, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { mnuDestination->popup(dbgDestRes->viewport()->mapToGlobal(p)); });
-    // Clicking a row of one count grid moves the other to the same sequence.
+    // Clicking a row of one count grid moves the other to the same sequence (scrolling the
+    // source counts too: FormShow links them).
     connect(dbgCOnfig, &QAbstractItemView::clicked, this, [this] {
-        if (monitor_ && !monitor_->SourceCounts().IsEmpty())
-            MoveToSequence(monitor_->DestinationCounts(), monitor_->SourceCounts().Text(QStringLiteral("ICFGSEQ")));
+        if (monitor_)
+            monitor_->FollowSourceSequence();
     });
     connect(dbgDestRes, &QAbstractItemView::clicked, this, [this] {
-        if (monitor_ && !monitor_->DestinationCounts().IsEmpty())
-            MoveToSequence(monitor_->SourceCounts(), monitor_->DestinationCounts().Text(QStringLiteral("ICFGSEQ")));
+        if (monitor_)
+            monitor_->FollowDestinationSequence();
     });
 
     // buttons
@@ -284,6 +272,8 @@ Tfc_SystemMonitor::~Tfc_SystemMonitor()
     // The grids let go of the datasets before the monitor frees them.
     for (TMyDBGrid *g : {dbgCOnfig, dbgDestRes, dbgResumeInfo})
         g->SetDataSet(nullptr);
+    if (monitor_)
+        disconnect(&monitor_->SourceCounts(), nullptr, this, nullptr);
 }
 
 void Tfc_SystemMonitor::showEvent(QShowEvent *event)
@@ -319,6 +309,8 @@ void Tfc_SystemMonitor::FormShow()
     dbgCOnfig->SetDataSet(&monitor_->SourceCounts());
     dbgDestRes->SetDataSet(&monitor_->DestinationCounts());
     dbgResumeInfo->SetDataSet(&monitor_->ResumeInformation());
+    connect(&monitor_->SourceCounts(), &TQueryDataSet::CurrentChanged, this,
+            [this] { monitor_->FollowSourceSequence(); });
     if (monitor_->IsJournal()) {
         grpResumeInfo->hide();
         refreshTimer.stop();
@@ -411,6 +403,9 @@ void Tfc_SystemMonitor::refreshTimerTimer()
     TJobRunMonitor::TRefresh result;
     try {
         result = monitor_->RefreshDetails();
+        // The opener's list (the queue query shared with this window) follows the run.
+        if (result == TJobRunMonitor::TRefresh::Shown && context_.dm->qry_Sys_Jobs_Que)
+            monitor_->MoveQueueList(*context_.dm->qry_Sys_Jobs_Que);
     } catch (const std::exception &e) {
         DisplayErrorBox(QString::fromUtf8(e.what()));
         leaveWithRefreshedCaller();
@@ -430,15 +425,14 @@ void Tfc_SystemMonitor::leaveWithRefreshedCaller()
 
 void Tfc_SystemMonitor::askAndWrite(int message, const std::function<void()> &write)
 {
-    QString answer;
-    AskWarningYesNo(context_.dm->Get_Message(message), answer);
-    if (answer != QLatin1String("Yes"))
-        return;
-    try {
-        write();
-    } catch (const std::exception &e) {
-        DisplayErrorBox(QString::fromUtf8(e.what()));
-    }
+    // No poll while the question is open: a run that left the queue meanwhile would close the
+    // window under it, and "Yes" would then write for a job no longer queued.
+    withTimerStopped([&] {
+        QString answer;
+        AskWarningYesNo(context_.dm->Get_Message(message), answer);
+        if (answer == QLatin1String("Yes"))
+            write();
+    });
     showCommands();
 }
 

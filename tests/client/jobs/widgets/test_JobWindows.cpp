@@ -8,6 +8,8 @@
 #include "client/jobs/widgets/JobWindows.h"
 #include "client/jobs/widgets/fcSchedule.h"
 #include "client/jobs/widgets/fcSystemMonitor.h"
+#include "client/templates/widgets/TemplateDialogs.h"
+#include "client/templates/widgets/fcDBConfig.h"
 #include "client/shell/widgets/WindowRegistry.h"
 #include "common/ucDateRoutines.h"
 #include "common/ucJobRows.h"
@@ -25,6 +27,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimeEdit>
+#include <QTimer>
 
 using namespace vx::client;
 using namespace shelltest;
@@ -41,6 +44,20 @@ public slots:
 namespace {
 
 constexpr int Job = 42;
+
+// The scripted prompter, with a look at the window while a question is open.
+class Prompter : public vxtest::ScriptedPrompter {
+public:
+    std::function<void()> onQuestion;
+
+protected:
+    int showQuestionBox(const TQuestionBoxRequest &request) override
+    {
+        if (onQuestion)
+            onQuestion();
+        return ScriptedPrompter::showQuestionBox(request);
+    }
+};
 
 class JobWindowsTest : public testing::Test {
 protected:
@@ -108,7 +125,7 @@ protected:
     }
 
     ShellInstallation inst;
-    vxtest::ScriptedPrompter prompter;
+    Prompter prompter;
     TMainState state;
     std::unique_ptr<Tdm_main> dm;
     TShellContext context;
@@ -187,6 +204,70 @@ TEST_F(JobWindowsTest, JobDetailsSuspendsARunningJob)
     w->close();
 }
 
+TEST_F(JobWindowsTest, JobDetailsPollWaitsForItsQuestionsAndLeavesTheSharedListOnTheRun)
+{
+    addRun("In Progress", 1, 0);
+    exec("insert into Sys_Jobs_Que (iJobCode, iJobRunSeq, iMainCode, iVerNum, sJobType, sSubmitedBy, sStatus, "
+         "iLocked, iJobType, iCallerJobCode) values (41, 0, 5, 1, 'Immediate', 'ADMIN', 'Submitted', 0, 0, 0)");
+    // The queue window's list: the data module's queue query, on its first job.
+    dm->SetTemplateSecurity(QString(), "(0)", {"20", "20", "20"});
+    TQueryDataSet &list = *dm->qry_Sys_Jobs_Que;
+    list.Close();
+    list.SetParam("iJobType", 0);
+    list.Open();
+    ASSERT_EQ(list.Integer("iJobCode"), 41);
+
+    QPointer<Tfc_SystemMonitor> w = open<Tfc_SystemMonitor>("Tfc_SystemMonitor", reference(kJobQueueCaller));
+    ASSERT_TRUE(w->refreshTimer.isActive());
+    QList<bool> pollingDuringQuestion;
+    prompter.onQuestion = [&] { pollingDuringQuestion << w->refreshTimer.isActive(); };
+    prompter.answerNextQuestion(mrNo);
+    w->btnSuspend->click();
+    prompter.answerNextQuestion(mrNo);
+    w->btnUnLock->setEnabled(true);
+    w->btnUnLock->click();
+    EXPECT_EQ(pollingDuringQuestion, (QList<bool>{false, false}));
+    EXPECT_TRUE(w->refreshTimer.isActive()) << "the poll runs again after the answer";
+
+    w->refreshTimerTimer();
+    EXPECT_EQ(list.Integer("iJobCode"), Job) << "each poll moves the opener's list to the run";
+    EXPECT_TRUE(w->refreshTimer.isActive());
+    w->close();
+}
+
+TEST_F(JobWindowsTest, JobDetailsConfigurationSavesTheSettingsDialogsChanges)
+{
+    addRun("Error", 1, 0);
+    exec("update Imp_Src set sDBType = 'Oracle'");
+    RegisterTemplateDialogs(registry);
+    QPointer<Tfc_SystemMonitor> w = open<Tfc_SystemMonitor>("Tfc_SystemMonitor", reference(kJobQueueCaller));
+    ASSERT_TRUE(w->btnDBConfig->isEnabled());
+    // The settings dialog, shown modally over Job Details: a source user typed and saved.
+    bool seen = false;
+    std::function<void()> edit = [&] {
+        auto *dialog = qobject_cast<Tfc_DBConfig *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(20, edit);
+            return;
+        }
+        seen = true;
+        vxtest::SaveGrab(dialog, "Tfc_DBConfig_from_Tfc_SystemMonitor");
+        EXPECT_FALSE(dialog->pnlHeader->isVisible()) << "no template header for Job Details";
+        EXPECT_TRUE(dialog->src.group->isEnabled());
+        EXPECT_FALSE(dialog->dest.group->isEnabled()) << "a file destination has no settings here";
+        EXPECT_FALSE(w->refreshTimer.isActive()) << "no poll under the dialog";
+        dialog->src.edtUser->setFocus();
+        QTest::keyClicks(dialog->src.edtUser, "NEWUSER");
+        dialog->btnSave->click();
+    };
+    QTimer::singleShot(0, edit);
+    w->btnDBConfig->click();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(scalar("select sDBUserName from Imp_Src"), "NEWUSER");
+    EXPECT_TRUE(w->refreshTimer.isActive());
+    w->close();
+}
+
 TEST_F(JobWindowsTest, JobDetailsFromTheMainWindowKnowsOnlyTheJob)
 {
     addRun("Submitted", 0, 1);
@@ -239,6 +320,7 @@ TEST_F(JobWindowsTest, ScheduleFromTheHalfHourSlotAndOnePanelPerRunType)
     }
     EXPECT_EQ(w->RunMonthDay->currentText(), slot.toString("dd"));
     EXPECT_FALSE(w->StatusBarBase->isVisible());
+    EXPECT_EQ(w->focusWidget(), w->dtTermDate1) << "the first field open to input";
 
     QWidget *panels[] = {w->pnlOnce, w->pnlDaily, w->pnlWeekly, w->pnlMonthly, w->pnlRep};
     const char *types[] = {"Once", "Daily", "Weekly", "Monthly", "Repeatable"};
@@ -260,6 +342,43 @@ TEST_F(JobWindowsTest, ScheduleFromTheHalfHourSlotAndOnePanelPerRunType)
     EXPECT_EQ(state.iRunMin, 30);
     EXPECT_EQ(state.iRecurrence, 1000);
     EXPECT_EQ(vx::DateTimeToQDateTime(state.dtActivateDate), slot);
+}
+
+TEST_F(JobWindowsTest, ScheduleTabOrderFollowsTheLayout)
+{
+    QPointer<Tfc_Schedule> w = open<Tfc_Schedule>("Tfc_Schedule", {});
+    EXPECT_EQ(w->focusWidget(), w->dtActivateDate1) << "the dialog opens on its first field, not on Cancel";
+    // Tab from the period through the run options into the chosen panel, then OK and Cancel.
+    struct Case {
+        int runType;
+        std::vector<QWidget *> order;
+    } cases[] = {
+        {0, {w->dtActivateDate1, w->dtActivateDate2, w->dtTermDate1, w->dtTermDate2, w->rbPriority->button(0),
+             w->dtNextRunAt1, w->dtNextRunAt2, w->btnOK, w->pbtnCloseBase}},
+        {1, {w->dtTermDate2, w->rbPriority->button(1), w->RunHour, w->RunMin, w->edtDlyRecur, w->btnOK}},
+        {2, {w->rbPriority->button(2), w->wkRunHour, w->wkRunMin, w->edtWkRecur, w->chMon, w->ChSun, w->btnOK}},
+        {3, {w->rbPriority->button(3), w->RunMonthDay, w->mnRunHour, w->mnRunMin, w->edtMthRecur, w->btnOK}},
+        {4, {w->rbPriority->button(4), w->RunEveryHr, w->RunEveryMin, w->edtRepRecur, w->btnOK}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.runType);
+        w->rbPriority->button(c.runType)->click();
+        std::vector<QWidget *> chain;
+        QWidget *f = w->dtActivateDate1;
+        do {
+            if (f->isVisible() && (f->focusPolicy() & Qt::TabFocus))
+                chain.push_back(f);
+            f = f->nextInFocusChain();
+        } while (f != w->dtActivateDate1);
+        int last = -1;
+        for (QWidget *expected : c.order) {
+            const int at = int(std::find(chain.begin(), chain.end(), expected) - chain.begin());
+            ASSERT_LT(at, int(chain.size())) << expected->objectName().toStdString() << " is not in the tab order";
+            EXPECT_GT(at, last) << expected->objectName().toStdString() << " comes too early";
+            last = at;
+        }
+    }
+    w->close();
 }
 
 TEST_F(JobWindowsTest, ScheduleRefusalKeepsTheDialogAndCancelAborts)
