@@ -1,6 +1,6 @@
 // The engine thread: its life (latch, start, end), the job's objects, Execute and the stage
 // driver. The stages themselves are in ZREngineStages.cpp and ZREngineSequences.cpp, the rule
-// engine's set-up in ucJobEngineSetup.cpp, transactions and thread messages in
+// engine's set-up in expr/ucJobEngineSetup.cpp, transactions and thread messages in
 // ZREngineMessages.cpp.
 #include "server/ZREngineThd.h"
 
@@ -16,7 +16,7 @@
 #include "server/ucAffinityMap.h"
 #include "server/ucApplication.h"
 #include "server/ucDestCommitPoint.h"
-#include "server/ucJobEngineSetup.h"
+#include "expr/ucJobEngineSetup.h"
 #include "server/ucJobLog.h"
 #include "server/ucSequenceList.h"
 

@@ -2,7 +2,7 @@
 // need reference lists evaluating as in a job's own engine. On SQLite and PostgreSQL.
 #include "ServerTestRepo.h"
 #include "server/ZREngineThd.h"
-#include "server/ucJobEngineSetup.h"
+#include "expr/ucJobEngineSetup.h"
 #include "expr/ucUniCodeExpression.h"
 
 #include <gtest/gtest.h>

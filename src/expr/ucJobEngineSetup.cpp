@@ -1,4 +1,4 @@
-#include "server/ucJobEngineSetup.h"
+#include "expr/ucJobEngineSetup.h"
 
 #include "common/ucDBRoutines.h"
 #include "common/ucRepositoryRows.h"
@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-namespace vx::server {
+namespace vx {
 
 namespace {
 
@@ -73,55 +73,6 @@ bool ReadSetting(DbConnection &db, const QString &name, QString &value)
         },
         "sParamName", name);
     return found;
-}
-
-void LoadBusinessGroups(TExpression &e, DbConnection &db, int limit)
-{
-    for (const ListHeader &h : ListHeaders(db, "select * from Sys_Grp_Hdr", "iGrpHdrCode")) {
-        e.AddGroup(h.name);
-        ForEachRow(
-            db, "select * from Sys_Grp_Det where iGrpHdrCode=:iGrpHdrCode", limit,
-            [&](SqlStatement &q) { e.AddGroupItem(h.name, Text(q, "sValue")); }, "iGrpHdrCode", h.code);
-    }
-}
-
-void LoadTranslationTables(TExpression &e, DbConnection &db, int limit)
-{
-    for (const ListHeader &h : ListHeaders(db, "select * from Sys_Dic_Hdr", "iDicCode")) {
-        e.Tables().AddDictionary(h.name);
-        ForEachRow(
-            db, "select * from Sys_Dic_Det where iDicCode=:iDicCode", limit,
-            [&](SqlStatement &q) { e.Tables().AddDicItem(h.name, Text(q, "sSrcValue"), Text(q, "sDestValue")); },
-            "iDicCode", h.code);
-    }
-}
-
-void LoadPatternTables(TExpression &e, DbConnection &db, int limit)
-{
-    for (const ListHeader &h : ListHeaders(db, "select * from Sys_Pattrn_Grp", "iPattrnCode")) {
-        e.Tables().AddPatternsTable(h.name);
-        ForEachRow(
-            db, "select * from Sys_Pattrn_Det where iPattrnCode=:iPattrnCode order by iSeqNo", limit,
-            [&](SqlStatement &q) {
-                e.Tables().AddPatternItem(h.name, Text(q, "sPattrnValue"), Text(q, "sReplaceValue"),
-                                          int(std::llround(q.numberValue(QStringLiteral("iTerminate")))));
-            },
-            "iPattrnCode", h.code);
-    }
-}
-
-void LoadAddressLists(TExpression &e, DbConnection &db, int limit)
-{
-    TAddressParsing &a = e.Tables().AddressParsing();
-    a.ClearLists();
-    ForEachRow(db, "select sName from Sys_ISO_Country order by sName", limit,
-               [&](SqlStatement &q) { a.AddCountry(Text(q, "sName")); });
-    ForEachRow(db, "select State from Sys_State order by State", limit,
-               [&](SqlStatement &q) { a.AddState(Text(q, "State")); });
-    ForEachRow(db, "select * from Sys_Localities order by Locality", limit,
-               [&](SqlStatement &q) { a.AddLocality(Text(q, "Locality"), Text(q, "State"), Text(q, "Pcode")); });
-    ForEachRow(db, "select * from Sys_Street order by Street", limit,
-               [&](SqlStatement &q) { a.AddStreet(Text(q, "Street"), Text(q, "Locality")); });
 }
 
 } // namespace
@@ -190,12 +141,74 @@ std::unique_ptr<TExpression> CreateJobEngine(DbConnection &repository, const TJo
     return engine;
 }
 
+QStringList LoadBusinessGroups(TExpression &e, DbConnection &db, int limit)
+{
+    QStringList names;
+    for (const ListHeader &h : ListHeaders(db, "select * from Sys_Grp_Hdr", "iGrpHdrCode")) {
+        e.DeleteGroup(h.name);
+        e.AddGroup(h.name);
+        ForEachRow(
+            db, "select * from Sys_Grp_Det where iGrpHdrCode=:iGrpHdrCode", limit,
+            [&](SqlStatement &q) { e.AddGroupItem(h.name, Text(q, "sValue")); }, "iGrpHdrCode", h.code);
+        names << h.name;
+    }
+    return names;
+}
+
+QStringList LoadTranslationTables(TExpression &e, DbConnection &db, int limit)
+{
+    QStringList names;
+    for (const ListHeader &h : ListHeaders(db, "select * from Sys_Dic_Hdr", "iDicCode")) {
+        e.Tables().DeleteDictionary(h.name);
+        e.Tables().AddDictionary(h.name);
+        ForEachRow(
+            db, "select * from Sys_Dic_Det where iDicCode=:iDicCode", limit,
+            [&](SqlStatement &q) { e.Tables().AddDicItem(h.name, Text(q, "sSrcValue"), Text(q, "sDestValue")); },
+            "iDicCode", h.code);
+        names << h.name;
+    }
+    return names;
+}
+
+QStringList LoadPatternTables(TExpression &e, DbConnection &db, int limit)
+{
+    QStringList names;
+    for (const ListHeader &h : ListHeaders(db, "select * from Sys_Pattrn_Grp", "iPattrnCode")) {
+        e.Tables().DeletePattern(h.name);
+        e.Tables().AddPatternsTable(h.name);
+        ForEachRow(
+            db, "select * from Sys_Pattrn_Det where iPattrnCode=:iPattrnCode order by iSeqNo", limit,
+            [&](SqlStatement &q) {
+                e.Tables().AddPatternItem(h.name, Text(q, "sPattrnValue"), Text(q, "sReplaceValue"),
+                                          int(std::llround(q.numberValue(QStringLiteral("iTerminate")))));
+            },
+            "iPattrnCode", h.code);
+        names << h.name;
+    }
+    return names;
+}
+
+void LoadAddressLists(TExpression &e, DbConnection &db, int limit, bool withStreets)
+{
+    TAddressParsing &a = e.Tables().AddressParsing();
+    a.ClearLists();
+    ForEachRow(db, "select sName from Sys_ISO_Country order by sName", 0,
+               [&](SqlStatement &q) { a.AddCountry(Text(q, "sName")); });
+    ForEachRow(db, "select State from Sys_State order by State", 0,
+               [&](SqlStatement &q) { a.AddState(Text(q, "State")); });
+    ForEachRow(db, "select * from Sys_Localities order by Locality", limit,
+               [&](SqlStatement &q) { a.AddLocality(Text(q, "Locality"), Text(q, "State"), Text(q, "Pcode")); });
+    if (withStreets)
+        ForEachRow(db, "select * from Sys_Street order by Street", limit,
+                   [&](SqlStatement &q) { a.AddStreet(Text(q, "Street"), Text(q, "Locality")); });
+}
+
 void LoadReferenceLists(TExpression &engine, DbConnection &repository, int itemLimit)
 {
     LoadBusinessGroups(engine, repository, itemLimit);
     LoadTranslationTables(engine, repository, itemLimit);
     LoadPatternTables(engine, repository, itemLimit);
-    LoadAddressLists(engine, repository, itemLimit);
+    LoadAddressLists(engine, repository, itemLimit, true);
 }
 
-} // namespace vx::server
+} // namespace vx

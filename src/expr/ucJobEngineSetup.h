@@ -5,8 +5,9 @@
 // in, and the reference lists (business groups, translation tables, pattern tables, address
 // lists) copied into it before the rules run.
 //
-// A job's engine is made by CreateJobEngine, then filled by LoadReferenceLists. Everything is
-// read through the given repository connection, on the caller's thread.
+// A job's engine is made by CreateJobEngine, then filled by LoadReferenceLists; the rule editor
+// loads each family of lists on its own when a rule first needs it. Everything is read through
+// the given repository connection, on the caller's thread.
 #include "common/vxDbConnection.h"
 
 #include <QString>
@@ -14,10 +15,8 @@
 #include <memory>
 
 namespace vx {
-class TExpression;
-}
 
-namespace vx::server {
+class TExpression;
 
 struct TEngineSettings {
     int iRefreshFileEvery = 50000;
@@ -50,4 +49,21 @@ std::unique_ptr<TExpression> CreateJobEngine(DbConnection &repository, const TJo
 // is still known), so that a test run need not load lists of any size; 0 reads them whole.
 void LoadReferenceLists(TExpression &engine, DbConnection &repository, int itemLimit = 0);
 
-} // namespace vx::server
+// One family of lists at a time, each list dropped and added anew so that a reload replaces
+// it. maxItems > 0 reads at most that many items of each group and translation table (and of
+// the localities and streets); pattern tables, countries and states are read whole unless the
+// family's own limit says otherwise. The names of the lists loaded are returned.
+QStringList LoadBusinessGroups(TExpression &engine, DbConnection &repository, int maxItems = 0);
+QStringList LoadTranslationTables(TExpression &engine, DbConnection &repository, int maxItems = 0);
+QStringList LoadPatternTables(TExpression &engine, DbConnection &repository, int maxItems = 0);
+// Countries and states whole, localities (and streets when asked) at most maxItems.
+void LoadAddressLists(TExpression &engine, DbConnection &repository, int maxItems, bool withStreets);
+
+// The rule editor's item limit: the count is checked after each item is added, so a list
+// receives one item more than the limit ("Max Buffered Items" 100 loads 101 items).
+inline int ItemsLoadedAtLimit(int iMaxItemsToLoad)
+{
+    return iMaxItemsToLoad > 0 ? iMaxItemsToLoad + 1 : 0;
+}
+
+} // namespace vx

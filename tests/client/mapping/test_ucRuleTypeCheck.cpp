@@ -1,0 +1,52 @@
+// The result check by rule kind and column type.
+#include "client/mapping/ucRuleTypeCheck.h"
+
+#include <gtest/gtest.h>
+
+using namespace vx::client;
+
+TEST(RuleTypeCheck, ByKindAndType)
+{
+    const QString msg44 = "Validation rule result must be Boolean [True , False] only";
+    struct Case {
+        TMappingCaller caller;
+        const char *type, *value, *defValue;
+        uint8_t category;
+        bool passed, usedDefault;
+        const char *result, *error;
+    } cases[] = {
+        {TMappingCaller::Rule, "", "TRUE", "", 0, true, false, "True", ""},
+        {TMappingCaller::DestTbl, "", "0", "", 0, true, false, "False", ""},
+        {TMappingCaller::Rule, "", "5", "", 0, false, false, "5", "Validation rule result must be Boolean [True , False] only"},
+        {TMappingCaller::SrcFld, "INTEGER", "42", "", 0, true, false, "42", ""},
+        {TMappingCaller::SrcFld, "INTEGER", "4.2", "", 0, false, false, "4.2", nullptr},
+        {TMappingCaller::SrcFld, "FLOAT", "4.25", "", 0, true, false, "4.25", ""},
+        {TMappingCaller::SrcFld, "DATE", "31/12/2020", "", 0, true, false, "31/12/2020", ""},
+        {TMappingCaller::SrcFld, "DATE", "2020-99-99", "", 0, false, false, "2020-99-99", "Invalid Date"},
+        {TMappingCaller::SrcFld, "INTEGER", "", "", 0, true, false, "", ""},
+        {TMappingCaller::Config, "INTEGER", "", "7", 0, true, true, "7", ""},
+        {TMappingCaller::Config, "INTEGER", "", "x", 0, false, true, "x", nullptr},
+        {TMappingCaller::DestFld, "STRING", "", "x", 0, true, false, "", ""},
+        {TMappingCaller::DestFld, "DATE", "2020/12/31", "", 0, true, false, "2020/12/31", ""},
+        {TMappingCaller::DestFld, "DATE", "31/12/2020", "", 0, false, false, "31/12/2020", "Invalid Date"},
+        {TMappingCaller::DestFld, "DATE_TIME", "44000.5", "", kDateTimeFunctionCategory, true, false, "44000.5", ""},
+        {TMappingCaller::DestFld, "TIME", "10:20:30", "", 0, true, false, "10:20:30", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.value);
+        TMappingTarget target;
+        target.caller = c.caller;
+        target.sFldType = c.type;
+        target.sFldDefValue = c.defValue;
+        target.sDestDateFmt = "yyyy/mm/dd";
+        target.sDestTimeFmt = "hh:nn:ss";
+        const TTypeCheck check = validateTypeValue(target, c.value, c.category, msg44);
+        EXPECT_EQ(check.passed, c.passed);
+        EXPECT_EQ(check.usedDefault, c.usedDefault);
+        EXPECT_EQ(check.sResult, c.result);
+        if (c.error)
+            EXPECT_EQ(check.error, c.error);
+        else
+            EXPECT_FALSE(check.error.isEmpty());
+    }
+}

@@ -1,0 +1,209 @@
+// The rule editor over a stored template's copy: a source column CustName with the test value
+// "acme", its rule evaluated, written by OK and stored by the template's Save; a timed run; a
+// new validation rule made through the rule dialog; the rule list; pictures of each window.
+#include "ScriptedPrompter.h"
+#include "TemplateStoreTestSetup.h"
+#include "WidgetTestSupport.h"
+#include "client/common/ucQueryDataSet.h"
+#include "client/common/widgets/CodeEditor.h"
+#include "client/common/widgets/MyDBGrid.h"
+#include "client/mapping/widgets/fcAllRejRules.h"
+#include "client/mapping/widgets/fcMapping.h"
+#include "client/mapping/widgets/fcMappingFunParam.h"
+#include "client/mapping/widgets/fcRule.h"
+#include "client/templates/ucConfigSession.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QToolButton>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace vx::client;
+using namespace tstest;
+
+namespace {
+
+class NoWindow : public TConfigSessionWindow {};
+
+class MappingWindowTest : public StoreFixture {
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        DbConnection &db = repo();
+        SeedTemplate(db, {.status = QStringLiteral("Edit")});
+        for (const char *sql : {"update Imp_Src_Fld set sFldName = 'CustName', sFldType = 'STRING', "
+                                "sFldDefValue = 'acme', sFldMap = '' where iFldCode = 11",
+                                "update Imp_Src_Fld set iVertual = 0", "update Imp_Cfg set sAftLdRecScpts = ''",
+                                "update Imp_Main set sCustFld2 = '', sRulesTrgOn = '1'",
+                                "update Imp_Src set sSrcDateFmt = 'dd/mm/yyyy', sSrcTimeFmt = 'hh:nn:ss'"}) {
+            SqlStatement q(db);
+            q.setSql(sql);
+            q.exec();
+        }
+        selectInList(kCode, kVer);
+        session = std::make_unique<TConfigSession>(*dm, window, mytEdit, QStringLiteral("EDITOR"));
+        session->iMainCode = kCode;
+        session->iVerNum = kVer;
+        session->OpenTemplate();
+        session->PrepareShow();
+        context.dm = dm.get();
+    }
+    void TearDown() override
+    {
+        session.reset();
+        StoreFixture::TearDown();
+    }
+    TMappingTarget sourceRule(const QString &rule = {})
+    {
+        TMappingTarget t;
+        t.caller = TMappingCaller::SrcFld;
+        t.sRule = rule;
+        t.sFldType = "STRING";
+        return t;
+    }
+    QString stored(const QString &sql) { return dmtest::Scalar(repo(), sql).toString(); }
+
+    vxtest::ScriptedPrompter prompter;
+    NoWindow window;
+    std::unique_ptr<TConfigSession> session;
+    TShellContext context;
+};
+
+TEST_P(MappingWindowTest, UpperOfCustNameValidatedWrittenAndSaved)
+{
+    Tfc_Mapping editor(context);
+    editor.SetCaller(sourceRule(), session.get());
+    editor.show();
+    editor.txtEditor->SetText("Upper(CustName)");
+    QString shown;
+    vxtest::AnswerNextModal([&](QWidget *dialog) {
+        shown = dialog->findChild<QPlainTextEdit *>("moResult")->toPlainText();
+        vxtest::SaveGrab(dialog, "Tfc_MappResult_" + QString::fromStdString(vxtest::BackendName({GetParam(), 0})));
+        EXPECT_FALSE(dialog->findChild<QPushButton *>("btnOk")->isVisible());
+        dialog->findChild<QPushButton *>("btnCancel")->click();
+    });
+    editor.btnTest->click();
+    EXPECT_EQ(shown, "ACME");
+    EXPECT_TRUE(editor.Editor().bValidated);
+    vxtest::SaveGrab(&editor, "Tfc_Mapping_" + QString::fromStdString(vxtest::BackendName({GetParam(), 0})));
+
+    // OK after the validation writes at once; Save stores it in the repository.
+    editor.btnOk->click();
+    EXPECT_TRUE(editor.bAccepted);
+    EXPECT_EQ(session->qry_Imp_Src_Fld().Text("SFLDMAP"), "Upper(CustName)");
+    EXPECT_TRUE(session->Save());
+    EXPECT_EQ(stored("select sFldMap from Imp_Src_Fld where iMainCode = 12 and iVerNum = 2 and iFldCode = 11"),
+              "Upper(CustName)");
+}
+
+TEST_P(MappingWindowTest, OkWithoutValidationClosesTheResultItself)
+{
+    Tfc_Mapping editor(context);
+    editor.SetCaller(sourceRule("Trim(CustName) || \"!\""), session.get());
+    editor.show();
+    editor.btnOk->click();
+    EXPECT_TRUE(editor.bAccepted);
+    EXPECT_EQ(editor.sColumn_1, "Trim(CustName) || \"!\"");
+    EXPECT_EQ(session->qry_Imp_Src_Fld().Text("SFLDMAP"), "Trim(CustName) || \"!\"");
+}
+
+TEST_P(MappingWindowTest, HundredThousandRuns)
+{
+    Tfc_Mapping editor(context);
+    editor.SetCaller(sourceRule("Upper(CustName)"), session.get());
+    editor.show();
+    editor.cmbExecCount->setCurrentIndex(editor.cmbExecCount->findData(100000));
+    EXPECT_EQ(editor.cmbExecCount->toolTip(), "Execute 100000 Times");
+    editor.btnTest->click();
+    ASSERT_EQ(prompter.shown().size(), 1u);
+    EXPECT_TRUE(prompter.shown()[0].text.startsWith("Validation Count: 100000\r\n\r\nExecution time: "));
+}
+
+TEST_P(MappingWindowTest, CatalogueEntriesInsertedAtTheCaret)
+{
+    Tfc_Mapping editor(context);
+    editor.SetCaller(sourceRule(), session.get());
+    editor.show();
+    editor.dbgSrcFld->DataSet()->First();
+    ASSERT_EQ(editor.dbgSrcFld->DataSet()->Text("SFLDNAME"), "CustName");
+    editor.InsertCatalogueEntry(" Trim(var%Field)");
+    EXPECT_EQ(editor.txtEditor->Text(), "Trim(CustName)");
+    vxtest::AnswerNextModal([](QWidget *dialog) {
+        auto *param = static_cast<Tfc_MappingFunParam *>(dialog);
+        EXPECT_EQ(param->fields[0]->currentText(), "CustName");
+        param->fields[1]->setEditText("2");
+        param->fields[2]->setEditText("3");
+        vxtest::SaveGrab(dialog, "Tfc_MappingFunParam");
+        dialog->findChild<QPushButton *>("btnSave")->click();
+    });
+    editor.InsertCatalogueEntry(" || Substr(var%Field,i%From,i%Length)");
+    EXPECT_EQ(editor.txtEditor->Text(), "Trim(CustName) || Substr(CustName,2,3)");
+}
+
+TEST_P(MappingWindowTest, RuleDialogMakesARule)
+{
+    TQueryDataSet &rules = session->qry_IMP_RULES();
+    rules.Close();
+    rules.SetParam("ICFGCODE", kCfg1);
+    rules.SetParam("IRULETYPE", 0);
+    rules.SetParam("IVERNUM", kVer);
+    rules.Open();
+    // The source columns window's before-post: the rule's own keys.
+    rules.BeforePost = [this](TQueryDataSet &ds) {
+        if (ds.Value("iRuleCode").isNull())
+            ds.SetFieldValue(ds.FieldIndex("iRuleCode"), dm->get_sequence("SEQ_ImpRulCode"));
+        ds.SetFieldValue(ds.FieldIndex("iCfgCode"), kCfg1);
+        ds.SetFieldValue(ds.FieldIndex("iFldCode"), 11);
+    };
+    rules.Insert();
+    Tfc_Rule dialog(context);
+    dialog.SetRule(&rules, session.get(), "CustName", "STRING", 0);
+    dialog.show();
+    EXPECT_FALSE(dialog.spbtn_RuleExpression->isEnabled());
+    dialog.ChooseRule("7", QString(120, 'n'));
+    EXPECT_EQ(dialog.edtName->text(), QString(100, 'n'));
+    EXPECT_TRUE(dialog.spbtn_RuleExpression->isEnabled());
+    vxtest::AnswerNextModal([](QWidget *w) {
+        auto *editor = static_cast<Tfc_Mapping *>(w);
+        EXPECT_EQ(editor->windowTitle(), "Validation Rule");
+        EXPECT_EQ(editor->lblRule->text(), "Source column ( CustName - STRING )");
+        editor->txtEditor->SetText("Length(CustName) = 4");
+        vxtest::SaveGrab(w, "Tfc_Mapping_validation");
+        editor->btnOk->click();
+    });
+    dialog.spbtn_RuleExpression->click();
+    EXPECT_EQ(dialog.edtExpression->text(), "Length(CustName) = 4");
+    vxtest::SaveGrab(&dialog, "Tfc_Rule");
+    dialog.btnSave->click();
+    SqlStatement q(session->EditBuffer());
+    q.setSql("select sRulZiv, iRuleType, iErrorNum, iMainCode from Imp_Rules where iCfgCode = 501 and iFldCode = 11 "
+             "and sRulZiv is not null and sRuleName = :n");
+    q.setValue(u"n", QString(100, 'n'));
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "Length(CustName) = 4");
+    EXPECT_EQ(q.value(1).toInt(), 0);
+    EXPECT_EQ(q.value(2).toInt(), 7);
+    EXPECT_EQ(q.value(3).toInt(), kCode);
+}
+
+TEST_P(MappingWindowTest, RuleListPicksAColumn)
+{
+    Tfc_AllRejRules list(context);
+    list.OpenList(session->EditBuffer(), kCfg1, kVer, kCode);
+    list.show();
+    ASSERT_EQ(list.qry_IMP_RULES().TotalRecordCount(), 1);
+    vxtest::SaveGrab(&list, "Tfc_AllRejRules");
+    list.qry_IMP_RULES().First();
+    emit list.dbgrdRules->doubleClicked(list.dbgrdRules->model()->index(0, 0));
+    EXPECT_EQ(list.sSrcDestColumnName, "CustName");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, MappingWindowTest,
+                         ::testing::Values(vxtest::Backend::Sqlite, vxtest::Backend::Postgres), vxtest::BackendName);
+
+} // namespace
