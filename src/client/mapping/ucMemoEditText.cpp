@@ -206,7 +206,7 @@ QString SourceColumnsSelectText(const QStringList &names)
 {
     QStringList quoted;
     for (const QString &name : names)
-        quoted << u'\'' + name + u'\'';
+        quoted << QLatin1Char('\'') + name + QLatin1Char('\'');
     return QStringLiteral("SELECT ") + quoted.join(QStringLiteral(", "));
 }
 

@@ -54,7 +54,7 @@ protected:
     void SetUp() override
     {
         MappingFixture::SetUp();
-        DbConnection &db = repo();
+        vx::DbConnection &db = repo();
         db.beginTransaction();
         maptest::Insert(db, "Sys_Dic_Hdr", {{"iDicCode", 1}, {"sName", "Codes"}});
         maptest::Insert(db, "Sys_Grp_Hdr", {{"iGrpHdrCode", 1}, {"sName", "NUMS"}});

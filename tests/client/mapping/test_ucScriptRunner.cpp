@@ -167,8 +167,8 @@ protected:
                  "where sActionType like 'Create table%' order by sActionType");
         q.exec();
         while (q.next())
-            rows << QString("%1 %2/%3").arg(q.value(u"sActionType").toString()).arg(q.numberValue(u"iMainCode"))
-                        .arg(q.numberValue(u"iVerNum"));
+            rows << QString("%1 %2/%3").arg(q.value(QStringLiteral("sActionType")).toString()).arg(q.numberValue(QStringLiteral("iMainCode")))
+                        .arg(q.numberValue(QStringLiteral("iVerNum")));
         return rows;
     }
     bool Run(TScriptTarget::TKind kind, const QString &script)

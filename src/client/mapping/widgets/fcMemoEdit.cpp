@@ -12,7 +12,9 @@
 
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QColor>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -182,6 +184,7 @@ QWidget *Tfc_MemoEdit::buildReferencePanel()
     grdSrcFields->setHorizontalHeaderLabels({QStringLiteral("Source Columns")});
     grdSrcFields->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     grdSrcFields->verticalHeader()->hide();
+    grdSrcFields->verticalHeader()->setDefaultSectionSize(20);
     grdSrcFields->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdSrcFields->setSelectionBehavior(QAbstractItemView::SelectRows);
     connect(grdSrcFields, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
@@ -479,11 +482,12 @@ TScriptCheck &Tfc_MemoEdit::check()
         check_ = std::make_unique<TScriptCheck>(Hooks.engineOptions, Hooks.repository);
         // The lists are read behind the wait form on a connection of the worker's own; the
         // engine they go into waits on this thread meanwhile.
-        if (Hooks.repository)
+        if (Hooks.repository) {
             check_->RunLoading = [this](const TReferenceLoad &load) {
-            CreatePleaseWait().CallBack(
-                this, [&load](TWaitWorkContext &context) { load(context.Connection()); }, Hooks.repository);
-        };
+                CreatePleaseWait().CallBack(
+                    this, [&load](TWaitWorkContext &context) { load(context.Connection()); }, Hooks.repository);
+            };
+        }
     }
     return *check_;
 }

@@ -212,9 +212,8 @@ TEST_F(MemoEditWindow, ScriptEditingAidsAndTimedRunBehindTheWaitForm)
     ASSERT_EQ(lines.size(), 3) << prompter.shownTexts().last().toStdString();
     EXPECT_TRUE(lines[0].startsWith("Scripts execution time: "));
     EXPECT_TRUE(lines[2].startsWith("Reference data loading time: "));
-    // An engine error of a timed run reaches the window.
+    // An engine error of a timed run reaches the window, in a plain message box.
     w->txtEditor->SetText("x := NoSuchFunction(CustName) End.");
-    prompter.closeNextMessage(TMessageBoxClose::Button);
     w->btnValidate->click();
     EXPECT_TRUE(prompter.shownTexts().last().contains("[ZIV-")) << prompter.shownTexts().last().toStdString();
 
