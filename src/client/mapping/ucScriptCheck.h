@@ -3,6 +3,7 @@
 // once (errors and a missing "End." are shown) or many times with timings. The engine and the
 // script engine are made on first use and kept while the editor is open; the reference lists a
 // script names are loaded into it once, when first named.
+#include "ucMappingEngine.h"
 #include "expr/ucUniCodeExpression.h"
 
 #include <QList>
@@ -17,15 +18,9 @@ class TScripter;
 
 namespace vx::client {
 
-// One source column as the script sees it: its name, test value and type text; a virtual
-// column's value is its mapping rule evaluated (in timed runs).
-struct TScriptColumn {
-    QString sFldName;
-    QString sFldDefValue;
-    QString sFldType;
-    QString sFldMap;
-    bool bVirtual = false;
-};
+// One source column as the script sees it: the rule editor's source column (name, type, test
+// value; a virtual column's value is its mapping rule evaluated, in timed runs).
+using TScriptColumn = TSourceColumnValue;
 
 // The reference lists the script editor loads when a text names them.
 struct TReferenceDataFlags {

@@ -11,7 +11,7 @@ TEST(ScriptCheck, RunsOnceWithTheTestValuesAndTellsWhatIsWrong)
 {
     vxtest::ScriptedPrompter prompter;
     TScriptCheck check(vx::TExpressionOptions{});
-    const QList<TScriptColumn> columns{{"CustName", "acme", "STRING"}, {"Qty", "3", "INTEGER"}};
+    const QList<TScriptColumn> columns{{"CustName", "STRING", "acme"}, {"Qty", "INTEGER", "3"}};
     const struct {
         const char *script;
         bool passes;
@@ -36,7 +36,7 @@ TEST(ScriptCheck, TimedRunsReportThreeTimes)
 {
     TScriptCheck check(vx::TExpressionOptions{});
     const QStringList lines =
-        check.RunTimed("x := Upper(CustName) END.", {{"CustName", "acme", "STRING"}}, 1000).split("\r\n");
+        check.RunTimed("x := Upper(CustName) END.", {{"CustName", "STRING", "acme"}}, 1000).split("\r\n");
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[0].startsWith("Scripts execution time: "));
     EXPECT_TRUE(lines[1].startsWith("Source Columns loading time: "));
@@ -109,7 +109,7 @@ TEST_P(ScriptCheckLists, ListsLoadOnceWhenTheTextNamesThem)
 TEST_P(ScriptCheckLists, ScriptsAndTimedRunsReadTheListsTheyName)
 {
     TScriptCheck check(vx::TExpressionOptions{}, &repo());
-    const QList<TScriptColumn> columns{{"Code", "K150", "STRING"}};
+    const QList<TScriptColumn> columns{{"Code", "STRING", "K150"}};
     prompter.closeNextMessage(TMessageBoxClose::Button);
     ASSERT_TRUE(check.ValidateScript("x := trans(\"Codes\", Code); n := GroupItemCount(\"NUMS\") END.", columns, true))
         << prompter.shownTexts().last().toStdString();
@@ -119,8 +119,8 @@ TEST_P(ScriptCheckLists, ScriptsAndTimedRunsReadTheListsTheyName)
     // A timed run: a virtual column coded before the column it reads, evaluated from its rule,
     // whose groups the run loads on its own engine.
     TScriptCheck timed(vx::TExpressionOptions{}, &repo());
-    const QList<TScriptColumn> virtualFirst{{"Shout", "", "STRING", "Upper(CustName) || ClassifyString(\"N1\", \"NUMS\")", true},
-                                            {"CustName", "acme", "STRING"}};
+    const QList<TScriptColumn> virtualFirst{{"Shout", "STRING", "", "Upper(CustName) || ClassifyString(\"N1\", \"NUMS\")", true},
+                                            {"CustName", "STRING", "acme"}};
     const QStringList lines = timed.RunTimed("x := Shout END.", virtualFirst, 60).split("\r\n");
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[2].startsWith("Reference data loading time: "));

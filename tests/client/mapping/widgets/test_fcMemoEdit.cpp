@@ -64,9 +64,9 @@ protected:
             return QString();
         };
         hooks.sourceColumns = [] {
-            QList<TScriptColumn> columns{{"ID", "1", "INTEGER"}, {"CustName", "acme", "STRING"}};
+            QList<TScriptColumn> columns{{"ID", "INTEGER", "1"}, {"CustName", "STRING", "acme"}};
             for (int i = 3; i <= 25; ++i)
-                columns.append({QString("C%1").arg(i), "", "STRING"});
+                columns.append({QString("C%1").arg(i), "STRING", ""});
             return columns;
         };
         hooks.destinationTriggersOff = [] { return 2; };
