@@ -167,4 +167,47 @@ QString NextRunCount(const QString &current)
     return counts.at((at + 1) % counts.size());
 }
 
+QList<TOperatorButton> OperatorButtons()
+{
+    const char *const buttons[][2] = {
+        {"(", ""},        {" + ", ""},   {")", ""},     {" - ", ""},    {" * ", ""},     {" / ", ""},
+        {" <= ", ""},     {" < ", ""},   {" > ", ""},   {" >= ", ""},   {" = ", ""},     {" <> ", ""},
+        {"\"", ""},       {"^", ""},     {" || ", "Concat"}, {"\"|\"", ""}, {"[", ""},   {"]", ""},
+        {" Not ", ""},    {" Mod ", ""}, {" And ", ""}, {"Sep", "Ontology field separator"},
+        {" Div ", ""},    {" Or ", ""},  {" := ", ""},
+    };
+    QList<TOperatorButton> list;
+    for (const auto &b : buttons)
+        list.append({QString::fromLatin1(b[0]), QString::fromLatin1(b[1])});
+    return list;
+}
+
+QString StatementText(const QString &button)
+{
+    static const QString block = QStringLiteral("\r\n{ \r\n\r\n}");
+    if (button == u"If")
+        return QStringLiteral("\r\nif (%Var = %Var) then") + block;
+    if (button == u"If .. Else")
+        return QStringLiteral("\r\nif (%Var = %Var) then") + block + QStringLiteral("\r\n else ") + block;
+    if (button == u"While .. Do")
+        return QStringLiteral("\r\nWhile (%Var = %Var) do") + block;
+    return QString();
+}
+
+QString AppendScriptEnd(const QString &text)
+{
+    QString result = text;
+    if (!result.isEmpty() && !result.endsWith(u'\n'))
+        result += QStringLiteral("\r\n");
+    return result + QStringLiteral("End.\r\n");
+}
+
+QString SourceColumnsSelectText(const QStringList &names)
+{
+    QStringList quoted;
+    for (const QString &name : names)
+        quoted << QLatin1Char('\'') + name + QLatin1Char('\'');
+    return QStringLiteral("SELECT ") + quoted.join(QStringLiteral(", "));
+}
+
 } // namespace vx::client

@@ -3,6 +3,7 @@
 // section's SQL parameters, the incremental condition, the generated INSERT INTO, the script
 // terminator check and the run-count list.
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 namespace vx::client {
@@ -72,6 +73,20 @@ QString GenerateInsertIntoText(const QString &table, const QStringList &columns,
 
 // The message of a script without its "End." terminator; empty when the script is fine.
 QString ScriptTerminatorError(const QString &script);
+
+// The operator buttons of the script editor: the text each inserts at the caret, and its hint.
+struct TOperatorButton {
+    QString text;
+    QString hint;
+};
+QList<TOperatorButton> OperatorButtons();
+// The text a statement button ("If", "If .. Else", "While .. Do") inserts at the caret; empty for
+// any other caption.
+QString StatementText(const QString &button);
+// "End." appended at the end of the text as a line of its own.
+QString AppendScriptEnd(const QString &text);
+// "Source Columns" of the header SQL: SELECT and every source column's name in single quotes.
+QString SourceColumnsSelectText(const QStringList &names);
 
 // The run counts of "Validation times", and the one after a count (back to "1" after the last).
 QStringList ValidationRunCounts();

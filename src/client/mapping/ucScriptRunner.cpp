@@ -1,6 +1,7 @@
 #include "ucScriptRunner.h"
 
 #include "client/common/ucPrompter.h"
+#include "client/foundation/dmMain.h"
 #include "common/vxDbConnection.h"
 #include "common/vxSqliteStatement.h"
 #include "platform/vxError.h"
@@ -128,6 +129,15 @@ bool TScriptRunner::ExecuteScripts(const QString &text)
     }
     DisplayInformationBox(kSuccess);
     return true;
+}
+
+std::function<void(bool source)> CreateTableLogWriter(Tdm_main &dm, double iMainCode, double iVerNum)
+{
+    return [&dm, iMainCode, iVerNum](bool source) {
+        dm.InsertTemplateLog(source ? QStringLiteral("Create table in source DB")
+                                    : QStringLiteral("Create table in destination DB"),
+                             iMainCode, iVerNum);
+    };
 }
 
 } // namespace vx::client

@@ -14,6 +14,8 @@ class DbConnection;
 
 namespace vx::client {
 
+class Tdm_main;
+
 // Splits a script into statements: each line without tabs and trimmed; a line "GO" (any case)
 // ends a statement like ";"; every ";" is removed from a finished statement (one left blank is
 // dropped); lines are joined by CR LF. Text after the last terminator is dropped when a statement was found; a script without
@@ -55,6 +57,10 @@ private:
     QStringList failures_;
     bool answeredNo_ = false;
 };
+
+// The template window's log entry of a script run, for the open template's code and version:
+// "Create table in source DB" or "Create table in destination DB" in the template log.
+std::function<void(bool source)> CreateTableLogWriter(Tdm_main &dm, double iMainCode, double iVerNum);
 
 // The text shown when destination statements failed.
 QString ScriptFailuresText(const QStringList &failures);

@@ -1,6 +1,7 @@
 // The script window's work: splitting scripts, running them on the source database as one text
 // and on the destination database statement by statement, logging and reporting.
 #include "DbTestBackends.h"
+#include "TemplateStoreTestSetup.h"
 #include "ScriptedPrompter.h"
 #include "client/common/ucTextFileEncoding.h"
 #include "client/mapping/ucScriptRunner.h"
@@ -150,3 +151,50 @@ TEST_P(ScriptRun, SavedScriptRunsInTheDatabaseClient)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ScriptRun, testing::Values(Backend::Sqlite, Backend::Postgres), vxtest::BackendName);
+
+namespace {
+
+// The log entry written through the client's data module into the repository's template log.
+class ScriptRunLog : public tstest::StoreFixture {
+protected:
+    vxtest::ScriptedPrompter prompter;
+
+    QStringList Logged()
+    {
+        QStringList rows;
+        vx::SqlStatement q(repo());
+        q.setSql("select sActionType, iMainCode, iVerNum from Sys_Temp_Act_Log "
+                 "where sActionType like 'Create table%' order by sActionType");
+        q.exec();
+        while (q.next())
+            rows << QString("%1 %2/%3").arg(q.value(QStringLiteral("sActionType")).toString()).arg(q.numberValue(QStringLiteral("iMainCode")))
+                        .arg(q.numberValue(QStringLiteral("iVerNum")));
+        return rows;
+    }
+    bool Run(TScriptTarget::TKind kind, const QString &script)
+    {
+        TScriptTarget t;
+        t.kind = kind;
+        t.openConnection = [this] { return repo().openSibling(); };
+        t.addCreateTableLog = CreateTableLogWriter(*dm, 41, 3);
+        prompter.answerNextQuestion(vx::client::mrYes);
+        prompter.closeNextMessage(vx::client::TMessageBoxClose::Button);
+        return TScriptRunner(t).ExecuteScripts(script);
+    }
+};
+
+TEST_P(ScriptRunLog, RunsAreLoggedForTheTemplateAndAFailedCreateIsNot)
+{
+    EXPECT_TRUE(Run(TScriptTarget::DestinationDatabase,
+                    "DROP TABLE LOG_T;\nCREATE TABLE LOG_T (A INT);\nCREATE INDEX LOG_I ON LOG_T (A);"));
+    EXPECT_TRUE(Run(TScriptTarget::SourceDatabase, "CREATE TABLE LOG_S (A INT);"));
+    EXPECT_FALSE(Run(TScriptTarget::DestinationDatabase, "CREATE TABLE LOG_T (A INT);"));
+    EXPECT_FALSE(Run(TScriptTarget::SourceDatabase, "CREATE TABLE LOG_S (A INT);"));
+    EXPECT_EQ(Logged(), (QStringList{"Create table in destination DB 41/3", "Create table in source DB 41/3"}));
+    EXPECT_TRUE(prompter.scriptDone());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ScriptRunLog, testing::Values(Backend::Sqlite, Backend::Postgres),
+                         vxtest::BackendName);
+
+} // namespace

@@ -61,13 +61,6 @@ protected:
 
 void RegisterMappingWindows(TWindowRegistry &registry)
 {
-    // the script window
-    registry.registerWindow(QStringLiteral("Tfc_AcceptedTbl"), [](const TShellContext &context, QWidget *parent) {
-        return new Tfc_AcceptedTbl(context.dm, parent);
-    });
-    // the SQL and script editor
-    registry.registerWindow(QStringLiteral("Tfc_MemoEdit"),
-                            [](const TShellContext &, QWidget *parent) { return new Tfc_MemoEdit(parent); });
     // the rule editor, its dialogs, the rule dialog and the rule list
     registry.registerWindow(QStringLiteral("Tfc_Mapping"), [](const TShellContext &context, QWidget *parent) {
         return static_cast<QWidget *>(new TMappingByName(context, parent));
@@ -78,6 +71,14 @@ void RegisterMappingWindows(TWindowRegistry &registry)
     registry.registerWindow(QStringLiteral("Tfc_AllRejRules"), [](const TShellContext &context, QWidget *parent) {
         return static_cast<QWidget *>(new Tfc_AllRejRules(context, parent));
     });
+
+    // the script window
+    registry.registerWindow(QStringLiteral("Tfc_AcceptedTbl"), [](const TShellContext &context, QWidget *parent) {
+        return new Tfc_AcceptedTbl(context.dm, parent);
+    });
+    // the SQL and script editor
+    registry.registerWindow(QStringLiteral("Tfc_MemoEdit"),
+                            [](const TShellContext &, QWidget *parent) { return new Tfc_MemoEdit(parent); });
 }
 
 } // namespace vx::client

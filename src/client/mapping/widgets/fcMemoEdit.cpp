@@ -7,9 +7,17 @@
 #include "client/common/ucPrompter.h"
 #include "client/common/ucQueryDataSet.h"
 #include "client/common/widgets/CodeEditor.h"
+#include "client/foundation/widgets/fcPleaseWait.h"
 #include "platform/vxError.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QColor>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -48,6 +56,8 @@ Tfc_MemoEdit::Tfc_MemoEdit(QWidget *parent) : Tfc_base(parent)
     grpVariables->hide();
     left->addWidget(grpVariables);
     layout->addLayout(left, 1);
+    pnlReference = buildReferencePanel();
+    layout->addWidget(pnlReference);
 
     pnlParams = new QGroupBox(QStringLiteral(" SQL Parameters "));
     auto *params = new QGridLayout(pnlParams);
@@ -113,6 +123,48 @@ Tfc_MemoEdit::Tfc_MemoEdit(QWidget *parent) : Tfc_base(parent)
     connect(cmbParamType, &QComboBox::currentIndexChanged, this,
             [this] { btnAddParam->setEnabled(!cmbParamType->currentText().isEmpty()); });
 
+    popupMenu = new QMenu(this);
+    popupMenu->addAction(QStringLiteral("Cut"), txtEditor, &CodeEditor::cut);
+    popupMenu->addAction(QStringLiteral("Copy"), txtEditor, &CodeEditor::copy);
+    popupMenu->addAction(QStringLiteral("Paste"), txtEditor, &CodeEditor::paste);
+    popupMenu->addAction(QStringLiteral("Select All"), txtEditor, [this] { txtEditor->selectAll(); });
+    popupMenu->addSeparator();
+    actFind = popupMenu->addAction(QStringLiteral("Find..."), this, [] { fc_FindDialog().show(); });
+    actReplace = popupMenu->addAction(QStringLiteral("Replace..."), this, [] { fc_FindReplaceDialog().show(); });
+    actImport = popupMenu->addAction(QStringLiteral("Import..."), this, &Tfc_MemoEdit::ImportClick);
+    popupMenu->addSeparator();
+    actUpperCase = popupMenu->addAction(QStringLiteral("Uppercase"), this, [this] { ConvertSelection(true); });
+    actLowerCase = popupMenu->addAction(QStringLiteral("Lowercase"), this, [this] { ConvertSelection(false); });
+    actSourceColumns = popupMenu->addAction(QStringLiteral("Source Columns"), this, &Tfc_MemoEdit::SourceColumnsClick);
+    actSourceColumns->setVisible(false);
+    connect(popupMenu, &QMenu::aboutToShow, this, [this] {
+        actUpperCase->setEnabled(txtEditor->hasSelectedText());
+        actLowerCase->setEnabled(txtEditor->hasSelectedText());
+    });
+    txtEditor->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(txtEditor, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { popupMenu->popup(txtEditor->mapToGlobal(at)); });
+    ChooseImportFile = [this](QString &fileName, TTextEncoding &encoding) {
+        QFileDialog dialog(this);
+        dialog.setNameFilters({QStringLiteral("SQL File (*.sql)"), QStringLiteral("Text File (*.txt)"),
+                               QStringLiteral("All Files (*)")});
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        auto *encodings = new QComboBox(&dialog);
+        encodings->addItems({QStringLiteral("UTF-8"), QStringLiteral("UTF-16 LE"), QStringLiteral("UTF-16 BE"),
+                             QStringLiteral("ANSI (Windows-1252)")});
+        if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout())) {
+            const int row = grid->rowCount();
+            grid->addWidget(new QLabel(QStringLiteral("Encoding:"), &dialog), row, 0);
+            grid->addWidget(encodings, row, 1);
+        }
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
+        fileName = dialog.selectedFiles().first();
+        encoding = TTextEncoding(encodings->currentIndex());
+        return true;
+    };
+
     auto *validate = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(validate, &QShortcut::activated, this, &Tfc_MemoEdit::ValidateClick);
     for (const QKeySequence &key : {QKeySequence(Qt::Key_F3), QKeySequence(Qt::CTRL | Qt::Key_F)})
@@ -122,6 +174,136 @@ Tfc_MemoEdit::Tfc_MemoEdit(QWidget *parent) : Tfc_base(parent)
 }
 
 Tfc_MemoEdit::~Tfc_MemoEdit() = default;
+
+QWidget *Tfc_MemoEdit::buildReferencePanel()
+{
+    auto *panel = new QWidget;
+    auto *box = new QVBoxLayout(panel);
+    box->setContentsMargins(0, 0, 0, 0);
+    grdSrcFields = new QTableWidget(0, 1);
+    grdSrcFields->setHorizontalHeaderLabels({QStringLiteral("Source Columns")});
+    grdSrcFields->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    grdSrcFields->verticalHeader()->hide();
+    grdSrcFields->verticalHeader()->setDefaultSectionSize(20);
+    grdSrcFields->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdSrcFields->setSelectionBehavior(QAbstractItemView::SelectRows);
+    connect(grdSrcFields, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+        const QString name = grdSrcFields->item(row, 0) ? grdSrcFields->item(row, 0)->text().trimmed() : QString();
+        if (!name.isEmpty())
+            InsertOperator(txtEditor->Text().isEmpty() ? name + u' ' : name);
+    });
+    box->addWidget(grdSrcFields, 1);
+    auto *operators = new QGridLayout;
+    operators->setSpacing(2);
+    int i = 0;
+    for (const TOperatorButton &b : OperatorButtons()) {
+        auto *button = new QPushButton(b.text.trimmed().isEmpty() ? b.text : b.text.trimmed());
+        button->setToolTip(b.hint);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setFixedHeight(22);
+        connect(button, &QPushButton::clicked, this, [this, text = b.text] { InsertOperator(text); });
+        operators->addWidget(button, i / 5, i % 5);
+        ++i;
+    }
+    box->addLayout(operators);
+    auto *statements = new QGridLayout;
+    const QStringList captions{QStringLiteral("If"), QStringLiteral("If .. Else"), QStringLiteral("While .. Do"),
+                               QStringLiteral("End.")};
+    for (int k = 0; k < captions.size(); ++k) {
+        auto *button = new QPushButton(captions.at(k));
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QPushButton::clicked, this, [this, caption = captions.at(k)] { StatementClick(caption); });
+        statements->addWidget(button, k / 2, k % 2);
+    }
+    box->addLayout(statements);
+    panel->setFixedWidth(260);
+    panel->hide();
+    return panel;
+}
+
+void Tfc_MemoEdit::fillSourceFields()
+{
+    const QList<TScriptColumn> cols = columns();
+    grdSrcFields->setRowCount(int(cols.size()));
+    for (int r = 0; r < cols.size(); ++r) {
+        auto *item = new QTableWidgetItem(cols.at(r).sFldName);
+        // Virtual columns are written in the source grid's own colour.
+        if (cols.at(r).bVirtual)
+            item->setForeground(QColor(0x00, 0x70, 0xA6));
+        grdSrcFields->setItem(r, 0, item);
+    }
+}
+
+bool Tfc_MemoEdit::editRow()
+{
+    if (rowEditing())
+        return true;
+    if (!row() || !bTemplateEditable || bViewMode)
+        return false;
+    row()->Edit();
+    return rowEditing();
+}
+
+void Tfc_MemoEdit::InsertOperator(const QString &text)
+{
+    if (txtEditor->IsReadOnly())
+        return;
+    // The inserted text stays on the clipboard, as a paste would leave it.
+    QGuiApplication::clipboard()->setText(text);
+    txtEditor->InsertAtCaret(text);
+    txtEditor->setFocus();
+}
+
+void Tfc_MemoEdit::StatementClick(const QString &caption)
+{
+    if (txtEditor->IsReadOnly() || !editRow())
+        return;
+    if (caption == u"End.") {
+        txtEditor->SetText(AppendScriptEnd(txtEditor->Text()));
+        txtEditor->SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+    } else {
+        txtEditor->InsertAtCaret(StatementText(caption));
+    }
+    txtEditor->setFocus();
+}
+
+void Tfc_MemoEdit::ConvertSelection(bool upper)
+{
+    if (txtEditor->IsReadOnly() || !txtEditor->hasSelectedText())
+        return;
+    if (upper)
+        txtEditor->UpperCaseSelection();
+    else
+        txtEditor->LowerCaseSelection();
+    editRow();
+}
+
+void Tfc_MemoEdit::SourceColumnsClick()
+{
+    QStringList names;
+    for (const TScriptColumn &c : columns())
+        names << c.sFldName;
+    txtEditor->SetText(SourceColumnsSelectText(names));
+}
+
+void Tfc_MemoEdit::ImportClick()
+{
+    if (txtEditor->IsReadOnly())
+        return;
+    if (!txtEditor->Text().isEmpty()) {
+        QString answer;
+        AskWarningYesNo(QStringLiteral("Clear all text, Are you sure?"), answer);
+        if (answer != u"Yes")
+            return;
+    }
+    txtEditor->SetText(QString());
+    QString fileName;
+    TTextEncoding encoding = TTextEncoding::Utf8;
+    if (!ChooseImportFile || !ChooseImportFile(fileName, encoding))
+        return;
+    if (!QFileInfo::exists(fileName) || !txtEditor->LoadFromFile(fileName, encoding))
+        DisplayErrorBox(QStringLiteral("File does not exist."));
+}
 
 TQueryDataSet *Tfc_MemoEdit::row() const { return qobject_cast<TQueryDataSet *>(ds_Imp_Cfg); }
 
@@ -142,11 +324,7 @@ void Tfc_MemoEdit::showEvent(QShowEvent *event)
                                                                                         : row()->Text(sDBFldName);
         save_ = std::make_unique<TMemoEditSave>(*row(), sDBFldName, sPrefix, bTemplateEditable && !bViewMode);
         save_->TestSql = Hooks.testSql;
-        save_->ValidateScript = [this](const QString &script) {
-            if (!check_)
-                check_ = std::make_unique<TScriptCheck>(Hooks.engineOptions);
-            return check_->ValidateScript(script, columns(), false);
-        };
+        save_->ValidateScript = [this](const QString &script) { return check().ValidateScript(script, columns(), false); };
         bool hideValidate = text.contains(kIncFieldValue);
         if (!sPrefix.isEmpty() && bAddIncClause && !text.contains(kIncFieldValue) && !sIncFieldName.isEmpty()) {
             if (!rowEditing() && bTemplateEditable)
@@ -158,6 +336,13 @@ void Tfc_MemoEdit::showEvent(QShowEvent *event)
         txtEditor->MoveCaretToStart();
         save_->Shown(text);
         txtEditor->SetReadOnly(bViewMode);
+        txtEditor->setContextMenuPolicy(bViewMode ? Qt::NoContextMenu : Qt::CustomContextMenu);
+        actSourceColumns->setVisible(sPrefix == kHeaderSqlPrefix && !bViewMode);
+        actReplace->setEnabled(!bViewMode);
+        // The reference panel belongs to the scripts of an editable template.
+        pnlReference->setVisible(sPrefix.isEmpty() && !bViewMode && bTemplateEditable);
+        if (pnlReference->isVisibleTo(this))
+            fillSourceFields();
         btnSave->setVisible(!bViewMode);
         btnValidate->setVisible(!bViewMode && !hideValidate);
         const bool scripts = sPrefix.isEmpty();
@@ -266,18 +451,14 @@ void Tfc_MemoEdit::ValidateClick()
     const QString text = txtEditor->Text();
     try {
         if (sPrefix.isEmpty() && count > 1) {
-            if (!check_)
-                check_ = std::make_unique<TScriptCheck>(Hooks.engineOptions);
-            DisplayInformationBox(check_->RunTimed(text, columns(), count));
+            DisplayInformationBox(runTimed(text, count));
         } else if (save_->Save(text, false)) {
             if (IsSqlSection(sPrefix)) {
                 const QString sError = Hooks.testSql ? Hooks.testSql(sPrefix, text) : QString();
                 if (!sError.isEmpty())
                     txtEditor->SearchQuotedText(sError);
             } else if (save_->ValidateScript) {
-                if (!check_)
-                    check_ = std::make_unique<TScriptCheck>(Hooks.engineOptions);
-                if (check_->ValidateScript(text, columns(), true)) {
+                if (check().ValidateScript(text, columns(), true)) {
                     memVariables->setPlainText(check_->Variables());
                     grpVariables->show();
                 } else {
@@ -293,6 +474,38 @@ void Tfc_MemoEdit::ValidateClick()
     }
     activateWindow();
     txtEditor->setFocus();
+}
+
+TScriptCheck &Tfc_MemoEdit::check()
+{
+    if (!check_) {
+        check_ = std::make_unique<TScriptCheck>(Hooks.engineOptions, Hooks.repository);
+        // The lists are read behind the wait form on a connection of the worker's own; the
+        // engine they go into waits on this thread meanwhile.
+        if (Hooks.repository) {
+            check_->RunLoading = [this](const TReferenceLoad &load) {
+                CreatePleaseWait().CallBack(
+                    this, [&load](TWaitWorkContext &context) { load(context.Connection()); }, Hooks.repository);
+            };
+        }
+    }
+    return *check_;
+}
+
+QString Tfc_MemoEdit::runTimed(const QString &text, int count)
+{
+    const QList<TScriptColumn> cols = columns();
+    QString report;
+    // The whole run goes to the worker with an engine of its own, whose key counters and lists
+    // use the worker's connection; the editor's engine stays on this thread.
+    CreatePleaseWait().CallBack(
+        this,
+        [&](TWaitWorkContext &context) {
+            TScriptCheck timed(Hooks.engineOptions, context.HasConnection() ? &context.Connection() : nullptr);
+            report = timed.RunTimed(text, cols, count);
+        },
+        Hooks.repository);
+    return report;
 }
 
 void Tfc_MemoEdit::generateInsertInto()

@@ -8,6 +8,7 @@
 #include "client/common/widgets/fcbase.h"
 #include "client/mapping/ucMemoEditSave.h"
 #include "client/mapping/ucScriptCheck.h"
+#include "client/common/ucTextFileEncoding.h"
 
 #include <QMetaType>
 #include <functional>
@@ -17,6 +18,8 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QAction;
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
@@ -36,6 +39,9 @@ struct TMemoEditHooks {
     // The current destination table's name (the INSERT INTO's proposal).
     QString destinationTable;
     TExpressionOptions engineOptions;
+    // The repository: the engine's key counters and reference lists. Timed runs and list
+    // loadings run behind the wait form on a worker's own connection to it.
+    vx::DbConnection *repository = nullptr;
 };
 
 class Tfc_MemoEdit : public Tfc_base {
@@ -72,6 +78,21 @@ public:
     QLabel *lblLine, *lblColumn;
     QGroupBox *grpVariables;
     QPlainTextEdit *memVariables;
+    // The reference panel of the scripts: source columns, operator and statement buttons.
+    QWidget *pnlReference;
+    QTableWidget *grdSrcFields;
+    QMenu *popupMenu;
+    QAction *actFind, *actReplace, *actImport, *actUpperCase, *actLowerCase, *actSourceColumns;
+    // The file dialog of "Import...": false when cancelled; tests answer it.
+    std::function<bool(QString &fileName, TTextEncoding &encoding)> ChooseImportFile;
+
+    // "Import...", "Uppercase"/"Lowercase", "Source Columns" of the pop-up menu.
+    void ImportClick();
+    void ConvertSelection(bool upper);
+    void SourceColumnsClick();
+    // An operator button's text through the clipboard at the caret; a statement button's text.
+    void InsertOperator(const QString &text);
+    void StatementClick(const QString &caption);
 
     // "Save": false when a test or a check kept the text from being stored.
     bool SaveClick();
@@ -91,6 +112,12 @@ private:
     void showParams();
     void generateInsertInto();
     QList<TScriptColumn> columns() const;
+    TScriptCheck &check();
+    // Puts the caller's sequence row into editing when it is not; false when it cannot be.
+    bool editRow();
+    QWidget *buildReferencePanel();
+    void fillSourceFields();
+    QString runTimed(const QString &text, int count);
 
     std::unique_ptr<TMemoEditSave> save_;
     std::unique_ptr<TScriptCheck> check_;

@@ -3,13 +3,19 @@
 #include "ScriptedPrompter.h"
 #include "WidgetTestSupport.h"
 #include "client/common/ucQueryDataSet.h"
+#include "client/common/ucTextFileEncoding.h"
 #include "client/common/widgets/CodeEditor.h"
 #include "client/mapping/widgets/MappingWindows.h"
 #include "client/mapping/widgets/fcMemoEdit.h"
 #include "client/shell/widgets/WindowRegistry.h"
 #include "common/vxSqlStatement.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTableWidget>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,9 +64,9 @@ protected:
             return QString();
         };
         hooks.sourceColumns = [] {
-            QList<TScriptColumn> columns{{"ID", "1", "INTEGER"}, {"CustName", "acme", "STRING"}};
+            QList<TScriptColumn> columns{{"ID", "INTEGER", "1"}, {"CustName", "STRING", "acme"}};
             for (int i = 3; i <= 25; ++i)
-                columns.append({QString("C%1").arg(i), "", "STRING"});
+                columns.append({QString("C%1").arg(i), "STRING", ""});
             return columns;
         };
         hooks.destinationTriggersOff = [] { return 2; };
@@ -170,4 +176,98 @@ TEST_F(MemoEditWindow, ServerSideScriptsGenerateInsertInto)
     prompter.answerNextQuestion(mrNo);
     w->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }));
+}
+
+TEST_F(MemoEditWindow, ScriptEditingAidsAndTimedRunBehindTheWaitForm)
+{
+    QPointer<Tfc_MemoEdit> w = Open({{"sDBFldName", "SAFTLDRECSCPTS"}, {"sPrefix", ""}}, "Before Record Processing Scripts");
+    ASSERT_TRUE(w->pnlReference->isVisible());
+    ASSERT_EQ(w->grdSrcFields->rowCount(), 25);
+    EXPECT_EQ(w->grdSrcFields->item(1, 0)->text(), "CustName");
+    vxtest::SaveGrab(w, "script_reference_panel");
+
+    // A double-clicked column into the empty editor, an operator, a statement and the end.
+    emit w->grdSrcFields->cellDoubleClicked(1, 0);
+    w->InsertOperator(" := ");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), " := ");
+    w->InsertOperator("Upper(CustName)");
+    w->StatementClick("If");
+    w->StatementClick("End.");
+    EXPECT_EQ(w->txtEditor->Text(),
+              "CustName  := Upper(CustName)\r\nif (%Var = %Var) then\r\n{ \r\n\r\n}\r\nEnd.\r\n");
+    EXPECT_EQ(row->State(), TDataSetState::Edit);
+
+    // Uppercase converts the selection only.
+    w->txtEditor->SetText("x := upper(custname) End.");
+    w->txtEditor->setSelection(0, 5, 0, 10);
+    w->ConvertSelection(true);
+    EXPECT_EQ(w->txtEditor->Text(), "x := UPPER(custname) End.");
+
+    // A timed run goes behind the wait form and tells its three times.
+    w->txtEditor->SetText("x := Upper(CustName) End.");
+    w->cmbRunCount->setCurrentText("1000");
+    prompter.closeNextMessage(TMessageBoxClose::Button);
+    w->btnValidate->click();
+    const QStringList lines = prompter.shownTexts().last().split("\r\n");
+    ASSERT_EQ(lines.size(), 3) << prompter.shownTexts().last().toStdString();
+    EXPECT_TRUE(lines[0].startsWith("Scripts execution time: "));
+    EXPECT_TRUE(lines[2].startsWith("Reference data loading time: "));
+    // An engine error of a timed run reaches the window, in a plain message box.
+    w->txtEditor->SetText("x := NoSuchFunction(CustName) End.");
+    w->btnValidate->click();
+    EXPECT_TRUE(prompter.shownTexts().last().contains("[ZIV-")) << prompter.shownTexts().last().toStdString();
+
+    // Import: the text is cleared after the question; a missing file is told; a Windows-1252
+    // file is read in the encoding chosen.
+    const QString file = backend.tempFile("import.txt");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x := \"\xA3\" End.");
+    f.close();
+    QString chosen = file + ".missing";
+    w->ChooseImportFile = [&](QString &name, TTextEncoding &encoding) {
+        name = chosen;
+        encoding = TTextEncoding::Windows1252;
+        return true;
+    };
+    prompter.answerNextQuestion(mrYes);
+    prompter.closeNextMessage(TMessageBoxClose::Button);
+    w->ImportClick();
+    EXPECT_EQ(prompter.shownTexts().last(), "File does not exist.");
+    EXPECT_TRUE(w->txtEditor->Text().isEmpty());
+    chosen = file;
+    w->ImportClick();
+    EXPECT_EQ(w->txtEditor->Text(), u"x := \"\u00A3\" End."_qs);
+    prompter.answerNextQuestion(mrNo);
+    w->ImportClick();
+    EXPECT_EQ(w->txtEditor->Text(), u"x := \"\u00A3\" End."_qs);
+
+    prompter.answerNextQuestion(mrNo);
+    w->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }));
+    EXPECT_TRUE(prompter.scriptDone());
+}
+
+TEST_F(MemoEditWindow, HeaderSourceColumnsAndViewMode)
+{
+    QPointer<Tfc_MemoEdit> w = Open({{"sDBFldName", "sSqlHeader"}, {"sPrefix", "H_"}}, "File Header Scripts");
+    EXPECT_FALSE(w->pnlReference->isVisible());
+    ASSERT_TRUE(w->actSourceColumns->isVisible());
+    w->actSourceColumns->trigger();
+    EXPECT_TRUE(w->txtEditor->Text().startsWith("SELECT 'ID', 'CustName', 'C3', ")) << w->txtEditor->Text().toStdString();
+    EXPECT_TRUE(w->txtEditor->Text().endsWith(", 'C25'"));
+    prompter.answerNextQuestion(mrNo);
+    w->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }));
+
+    w = Open({{"sDBFldName", "SAFTLDRECSCPTS"}, {"sPrefix", ""}, {"bViewMode", true}}, "Before Record Processing Scripts");
+    EXPECT_FALSE(w->pnlReference->isVisible());
+    EXPECT_EQ(w->txtEditor->contextMenuPolicy(), Qt::NoContextMenu);
+    EXPECT_FALSE(w->btnSave->isVisible());
+    w->StatementClick("End.");
+    EXPECT_EQ(w->txtEditor->Text(), "");
+    vxtest::SaveGrab(w, "script_view_mode");
+    w->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }));
+    EXPECT_TRUE(prompter.scriptDone());
 }
