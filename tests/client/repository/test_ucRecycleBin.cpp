@@ -149,8 +149,33 @@ TEST_P(RecycleBinTest, DeleteAllStopsAtTheFirstFailureOnItsOwnConnection)
     EXPECT_EQ(binCodes(), QList<int>({5, 6}));
     EXPECT_EQ(count("Imp_Cfg where iMainCode = 5"), 2) << "the failed deletion was rolled back";
     EXPECT_EQ(templateLog(5), QStringList({"Delete from recycle bin"}));
+    EXPECT_EQ(count("Sys_Act_Log where sAction = 'Template Name: T5 [5:1]'"), 1);
     EXPECT_TRUE(templateLog(6).isEmpty());
     EXPECT_TRUE(bin->HasRows());
+}
+
+TEST_P(RecycleBinTest, AFailedRestoreIsRolledBackSilentlyAndStillLogged)
+{
+    binned(7);
+    // Restoring the version's main row fails.
+    if (dm->dbMain->dbType() == 6) {
+        exec("create trigger vx_refuse before update on Imp_Main when old.iMainCode = 7 "
+             "begin select raise(abort, 'injected failure'); end");
+    } else {
+        exec("create function vx_refuse() returns trigger language plpgsql as $$ begin if old.imaincode = 7 "
+             "then raise exception 'injected failure'; end if; return new; end $$");
+        exec("create trigger vx_refuse before update on Imp_Main for each row execute function vx_refuse()");
+    }
+    bin->Show();
+    prompter.answerNextQuestion(mrYes);
+    EXPECT_NO_THROW(bin->Restore());
+    EXPECT_EQ(prompter.shownTexts().size(), 1) << "the question only, no message";
+    EXPECT_EQ(binCodes(), QList<int>({7}));
+    EXPECT_FALSE(dm->dbMain->inTransaction());
+    EXPECT_EQ(templateLog(7), QStringList({"Restore from recycle bin"}));
+    EXPECT_FALSE(bin->bRefresh);
+    bin->Close();
+    EXPECT_TRUE(main->refreshes.isEmpty());
 }
 
 TEST_P(RecycleBinTest, RefusalsRightEditModeAndClassLevel)
