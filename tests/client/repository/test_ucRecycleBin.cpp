@@ -116,6 +116,7 @@ TEST_P(RecycleBinTest, DeleteRemovesRowsShortcutsAndRunLogTableAndLogsBothEntrie
     for (const Case c : {Case{1, true}, Case{2, false}}) {
         SCOPED_TRACE(c.ran ? "a version that ran" : "a version that never ran");
         binned(c.code, c.ran);
+        EXPECT_EQ(tableExists(QString("QV_T%1_V1").arg(c.code)), c.ran);
         bin->Show();
         selectBin(c.code);
         prompter.answerNextQuestion(mrYes);
