@@ -188,15 +188,7 @@ TEST_P(BulkChangeTest, AnErrorHalfWayStopsTheRunAndKeepsWhatChangedBefore)
         addTemplate(code, 1, QString("T%1").arg(code));
         addConnection(code, "Imp_Src", "Oracle", "", "u", "p", "db");
     }
-    // The second template's connection row refuses the change.
-    if (dm->dbMain->dbType() == 6) {
-        exec("create trigger vx_refuse before update on Imp_Src when old.iMainCode = 2 "
-             "begin select raise(abort, 'injected failure'); end");
-    } else {
-        exec("create function vx_refuse() returns trigger language plpgsql as $$ begin if old.imaincode = 2 "
-             "then raise exception 'injected failure'; end if; return new; end $$");
-        exec("create trigger vx_refuse before update on Imp_Src for each row execute function vx_refuse()");
-    }
+    failOn("update", "Imp_Src", 2);
     list->Reopen();
     TBulkConnectionChange change(TBulkChangeMode::DatabaseNames, Entries("Oracle", "", "u", "p", "db", "db2"),
                                  state.sUserID, [this](DbConnection &db, const QString &type, const QString &text) {

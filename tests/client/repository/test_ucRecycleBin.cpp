@@ -60,19 +60,6 @@ protected:
         SqlStatement q(*dm->dbMain);
         return TableExists(q, name, dm->dbMain->dbType());
     }
-    // Deleting the version's main row fails.
-    void failDeleting(int code)
-    {
-        if (dm->dbMain->dbType() == 6) {
-            exec(QString("create trigger vx_fail before delete on Imp_Main when old.iMainCode = %1 "
-                         "begin select raise(abort, 'injected failure'); end").arg(code));
-            return;
-        }
-        exec(QString("create function vx_fail() returns trigger language plpgsql as $$ begin if old.imaincode = %1 "
-                     "then raise exception 'injected failure'; end if; return old; end $$").arg(code));
-        exec("create trigger vx_fail before delete on Imp_Main for each row execute function vx_fail()");
-    }
-
     std::unique_ptr<TUserRights> rights;
     std::unique_ptr<MainListAdapter> main;
     std::unique_ptr<TRecycleBin> bin;
@@ -136,7 +123,7 @@ TEST_P(RecycleBinTest, DeleteAllStopsAtTheFirstFailureOnItsOwnConnection)
 {
     for (int code : {4, 5, 6})
         binned(code);
-    failDeleting(5);
+    failOn("delete", "Imp_Main", 5);
     bin->Show();
     prompter.answerNextQuestion(mrYes);
     std::unique_ptr<DbConnection> worker = dm->dbMain->openSibling();
@@ -158,15 +145,7 @@ TEST_P(RecycleBinTest, DeleteAllStopsAtTheFirstFailureOnItsOwnConnection)
 TEST_P(RecycleBinTest, AFailedRestoreIsRolledBackSilentlyAndStillLogged)
 {
     binned(7);
-    // Restoring the version's main row fails.
-    if (dm->dbMain->dbType() == 6) {
-        exec("create trigger vx_refuse before update on Imp_Main when old.iMainCode = 7 "
-             "begin select raise(abort, 'injected failure'); end");
-    } else {
-        exec("create function vx_refuse() returns trigger language plpgsql as $$ begin if old.imaincode = 7 "
-             "then raise exception 'injected failure'; end if; return new; end $$");
-        exec("create trigger vx_refuse before update on Imp_Main for each row execute function vx_refuse()");
-    }
+    failOn("update", "Imp_Main", 7);
     bin->Show();
     prompter.answerNextQuestion(mrYes);
     EXPECT_NO_THROW(bin->Restore());
