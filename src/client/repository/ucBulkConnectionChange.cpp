@@ -1,10 +1,9 @@
 #include "ucBulkConnectionChange.h"
 
 #include "client/common/ucQueryDataSet.h"
+#include "client/foundation/ucPasswordColumn.h"
 #include "common/ucStoredValues.h"
 #include "common/vxSqlStatement.h"
-#include "platform/vxAnsiCodec.h"
-#include "setup/ucSchemaModel.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -22,19 +21,6 @@ QString KeyText(double value)
 bool SameText(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-// The value a stored password is written as: bytes where the table keeps them binary, else the
-// bytes as Windows-1252 text, the form ReadStoredPassword reads back (a sealed value is ASCII;
-// a legacy scrambled one may hold any byte).
-QVariant PasswordColumnValue(const QString &table, const QByteArray &stored)
-{
-    for (const setup::ColumnDef &c : setup::RepositorySchema::instance().table(table).columns) {
-        if (c.name.compare(QLatin1String("sDBPassword"), Qt::CaseInsensitive) == 0 &&
-            c.type.startsWith(QLatin1String("varbinary")))
-            return stored;
-    }
-    return platform::fromAnsi(stored);
 }
 
 const char *const kVersionKey = " where IMAINCODE=:IMAINCODE and IVERNUM=:IVERNUM";
@@ -191,8 +177,7 @@ void TBulkConnectionChange::changeConnection(DbConnection &db, const TBulkListed
     switch (mode_) {
     case TBulkChangeMode::Passwords:
         column = QStringLiteral("sDBPassword");
-        value = PasswordColumnValue(table, StoredPassword(db.dialect(), entries_.sNewValue,
-                                                          TStoredPasswordKey::Password));
+        value = StoredPasswordColumnValue(db.dialect(), table, entries_.sNewValue);
         break;
     case TBulkChangeMode::DatabaseNames: column = QStringLiteral("sDBSchema"); break;
     case TBulkChangeMode::UserNames: column = QStringLiteral("sDBUserName"); break;

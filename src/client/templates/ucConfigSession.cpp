@@ -6,11 +6,11 @@
 
 #include "client/common/ucPrompter.h"
 #include "client/foundation/dmMain.h"
+#include "client/foundation/ucPasswordColumn.h"
 #include "client/foundation/ucTableRowWriter.h"
 #include "common/ucStoredValues.h"
 #include "common/ucTextRoutines.h"
 #include "common/vxSqlStatement.h"
-#include "setup/ucSchemaModel.h"
 
 #include <QDateTime>
 #include <QSqlRecord>
@@ -161,13 +161,7 @@ void TConfigSession::sealPassword(TQueryDataSet &ds, const QString &table, const
         return;
     if (stored.isNull() && clear.isEmpty())
         return;
-    const QByteArray sealed = StoredPassword(dm_.dbMain->dialect(), clear, TStoredPasswordKey::Password);
-    bool binary = false;
-    for (const setup::ColumnDef &c : setup::RepositorySchema::instance().table(table).columns) {
-        if (c.name.compare(QLatin1String("sDBPassword"), Qt::CaseInsensitive) == 0)
-            binary = c.type.startsWith(QLatin1String("varbinary"));
-    }
-    ds.SetFieldValue(column, binary ? QVariant(sealed) : QVariant(QString::fromLatin1(sealed)));
+    ds.SetFieldValue(column, StoredPasswordColumnValue(dm_.dbMain->dialect(), table, clear));
 }
 
 // ---- the store's link ---------------------------------------------------------------------------

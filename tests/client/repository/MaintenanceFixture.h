@@ -55,6 +55,24 @@ protected:
                  .arg(ver));
     }
 
+    // `event` ("update" or "delete") of the row of that code in `table` fails with a database
+    // error, on both backends.
+    void failOn(const QString &event, const QString &table, int code)
+    {
+        if (dm->dbMain->dbType() == 6) {
+            exec(QString("create trigger vx_fail before %1 on %2 when old.iMainCode = %3 "
+                         "begin select raise(abort, 'injected failure'); end")
+                     .arg(event, table)
+                     .arg(code));
+            return;
+        }
+        exec(QString("create function vx_fail() returns trigger language plpgsql as $$ begin if old.imaincode = %1 "
+                     "then raise exception 'injected failure'; end if; return %2; end $$")
+                 .arg(code)
+                 .arg(event == "delete" ? "old" : "new"));
+        exec(QString("create trigger vx_fail before %1 on %2 for each row execute function vx_fail()").arg(event, table));
+    }
+
     int count(const QString &sql) { return int(row("select count(*) as n from " + sql).Integer("n")); }
     QString text(const QString &sql) { return row(sql).Text(row(sql).FieldNames().value(0)); }
 

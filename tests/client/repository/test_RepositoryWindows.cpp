@@ -168,8 +168,16 @@ TEST_P(RepositoryWindowsTest, RecycleBinRestoresAndDeletesAllBehindTheWaitForm)
         addSequence(code, code * 10, 1, "select 1");
     }
     exec("update Imp_Main set iDeleted = 1");
+    QList<int> placed;
+    context.setFormPosition = [&placed](QWidget *, int proportion) { placed << proportion; };
     auto *w = new Tfc_DeletedTemplates(context, nullptr, main.get());
     showWindow(w);
+    ASSERT_FALSE(placed.isEmpty());
+    const qsizetype placedAtShow = placed.size();
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(w, &activate);
+    EXPECT_EQ(placed.size(), placedAtShow + 1) << "placed again at each activation";
+    EXPECT_EQ(placed.last(), 4);
     EXPECT_EQ(w->dbgTemplates->model()->rowCount(), 3);
     EXPECT_EQ(columnTitles(w->dbgTemplates).mid(0, 3), QStringList({"Template ID", "Version #", "Template Name"}));
     for (QPushButton *b : {w->btRestore, w->btDelete, w->btnDeleteAll, w->btnExport})

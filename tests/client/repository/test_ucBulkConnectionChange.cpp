@@ -182,6 +182,37 @@ TEST_P(BulkChangeTest, ReplacesScriptTextIgnoringCaseInEverySequenceHoldingIt)
     EXPECT_EQ(count("Imp_Main where sApprovedBy is not null"), 1);
 }
 
+TEST_P(BulkChangeTest, AnErrorHalfWayStopsTheRunAndKeepsWhatChangedBefore)
+{
+    for (int code = 1; code <= 3; ++code) {
+        addTemplate(code, 1, QString("T%1").arg(code));
+        addConnection(code, "Imp_Src", "Oracle", "", "u", "p", "db");
+    }
+    failOn("update", "Imp_Src", 2);
+    list->Reopen();
+    TBulkConnectionChange change(TBulkChangeMode::DatabaseNames, Entries("Oracle", "", "u", "p", "db", "db2"),
+                                 state.sUserID, [this](DbConnection &db, const QString &type, const QString &text) {
+                                     dm->InsertActionLog(db, type, text);
+                                 });
+    EXPECT_ANY_THROW(change.Run(*dm->dbMain, ReadListedTemplates(list->CurrentDataSet())));
+    EXPECT_EQ(change.iChangeCount, 1);
+    EXPECT_FALSE(dm->dbMain->inTransaction());
+    // Per template the log entry, the stamp, then the row: the failing one has its entry and
+    // stamp, the one after it nothing.
+    struct Expect {
+        int code;
+        QString schema;
+        bool stamped;
+    };
+    for (const Expect &e : {Expect{1, "db2", true}, Expect{2, "db", true}, Expect{3, "db", false}}) {
+        SCOPED_TRACE(e.code);
+        EXPECT_EQ(text(QString("select sDBSchema from Imp_Src where iMainCode = %1").arg(e.code)), e.schema);
+        EXPECT_EQ(count(QString("Imp_Main where iMainCode = %1 and sApprovedBy is not null").arg(e.code)),
+                  e.stamped ? 1 : 0);
+    }
+    EXPECT_EQ(actionLog("sAction"), QStringList({"Set New DB Name: T1 [1:1]", "Set New DB Name: T2 [2:1]"}));
+}
+
 TEST(BulkChangeRules, OkNeedsEachModesFieldsAndTheServerForTheSqlServerKinds)
 {
     using M = TBulkChangeMode;

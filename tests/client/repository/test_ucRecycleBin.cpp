@@ -60,19 +60,6 @@ protected:
         SqlStatement q(*dm->dbMain);
         return TableExists(q, name, dm->dbMain->dbType());
     }
-    // Deleting the version's main row fails.
-    void failDeleting(int code)
-    {
-        if (dm->dbMain->dbType() == 6) {
-            exec(QString("create trigger vx_fail before delete on Imp_Main when old.iMainCode = %1 "
-                         "begin select raise(abort, 'injected failure'); end").arg(code));
-            return;
-        }
-        exec(QString("create function vx_fail() returns trigger language plpgsql as $$ begin if old.imaincode = %1 "
-                     "then raise exception 'injected failure'; end if; return old; end $$").arg(code));
-        exec("create trigger vx_fail before delete on Imp_Main for each row execute function vx_fail()");
-    }
-
     std::unique_ptr<TUserRights> rights;
     std::unique_ptr<MainListAdapter> main;
     std::unique_ptr<TRecycleBin> bin;
@@ -116,6 +103,7 @@ TEST_P(RecycleBinTest, DeleteRemovesRowsShortcutsAndRunLogTableAndLogsBothEntrie
     for (const Case c : {Case{1, true}, Case{2, false}}) {
         SCOPED_TRACE(c.ran ? "a version that ran" : "a version that never ran");
         binned(c.code, c.ran);
+        EXPECT_EQ(tableExists(QString("QV_T%1_V1").arg(c.code)), c.ran);
         bin->Show();
         selectBin(c.code);
         prompter.answerNextQuestion(mrYes);
@@ -135,7 +123,7 @@ TEST_P(RecycleBinTest, DeleteAllStopsAtTheFirstFailureOnItsOwnConnection)
 {
     for (int code : {4, 5, 6})
         binned(code);
-    failDeleting(5);
+    failOn("delete", "Imp_Main", 5);
     bin->Show();
     prompter.answerNextQuestion(mrYes);
     std::unique_ptr<DbConnection> worker = dm->dbMain->openSibling();
@@ -149,8 +137,25 @@ TEST_P(RecycleBinTest, DeleteAllStopsAtTheFirstFailureOnItsOwnConnection)
     EXPECT_EQ(binCodes(), QList<int>({5, 6}));
     EXPECT_EQ(count("Imp_Cfg where iMainCode = 5"), 2) << "the failed deletion was rolled back";
     EXPECT_EQ(templateLog(5), QStringList({"Delete from recycle bin"}));
+    EXPECT_EQ(count("Sys_Act_Log where sAction = 'Template Name: T5 [5:1]'"), 1);
     EXPECT_TRUE(templateLog(6).isEmpty());
     EXPECT_TRUE(bin->HasRows());
+}
+
+TEST_P(RecycleBinTest, AFailedRestoreIsRolledBackSilentlyAndStillLogged)
+{
+    binned(7);
+    failOn("update", "Imp_Main", 7);
+    bin->Show();
+    prompter.answerNextQuestion(mrYes);
+    EXPECT_NO_THROW(bin->Restore());
+    EXPECT_EQ(prompter.shownTexts().size(), 1) << "the question only, no message";
+    EXPECT_EQ(binCodes(), QList<int>({7}));
+    EXPECT_FALSE(dm->dbMain->inTransaction());
+    EXPECT_EQ(templateLog(7), QStringList({"Restore from recycle bin"}));
+    EXPECT_FALSE(bin->bRefresh);
+    bin->Close();
+    EXPECT_TRUE(main->refreshes.isEmpty());
 }
 
 TEST_P(RecycleBinTest, RefusalsRightEditModeAndClassLevel)

@@ -15,6 +15,7 @@
 #include "client/shell/widgets/AdminWindowParts.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -84,6 +85,14 @@ void Tfc_DeletedTemplates::showEvent(QShowEvent *event)
     }
     if (context_.setFormPosition)
         context_.setFormPosition(this, 4);
+}
+
+bool Tfc_DeletedTemplates::event(QEvent *event)
+{
+    // Placed again at each activation, as when it was shown.
+    if (event->type() == QEvent::WindowActivate && shown_ && context_.setFormPosition)
+        context_.setFormPosition(this, 4);
+    return Tfc_base::event(event);
 }
 
 void Tfc_DeletedTemplates::FormShow()
