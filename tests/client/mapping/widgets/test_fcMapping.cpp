@@ -268,6 +268,33 @@ TEST_P(MappingWindowTest, TestValueEditedFromTheSourceGrid)
     EXPECT_EQ(columns.Text("SFLDDEFVALUE"), "globex");
 }
 
+// A grid row dropped on the editor: at the end with Ctrl or beyond the text, followed by ", "
+// with Shift, in place of a selection; leading blanks of the text dropped.
+TEST_P(MappingWindowTest, NamesDroppedOnTheEditor)
+{
+    Tfc_Mapping editor(context);
+    editor.SetCaller(sourceRule(), session.get());
+    editor.show();
+    const QPoint beyond(2000, 5);
+    struct Case {
+        const char *before;
+        bool selectAll;
+        Qt::KeyboardModifiers modifiers;
+        const char *after;
+    } cases[] = {{"Upper(", false, Qt::ControlModifier, "Upper(CustName"},
+                 {"  Concat(", false, Qt::NoModifier, "Concat(CustName"},
+                 {"Concat(", false, Qt::ShiftModifier, "Concat(CustName, "},
+                 {"Trim(X)", true, Qt::NoModifier, "CustName"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.before);
+        editor.txtEditor->SetText(c.before);
+        if (c.selectAll)
+            editor.txtEditor->selectAll();
+        editor.DropOnEditor("CustName", beyond, c.modifiers);
+        EXPECT_EQ(editor.txtEditor->Text(), c.after);
+    }
+}
+
 // "Max Buffered Items": its label selects the next value and wraps to the first.
 TEST_P(MappingWindowTest, MaxBufferedItemsLabelCycles)
 {
