@@ -309,6 +309,14 @@ TEST_P(MappingWindowTest, MaxBufferedItemsLabelCycles)
         EXPECT_EQ(editor.Editor().Engine().iMaxItemsToLoad, QString(value).toInt());
     }
     EXPECT_TRUE(prompter.shown().empty());
+    // "Refresh Items" of a reference grid loads its family of lists behind the wait form.
+    // (the translation-table window clears the flag after a change)
+    editor.Editor().Engine().bLoadedTransTable = false;
+    QAction *refresh = editor.dbgrdDictionary->findChild<QAction *>("mnuRefreshItems");
+    ASSERT_TRUE(refresh);
+    refresh->trigger();
+    EXPECT_TRUE(editor.Editor().Engine().bLoadedTransTable);
+    EXPECT_TRUE(prompter.shown().empty());
 }
 
 // A template opened for viewing shows the rule read-only, and Close closes without asking.
