@@ -13,6 +13,7 @@ struct TCatalogueList {
     QString name;   // the list's control name
     QString title;  // the group's title
     QStringList items;
+    QString helpFile;  // the group's help document in the reporting folder; none for constants
 };
 
 // The eight function lists and the constants, in the window's order.

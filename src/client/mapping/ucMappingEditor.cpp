@@ -62,7 +62,9 @@ bool TMappingEditor::Validate(const QString &text, int count)
     iExectionCount = count;
     if (count == 1) {
         engine_.LoadLists(text);
-        bValidated = true;
+        // Only an evaluated text counts as validated: a blank one, refused before evaluation,
+        // must not let OK write a later text unchecked.
+        bValidated = !text.trimmed().isEmpty();
         return ValidateMapping(text, false);
     }
     if (text.trimmed().isEmpty()) {
@@ -72,7 +74,12 @@ bool TMappingEditor::Validate(const QString &text, int count)
     try {
         engine_.LoadLists(text);
         uint8_t category = 0;
-        const qint64 elapsed = engine_.TimedRun(text, count, &category);
+        qint64 elapsed = 0;
+        const auto work = [&](DbConnection *counters) { elapsed = engine_.TimedRun(text, count, &category, counters); };
+        if (RunLongWork)
+            RunLongWork(work);
+        else
+            work(nullptr);
         last.fFunctionResultType = category;
         DisplayInformationBox(TimedRunText(count, elapsed));
         return true;

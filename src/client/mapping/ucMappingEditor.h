@@ -44,6 +44,9 @@ public:
     std::function<void(TMappingEditor &)> ShowResult;
     // The full reload run before the one retry of a failed first evaluation.
     std::function<void()> ReloadObjects;
+    // Runs a timed run's loop behind the wait form, on a worker thread whose own connection
+    // it hands to the work, and raises what the work raised. Without it the loop runs here.
+    std::function<void(const std::function<void(DbConnection *counters)> &work)> RunLongWork;
 
     // The result dialog's activation: the check made, bReturn and bValidated set by it.
     TResultOutcome OutcomeOfResult();

@@ -7,7 +7,11 @@
 #include "expr/ucUniCodeExpression.h"
 #include "expr/ucUniCodeScripter.h"
 
+#include "common/ucSequence.h"
+#include "expr/ucEngineTables.h"
+
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 namespace vx::client {
 
@@ -194,8 +198,24 @@ TEvaluation TMappingEngine::Evaluate(const QString &text)
     return r;
 }
 
-qint64 TMappingEngine::TimedRun(const QString &text, int count, uint8_t *functionResultType)
+qint64 TMappingEngine::TimedRun(const QString &text, int count, uint8_t *functionResultType, DbConnection *counters)
 {
+    // On a worker's connection the run draws from counters of its own: a counter keeps the
+    // connection it was made on, and the worker's closes when the run ends. They give back
+    // their unused blocks on that connection before it closes, and the editor's counters,
+    // made on the repository connection, are not touched from the worker's thread.
+    TEngineTables &tables = OExpression_->Tables();
+    TSequenceList runCounters;
+    TSequenceList *const ownCounters = &tables.Sequences();
+    DbConnection *const own = tables.SequenceConnection();
+    if (counters) {
+        tables.SetSequenceList(&runCounters);
+        tables.SetSequenceConnection(counters);
+    }
+    const auto restore = qScopeGuard([&tables, own, ownCounters] {
+        tables.SetSequenceConnection(own);
+        tables.SetSequenceList(ownCounters);
+    });
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < count; ++i) {

@@ -81,8 +81,11 @@ public:
 
     // ---- evaluation ----
     TEvaluation Evaluate(const QString &text);
-    // Evaluates the text `count` times; the milliseconds taken. Engine errors raise.
-    qint64 TimedRun(const QString &text, int count, uint8_t *functionResultType = nullptr);
+    // Evaluates the text `count` times; the milliseconds taken. Engine errors raise. A run on a
+    // worker thread passes the worker's own connection: the key counters use it for the run
+    // and the repository connection again afterwards.
+    qint64 TimedRun(const QString &text, int count, uint8_t *functionResultType = nullptr,
+                    DbConnection *counters = nullptr);
 
 private:
     void makeEngine(const QString &dateFormat, const QString &timeFormat, const QString &globalVar);

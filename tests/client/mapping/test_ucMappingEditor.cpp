@@ -88,6 +88,32 @@ TEST_P(MappingEditorTest, OkOnAnUnknownVariableAsksSaveMapping)
     EXPECT_TRUE(editor->Ok("parsestreetaddress(NoSuchColumn)"));
     EXPECT_TRUE(editor->Validate("Upper(CustName)", 1));
     EXPECT_TRUE(editor->Ok("Upper(NoSuchColumn)"));
+    // A blank text refused by Validate validates nothing: OK evaluates the next text.
+    begin(TMappingCaller::SrcFld);
+    EXPECT_FALSE(editor->Validate("  ", 1));
+    EXPECT_EQ(prompter.shown().back().text, "Rule must be entered!");
+    EXPECT_FALSE(editor->bValidated);
+    prompter.answerNextQuestion(2);
+    EXPECT_FALSE(editor->Ok("Upper(NoSuchColumn)"));
+}
+
+TEST_P(MappingEditorTest, TimedRunDrawsKeysOnTheConnectionItIsGiven)
+{
+    begin(TMappingCaller::SrcFld);
+    // The window hands the loop a worker's own connection; the counters follow it for the run
+    // and come back to the repository connection afterwards.
+    auto worker = repo().openSibling();
+    int runs = 0;
+    editor->RunLongWork = [&](const std::function<void(vx::DbConnection *)> &work) {
+        ++runs;
+        work(worker.get());
+    };
+    EXPECT_TRUE(editor->Validate("GetNextSequence(\"TimedKey\")", 1000));
+    EXPECT_EQ(runs, 1);
+    ASSERT_EQ(prompter.shown().size(), 1u);
+    EXPECT_TRUE(prompter.shown()[0].text.startsWith("Validation Count: 1000\r\n\r\n"));
+    EXPECT_TRUE(editor->Validate("GetNextSequence(\"TimedKey\")", 1));
+    EXPECT_EQ(editor->sResult, "1001");
 }
 
 TEST_P(MappingEditorTest, DestinationDefaultStandsInForAnEmptyResult)

@@ -2,24 +2,39 @@
 
 #include "fcMappResult.h"
 #include "fcMappingFunParam.h"
+#include "fcSrcFldTestVal.h"
 
 #include "client/common/ucPrompter.h"
 #include "client/common/ucQueryDataSet.h"
 #include "client/common/widgets/CodeEditor.h"
+#include "client/common/widgets/GridDrawing.h"
 #include "client/common/widgets/MyDBGrid.h"
+#include "client/common/widgets/fcFindRecord.h"
+#include "client/foundation/widgets/fcPleaseWait.h"
 #include "client/foundation/dmMain.h"
 #include "client/shell/ucMainState.h"
+#include "common/ucAppConstants.h"
 #include "client/mapping/ucFunctionCatalogue.h"
 #include "client/mapping/ucRuleRows.h"
+#include "client/mapping/ucSourceColumnGrid.h"
 #include "client/templates/ucConfigSession.h"
 #include "expr/ucUniCodeExpression.h"
+#include "platform/vxDesktop.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QDrag>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QScopeGuard>
+#include <QMouseEvent>
+#include <QToolButton>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -31,6 +46,8 @@ namespace vx::client {
 namespace {
 
 const int kExecCounts[] = {1, 1000, 10000, 50000, 100000};
+// A row's name dragged from a grid onto the editor.
+const char kNameMime[] = "application/x-verantix-rule-name";
 const int kMaxItems[] = {100, 1000, 2000, 5000, 10000, 20000, 50000};
 
 // Shows only the sName column of a reference table.
@@ -71,6 +88,13 @@ Tfc_Mapping::Tfc_Mapping(const TShellContext &context, QWidget *parent) : Tfc_ba
         dialog.exec();
     };
     editor_->ReloadObjects = [this] { ResfreshObjects(); };
+    // Timed runs go behind the wait form, on a worker whose own connection serves the key
+    // counters while the loop runs.
+    editor_->RunLongWork = [this](const std::function<void(DbConnection *)> &work) {
+        CreatePleaseWait().CallBack(
+            this, [&work](TWaitWorkContext &worker) { work(&worker.Connection()); },
+            &context_.dm->counterConnection());
+    };
     buildControls();
 }
 
@@ -107,7 +131,19 @@ void Tfc_Mapping::buildControls()
             combo->setCurrentIndex(-1);
             InsertCatalogueEntry(entry);
         });
-        lists->addWidget(combo, i / 5, i % 5);
+        auto *cell = new QHBoxLayout;
+        cell->setSpacing(1);
+        cell->addWidget(combo, 1);
+        if (!l.helpFile.isEmpty()) {
+            auto *help = new QToolButton(clientArea());
+            help->setObjectName(l.name + QStringLiteral("Help"));
+            help->setText(QStringLiteral("?"));
+            help->setToolTip(l.title + QStringLiteral(" help"));
+            const QString file = l.helpFile;
+            connect(help, &QToolButton::clicked, this, [this, file] { OpenGroupHelp(file); });
+            cell->addWidget(help);
+        }
+        lists->addLayout(cell, i / 5, i % 5);
         catalogueLists.push_back(combo);
         ++i;
     }
@@ -180,6 +216,12 @@ void Tfc_Mapping::buildControls()
     } refGrids[] = {{&dbgGrps, "dbgGrps", "Business Groups", dm.tb_Sys_Grp_Hdr},
                     {&dbgrdDictionary, "dbgrdDictionary", "Translation Tables ", dm.tb_Sys_Dic_Hdr},
                     {&dbgPatnGrps, "dbgPatnGrps", "Regular Expression Tables", dm.tb_Sys_Pattrn_Grp}};
+    const QStringList refEntries[] = {BusinessGroupMenuEntries(), TranslationTableMenuEntries(),
+                                      PatternTableMenuEntries()};
+    const std::function<void()> refReloads[] = {[this] { engine_->LoadBusGroups(); },
+                                                [this] { engine_->LoadTransTables(); },
+                                                [this] { engine_->LoadPatternGrps(); }};
+    int refIndex = 0;
     for (const auto &r : refGrids) {
         *r.grid = new TMyDBGrid(refs);
         (*r.grid)->setObjectName(QString::fromLatin1(r.name));
@@ -197,10 +239,29 @@ void Tfc_Mapping::buildControls()
                 return;
             InsertText(grid->DataSet()->Text(QStringLiteral("sName")));
         });
+        buildReferencePopup(grid, refEntries[refIndex], refReloads[refIndex]);
+        // A row dragged onto the editor inserts its name there.
+        grid->viewport()->installEventFilter(this);
+        ++refIndex;
     }
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
     layout->addWidget(split, 1);
+    dbgSrcFld->viewport()->installEventFilter(this);
+    dbgSrcFld->installEventFilter(this);
+    txtEditor->viewport()->installEventFilter(this);
+    txtEditor->viewport()->setAcceptDrops(true);
+    // Virtual columns in a colour of their own.
+    dbgSrcFld->OnDrawColumnCell = [this](QPainter &p, const QRect &rect, int row, int column, const TCellState &state) {
+        const QString text = dbgSrcFld->model()->data(dbgSrcFld->model()->index(row, column)).toString();
+        const int virtualColumn = qry_Imp_Src_Fld_ ? qry_Imp_Src_Fld_->FieldIndex(QStringLiteral("IVERTUAL")) : -1;
+        const bool isVirtual = virtualColumn >= 0 && row < qry_Imp_Src_Fld_->RecordCount()
+            && qry_Imp_Src_Fld_->RowValue(row, virtualColumn).toInt() != 0;
+        DrawDBGridCellNull(p, rect, text, state, isVirtual ? QColor(0xFF, 0xF4, 0xD6) : QColor(Qt::white));
+    };
+    dbgSrcFld->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(dbgSrcFld, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { SourceGridPopup()->popup(dbgSrcFld->viewport()->mapToGlobal(at)); });
     connect(dbgSrcFld, &QAbstractItemView::doubleClicked, this, [this] {
         const QString name = CurrentSourceColumn();
         if (name.isEmpty())
@@ -218,6 +279,10 @@ void Tfc_Mapping::buildControls()
 
     auto *bottom = new QHBoxLayout;
     auto *maxLabel = new QLabel(QStringLiteral("Max Buffered Items"), clientArea());
+    maxLabel->setObjectName(QStringLiteral("lblMaxItems"));
+    maxLabel->setCursor(Qt::PointingHandCursor);
+    maxLabel->installEventFilter(this);
+    lblMaxItems_ = maxLabel;
     cmbMaxItems = new QComboBox(clientArea());
     cmbMaxItems->setObjectName(QStringLiteral("cmbMaxItems"));
     for (int n : kMaxItems)
@@ -225,7 +290,7 @@ void Tfc_Mapping::buildControls()
     cmbMaxItems->setCurrentIndex(1);
     connect(cmbMaxItems, &QComboBox::activated, this, [this](int index) {
         engine_->iMaxItemsToLoad = cmbMaxItems->itemData(index).toInt();
-        ResfreshObjects();
+        Guarded([this] { ResfreshObjects(); });
     });
     cmbExecCount = new QComboBox(clientArea());
     cmbExecCount->setObjectName(QStringLiteral("cmbExecCount"));
@@ -303,33 +368,60 @@ void Tfc_Mapping::showEvent(QShowEvent *event)
     txtEditor->setFocus();
 }
 
-void Tfc_Mapping::LoadSourceVariables()
+bool Tfc_Mapping::SourceKeys(double &code, double &ver, double &cfgCode) const
 {
     if (!session_)
-        return;
+        return false;
     TQueryDataSet &main = session_->qry_IMP_MAIN();
     TQueryDataSet &cfg = session_->qry_Imp_Cfg();
     if (!main.Active() || main.Eof() || !cfg.Active() || cfg.Eof())
-        return;
-    const double code = main.Value(QStringLiteral("iMainCode")).toDouble();
-    const double ver = main.Value(QStringLiteral("iVerNum")).toDouble();
-    const double cfgCode = cfg.Value(QStringLiteral("iCfgCode")).toDouble();
-    DbConnection &buffer = session_->EditBuffer();
+        return false;
+    code = main.Value(QStringLiteral("iMainCode")).toDouble();
+    ver = main.Value(QStringLiteral("iVerNum")).toDouble();
+    cfgCode = cfg.Value(QStringLiteral("iCfgCode")).toDouble();
+    return true;
+}
 
-    // The source grid: the sequence's columns by name.
-    qry_Imp_Src_Fld_ = std::make_unique<TQueryDataSet>(buffer);
-    qry_Imp_Src_Fld_->SetSQL(QStringLiteral(
-        "select SFLDNAME, SFLDTYPE, SFLDDEFVALUE, IFLDLEN, IDECIMALS, IFLDPOSINFILE, IVERTUAL from Imp_Src_Fld "
-        "where IMAINCODE = :IMAINCODE and IVERNUM = :IVERNUM and ICFGCODE = :ICFGCODE order by SFLDNAME"));
-    qry_Imp_Src_Fld_->SetParam(QStringLiteral("IMAINCODE"), code);
-    qry_Imp_Src_Fld_->SetParam(QStringLiteral("IVERNUM"), ver);
-    qry_Imp_Src_Fld_->SetParam(QStringLiteral("ICFGCODE"), cfgCode);
-    qry_Imp_Src_Fld_->Open();
-    dbgSrcFld->SetDataSet(qry_Imp_Src_Fld_.get());
+void Tfc_Mapping::OpenSourceGrid()
+{
+    double code = 0, ver = 0, cfgCode = 0;
+    if (!SourceKeys(code, ver, cfgCode))
+        return;
+    // The source grid: the sequence's columns by name or by position; a saved test value is
+    // written to its own row of the template's copy.
+    const QString current = CurrentSourceColumn();
+    auto grid = std::make_unique<TQueryDataSet>(session_->EditBuffer());
+    grid->SetSQL(SourceColumnGridSql(bSortSrcByName_));
+    grid->SetParam(QStringLiteral("IMAINCODE"), code);
+    grid->SetParam(QStringLiteral("IVERNUM"), ver);
+    grid->SetParam(QStringLiteral("ICFGCODE"), cfgCode);
+    AttachTestValueWriter(*grid);
+    grid->Open();
+    dbgSrcFld->SetDataSet(grid.get());
+    qry_Imp_Src_Fld_ = std::move(grid);
     const char *const titles[] = {"Source Column", "Data Type", "Test Value", "Length", "Decimal", "Position"};
-    for (int c = 0; c < 6; ++c)
+    for (int c = 0; c < kSourceGridShownColumns; ++c)
         dbgSrcFld->SetColumnTitle(c, QString::fromLatin1(titles[c]));
-    dbgSrcFld->setColumnHidden(6, true);
+    for (int c = kSourceGridShownColumns; c < qry_Imp_Src_Fld_->FieldCount(); ++c)
+        dbgSrcFld->setColumnHidden(c, true);
+    if (!current.isEmpty()) {
+        for (qry_Imp_Src_Fld_->First(); !qry_Imp_Src_Fld_->Eof(); qry_Imp_Src_Fld_->Next()) {
+            if (qry_Imp_Src_Fld_->Text(QStringLiteral("SFLDNAME")) == current)
+                return;
+        }
+        qry_Imp_Src_Fld_->First();
+    }
+}
+
+void Tfc_Mapping::LoadSourceVariables()
+{
+    double code = 0, ver = 0, cfgCode = 0;
+    if (!SourceKeys(code, ver, cfgCode))
+        return;
+    TQueryDataSet &main = session_->qry_IMP_MAIN();
+    TQueryDataSet &cfg = session_->qry_Imp_Cfg();
+    DbConnection &buffer = session_->EditBuffer();
+    OpenSourceGrid();
 
     // The engine: the source formats, the destination table's formats, the file flag.
     TExpression &e = engine_->Expression();
@@ -355,16 +447,133 @@ void Tfc_Mapping::LoadSourceVariables()
 void Tfc_Mapping::ResfreshObjects()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        LoadSourceVariables();
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    double code = 0, ver = 0, cfgCode = 0;
+    if (!SourceKeys(code, ver, cfgCode)) {
         engine_->LoadBusGroups();
         engine_->LoadTransTables();
         engine_->LoadParseAddress();
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
+        return;
     }
-    QApplication::restoreOverrideCursor();
+    // The lists first: a virtual column's rule may read them.
+    engine_->ReloadAll(ReadSourceColumns(session_->EditBuffer(), code, ver, cfgCode),
+                       session_->qry_Imp_Cfg().Text(QStringLiteral("sAftLdRecScpts")));
+    ShowVariables();
+    if (qry_Imp_Src_Fld_ && qry_Imp_Src_Fld_->Active())
+        qry_Imp_Src_Fld_->First();
+}
+
+void Tfc_Mapping::Guarded(const std::function<void()> &command)
+{
+    try {
+        command();
+    } catch (const std::exception &e) {
+        DisplayErrorBox(QString::fromUtf8(e.what()));
+    }
+}
+
+void Tfc_Mapping::EditTestValue()
+{
+    if (!qry_Imp_Src_Fld_ || !qry_Imp_Src_Fld_->Active() || qry_Imp_Src_Fld_->Eof()
+        || CurrentColumnIsVirtual(*qry_Imp_Src_Fld_))
+        return;
+    const QString name = CurrentSourceColumn();
+    Tfc_SrcFldTestVal dialog(*qry_Imp_Src_Fld_, name, this);
+    dialog.exec();
+    if (!dialog.bRefreshValues)
+        return;
+    Guarded([&] {
+        engine_->Expression().SetVariable(name, qry_Imp_Src_Fld_->Text(QStringLiteral("SFLDDEFVALUE")),
+                                          StrToFieldType(qry_Imp_Src_Fld_->Text(QStringLiteral("SFLDTYPE"))), false);
+        ResfreshObjects();
+    });
+}
+
+void Tfc_Mapping::SortSourceColumns(bool byName)
+{
+    bSortSrcByName_ = byName;
+    Guarded([this] { OpenSourceGrid(); });
+}
+
+void Tfc_Mapping::FindSourceColumn(bool next)
+{
+    if (!qry_Imp_Src_Fld_)
+        return;
+    if (!find_) {
+        find_ = new Tfc_FindRecord(this);
+        find_->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    find_->DBTable = qry_Imp_Src_Fld_.get();
+    find_->DBField = QStringLiteral("SFLDNAME");
+    find_->lblFldName->setText(QStringLiteral("Source Column"));
+    if (next && !find_->Searchtext->text().isEmpty())
+        find_->FindNext();
+    else
+        find_->show();
+}
+
+QMenu *Tfc_Mapping::SourceGridPopup()
+{
+    if (!srcPopup_)
+        srcPopup_ = new QMenu(this);
+    srcPopup_->clear();
+    QAction *edit = srcPopup_->addAction(QStringLiteral(" Edit Test Value...       "), this, [this] { EditTestValue(); });
+    edit->setObjectName(QStringLiteral("mnuEditTestValue"));
+    edit->setEnabled(qry_Imp_Src_Fld_ && qry_Imp_Src_Fld_->Active() && !qry_Imp_Src_Fld_->Eof()
+                     && !CurrentColumnIsVirtual(*qry_Imp_Src_Fld_));
+    srcPopup_->addAction(QStringLiteral("Refresh"), this, [this] { Guarded([this] { ResfreshObjects(); }); });
+    srcPopup_->addSeparator();
+    // The order is the template window's affair when a column or a rule is being edited.
+    const bool sortable = target_.caller != TMappingCaller::SrcFld && !target_.IsValidation();
+    QAction *byName = srcPopup_->addAction(QStringLiteral("Sort by Name"), this, [this] { SortSourceColumns(true); });
+    byName->setObjectName(QStringLiteral("mnuSortByName"));
+    byName->setEnabled(sortable && !bSortSrcByName_);
+    QAction *byPosition =
+        srcPopup_->addAction(QStringLiteral("Sort by Position"), this, [this] { SortSourceColumns(false); });
+    byPosition->setObjectName(QStringLiteral("mnuSortByPosition"));
+    byPosition->setEnabled(sortable && bSortSrcByName_);
+    srcPopup_->addSeparator();
+    srcPopup_->addAction(QStringLiteral("Find..."), this, [this] { FindSourceColumn(false); });
+    srcPopup_->addAction(QStringLiteral("Find Next"), this, [this] { FindSourceColumn(true); });
+    return srcPopup_;
+}
+
+void Tfc_Mapping::buildReferencePopup(TMyDBGrid *grid, const QStringList &entries, const std::function<void()> &reload)
+{
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto *menu = new QMenu(grid);
+    for (const QString &entry : entries)
+        menu->addAction(entry, this, [this, entry] { Guarded([this, entry] { InsertCatalogueEntry(entry); }); });
+    menu->addSeparator();
+    QAction *refresh = menu->addAction(QStringLiteral("Refresh Items"));
+    refresh->setObjectName(QStringLiteral("mnuRefreshItems"));
+    connect(refresh, &QAction::triggered, this, [this, reload] {
+        Guarded([this, reload] {
+            CreatePleaseWait().CallBackWithParams(
+                this, [reload](TWaitWorkContext &worker) { worker.OnMainThread(reload); }, false, false);
+        });
+    });
+    connect(grid, &QWidget::customContextMenuRequested, this,
+            [grid, menu](const QPoint &at) { menu->popup(grid->viewport()->mapToGlobal(at)); });
+}
+
+void Tfc_Mapping::NextMaxItems()
+{
+    const int next = (cmbMaxItems->currentIndex() + 1) % cmbMaxItems->count();
+    cmbMaxItems->setCurrentIndex(next);
+    engine_->iMaxItemsToLoad = cmbMaxItems->itemData(next).toInt();
+    Guarded([this] { ResfreshObjects(); });
+}
+
+void Tfc_Mapping::OpenGroupHelp(const QString &fileName)
+{
+    const QString folder = context_.state ? context_.state->sReportingPath : QString();
+    const QString path = folder.isEmpty() ? fileName : QDir(folder).filePath(fileName);
+    if (!QFileInfo::exists(path)) {
+        DisplayErrorBox(QStringLiteral("File \"") + path + QStringLiteral("\" \nDoes not exist"));
+        return;
+    }
+    vx::platform::OpenWithDesktop(path);
 }
 
 void Tfc_Mapping::ShowVariables()
@@ -496,6 +705,117 @@ void Tfc_Mapping::BitBtn3Click()
     }
     if (answer == 7)
         reject();
+}
+
+} // namespace vx::client
+
+namespace vx::client {
+
+bool Tfc_Mapping::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == lblMaxItems_ && event->type() == QEvent::MouseButtonRelease) {
+        NextMaxItems();
+        return true;
+    }
+    if (watched == dbgSrcFld && event->type() == QEvent::KeyPress) {
+        // A typed character jumps to the first column whose name starts with it.
+        const QString typed = static_cast<QKeyEvent *>(event)->text();
+        if (typed.size() == 1 && typed.at(0).isPrint() && qry_Imp_Src_Fld_ && qry_Imp_Src_Fld_->Active()) {
+            const int nameColumn = qry_Imp_Src_Fld_->FieldIndex(QStringLiteral("SFLDNAME"));
+            for (int row = 0; row < qry_Imp_Src_Fld_->RecordCount(); ++row) {
+                if (qry_Imp_Src_Fld_->RowValue(row, nameColumn).toString().startsWith(typed, Qt::CaseInsensitive)) {
+                    qry_Imp_Src_Fld_->MoveTo(row);
+                    return true;
+                }
+            }
+            return true;
+        }
+        return false;
+    }
+    // Dragging a row of a grid (left button) carries its name.
+    for (TMyDBGrid *grid : {dbgSrcFld, dbgGrps, dbgrdDictionary, dbgPatnGrps}) {
+        if (watched != grid->viewport())
+            continue;
+        static QPoint pressedAt;
+        if (event->type() == QEvent::MouseButtonPress) {
+            pressedAt = static_cast<QMouseEvent *>(event)->position().toPoint();
+        } else if (event->type() == QEvent::MouseMove) {
+            auto *move = static_cast<QMouseEvent *>(event);
+            if (!(move->buttons() & Qt::LeftButton)
+                || (move->position().toPoint() - pressedAt).manhattanLength() < QApplication::startDragDistance())
+                return false;
+            const int row = grid->indexAt(pressedAt).row();
+            TQueryDataSet *ds = grid->DataSet();
+            const int nameColumn =
+                ds ? ds->FieldIndex(grid == dbgSrcFld ? QStringLiteral("SFLDNAME") : QStringLiteral("sName")) : -1;
+            if (row < 0 || nameColumn < 0 || row >= ds->RecordCount())
+                return false;
+            auto *mime = new QMimeData;
+            mime->setData(QString::fromLatin1(kNameMime), ds->RowValue(row, nameColumn).toString().toUtf8());
+            auto *drag = new QDrag(grid);
+            drag->setMimeData(mime);
+            drag->exec(Qt::CopyAction);
+            return true;
+        }
+        return false;
+    }
+    if (watched == txtEditor->viewport()) {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto *drag = static_cast<QDropEvent *>(event);
+            if (drag->mimeData()->hasFormat(QString::fromLatin1(kNameMime))) {
+                drag->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop) {
+            auto *drop = static_cast<QDropEvent *>(event);
+            if (!drop->mimeData()->hasFormat(QString::fromLatin1(kNameMime)))
+                return false;
+            DropOnEditor(QString::fromUtf8(drop->mimeData()->data(QString::fromLatin1(kNameMime))),
+                         drop->position().toPoint(), drop->modifiers());
+            drop->acceptProposedAction();
+            return true;
+        }
+    }
+    return Tfc_base::eventFilter(watched, event);
+}
+
+void Tfc_Mapping::DropOnEditor(const QString &name, const QPoint &at, Qt::KeyboardModifiers modifiers)
+{
+    if (!txtEditor->hasSelectedText()) {
+        // The drop point, or the end of the text with Ctrl or beyond the text.
+        const QByteArray bytes = txtEditor->Text().toUtf8();
+        long position = txtEditor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMPOINTCLOSE,
+                                                 static_cast<unsigned long>(at.x()), static_cast<long>(at.y()));
+        if ((modifiers & Qt::ControlModifier) || position < 0 || position > bytes.size())
+            position = bytes.size();
+        txtEditor->setCursorPosition(0, int(position));
+    }
+    InsertText((modifiers & Qt::ShiftModifier) ? name + QStringLiteral(", ") : name);
+}
+
+void Tfc_Mapping::done(int result)
+{
+    Tfc_base::done(result);
+    // The template window's source columns are read again (a test value may have changed),
+    // keeping its current column; a failure changes nothing.
+    if (!session_)
+        return;
+    try {
+        TQueryDataSet &columns = session_->qry_Imp_Src_Fld();
+        if (!columns.Active() || columns.State() != TDataSetState::Browse)
+            return;
+        const QVariant current = columns.Eof() ? QVariant() : columns.Value(QStringLiteral("IFLDCODE"));
+        columns.Close();
+        columns.Open();
+        if (current.isNull())
+            return;
+        for (columns.First(); !columns.Eof(); columns.Next()) {
+            if (columns.Value(QStringLiteral("IFLDCODE")).toDouble() == current.toDouble())
+                return;
+        }
+        columns.First();
+    } catch (...) {
+    }
 }
 
 } // namespace vx::client

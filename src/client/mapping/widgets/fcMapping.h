@@ -8,9 +8,11 @@
 #include "client/mapping/ucMappingEditor.h"
 #include "client/shell/widgets/ShellContext.h"
 
+#include <functional>
 #include <memory>
 
 class QComboBox;
+class QMenu;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -54,12 +56,33 @@ public:
     void InsertText(const QString &text);
     // "Refresh": every list and the source columns loaded again.
     void ResfreshObjects();
+    // The source grid's popup: the current column's test value edited (not for a virtual
+    // column), the columns by name or by position, Find... and Find Next.
+    void EditTestValue();
+    void SortSourceColumns(bool byName);
+    void FindSourceColumn(bool next);
+    // The popup of the source grid as it stands for the current column.
+    QMenu *SourceGridPopup();
+    // "Max Buffered Items" takes the next value, wrapping to the first, and reloads everything.
+    void NextMaxItems();
+    // A grid row's name dropped on the editor: at the point (the end with Ctrl or beyond the
+    // text), in place of a selection; with Shift followed by ", ".
+    void DropOnEditor(const QString &name, const QPoint &at, Qt::KeyboardModifiers modifiers);
+    // A catalogue group's help document from the reporting folder.
+    void OpenGroupHelp(const QString &fileName);
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void done(int result) override;
 
 private:
     void buildControls();
+    void buildReferencePopup(TMyDBGrid *grid, const QStringList &entries, const std::function<void()> &reload);
+    // Runs a command of the window; what it raises is shown in the error box.
+    void Guarded(const std::function<void()> &command);
+    void OpenSourceGrid();
+    bool SourceKeys(double &code, double &ver, double &cfgCode) const;
     void LoadSourceVariables();
     void ShowVariables();
     QString CurrentSourceColumn() const;
@@ -71,6 +94,10 @@ private:
     std::unique_ptr<TMappingEngine> engine_;
     std::unique_ptr<TMappingEditor> editor_;
     std::unique_ptr<TQueryDataSet> qry_Imp_Src_Fld_;
+    bool bSortSrcByName_ = true;
+    QLabel *lblMaxItems_ = nullptr;
+    QMenu *srcPopup_ = nullptr;
+    class Tfc_FindRecord *find_ = nullptr;
 };
 
 } // namespace vx::client

@@ -11,10 +11,12 @@
 #include "client/mapping/widgets/fcMapping.h"
 #include "client/mapping/widgets/fcMappingFunParam.h"
 #include "client/mapping/widgets/fcRule.h"
+#include "client/mapping/widgets/fcSrcFldTestVal.h"
 #include "client/templates/ucConfigSession.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QToolButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -201,6 +203,150 @@ TEST_P(MappingWindowTest, RuleListPicksAColumn)
     list.qry_IMP_RULES().First();
     emit list.dbgrdRules->doubleClicked(list.dbgrdRules->model()->index(0, 0));
     EXPECT_EQ(list.sSrcDestColumnName, "CustName");
+}
+
+// The source grid's popup: a test value typed and saved reaches the rule's variable, the
+// template's copy and the template window's own list; one typed and closed is dropped; a
+// virtual column's value comes from its rule and cannot be edited.
+TEST_P(MappingWindowTest, TestValueEditedFromTheSourceGrid)
+{
+    {
+        SqlStatement q(session->EditBuffer());
+        q.setSql("update Imp_Src_Fld set sFldName = 'Shout', sFldType = 'STRING', iVertual = 1, "
+                 "sFldMap = 'Upper(CustName) || \"!\"' where iFldCode = 12");
+        q.exec();
+    }
+    Tfc_Mapping editor(context);
+    editor.SetCaller(sourceRule(), session.get());
+    editor.show();
+    TQueryDataSet &grid = *editor.dbgSrcFld->DataSet();
+    grid.First();
+    ASSERT_EQ(grid.Text("SFLDNAME"), "CustName");
+    const auto editTo = [&](const QString &value, const char *button) {
+        vxtest::AnswerNextModal([value, button](QWidget *dialog) {
+            auto *testValue = static_cast<Tfc_SrcFldTestVal *>(dialog);
+            EXPECT_EQ(testValue->windowTitle(), "Source Field: [ CustName ]");
+            testValue->dbmMemo->setPlainText(value);
+            vxtest::SaveGrab(dialog, "Tfc_SrcFldTestVal");
+            dialog->findChild<QPushButton *>(button)->click();
+        });
+        QMenu *popup = editor.SourceGridPopup();
+        QAction *edit = popup->findChild<QAction *>("mnuEditTestValue");
+        ASSERT_TRUE(edit && edit->isEnabled());
+        edit->trigger();
+    };
+    const auto evaluated = [&](const QString &rule) {
+        editor.Editor().Engine().LoadLists(rule);
+        return editor.Editor().Engine().Evaluate(rule).sResult;
+    };
+    EXPECT_EQ(evaluated("Shout"), "ACME!");
+    editTo("globex", "btnOk");
+    EXPECT_EQ(grid.Text("SFLDDEFVALUE"), "globex");
+    EXPECT_EQ(evaluated("Upper(CustName)"), "GLOBEX");
+    // The virtual column is evaluated again from the new value.
+    EXPECT_EQ(evaluated("Shout"), "GLOBEX!");
+    editTo("typed then closed", "btnClose");
+    EXPECT_EQ(grid.Text("SFLDDEFVALUE"), "globex");
+    EXPECT_EQ(evaluated("CustName"), "globex");
+    // Sorting is the template window's affair while a source column's rule is edited.
+    EXPECT_FALSE(editor.SourceGridPopup()->findChild<QAction *>("mnuSortByPosition")->isEnabled());
+    // The virtual column's test value cannot be edited.
+    for (grid.First(); !grid.Eof() && grid.Text("SFLDNAME") != "Shout"; grid.Next()) {
+    }
+    ASSERT_FALSE(grid.Eof());
+    EXPECT_FALSE(editor.SourceGridPopup()->findChild<QAction *>("mnuEditTestValue")->isEnabled());
+    vxtest::SaveGrab(&editor, "Tfc_Mapping_virtual_" + QString::fromStdString(vxtest::BackendName({GetParam(), 0})));
+    editor.reject();
+    EXPECT_EQ(dmtest::Scalar(session->EditBuffer(), "select sFldDefValue from Imp_Src_Fld where iFldCode = 11")
+                  .toString(),
+              "globex");
+    // The template window's list reads the saved value once the editor has closed.
+    TQueryDataSet &columns = session->qry_Imp_Src_Fld();
+    for (columns.First(); !columns.Eof() && columns.Text("SFLDNAME") != "CustName"; columns.Next()) {
+    }
+    ASSERT_FALSE(columns.Eof());
+    EXPECT_EQ(columns.Text("SFLDDEFVALUE"), "globex");
+}
+
+// A grid row dropped on the editor: at the end with Ctrl or beyond the text, followed by ", "
+// with Shift, in place of a selection; leading blanks of the text dropped.
+TEST_P(MappingWindowTest, NamesDroppedOnTheEditor)
+{
+    Tfc_Mapping editor(context);
+    editor.SetCaller(sourceRule(), session.get());
+    editor.show();
+    const QPoint beyond(2000, 5);
+    struct Case {
+        const char *before;
+        bool selectAll;
+        Qt::KeyboardModifiers modifiers;
+        const char *after;
+    } cases[] = {{"Upper(", false, Qt::ControlModifier, "Upper(CustName"},
+                 {"  Concat(", false, Qt::NoModifier, "Concat(CustName"},
+                 {"Concat(", false, Qt::ShiftModifier, "Concat(CustName, "},
+                 {"Trim(X)", true, Qt::NoModifier, "CustName"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.before);
+        editor.txtEditor->SetText(c.before);
+        if (c.selectAll)
+            editor.txtEditor->selectAll();
+        editor.DropOnEditor("CustName", beyond, c.modifiers);
+        EXPECT_EQ(editor.txtEditor->Text(), c.after);
+    }
+}
+
+// "Max Buffered Items": its label selects the next value and wraps to the first.
+TEST_P(MappingWindowTest, MaxBufferedItemsLabelCycles)
+{
+    Tfc_Mapping editor(context);
+    editor.SetCaller(sourceRule(), session.get());
+    editor.show();
+    EXPECT_EQ(editor.cmbMaxItems->currentText(), "1000");
+    const char *expected[] = {"2000", "5000", "10000", "20000", "50000", "100", "1000"};
+    for (const char *value : expected) {
+        editor.NextMaxItems();
+        EXPECT_EQ(editor.cmbMaxItems->currentText(), value);
+        EXPECT_EQ(editor.Editor().Engine().iMaxItemsToLoad, QString(value).toInt());
+    }
+    EXPECT_TRUE(prompter.shown().empty());
+    // "Refresh Items" of a reference grid loads its family of lists behind the wait form.
+    // (the translation-table window clears the flag after a change)
+    editor.Editor().Engine().bLoadedTransTable = false;
+    QAction *refresh = editor.dbgrdDictionary->findChild<QAction *>("mnuRefreshItems");
+    ASSERT_TRUE(refresh);
+    refresh->trigger();
+    EXPECT_TRUE(editor.Editor().Engine().bLoadedTransTable);
+    EXPECT_TRUE(prompter.shown().empty());
+}
+
+// A template opened for viewing shows the rule read-only, and Close closes without asking.
+TEST_P(MappingWindowTest, RuleDialogOfAViewedTemplateIsReadOnly)
+{
+    session.reset();
+    session = std::make_unique<TConfigSession>(*dm, window, mytView, QStringLiteral("EDITOR"));
+    session->iMainCode = kCode;
+    session->iVerNum = kVer;
+    session->OpenTemplate();
+    session->PrepareShow();
+    TQueryDataSet &rules = session->qry_IMP_RULES();
+    rules.Close();
+    rules.SetParam("ICFGCODE", kCfg1);
+    rules.SetParam("IRULETYPE",
+                   dmtest::Scalar(session->EditBuffer(), "select min(iRuleType) from Imp_Rules where iCfgCode = 501"));
+    rules.SetParam("IVERNUM", kVer);
+    rules.Open();
+    ASSERT_FALSE(rules.Eof());
+    Tfc_Rule dialog(context);
+    dialog.SetRule(&rules, session.get(), "CustName", "STRING", 0);
+    dialog.show();
+    EXPECT_FALSE(dialog.pnlFields->isEnabled());
+    EXPECT_FALSE(dialog.btnSave->isEnabled());
+    EXPECT_FALSE(dialog.spbtn_RuleExpression->isEnabled());
+    EXPECT_FALSE(dialog.edtErrNum->text().isEmpty());
+    vxtest::SaveGrab(&dialog, "Tfc_Rule_view");
+    dialog.BitBtn3->click();
+    EXPECT_TRUE(prompter.shown().empty());
+    EXPECT_EQ(dialog.result(), int(QDialog::Rejected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MappingWindowTest,
