@@ -44,6 +44,8 @@ class TWindowRegistry;
 
 class Tfc_Config : public QWidget, public TTemplateEditor, public TConfigSessionWindow, public TSequenceEditorCaller {
     Q_OBJECT
+    // The source column the source columns window saved last; the page positions on it.
+    Q_PROPERTY(QString sCurrentFieldName MEMBER sCurrentFieldName)
 public:
     // Reads the open mode from the main window's state; a new template is opened at once, an
     // existing one when its key is set.
@@ -90,8 +92,11 @@ public:
     TMyTemplateType TemplateType() const override { return TemplateType_; }
     QWidget *Window() override { return this; }
     bool ServerSideScriptsOn() const override;
+    bool bNewSeq() const override { return sequences_ && sequences_->bNewSeq; }
     QString StatusText() const override { return statusText_; }
     void ShowSequencesGroup() override;
+    // After the sequence editor's source SQL changed: the source columns window regenerates them.
+    void OpenSourceColumnsWindow() override;
 
     // ---- public state -----------------------------------------------------------------------
     TMyOpenType Open_type = mytView;
@@ -189,13 +194,18 @@ public:
     void OpenCfgBtn(TCFG_OpenType type);
     // The sequence buttons and menu items (the command rules' sequence part).
     void SetCfgBtns();
+    // The source column to position on after the source columns window closed, and the edit
+    // flag handed to it (a double-click on a column in new and edit mode).
+    QString sCurrentFieldName;
+    bool bEditSrcField = false;
     QWidget *pnlDeleteAll, *pnlDestFiles;
     QPushButton *btnDeleteAll, *btnPathmere, *btnCorvane;
     QPushButton *btnSrcSortName, *btnSrcSortPosition, *btnMapColumn, *btnMapAll, *btnNewVirtualSrc, *btnEditSrcCol,
         *btnSrcColumns;
     QPushButton *btnMappingRule, *btnNewDestCol, *btnEditDestCol, *btnGetHeader, *btnGenHeader;
     QPushButton *btnGenAllHeaders, *btnSetAllFolders, *btnSetAllDelimiters, *btnSetAllQualifiers;
-    QMenu *pumSequence, *pumDestTables, *pumDestFields;
+    QMenu *pumSequence, *pumSrcFields, *pumDestTables, *pumDestFields;
+    QAction *miSortByName, *miSortByPosition, *miSourceColumns, *miDestTables, *miFileName;
     QAction *miView, *miNew, *miEdit, *miDelete, *miDeleteAll, *miClone, *miMoveUpDown, *miEnable, *miDisable,
         *miEnableAll, *miDisableAll;
     QAction *miFilePath, *miDefaultValue, *miMappingRule, *miGetHeader, *miGenHeaderRow;
@@ -230,10 +240,14 @@ private:
     static void applyState(QWidget *w, const TCommandState &state);
     void applySequenceRules(const TCommandRuleState &rules);
     bool dataMappingEvent(QObject *watched, QEvent *event);
+    void deleteSequence();
+    // The source columns window (Tfc_SrcFields) on the current sequence, positioned on `name`.
+    void OpenSourceColumnsForm(bool editAdd, const QString &name);
     // Runs a page command; an error is shown in the error box.
     void guarded(const std::function<void()> &command);
     // Shows a window of another part modally, with this window as caller and the hand-over.
-    bool showOtherWindow(const QString &className, const QString &caption, const QVariantMap &handOver = {});
+    bool showOtherWindow(const QString &className, const QString &caption, const QVariantMap &handOver = {},
+                         const std::function<void(QWidget *)> &store = {});
     void setAllFiles(const QString &question, const QString &caption, const QString &prompt, const QString &value,
                      const std::function<void(const QString &)> &set, const QString &done);
 

@@ -2,8 +2,10 @@
 // tools, the destination-file tools, drag and drop from the source columns onto the destination
 // columns, and the windows of other parts it opens by class name.
 #include "fcConfig.h"
+#include "fcCfg.h"
 #include "fcFindReplaceinSQL.h"
 
+#include "client/common/ucGridServices.h"
 #include "client/common/ucPrompter.h"
 #include "client/common/ucQueryDataSet.h"
 #include "client/common/widgets/MyDBGrid.h"
@@ -15,12 +17,14 @@
 #include "client/templates/ucTemplateKinds.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -161,7 +165,18 @@ void Tfc_Config::buildDataMappingTools(QWidget *page)
     miDisable = pumSequence->addAction(QStringLiteral("Disable"));
     miEnableAll = pumSequence->addAction(QStringLiteral("Enable all"));
     miDisableAll = pumSequence->addAction(QStringLiteral("Disable all"));
+    // The source columns' menu: the sort that changes the order, and the source columns window.
+    pumSrcFields = new QMenu(this);
+    pumSrcFields->setObjectName(QStringLiteral("pumSrcFields"));
+    miSortByName = pumSrcFields->addAction(QStringLiteral("Sort by Name"));
+    miSortByPosition = pumSrcFields->addAction(QStringLiteral("Sort by Position"));
+    pumSrcFields->addSeparator();
+    miSourceColumns = pumSrcFields->addAction(QStringLiteral("Source Columns"));
     pumDestTables = new QMenu(this);
+    pumDestTables->setObjectName(QStringLiteral("pumDestTables"));
+    miDestTables = pumDestTables->addAction(QStringLiteral("Destination Tables..."));
+    pumDestTables->addSeparator();
+    miFileName = pumDestTables->addAction(QStringLiteral("File Name..."));
     miFilePath = pumDestTables->addAction(QStringLiteral("File Path..."));
     pumDestFields = new QMenu(this);
     miMappingRule = pumDestFields->addAction(QStringLiteral("Mapping Rule..."));
@@ -175,7 +190,9 @@ void Tfc_Config::buildDataMappingTools(QWidget *page)
     dbgDestFields->viewport()->setAcceptDrops(true);
     dbgDestFields->viewport()->installEventFilter(this);
     dbgSequences->viewport()->installEventFilter(this);
+    dbgSequences->installEventFilter(this);
     dbgSequences->setContextMenuPolicy(Qt::CustomContextMenu);
+    dbgSrcFields->setContextMenuPolicy(Qt::CustomContextMenu);
     dbgDestTables->setContextMenuPolicy(Qt::CustomContextMenu);
     dbgDestFields->setContextMenuPolicy(Qt::CustomContextMenu);
 }
@@ -192,20 +209,58 @@ void Tfc_Config::guarded(const std::function<void()> &command)
     }
 }
 
-bool Tfc_Config::showOtherWindow(const QString &className, const QString &caption, const QVariantMap &handOver)
+bool Tfc_Config::showOtherWindow(const QString &className, const QString &caption, const QVariantMap &handOver,
+                                 const std::function<void(QWidget *)> &store)
 {
     QVariantMap values = handOver;
     values.insert(QStringLiteral("Ofc_Config"), QVariant::fromValue<QObject *>(this));
     values.insert(QStringLiteral("Open_type"), int(Open_type));
-    return ShowRegisteredWindow(*registry, context_, className, caption, values, this);
+    return ShowRegisteredWindow(*registry, context_, className, caption, values, this, store);
 }
 
 void Tfc_Config::ShowSequenceEditor()
 {
+    // A script button: the editor's show preparation runs unseen and opens the SQL and script
+    // editor on the one text; no invisible modal window stands between.
+    if (sequences_->CFG_OpenType != opNormal) {
+        Tfc_Cfg::RunLauncher(context_, this, sequences_->CFG_OpenType);
+        return;
+    }
     showOtherWindow(QStringLiteral("Tfc_Cfg"), QString(),
                     {{QStringLiteral("CFG_OpenType"), int(sequences_->CFG_OpenType)},
                      {QStringLiteral("bNewSeq"), sequences_->bNewSeq}});
 }
+
+void Tfc_Config::OpenSourceColumnsForm(bool editAdd, const QString &name)
+{
+    TQueryDataSet &cfg = session_->qry_Imp_Cfg();
+    if (cfg.State() != TDataSetState::Browse)
+        cfg.Post();
+    sCurrentFieldName = name;
+    // The window names the column it saved last, in its own hand-over value (read as it closes,
+    // it is freed then) or in this window's; the page positions on it.
+    QString saved = name;
+    const bool opened = showOtherWindow(
+        QStringLiteral("Tfc_SrcFields"), QString(),
+        {{QStringLiteral("sCurrentFieldName"), name}, {QStringLiteral("bEditAdd"), editAdd}},
+        [this, &saved](QWidget *w) {
+            if (auto *dialog = qobject_cast<QDialog *>(w))
+                connect(dialog, &QDialog::finished, this,
+                        [dialog, &saved] { saved = dialog->property("sCurrentFieldName").toString(); });
+        });
+    bEditSrcField = false;
+    if (!opened)
+        return;
+    if (saved != name)
+        sCurrentFieldName = saved;
+    TColumnMapping &lists = session_->Mapping();
+    lists.OpenDestTblSrcFlds(true);
+    if (!sCurrentFieldName.isEmpty() && lists.lstSrcFields.contains(sCurrentFieldName))
+        session_->qry_Imp_Src_Fld().MoveTo(int(lists.lstSrcFields.indexOf(sCurrentFieldName)));
+    set_buttons();
+}
+
+void Tfc_Config::OpenSourceColumnsWindow() { OpenSourceColumnsForm(false, QString()); }
 
 void Tfc_Config::OpenCfgBtn(TCFG_OpenType type)
 {
@@ -256,11 +311,16 @@ void Tfc_Config::applySequenceRules(const TCommandRuleState &r)
     applyItem(miMappingRule, r.menuMappingRule);
     applyItem(miGenHeaderRow, r.destFileTools);
     miFilePath->setVisible(r.menuFilePath.visible);
+    miFileName->setVisible(r.menuFileName.visible);
+    miDestTables->setEnabled(r.destTables.enabled);
+    miSourceColumns->setEnabled(r.sourceDataColumns.enabled);
     // The source sort buttons offer the other order.
     if (session_) {
         const bool byName = session_->Mapping().bSortSrcByName;
         btnSrcSortName->setEnabled(!byName);
         btnSrcSortPosition->setEnabled(byName);
+        miSortByName->setEnabled(!byName);
+        miSortByPosition->setEnabled(byName);
         const bool destByName = session_->Mapping().bDsetFldOrderedByName;
         btnDestColAlphaSort->setEnabled(!destByName);
         btnDestColNumSort->setEnabled(destByName);
@@ -298,10 +358,7 @@ void Tfc_Config::wireDataMapping()
     const auto newSeq = [this] { sequences_->New(); };
     const auto editSeq = [this] { sequences_->EditOrView(); };
     const auto cloneSeq = [this] { sequences_->Clone(); };
-    const auto deleteSeq = [this] {
-        if (btnSeqDelete->isEnabled())
-            sequences_->Delete();
-    };
+    const auto deleteSeq = [this] { deleteSequence(); };
     const auto deleteAll = [this] { sequences_->DeleteAll(); };
     on(btnSeqNew, newSeq);
     on(btnSeqEdit, editSeq);
@@ -325,6 +382,8 @@ void Tfc_Config::wireDataMapping()
     connect(dbgSequences, &QAbstractItemView::doubleClicked, this, [this, editSeq] { guarded(editSeq); });
     connect(dbgSequences, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { pumSequence->popup(dbgSequences->viewport()->mapToGlobal(p)); });
+    connect(dbgSrcFields, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { pumSrcFields->popup(dbgSrcFields->viewport()->mapToGlobal(p)); });
     connect(dbgDestTables, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { pumDestTables->popup(dbgDestTables->viewport()->mapToGlobal(p)); });
     connect(dbgDestFields, &QWidget::customContextMenuRequested, this,
@@ -355,9 +414,17 @@ void Tfc_Config::wireDataMapping()
     on(btnPathmere, [this, sibling] {
         if (!sibling(&TMainState::bPathmere, &Tdm_main::SetPathmereConnection, QStringLiteral("Pathmere")))
             return;
-        session_->OpenDestTblSrcFlds(false);
-        showOtherWindow(QStringLiteral("Tfc_CopyProfFunctions"), QStringLiteral("Generate Configuration"));
-        session_->qry_Imp_Cfg().First();
+        try {
+            session_->OpenDestTblSrcFlds(false);
+            showOtherWindow(QStringLiteral("Tfc_CopyProfFunctions"), QStringLiteral("Generate Configuration"));
+            session_->qry_Imp_Cfg().Last();
+            session_->qry_Imp_Cfg().First();
+        } catch (const std::exception &) {
+            // Whatever failed in the generation, the person is told the configuration is invalid.
+            QApplication::restoreOverrideCursor();
+            ShowSequencesGroup();
+            DisplayErrorBox(QStringLiteral("Invalid Pathmere configuration"));
+        }
         set_buttons();
         SetGrids();
     });
@@ -378,31 +445,35 @@ void Tfc_Config::wireDataMapping()
     });
 
     // ---- columns and mapping ----
-    TColumnMapping *lists = session_ ? &session_->Mapping() : nullptr;
+    // The session is made when the template opens, after the commands are wired: the lists are
+    // looked up when a command runs.
+    const auto lists = [this] { return &session_->Mapping(); };
     const auto sortSource = [this, lists] {
-        lists->OrderSrcFldBySeq(false);
-        lists->loadSrcFildsList();
+        lists()->OrderSrcFldBySeq(false);
+        lists()->loadSrcFildsList();
         SetGrids();
         set_buttons();
     };
     on(btnSrcSortName, sortSource);
     on(btnSrcSortPosition, sortSource);
+    onItem(miSortByName, sortSource);
+    onItem(miSortByPosition, sortSource);
     on(btnDestColAlphaSort, [this, lists] {
-        lists->OrderDestFldByName();
+        lists()->OrderDestFldByName();
         set_buttons();
     });
     on(btnDestColNumSort, [this, lists] {
-        lists->OrderDestFldBySeq();
+        lists()->OrderDestFldBySeq();
         set_buttons();
     });
-    on(btnMapColumn, [lists] { lists->MapColumn(); });
+    on(btnMapColumn, [lists] { lists()->MapColumn(); });
     on(btnMapAll, [this, lists] {
         if (ConfirmYesNo(QStringLiteral("Map all columns, are you sure?")) != mrYes)
             return;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         dbgDestFields->setVisible(false);
         try {
-            lists->MapAllFields();
+            lists()->MapAllFields();
         } catch (...) {
             dbgDestFields->setVisible(true);
             gbSequences->setVisible(true);
@@ -412,29 +483,28 @@ void Tfc_Config::wireDataMapping()
         QApplication::restoreOverrideCursor();
         SetGrids();
     });
-    const auto sourceColumns = [this, lists](bool add, bool current) {
+    const auto sourceColumns = [this](bool add, bool current) {
         TQueryDataSet &src = session_->qry_Imp_Src_Fld();
         if (src.IsEmpty() || sequences_->Count() == 0) {
             DisplayErrorBox(QStringLiteral("Can\u2019t edit or view dataset, this action requires the dataset to be "
                                            "available"));
             return;
         }
-        TQueryDataSet &cfg = session_->qry_Imp_Cfg();
-        if (cfg.State() != TDataSetState::Browse)
-            cfg.Post();
-        const QString name = current ? src.Text(QStringLiteral("sFldName")) : QString();
-        QString chosen = name;
-        showOtherWindow(QStringLiteral("Tfc_SrcFields"), QString(),
-                        {{QStringLiteral("sCurrentFieldName"), name}, {QStringLiteral("bEditAdd"), add}});
-        Q_UNUSED(chosen);
-        lists->OpenDestTblSrcFlds(true);
-        if (!name.isEmpty() && lists->lstSrcFields.contains(name))
-            src.MoveTo(int(lists->lstSrcFields.indexOf(name)));
-        set_buttons();
+        OpenSourceColumnsForm(add, current ? src.Text(QStringLiteral("sFldName")) : QString());
     };
-    on(btnSrcColumns, [sourceColumns] { sourceColumns(false, true); });
+    on(btnSrcColumns, [this, sourceColumns] { sourceColumns(bEditSrcField, true); });
+    onItem(miSourceColumns, [this, sourceColumns] { sourceColumns(bEditSrcField, true); });
     on(btnNewVirtualSrc, [sourceColumns] { sourceColumns(true, false); });
     on(btnEditSrcCol, [sourceColumns] { sourceColumns(true, true); });
+    // A double-click edits the column alone while "Edit Source Column" is offered, otherwise it
+    // opens the source columns window.
+    connect(dbgSrcFields, &QAbstractItemView::doubleClicked, this, [this, sourceColumns] {
+        guarded([&] {
+            if (btnEditSrcCol->isVisible() && btnEditSrcCol->isEnabled())
+                bEditSrcField = true;
+            sourceColumns(bEditSrcField, true);
+        });
+    });
     const auto destTables = [this, lists](const char *flag) {
         TQueryDataSet &cfg = session_->qry_Imp_Cfg();
         if (cfg.State() != TDataSetState::Browse)
@@ -445,13 +515,21 @@ void Tfc_Config::wireDataMapping()
                               session_->qry_Imp_Dest_Fld().Text(QStringLiteral("sFldName"))}};
         if (flag)
             handOver.insert(QString::fromLatin1(flag), true);
-        lists->bLocatField = false;
+        lists()->bLocatField = false;
         showOtherWindow(QStringLiteral("Tfc_DestTables"), QString(), handOver);
-        lists->bLocatField = true;
-        lists->OpenDestTblSrcFlds(true);
+        lists()->bLocatField = true;
+        lists()->OpenDestTblSrcFlds(true);
         SetGrids();
     };
     on(btnDestTable, [destTables] { destTables(nullptr); });
+    onItem(miDestTables, [destTables] { destTables(nullptr); });
+    connect(dbgDestTables, &QAbstractItemView::doubleClicked, this, [this, destTables] {
+        if (btnDestTable->isEnabled())
+            guarded([&] { destTables(nullptr); });
+    });
+    onItem(miFileName, [this] {
+        ShowFieldValueBox(&session_->qry_Imp_Dest_Tbl(), QStringLiteral("SSQLFILENAME"), QStringLiteral("File Name"));
+    });
     on(btnNewDestCol, [this, destTables] {
         if (session_->qry_Imp_Dest_Tbl().IsEmpty()) {
             DisplayErrorBox(QStringLiteral("Must select table first!"));
@@ -466,12 +544,36 @@ void Tfc_Config::wireDataMapping()
         }
         destTables("bEditField");
     });
-    const auto mappingRule = [this] {
+    // The destination columns' double-click: the rule editor on the current column, or the
+    // destination tables window while viewing or when the table has no columns.
+    const auto destColumnAction = [this, destTables] {
+        if (sequences_->Count() == 0 || !btnDestTable->isEnabled())
+            return;
+        TQueryDataSet &dest = session_->qry_Imp_Dest_Fld();
+        if (Open_type == mytView || dest.IsEmpty()) {
+            destTables(nullptr);
+            return;
+        }
+        const QString caption = "Destination Column: [ " + dest.Text(QStringLiteral("sFldName")) + " : " +
+                                dest.Text(QStringLiteral("sFldType")) + " : " + dest.Text(QStringLiteral("iFldLen")) +
+                                " ]";
+        // The editor writes the rule into the current destination column itself.
+        showOtherWindow(QStringLiteral("Tfc_Mapping"), caption,
+                        {{QStringLiteral("OCallerClass"), QStringLiteral("Tfc_Config")},
+                         {QStringLiteral("sRule"), dest.Text(QStringLiteral("sFldMap"))},
+                         {QStringLiteral("sFldType"), dest.Text(QStringLiteral("sFldType"))},
+                         {QStringLiteral("sFldDefValue"), dest.Text(QStringLiteral("sFldDefValue"))},
+                         {QStringLiteral("sDestDateFmt"), DestDateFormat()},
+                         {QStringLiteral("sDestTimeFmt"), DestTimeFormat()}});
+    };
+    connect(dbgDestFields, &QAbstractItemView::doubleClicked, this,
+            [this, destColumnAction] { guarded(destColumnAction); });
+    const auto mappingRule = [this, destColumnAction] {
         if (session_->qry_Imp_Dest_Fld().IsEmpty()) {
             DisplayErrorBox(QStringLiteral("Data Mapping require data fields to be available!"));
             return;
         }
-        showOtherWindow(QStringLiteral("Tfc_Mapping"), QString());
+        destColumnAction();
         SetGrids();
     };
     on(btnMappingRule, mappingRule);
@@ -482,18 +584,18 @@ void Tfc_Config::wireDataMapping()
             DisplayInformationBox(dest.Text(QStringLiteral("sFldDefValue")), false, QStringLiteral("Default Value"));
     });
     const auto getHeader = [lists] {
-        if (!lists->HasDestinationColumns()) {
+        if (!lists()->HasDestinationColumns()) {
             DisplayErrorBox(QStringLiteral("Generating \"File Header Record\" require data fields to be available!"));
             return;
         }
-        DisplayInformationBox(lists->HeaderRow(), true);
+        DisplayInformationBox(lists()->HeaderRow(), true);
     };
     on(btnGetHeader, getHeader);
     onItem(miGetHeader, getHeader);
     const auto genHeader = [lists] {
         if (ConfirmYesNo(QStringLiteral(" Generate File Header Row into [ Destination File Header Scripts ] ?")) != mrYes)
             return;
-        lists->WriteHeaderRow();
+        lists()->WriteHeaderRow();
         DisplayInformationBox(QStringLiteral("File header row was generated successfully"));
     };
     on(btnGenHeader, genHeader);
@@ -504,7 +606,7 @@ void Tfc_Config::wireDataMapping()
         QApplication::setOverrideCursor(Qt::WaitCursor);
         sequences_->bRefresh = false;
         try {
-            lists->GenerateAllHeaderRows();
+            lists()->GenerateAllHeaderRows();
         } catch (...) {
             sequences_->bRefresh = true;
             throw;
@@ -517,22 +619,29 @@ void Tfc_Config::wireDataMapping()
     connect(btnSetAllDelimiters, &QPushButton::clicked, this, [this, lists] {
         setAllFiles(QStringLiteral(" Set \"Destination Columns Delimiter\" for all destination files?"),
                     QStringLiteral("Set Destination Columns Delimiter"), QStringLiteral("Destination Columns Delimiter"),
-                    QStringLiteral(","), [lists](const QString &v) { lists->SetAllDelimiters(v); },
+                    QStringLiteral(","), [lists](const QString &v) { lists()->SetAllDelimiters(v); },
                     QStringLiteral("All \"Destination Columns Delimiter\" set successfully"));
     });
     connect(btnSetAllQualifiers, &QPushButton::clicked, this, [this, lists] {
         setAllFiles(QStringLiteral(" Set \"Destination Columns Qualifier\" for all destination files?"),
                     QStringLiteral("Set Destination Columns Qualifier"), QStringLiteral("Destination Columns Qualifier"),
-                    QStringLiteral("\""), [lists](const QString &v) { lists->SetAllQualifiers(v); },
+                    QStringLiteral("\""), [lists](const QString &v) { lists()->SetAllQualifiers(v); },
                     QStringLiteral("All \"Destination Columns Qualifiers\" set successfully"));
     });
     connect(btnSetAllFolders, &QPushButton::clicked, this, [this, lists] {
         setAllFiles(QStringLiteral(" Set \"Destination Folders Code\"  for all destination files?"),
                     QStringLiteral("Set Destination Folders Code"), QStringLiteral("Destination Folders Code"),
-                    QString(), [lists](const QString &v) { lists->SetAllFolders(v); },
+                    QString(), [lists](const QString &v) { lists()->SetAllFolders(v); },
                     QStringLiteral("All files \"Destination Folder\" set successfully"));
     });
-    onItem(miFilePath, [lists] { DisplayInformationBox(lists->FilePathText(), true, QStringLiteral("File Path")); });
+    onItem(miFilePath, [lists] { DisplayInformationBox(lists()->FilePathText(), true, QStringLiteral("File Path")); });
+}
+
+// Delete asks only while the Delete button is offered (never while viewing).
+void Tfc_Config::deleteSequence()
+{
+    if (btnSeqDelete->isEnabled() && !btnSeqDelete->isHidden())
+        sequences_->Delete();
 }
 
 bool Tfc_Config::dataMappingEvent(QObject *watched, QEvent *event)
@@ -540,6 +649,19 @@ bool Tfc_Config::dataMappingEvent(QObject *watched, QEvent *event)
     if (!sequences_)
         return false;
     TColumnMapping &lists = session_->Mapping();
+    if (watched == dbgSequences && event->type() == QEvent::KeyPress) {
+        // Enter opens the sequence as a double-click does; Delete deletes it.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            guarded([this] { sequences_->EditOrView(); });
+            return true;
+        }
+        if (key == Qt::Key_Delete) {
+            guarded([this] { deleteSequence(); });
+            return true;
+        }
+        return false;
+    }
     if (watched == dbgSequences->viewport() && event->type() == QEvent::MouseButtonRelease) {
         // A click in the first column (">>") toggles the sequence.
         auto *mouse = static_cast<QMouseEvent *>(event);

@@ -5,6 +5,8 @@
 #include "client/common/widgets/MyDBGrid.h"
 #include "client/common/widgets/fcbase.h"
 #include "client/templates/ucColumnMapping.h"
+#include "client/templates/widgets/SequenceEditorCaller.h"
+#include "client/templates/widgets/fcCfg.h"
 
 #include <QDropEvent>
 #include <QHeaderView>
@@ -69,6 +71,40 @@ protected:
             return editor;
         });
     }
+    // A stand-in window of another part, registered by name in `where`: records its hand-over
+    // values and its caller's (the sequence editor's) state, runs `onShow` and closes.
+    struct Seen {
+        QString caption;
+        QVariantMap values;
+        int callerCfgOpenType = -1;
+        QString callerDBFldName;
+        bool callerVisible = true, callerNewSeq = true;
+    };
+    void registerStandIn(TWindowRegistry &where, const QString &className, QList<Seen> &seen,
+                         std::function<void(Tfc_base *)> onShow = {})
+    {
+        where.registerWindow(className, [&seen, onShow](const TShellContext &, QWidget *) -> QWidget * {
+            auto *w = new Tfc_base;
+            QTimer::singleShot(0, w, [w, &seen, onShow] {
+                Seen s;
+                s.caption = w->windowTitle();
+                for (const QByteArray &name : w->dynamicPropertyNames())
+                    s.values[QString::fromLatin1(name)] = w->property(name);
+                if (auto *editor = qobject_cast<Tfc_Cfg *>(w->OCaller.data())) {
+                    s.callerCfgOpenType = editor->CFG_OpenType;
+                    s.callerDBFldName = editor->sDBFldName;
+                    s.callerVisible = editor->isVisible();
+                    TSequenceEditorCaller *caller = SequenceEditorCallerOf(editor->property("Ofc_Config"));
+                    s.callerNewSeq = caller && caller->bNewSeq();
+                }
+                seen << s;
+                if (onShow)
+                    onShow(w);
+                w->reject();
+            });
+            return w;
+        });
+    }
     static inline QVariantMap handOver;
 };
 
@@ -78,8 +114,12 @@ TEST_P(DataMappingPageTest, SequenceEditorHandOver)
     ASSERT_TRUE(window);
     TQueryDataSet &cfg = window->Session().qry_Imp_Cfg();
     // New: the editor sees the new row in insert state; it posts a name, the row stays.
-    registerSequenceEditor([&](Tfc_base *) {
+    registerSequenceEditor([&](Tfc_base *editor) {
         EXPECT_EQ(cfg.State(), TDataSetState::Insert);
+        // The editor asks the template window itself whether the row is new.
+        TSequenceEditorCaller *caller = SequenceEditorCallerOf(editor->property("Ofc_Config"));
+        ASSERT_TRUE(caller);
+        EXPECT_TRUE(caller->bNewSeq());
         cfg.SetFieldValue(cfg.FieldIndex("sDescription"), "Second load");
         cfg.Post();
     });
@@ -92,30 +132,54 @@ TEST_P(DataMappingPageTest, SequenceEditorHandOver)
     EXPECT_EQ(cfg.Text("sDescription"), "Second load");
     EXPECT_EQ(cfg.Text("iCfgSeq"), "2");
     EXPECT_TRUE(window->btnSeqUp->isEnabled());
-    EXPECT_FALSE(window->btnSeqDown->isEnabled());
+    EXPECT_FALSE(window->bNewSeq());
 
-    // A script button: the editor in launcher mode for that text, normal again afterwards.
-    registerSequenceEditor([](Tfc_base *) {});
+    // A script button: no sequence editor window opens; the editor's launcher, never shown,
+    // opens the SQL and script editor on that text as its caller. Normal mode again afterwards.
+    handOver.clear();
+    QList<Seen> editors;
+    registerStandIn(TWindowRegistry::instance(), "Tfc_MemoEdit", editors);
     const struct {
         QPushButton *button;
         TCFG_OpenType type;
-    } scripts[] = {{window->btnSourceSQL, opSourceQry},
-                   {window->btnOnloadLoadScripts, opEventProcess},
-                   {window->btnHeaderSql, opFileHeader},
-                   {window->btnFooterSql, opFileFooter}};
+        const char *column;
+    } scripts[] = {{window->btnSourceSQL, opSourceQry, "SSRCSQLQRY"},
+                   {window->btnOnloadLoadScripts, opEventProcess, "SAFTLDRECSCPTS"},
+                   {window->btnHeaderSql, opFileHeader, "sSqlHeader"},
+                   {window->btnFooterSql, opFileFooter, "sSqlFooter"}};
     for (const auto &s : scripts) {
         SCOPED_TRACE(s.button->text().toStdString());
         ASSERT_TRUE(s.button->isEnabled() && s.button->isVisible());
+        editors.clear();
         QTest::mouseClick(s.button, Qt::LeftButton);
-        EXPECT_EQ(handOver.value("CFG_OpenType").toInt(), int(s.type));
-        EXPECT_FALSE(handOver.value("bNewSeq").toBool());
+        ASSERT_EQ(editors.size(), 1);
+        EXPECT_EQ(editors[0].callerCfgOpenType, int(s.type));
+        EXPECT_EQ(editors[0].callerDBFldName, s.column);
+        EXPECT_FALSE(editors[0].callerVisible);
+        EXPECT_FALSE(editors[0].callerNewSeq);
         EXPECT_EQ(window->Sequences().CFG_OpenType, opNormal);
     }
+    TWindowRegistry::instance().unregisterWindow("Tfc_MemoEdit");
+    EXPECT_TRUE(handOver.isEmpty()) << "the sequence editor window itself never opens for a script button";
     // Without the editor in this program the person is told so and the new row is gone.
     registry.unregisterWindow("Tfc_Cfg");
     QTest::mouseClick(window->btnSeqNew, Qt::LeftButton);
     EXPECT_EQ(cfg.TotalRecordCount(), 2);
     EXPECT_TRUE(prompter.shown().back().text.contains("Tfc_Cfg"));
+
+    // Keys on the sequence grid: Enter opens the sequence, Delete asks before it deletes.
+    registerSequenceEditor([](Tfc_base *) {});
+    handOver.clear();
+    QTest::keyClick(window->dbgSequences, Qt::Key_Return);
+    ASSERT_FALSE(handOver.isEmpty());
+    EXPECT_EQ(handOver.value("CFG_OpenType").toInt(), int(opNormal));
+    prompter.answerNextQuestion(mrNo);
+    QTest::keyClick(window->dbgSequences, Qt::Key_Delete);
+    EXPECT_EQ(cfg.TotalRecordCount(), 2);
+    prompter.answerNextQuestion(mrYes);
+    QTest::keyClick(window->dbgSequences, Qt::Key_Delete);
+    EXPECT_EQ(cfg.TotalRecordCount(), 1);
+    EXPECT_TRUE(prompter.scriptDone());
 }
 
 TEST_P(DataMappingPageTest, DropMapsTheSourceColumnOnTheRowUnderTheMouse)
@@ -170,6 +234,99 @@ TEST_P(DataMappingPageTest, DropMapsTheSourceColumnOnTheRowUnderTheMouse)
     window->Session().OpenDestTblSrcFlds(true);
     dest.MoveTo(1);
     vxtest::SaveGrab(window, picture("data_mapping_page"));
+}
+
+// The source columns' menu and window, the destination tables' menu and the rule editor: what
+// they hand over and what the page does with the answer.
+TEST_P(DataMappingPageTest, ColumnWindowsAndMenus)
+{
+    QPointer<Tfc_Config> window = openMappingTemplate();
+    ASSERT_TRUE(window);
+    TQueryDataSet &src = window->Session().qry_Imp_Src_Fld();
+    // Name before ID by position.
+    window->Session().Buffer().Connection().exec("update Imp_Src_Fld set iFldPosInFile = 3 where iFldCode = 1");
+    window->Session().OpenDestTblSrcFlds(true);
+    window->set_buttons();
+    ASSERT_EQ(window->Session().Mapping().lstSrcFields, QStringList({"Name", "ID"}));
+    // The menu offers only the sort that changes the order.
+    EXPECT_TRUE(window->miSortByName->isEnabled());
+    EXPECT_FALSE(window->miSortByPosition->isEnabled());
+    window->miSortByName->trigger();
+    EXPECT_EQ(window->Session().Mapping().lstSrcFields, QStringList({"ID", "Name"}));
+    EXPECT_FALSE(window->miSortByName->isEnabled());
+    EXPECT_TRUE(window->miSortByPosition->isEnabled());
+    window->miSortByPosition->trigger();
+    EXPECT_EQ(window->Session().Mapping().lstSrcFields, QStringList({"Name", "ID"}));
+    // "Map column" maps the current source column and moves to the next destination column.
+    TQueryDataSet &dest = window->Session().qry_Imp_Dest_Fld();
+    src.First();
+    dest.First();
+    ASSERT_TRUE(window->btnMapColumn->isEnabled());
+    QTest::mouseClick(window->btnMapColumn, Qt::LeftButton);
+    EXPECT_EQ(dest.RecNo(), 1);
+    dest.First();
+    EXPECT_EQ(dest.Text("sFldMap"), "Name");
+
+    // "Source Columns" hands over the current column; the page then positions on the column the
+    // window saved last.
+    QList<Seen> seen;
+    registerStandIn(registry, "Tfc_SrcFields", seen, [](Tfc_base *w) { w->setProperty("sCurrentFieldName", "ID"); });
+    src.First();
+    ASSERT_TRUE(window->miSourceColumns->isEnabled());
+    window->miSourceColumns->trigger();
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].values.value("sCurrentFieldName").toString(), "Name");
+    EXPECT_FALSE(seen[0].values.value("bEditAdd").toBool());
+    EXPECT_EQ(src.Text("sFldName"), "ID");
+    EXPECT_EQ(window->sCurrentFieldName, "ID");
+    // A double-click in edit mode edits the column alone; the flag is down again afterwards.
+    registerStandIn(registry, "Tfc_SrcFields", seen);
+    src.First();
+    emit window->dbgSrcFields->doubleClicked(window->dbgSrcFields->model()->index(0, 1));
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_TRUE(seen[1].values.value("bEditAdd").toBool());
+    EXPECT_EQ(seen[1].values.value("sCurrentFieldName").toString(), "Name");
+    EXPECT_FALSE(window->bEditSrcField);
+    EXPECT_EQ(src.Text("sFldName"), "Name");
+    // The sequence editor, after its source SQL changed, has the window regenerate the columns.
+    static_cast<TSequenceEditorCaller *>(window.data())->OpenSourceColumnsWindow();
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_FALSE(seen[2].values.value("bEditAdd").toBool());
+    EXPECT_EQ(seen[2].values.value("sCurrentFieldName").toString(), "");
+    seen.removeLast();
+
+    // The destination tables' menu of a File destination.
+    EXPECT_TRUE(window->miFileName->isVisible());
+    window->miFileName->trigger();
+    ASSERT_FALSE(prompter.shown().empty());
+    EXPECT_EQ(prompter.shown().back().text, "customers.csv");
+    EXPECT_EQ(prompter.shown().back().caption, "File Name");
+    registerStandIn(registry, "Tfc_DestTables", seen);
+    ASSERT_TRUE(window->miDestTables->isEnabled());
+    window->miDestTables->trigger();
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen[2].values.value("sCurrentDestTable").toString(), "CUSTOMERS");
+    EXPECT_FALSE(seen[2].values.contains("bInsertField") || seen[2].values.contains("bEditField"));
+
+    // The mapping rule: the rule editor opens for the template window's destination column (it
+    // writes the rule there), with the column in its caption.
+    window->Session().qry_Imp_Dest_Fld().First();
+    registerStandIn(registry, "Tfc_Mapping", seen);
+    ASSERT_TRUE(window->btnMappingRule->isEnabled());
+    QTest::mouseClick(window->btnMappingRule, Qt::LeftButton);
+    ASSERT_EQ(seen.size(), 4);
+    EXPECT_EQ(seen[3].caption, "Destination Column: [ CUST_ID : STRING : 10 ]");
+    EXPECT_EQ(seen[3].values.value("OCallerClass").toString(), "Tfc_Config");
+    EXPECT_EQ(seen[3].values.value("sFldType").toString(), "STRING");
+
+    // The sequence generation of the sibling product: a failure there is reported as an invalid
+    // configuration.
+    window->Context().state->bPathmere = true;
+    registry.registerWindow("Tfc_CopyProfFunctions", [](const TShellContext &, QWidget *) -> QWidget * {
+        throw std::runtime_error("no such profile table");
+    });
+    QTest::mouseClick(window->btnPathmere, Qt::LeftButton);
+    EXPECT_EQ(prompter.shown().back().text, "Invalid Pathmere configuration");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DataMappingPageTest, testing::Values(Backend::Sqlite, Backend::Postgres),
