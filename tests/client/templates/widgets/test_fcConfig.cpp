@@ -106,6 +106,26 @@ protected:
                  .arg(code * 100 + 1));
     }
 
+    // An "XML-RS" template (version 1) reading the folder (Sys_Dir code + 1), whose list names
+    // orders.xml (element "Order", table ORDERS_<code>_1); the folder holds orders.xml with one
+    // order and the further files given.
+    void addXmlTemplate(int code, const QString &folder, const QList<std::pair<QString, QByteArray>> &more)
+    {
+        QList<std::pair<QString, QByteArray>> files = {{"orders.xml", "<Orders><Order><N>1</N></Order></Orders>"}};
+        files += more;
+        for (const auto &[name, content] : files) {
+            QFile file(folder + "/" + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        addFullTemplate(code, 1, "Xml", "Edit");
+        exec(QString("insert into Sys_Dir (iDirCode, sDirName, sPath, sClientPath, sProcSvr, sDescription) "
+                     "values (%1, 'XML%1', '%2', '%2', 'LOCAL', 'xml')").arg(code + 1).arg(folder));
+        exec(QString("update Imp_Src set sDBType = 'XML-RS', iSrcDirCode = %1 where iMainCode = %2").arg(code + 1).arg(code));
+        exec(QString("insert into Xml_List (iMainCode, iVerNum, sXmlElement, sXmlFile, sTableName) "
+                     "values (%1, 1, 'Order', 'orders.xml', 'ORDERS_%1_1')").arg(code));
+    }
+
     // Opens the listed template through the main window's Edit or View command.
     Tfc_Config *openExisting(int code, int ver, TMyOpenType mode)
     {
@@ -181,16 +201,7 @@ struct CloseCase {
 TEST_P(TemplateWindowTest, XmlStagingTablesGoWithTheWindow)
 {
     QTemporaryDir folder;
-    QFile file(folder.path() + "/orders.xml");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("<Orders><Order><N>1</N></Order></Orders>");
-    file.close();
-    addFullTemplate(90, 1, "Xml", "Edit");
-    exec(QString("insert into Sys_Dir (iDirCode, sDirName, sPath, sClientPath, sProcSvr, sDescription) "
-                 "values (91, 'XMLIN', '%1', '%1', 'LOCAL', 'xml')").arg(folder.path()));
-    exec("update Imp_Src set sDBType = 'XML-RS', iSrcDirCode = 91 where iMainCode = 90");
-    exec("insert into Xml_List (iMainCode, iVerNum, sXmlElement, sXmlFile, sTableName) "
-         "values (90, 1, 'Order', 'orders.xml', 'ORDERS_90_1')");
+    addXmlTemplate(90, folder.path(), {});
     QPointer<Tfc_Config> window = openExisting(90, 1, mytEdit);
     ASSERT_TRUE(window);
     auto *caller = dynamic_cast<TSequenceEditorCaller *>(static_cast<QObject *>(window.data()));
@@ -209,18 +220,7 @@ TEST_P(TemplateWindowTest, XmlStagingTablesGoWithTheWindow)
 TEST_P(TemplateWindowTest, SourcePageListsTheXmlTablesWithTheirCommands)
 {
     QTemporaryDir folder;
-    for (const auto &[name, content] : {std::pair{"orders.xml", "<Orders><Order><N>1</N></Order></Orders>"},
-                                        std::pair{"items.xml", "<Items><Item><I>1</I></Item><Item><I>2</I></Item></Items>"}}) {
-        QFile file(folder.path() + "/" + name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
-    addFullTemplate(92, 1, "Xml list", "Edit");
-    exec(QString("insert into Sys_Dir (iDirCode, sDirName, sPath, sClientPath, sProcSvr, sDescription) "
-                 "values (93, 'XMLLIST', '%1', '%1', 'LOCAL', 'xml')").arg(folder.path()));
-    exec("update Imp_Src set sDBType = 'XML-RS', iSrcDirCode = 93 where iMainCode = 92");
-    exec("insert into Xml_List (iMainCode, iVerNum, sXmlElement, sXmlFile, sTableName) "
-         "values (92, 1, 'Order', 'orders.xml', 'ORDERS_92_1')");
+    addXmlTemplate(92, folder.path(), {{"items.xml", "<Items><Item><I>1</I></Item><Item><I>2</I></Item></Items>"}});
     QPointer<Tfc_Config> window = openExisting(92, 1, mytEdit);
     ASSERT_TRUE(window);
     ASSERT_TRUE(window->ChangePage(Tfc_Config::pgSource));
