@@ -2,6 +2,7 @@
 
 #include "client/foundation/dmMain.h"
 #include "common/ucRepositoryTables.h"
+#include "common/vxSqlDialect.h"
 #include "common/vxSqlStatement.h"
 #include "platform/vxError.h"
 #include "platform/vxPaths.h"
@@ -126,7 +127,7 @@ int TXmlTables::countOthers(const QList<std::pair<QString, QString>> &where) con
 {
     QString sql = QStringLiteral("select sXmlFile, sXmlElement from Xml_List where IMAINCODE =:IMAINCODE and IVERNUM =:IVERNUM");
     for (int i = 0; i < where.size(); ++i)
-        sql += QStringLiteral(" and %1 =:v%2").arg(where[i].first).arg(i);
+        sql += QStringLiteral(" and ") + where[i].first.arg(QStringLiteral(":v%1").arg(i));
     SqlStatement q(list_.Connection());
     q.setSql(sql);
     q.setValue(u"IMAINCODE", impMain_.Value(QStringLiteral("iMainCode")));
@@ -148,6 +149,21 @@ QString TXmlTables::RefusedNameText(const QString &tableName)
     return QStringLiteral("\"%1\" is a table of the repository and cannot stage an XML file!").arg(tableName);
 }
 
+QString TXmlTables::InvalidNameText(const QString &tableName)
+{
+    return QStringLiteral("\"%1\" is not a valid table name: use letters, digits and \"_\" only!").arg(tableName);
+}
+
+QString TXmlTables::StagingNameRefusal(const QString &tableName)
+{
+    // The staging routine refuses the whole list for one such name, so it is caught here.
+    if (!IsSqlIdentifier(tableName) || tableName.contains(u'.'))
+        return InvalidNameText(tableName);
+    if (IsRepositoryTable(tableName))
+        return RefusedNameText(tableName);
+    return {};
+}
+
 TXmlCheck TXmlTables::Check(bool elementVisible) const
 {
     const QString file = list_.Text(QStringLiteral("sXmlFile"));
@@ -159,12 +175,13 @@ TXmlCheck TXmlTables::Check(bool elementVisible) const
         return {dm_.Get_Message(11, QStringLiteral("DB Table Name")), TXmlBox::TableName};
     if (elementVisible && element.trimmed().isEmpty())
         return {dm_.Get_Message(11, QStringLiteral("Xml Element")), TXmlBox::XmlElement};
-    if (IsRepositoryTable(table))
-        return {RefusedNameText(table), TXmlBox::TableName};
-    if (countOthers({{QStringLiteral("sTableName"), table}}) > 0)
+    if (const QString refusal = StagingNameRefusal(table); !refusal.isEmpty())
+        return {refusal, TXmlBox::TableName};
+    // Unquoted table names meet in the database whatever their letter case.
+    if (countOthers({{QStringLiteral("upper(sTableName) = upper(%1)"), table}}) > 0)
         return {dm_.Get_Message(26), TXmlBox::TableName};
     const QString keyElement = element.trimmed().isEmpty() ? kNoElement : element;
-    if (countOthers({{QStringLiteral("sXmlFile"), file}, {QStringLiteral("sXmlElement"), keyElement}}) > 0)
+    if (countOthers({{QStringLiteral("sXmlFile = %1"), file}, {QStringLiteral("sXmlElement = %1"), keyElement}}) > 0)
         return {dm_.Get_Message(43, keyElement), TXmlBox::None};
     return {};
 }
@@ -177,7 +194,7 @@ QList<TXmlListEntry> TXmlTables::Entries(QStringList *refused) const
     for (list_.First(); !list_.Eof(); list_.Next()) {
         TXmlListEntry e{list_.Text(QStringLiteral("sTableName")), list_.Text(QStringLiteral("sXmlFile")),
                         list_.Text(QStringLiteral("sXmlElement"))};
-        if (IsRepositoryTable(e.sTableName)) {
+        if (!StagingNameRefusal(e.sTableName).isEmpty()) {
             if (refused)
                 *refused << e.sTableName;
             continue;
@@ -195,7 +212,7 @@ namespace {
 {
     QStringList texts;
     for (const QString &name : refused)
-        texts << TXmlTables::RefusedNameText(name);
+        texts << TXmlTables::StagingNameRefusal(name);
     throw EVxError(texts.join(u'\n'));
 }
 } // namespace
@@ -244,9 +261,8 @@ QString TXmlTables::DeleteCurrent(DbConnection &source)
     const QString element = list_.Text(QStringLiteral("sXmlElement"));
     QString refusal;
     if (bXML_Created) {
-        if (IsRepositoryTable(table))
-            refusal = RefusedNameText(table);
-        else
+        refusal = StagingNameRefusal(table);
+        if (refusal.isEmpty())
             TXmlLib().Drop_xml_Table({table, file, element}, source, 0);
     }
     SqlStatement q(list_.Connection());

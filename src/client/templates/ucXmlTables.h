@@ -72,9 +72,13 @@ public:
     TXmlCheck Check(bool elementVisible) const;
     // The text refusing a staging name that belongs to the repository.
     static QString RefusedNameText(const QString &tableName);
+    // The text refusing a staging name that is no plain identifier (a dot, a hyphen ...).
+    static QString InvalidNameText(const QString &tableName);
+    // Why the name cannot be a staging table (one of the two texts above); empty when it can.
+    static QString StagingNameRefusal(const QString &tableName);
 
-    // The list's rows as staging entries; rows whose table name the repository owns go to
-    // `refused`.
+    // The list's rows as staging entries; rows whose table name cannot be a staging table (the
+    // repository's, or no plain identifier) go to `refused`.
     QList<TXmlListEntry> Entries(QStringList *refused) const;
 
     // The staging work in three steps, so that the middle one may run on the wait form's worker
@@ -108,7 +112,8 @@ public:
 
 private:
     bool editingRow() const { return list_.State() == TDataSetState::Edit; }
-    // Rows of the version, other than the edited one, whose columns hold the values.
+    // Rows of the version, other than the edited one, that meet every condition (an SQL text
+    // whose %1 stands for its value).
     int countOthers(const QList<std::pair<QString, QString>> &where) const;
 
     Tdm_main &dm_;

@@ -223,7 +223,7 @@ void OpenXmlTableDialog(TSequenceEditorCaller &caller, QObject *callerObject, bo
 
 namespace vx::client {
 
-bool CreateXmlTables(TSequenceEditorCaller &caller)
+bool CreateXmlTables(TSequenceEditorCaller &caller, QString *error)
 {
     TXmlTables &xml = caller.XmlTables();
     try {
@@ -236,6 +236,8 @@ bool CreateXmlTables(TSequenceEditorCaller &caller)
     } catch (const std::exception &e) {
         caller.ShowSequencesGroup();
         DisplayErrorBox(QString::fromUtf8(e.what()));
+        if (error)
+            *error = QString::fromUtf8(e.what());
         return false;
     }
 }

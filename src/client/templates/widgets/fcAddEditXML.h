@@ -62,8 +62,8 @@ namespace vx::client {
 
 // "Create Tables": BindXmlTables behind the wait form, on a connection of the worker's own to the
 // XML source's database (the repository). An error shows the sequences group and the error box;
-// false then.
-bool CreateXmlTables(TSequenceEditorCaller &caller);
+// false then, with its text in `error` when given.
+bool CreateXmlTables(TSequenceEditorCaller &caller, QString *error = nullptr);
 // "Delete": asks, drops the row's staging table where the tables were built and deletes the row;
 // a row whose name the repository owns is deleted without a drop and its refusal shown.
 void DeleteXmlTable(TSequenceEditorCaller &caller);

@@ -7,6 +7,7 @@
 #include "client/shell/ucMainState.h"
 #include "client/shell/widgets/WindowRegistry.h"
 #include "client/templates/ucTemplateKinds.h"
+#include "client/templates/ucTemplatePlugIns.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -294,14 +295,12 @@ void Tfc_Cfg::PrepareShow()
     try {
         if (!viewMode()) {
             const QString type = srcType();
-            QString mask;
-            if (type == QLatin1String("Plug-in"))
-                mask = QStringLiteral("*.dll");
-            else if (type == QLatin1String("Text") || type == QLatin1String("Binary"))
-                mask = QStringLiteral("*");
             const QString folder = caller_->XmlTables().SourceFolder();
-            if (!mask.isEmpty() && !folder.isEmpty())
-                cmbFileName->addItems(QDir(folder).entryList({mask}, QDir::Files, QDir::Name | QDir::IgnoreCase));
+            // A plug-in is offered as ".dll" in any letter case, or as this platform's ".so".
+            if (type == QLatin1String("Plug-in") && !folder.isEmpty())
+                cmbFileName->addItems(ListTemplatePlugIns(folder, Prompter()));
+            else if ((type == QLatin1String("Text") || type == QLatin1String("Binary")) && !folder.isEmpty())
+                cmbFileName->addItems(QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
         }
     } catch (const std::exception &) {
         edtAcceptedTbl->clear();
@@ -548,14 +547,19 @@ void Tfc_Cfg::ShowSourceSqlResult(const QString &text, const QString &caption, c
 
 void Tfc_Cfg::testText(const QString &text, const QString &caption, const QString &section)
 {
+    // The SQL and script editor saves a tested text only while sError stays empty, so a test
+    // that stops before the Source SQL window ran leaves its error there too.
+    QString error;
     try {
         TXmlTables &xml = caller_->XmlTables();
-        if (TXmlTables::IsXmlSource(srcType()) && !xml.bXML_Created && !CreateXmlTables(*caller_))
-            return;
-        ShowSourceSqlResult(text, caption, section);
+        if (!TXmlTables::IsXmlSource(srcType()) || xml.bXML_Created || CreateXmlTables(*caller_, &error))
+            ShowSourceSqlResult(text, caption, section);
     } catch (const std::exception &e) {
-        DisplayErrorBox(QString::fromUtf8(e.what()));
+        error = QString::fromUtf8(e.what());
+        DisplayErrorBox(error);
     }
+    if (!error.isEmpty() && context_.state)
+        context_.state->sError = error;
     caller_->RestyleSourceColumns();
 }
 

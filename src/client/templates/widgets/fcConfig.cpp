@@ -1,6 +1,7 @@
 #include "fcConfig.h"
 
 #include "ConfigDialogs.h"
+#include "fcAddEditXML.h"
 #include "FieldControls.h"
 #include "fcVerantixPleaseWait.h"
 
@@ -37,6 +38,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -553,6 +555,7 @@ QWidget *Tfc_Config::buildSourcePage()
     addRow(form, 9, QStringLiteral("Date Format"), edtSrcDateFmt);
     addRow(form, 10, QStringLiteral("Time Format"), edtSrcTimeFmt);
     outer->addWidget(box);
+    outer->addWidget(buildXmlListPanel(page));
     static const char *const procNames[] = {"gbSrcProcs", "edtSrcBefProc", "edtSrcAfterProc", "btnSrcBfrExecProc",
                                             "btnSrcAftrExecProc"};
     addProcedureBox(page, outer, procNames, edtSrcBefProc, edtSrcAfterProc, btnSrcBfrExecProc, btnSrcAftrExecProc);
@@ -1311,6 +1314,7 @@ void Tfc_Config::BindDataSets(TTemplateEditorLink &link)
 
     if (session_)
         dbgParallel->SetDataSet(&session_->Qry_ParellelTemplates());
+    bindXmlList();
     dbgSequences->SetDataSet(&link.qry_Imp_Cfg());
     dbgSrcFields->SetDataSet(&link.qry_Imp_Src_Fld());
     dbgDestTables->SetDataSet(&link.qry_Imp_Dest_Tbl());
@@ -1660,6 +1664,93 @@ void Tfc_Config::ShowSequencesGroup()
 {
     gbSequences->show();
     activateWindow();
+}
+
+// ---- the XML list of the Source page ----------------------------------------------------------
+
+QWidget *Tfc_Config::buildXmlListPanel(QWidget *page)
+{
+    pnlXmlList = named(new QGroupBox(QStringLiteral(" XML Tables "), page), "pnlXmlList");
+    auto *column = new QVBoxLayout(pnlXmlList);
+    dbg_XML_List = grid("dbg_XML_List", pnlXmlList);
+    dbg_XML_List->setMinimumHeight(110);
+    column->addWidget(dbg_XML_List, 1);
+    auto *buttons = new QHBoxLayout;
+    btnBindXmlTable = pageButton("btnBindXmlTable", QStringLiteral("Create Tables"), pnlXmlList);
+    btnEditXml = pageButton("btnEditXml", QStringLiteral("Edit"), pnlXmlList);
+    BitBtn3 = pageButton("BitBtn3", QStringLiteral("New"), pnlXmlList);
+    btnDeleteXMLTbl = pageButton("btnDeleteXMLTbl", QStringLiteral("Delete"), pnlXmlList);
+    buttons->addStretch(1);
+    for (QPushButton *b : {btnBindXmlTable, btnEditXml, BitBtn3, btnDeleteXMLTbl}) {
+        b->setMinimumWidth(96);
+        buttons->addWidget(b);
+    }
+    column->addLayout(buttons);
+    pnlXmlList->hide();
+    // The dialog and Delete work in the edit buffer, whose changes the close question counts.
+    const auto editable = [this] { return session_ && Open_type != mytView; };
+    connect(btnBindXmlTable, &QPushButton::clicked, this, [this] {
+        if (session_)
+            CreateXmlTables(*this);
+    });
+    connect(btnEditXml, &QPushButton::clicked, this, [this, editable] {
+        if (editable())
+            OpenXmlTableDialog(*this, this, false);
+    });
+    connect(BitBtn3, &QPushButton::clicked, this, [this, editable] {
+        if (editable())
+            OpenXmlTableDialog(*this, this, true);
+    });
+    connect(btnDeleteXMLTbl, &QPushButton::clicked, this, [this, editable] {
+        if (editable())
+            DeleteXmlTable(*this);
+    });
+    connect(dbg_XML_List, &QAbstractItemView::doubleClicked, this, [this] {
+        if (btnEditXml->isEnabled())
+            btnEditXml->click();
+    });
+    return pnlXmlList;
+}
+
+void Tfc_Config::bindXmlList()
+{
+    if (!session_)
+        return;
+    dbg_XML_List->SetDataSet(&session_->qry_xml_List());
+    // After the type box's binding, so that the row holds the chosen type.
+    connect(dbcmboSrcDBType, &QComboBox::textActivated, this, [this] { ShowXmlList(); });
+    connect(&session_->qry_IMP_SRC(), &TQueryDataSet::CurrentChanged, this, [this] { ShowXmlList(); });
+    connect(&session_->qry_IMP_SRC(), &TQueryDataSet::RowsChanged, this, [this] { ShowXmlList(); });
+    ShowXmlList();
+}
+
+void Tfc_Config::ShowXmlList()
+{
+    if (!session_)
+        return;
+    // The source row's set is between a close and an open while the template is reopened.
+    const TQueryDataSet &src = session_->qry_IMP_SRC();
+    if (src.FieldIndex(QStringLiteral("sDBType")) < 0)
+        return;
+    const QString type = src.Text(QStringLiteral("sDBType"));
+    pnlXmlList->setVisible(TXmlTables::IsXmlSource(type));
+    const bool elements = type == QLatin1String("XML-RS");
+    std::vector<TGridColumnInfo> columns = dbg_XML_List->Columns();
+    for (TGridColumnInfo &c : columns) {
+        const QString field = c.FieldName.toLower();
+        c.Visible = field == u"sxmlfile" || field == u"stablename" || (elements && field == u"sxmlelement");
+        c.Title = field == u"sxmlfile" ? QStringLiteral("XML File")
+                  : field == u"stablename" ? QStringLiteral("XML Table Name")
+                                           : QStringLiteral("XML Element");
+    }
+    dbg_XML_List->SetColumns(columns);
+    // The shown columns share the grid's width; the element column comes last.
+    QHeaderView *header = dbg_XML_List->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Stretch);
+    for (int i = 0; i < int(columns.size()); ++i)
+        if (columns[size_t(i)].FieldName.compare(QLatin1String("sXmlElement"), Qt::CaseInsensitive) == 0)
+            header->moveSection(header->visualIndex(i), header->count() - 1);
+    btnEditXml->setEnabled(elements);
 }
 
 } // namespace vx::client

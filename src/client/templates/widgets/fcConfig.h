@@ -172,6 +172,10 @@ public:
         *edtSrcBefProc, *edtSrcAfterProc;
     QCheckBox *cbHasHdr;
     QPushButton *BitBtn5, *btnSrcBfrExecProc, *btnSrcAftrExecProc;
+    // Source page: the XML list of an XML source, its staging and its dialog
+    QWidget *pnlXmlList;
+    TMyDBGrid *dbg_XML_List;
+    QPushButton *btnBindXmlTable, *btnEditXml, *BitBtn3, *btnDeleteXMLTbl;
     // Destination page
     QComboBox *dbcmboDestDBType, *cmbDestDBServer, *cmbDestSchema, *cmbDestDir;
     QLineEdit *edtDestUserName, *edtDestPassword, *edtDestConnStr, *edtDestDateFmt, *edtDestTimeFmt,
@@ -285,6 +289,11 @@ private:
     void refreshControlsOn(TQueryDataSet &dataSet);
     // The validation message set look-up shows the row's iErrorSetCode.
     void showErrorSet();
+    // The XML list: built on the Source page, tied to the list, shown for the two XML source
+    // types with the element column and Edit only for "XML-RS".
+    QWidget *buildXmlListPanel(QWidget *page);
+    void bindXmlList();
+    void ShowXmlList();
 
     TShellContext context_;
     TFieldControls *links_;

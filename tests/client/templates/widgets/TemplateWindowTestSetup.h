@@ -12,6 +12,7 @@
 #include "client/templates/widgets/fcConfig.h"
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -99,6 +100,26 @@ protected:
                  .arg(code)
                  .arg(ver)
                  .arg(code * 100 + 1));
+    }
+
+    // An "XML-RS" template (version 1) reading the folder (Sys_Dir code + 1), whose list names
+    // orders.xml (element "Order", table ORDERS_<code>_1); the folder holds orders.xml with one
+    // order and the further files given.
+    void addXmlTemplate(int code, const QString &folder, const QList<std::pair<QString, QByteArray>> &more)
+    {
+        QList<std::pair<QString, QByteArray>> files = {{"orders.xml", "<Orders><Order><N>1</N></Order></Orders>"}};
+        files += more;
+        for (const auto &[name, content] : files) {
+            QFile file(folder + "/" + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        addFullTemplate(code, 1, "Xml", "Edit");
+        exec(QString("insert into Sys_Dir (iDirCode, sDirName, sPath, sClientPath, sProcSvr, sDescription) "
+                     "values (%1, 'XML%1', '%2', '%2', 'LOCAL', 'xml')").arg(code + 1).arg(folder));
+        exec(QString("update Imp_Src set sDBType = 'XML-RS', iSrcDirCode = %1 where iMainCode = %2").arg(code + 1).arg(code));
+        exec(QString("insert into Xml_List (iMainCode, iVerNum, sXmlElement, sXmlFile, sTableName) "
+                     "values (%1, 1, 'Order', 'orders.xml', 'ORDERS_%1_1')").arg(code));
     }
 
     // Opens the listed template through the main window's Edit or View command.

@@ -92,6 +92,9 @@ TEST_P(XmlTablesTest, NewEntryChecksInOrderAndStoresTheNameWithoutBlanks)
             {"", "", "DB Table Name must be entered!"},
             {"my lines", "", "Xml Element must be entered!"},
             {"ORDERS_12_2", "Line", "Duplicate table name!"},
+            {"orders_12_2", "Line", "Duplicate table name!"},
+            {"web.lines", "Line", TXmlTables::InvalidNameText("web.lines")},
+            {"my-lines", "Line", TXmlTables::InvalidNameText("my-lines")},
             {"Sys_Jobs_Que", "Line", TXmlTables::RefusedNameText("Sys_Jobs_Que")},
             {"QV_T12_V2", "Line", TXmlTables::RefusedNameText("QV_T12_V2")},
             {"my lines", "Order", "Order is a duplicate XML element!"},
@@ -212,6 +215,29 @@ TEST_P(XmlTablesTest, StagingSkipsRepositoryNamesAndDropsWhatItBuilt)
         xml.DropXmlTables(repo());
         EXPECT_FALSE(tableExists("ORDERS_12_2"));
     }
+}
+
+// A stored row whose table name is no plain identifier is passed over, named in the error; the
+// other rows are still staged.
+TEST_P(XmlTablesTest, StagingPassesOverNamesThatAreNoIdentifiers)
+{
+    openTemplate("XML-RS");
+    writeFile("orders.xml", "<Orders><Order><N>1</N></Order></Orders>");
+    session->Buffer().Connection().exec(
+        "insert into Xml_List (iMainCode, iVerNum, sXmlElement, sXmlFile, sTableName) "
+        "values (12, 2, 'N', 'orders.xml', 'web.orders')");
+    TXmlTables &xml = window->XmlTables();
+    xml.List().Close();
+    xml.List().Open();
+    try {
+        xml.BindXmlTables(repo());
+        ADD_FAILURE() << "the refused row was not reported";
+    } catch (const EVxError &e) {
+        EXPECT_EQ(e.message(), TXmlTables::InvalidNameText("web.orders"));
+    }
+    EXPECT_EQ(scalar("select count(*) from ORDERS_12_2").toInt(), 1);
+    xml.DropXmlTables(repo());
+    EXPECT_FALSE(tableExists("ORDERS_12_2"));
 }
 
 // A missing source folder: message 10, nothing built.

@@ -7,6 +7,7 @@
 #include "SequenceEditorTestSetup.h"
 #include "client/common/widgets/fcbase.h"
 #include "client/foundation/widgets/fcPleaseWait.h"
+#include "client/shell/ucMainState.h"
 #include "client/shell/widgets/WindowRegistry.h"
 #include "client/templates/widgets/TemplateWindows.h"
 #include "client/templates/widgets/fcCfg.h"
@@ -82,6 +83,7 @@ protected:
         RegisterTemplateWindows(registry);
         TShellContext context;
         context.dm = dm.get();
+        context.state = &mainState;
         vxtest::AnswerNextModal([&](QWidget *w) {
             auto *editor = qobject_cast<Tfc_Cfg *>(w);
             ASSERT_NE(editor, nullptr);
@@ -136,6 +138,7 @@ protected:
     static void typeInto(QComboBox *box, const QString &text) { TypeOver(box->lineEdit(), text); }
 
     QList<Opened> opened;
+    TMainState mainState;
 };
 
 TEST_P(SequenceEditorTest, SaveChecksInOrderThenStoresUpperCaseKeysAndResetsTheCounter)
@@ -252,12 +255,18 @@ TEST_P(SequenceEditorTest, TextButtonsAndTheLauncherHandOverColumnAndSection)
         EXPECT_EQ(opened[0].openType, int(mytEdit));
         EXPECT_FALSE(opened[0].editorVisible);
     }
-    // Normal mode: a plug-in source keeps "SQL Statement"; the add-condition button sets the
-    // flag while the editor is open.
+    // Normal mode: a plug-in source keeps "SQL Statement" and offers the folder's plug-ins in
+    // either form; the add-condition button sets the flag while the editor is open.
+    writeFile("reader.so", "x");
+    writeFile("READER2.DLL", "x");
+    writeFile("notes.txt", "x");
     opened.clear();
     runEditor([&](Tfc_Cfg *e) {
         EXPECT_TRUE(e->btnSqlStatement->isEnabled());
         EXPECT_TRUE(e->pnlFileName->isVisible());
+        EXPECT_GE(e->cmbFileName->findText("reader.so"), 0);
+        EXPECT_GE(e->cmbFileName->findText("READER2.DLL"), 0);
+        EXPECT_LT(e->cmbFileName->findText("notes.txt"), 0);
         vxtest::SaveGrab(e, "Tfc_Cfg_plugin_source");
         choose(e->cmbIncField, "ID");
         EXPECT_TRUE(e->btnAddCondition->isEnabled());
@@ -367,6 +376,63 @@ TEST_P(SequenceEditorTest, XmlSourceStagesItsTablesOnceBeforeTheFirstTest)
     EXPECT_EQ(opened[1].handOver.value("sSection").toString(), "B_");
     EXPECT_EQ(opened[1].handOver.value("sSQL").toString(), "select * from ORDERS_12_2");
     EXPECT_TRUE(prompter.shown().empty());
+}
+
+// A text test that stops before the Source SQL window (the XML staging failed) leaves its error
+// in sError, which the SQL and script editor reads to refuse the text.
+TEST_P(SequenceEditorTest, FailedStagingIsReportedToTheTextTest)
+{
+    openSequence("XML-RS", "File", "select * from ORDERS_12_2", "Orders");
+    repo().exec("delete from Sys_Dir where iDirCode = 77");
+    runEditor([&](Tfc_Cfg *e) {
+        e->btnTestSqlClick();
+        e->pbtnCloseBase->click();
+    });
+    EXPECT_EQ(mainState.sError, "Invalid source directory!");
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_FALSE(window->XmlTables().bXML_Created);
+}
+
+// The clear buttons empty the keys from theirs on and switch the key controls; the add-condition
+// button is off while the source SQL already holds the incremental condition.
+TEST_P(SequenceEditorTest, KeyClearButtonsAndTheAddConditionButton)
+{
+    struct Case {
+        const char *sql;
+        bool addCondition;
+    } const cases[] = {
+        {"select * from T where ID > :_INC_FLD_VAL", false},
+        {"select * from T", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        TearDown();
+        SetUp();
+        openSequence("Oracle", "Oracle", c.sql, "Seq");
+        TQueryDataSet &row = session->qry_Imp_Cfg();
+        row.Edit();
+        for (const auto &[field, value] : {std::pair{"sSrcKey1", "ID"}, std::pair{"sSrcKey2", "STAMP"},
+                                           std::pair{"sSrcKey3", "ID"}, std::pair{"sIncFieldName", "ID"},
+                                           std::pair{"sIncFieldType", "INTEGER"}, std::pair{"sIncFieldLastValue", "5"}})
+            row.SetFieldValue(row.FieldIndex(field), QString::fromLatin1(value));
+        row.Post();
+        runEditor([&](Tfc_Cfg *e) {
+            EXPECT_EQ(e->btnAddCondition->isEnabled(), c.addCondition);
+            EXPECT_TRUE(e->btnClearKey2->isEnabled() && e->btnClearKey3->isEnabled() && e->cmbKey3->isEnabled());
+            e->btnClearKey3->click();
+            EXPECT_TRUE(row.Text("sSrcKey3").isEmpty());
+            EXPECT_EQ(row.Text("sSrcKey2"), "STAMP");
+            EXPECT_FALSE(e->btnClearKey3->isEnabled());
+            EXPECT_TRUE(e->btnClearKey2->isEnabled() && e->cmbKey3->isEnabled());
+            e->btnClearKey2->click();
+            EXPECT_TRUE(row.Text("sSrcKey2").isEmpty());
+            EXPECT_FALSE(e->btnClearKey2->isEnabled() || e->cmbKey3->isEnabled());
+            EXPECT_TRUE(e->cmbKey2->isEnabled());
+            EXPECT_EQ(saveMessage(e), "");
+        });
+        EXPECT_EQ(scalar("select sSrcKey1 from Imp_Cfg where iCfgCode = 501").toString(), "ID");
+        EXPECT_TRUE(scalar("select sSrcKey2 from Imp_Cfg where iCfgCode = 501").isNull());
+    }
 }
 
 // A template opened for viewing: nothing can be changed or saved.

@@ -3,6 +3,8 @@
 // registry, drawn off screen; pictures go to <build>/test-output/template_window.
 #include "FolderTestRows.h"
 #include "TemplateWindowTestSetup.h"
+#include "client/common/widgets/MyDBGrid.h"
+#include "client/templates/widgets/fcAddEditXML.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +13,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QFile>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -70,16 +73,7 @@ struct CloseCase {
 TEST_P(TemplateWindowTest, XmlStagingTablesGoWithTheWindow)
 {
     QTemporaryDir folder;
-    QFile file(folder.path() + "/orders.xml");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("<Orders><Order><N>1</N></Order></Orders>");
-    file.close();
-    addFullTemplate(90, 1, "Xml", "Edit");
-    exec(QString("insert into Sys_Dir (iDirCode, sDirName, sPath, sClientPath, sProcSvr, sDescription) "
-                 "values (91, 'XMLIN', '%1', '%1', 'LOCAL', 'xml')").arg(folder.path()));
-    exec("update Imp_Src set sDBType = 'XML-RS', iSrcDirCode = 91 where iMainCode = 90");
-    exec("insert into Xml_List (iMainCode, iVerNum, sXmlElement, sXmlFile, sTableName) "
-         "values (90, 1, 'Order', 'orders.xml', 'ORDERS_90_1')");
+    addXmlTemplate(90, folder.path(), {});
     QPointer<Tfc_Config> window = openExisting(90, 1, mytEdit);
     ASSERT_TRUE(window);
     auto *caller = dynamic_cast<TSequenceEditorCaller *>(static_cast<QObject *>(window.data()));
@@ -90,6 +84,81 @@ TEST_P(TemplateWindowTest, XmlStagingTablesGoWithTheWindow)
     QTest::qWait(0);
     EXPECT_FALSE(window);
     EXPECT_THROW(text("select count(*) from ORDERS_90_1"), std::exception);
+}
+
+// The Source page's XML list: shown for the two XML source types (the element column and Edit
+// only for "XML-RS"), New adds an entry through the dialog, "Create Tables" stages the list in
+// the repository database, Delete drops the entry's table and removes the row.
+TEST_P(TemplateWindowTest, SourcePageListsTheXmlTablesWithTheirCommands)
+{
+    QTemporaryDir folder;
+    addXmlTemplate(92, folder.path(), {{"items.xml", "<Items><Item><I>1</I></Item><Item><I>2</I></Item></Items>"}});
+    QPointer<Tfc_Config> window = openExisting(92, 1, mytEdit);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(window->ChangePage(Tfc_Config::pgSource));
+    // The titles of the shown columns, left to right.
+    const auto visibleTitles = [&] {
+        QStringList titles;
+        const QHeaderView *header = window->dbg_XML_List->horizontalHeader();
+        for (int v = 0; v < header->count(); ++v)
+            if (!header->isSectionHidden(header->logicalIndex(v)))
+                titles << window->dbg_XML_List->ColumnTitle(header->logicalIndex(v));
+        return titles;
+    };
+    EXPECT_TRUE(window->pnlXmlList->isVisible());
+    EXPECT_EQ(visibleTitles(), QStringList({"XML File", "XML Table Name", "XML Element"}));
+    EXPECT_TRUE(window->btnEditXml->isEnabled());
+
+    vxtest::AnswerNextModal([&](QWidget *w) {
+        auto *d = qobject_cast<Tfc_AddEditXML *>(w);
+        ASSERT_NE(d, nullptr);
+        d->cmbXmlFile->setCurrentIndex(d->cmbXmlFile->findText("items.xml"));
+        emit d->cmbXmlFile->textActivated("items.xml");
+        d->cmbXmlElement->setCurrentIndex(d->cmbXmlElement->findText("Item"));
+        emit d->cmbXmlElement->textActivated("Item");
+        d->btnSave->click();
+        if (d->isVisible())
+            d->close();
+    });
+    window->BitBtn3->click();
+    TQueryDataSet &list = window->XmlTables().List();
+    EXPECT_EQ(list.RecordCount(), 2);
+    vxtest::SaveGrab(window, picture("source_xml_list"));
+
+    window->btnBindXmlTable->click();
+    EXPECT_TRUE(window->XmlTables().bXML_Created);
+    EXPECT_EQ(text("select count(*) from items_92_1"), "2");
+    EXPECT_EQ(text("select count(*) from ORDERS_92_1"), "1");
+    for (list.First(); list.Text("sTableName") != "ORDERS_92_1";)
+        list.Next();
+    prompter.answerNextQuestion(mrYes);
+    window->btnDeleteXMLTbl->click();
+    EXPECT_EQ(prompter.shown().back().text, "Xml Table will be deleted, are you sure?");
+    EXPECT_EQ(list.RecordCount(), 1);
+    EXPECT_THROW(text("select count(*) from ORDERS_92_1"), std::exception);
+    EXPECT_EQ(text("select count(*) from items_92_1"), "2");
+    EXPECT_TRUE(window->Session().HasUnsavedWork());
+
+    // The type decides whether the list shows, with which columns and whether Edit is offered.
+    struct TypeCase {
+        const char *type;
+        bool panel, edit;
+        QStringList titles;
+    } const types[] = {
+        {"XML-ADO-RS", true, false, {"XML File", "XML Table Name"}},
+        {"Oracle", false, false, {"XML File", "XML Table Name"}},
+        {"XML-RS", true, true, {"XML File", "XML Table Name", "XML Element"}},
+    };
+    for (const TypeCase &c : types) {
+        SCOPED_TRACE(c.type);
+        const int index = window->dbcmboSrcDBType->findText(c.type);
+        window->dbcmboSrcDBType->setCurrentIndex(index);
+        emit window->dbcmboSrcDBType->activated(index);
+        emit window->dbcmboSrcDBType->textActivated(c.type);
+        EXPECT_EQ(window->pnlXmlList->isVisible(), c.panel);
+        EXPECT_EQ(window->btnEditXml->isEnabled(), c.edit);
+        EXPECT_EQ(visibleTitles(), c.titles);
+    }
 }
 
 TEST_P(TemplateWindowTest, EditedTemplateClosesAfterTheSaveQuestionAndReleasesItsLock)
