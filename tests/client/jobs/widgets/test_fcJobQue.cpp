@@ -299,7 +299,9 @@ TEST_P(JobQueueWindowTest, ChartColoursZoomSelectionAndDetails)
 // "Delete" on the chart page: the chart follows the removal at once.
 TEST_P(JobQueueWindowTest, DeleteFromTheChartRedrawsIt)
 {
+    exec("update Sys_Jobs_Que set sJobsList = '30' where iJobCode = 30");
     showChart();
+    window->btnRefreshClick();
     const QPoint suspended = jobCell(30);
     window->strJobSchChartSelectCell(suspended.x(), suspended.y());
     ASSERT_TRUE(window->btnRemoveJob->isEnabled());
