@@ -435,8 +435,12 @@ void ZREngineThd::Execute()
             else if (job_.iCallerJobID > 0)
                 mayRun = app.CanMainJobRun(job_.iJobCode, false);
 
-            if (mayRun) {
-                app.Update_Jobs_Que_Waiting(job_.iJobCode);
+            // A job removed from the queue after the dispatcher claimed it has no row to mark:
+            // it ends here, before any stage reads a source or writes a destination.
+            const bool queued = mayRun && app.Update_Jobs_Que_Waiting(job_.iJobCode);
+            if (mayRun && !queued)
+                AddLog(":> Job " + QString::number(Code(job_.iJobCode)) + " has left the queue: not run");
+            if (queued) {
                 // The row's run sequence may have moved on with the status.
                 job_.iJobRunSeq = app.iJobRunSeq;
                 ctx.iJobRunSeq = app.iJobRunSeq;

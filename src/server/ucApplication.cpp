@@ -53,15 +53,19 @@ QString TucApplication::Eval(const QString &text, bool &isNull)
     return OExpression->ExecExpression(text, isNull);
 }
 
-void TucApplication::Update_Jobs_Que_Waiting(double pi_iJobCode)
+bool TucApplication::Update_Jobs_Que_Waiting(double pi_iJobCode)
 {
     DbConnection &conn = ldm_Main->Main();
-    conn.inOwnTransaction([&] {
+    return conn.inOwnTransaction([&]() -> bool {
+        // The row is locked from this read to the mark, as a client's removal locks it: either
+        // the removal waits and then finds "Waiting", or this read finds the row gone.
         SqlStatement &q = ldm_Main->qry_General();
-        q.setSql("select * from Sys_Jobs_Que where iJobCode=:iJobCode");
+        q.setSql(conn.dialect().selectForUpdateSql(QStringLiteral("select * from Sys_Jobs_Que where iJobCode=:iJobCode")));
         q.setValue(u"iJobCode", code(pi_iJobCode));
         TRowSet row;
         row.Open(q);
+        if (row.IsEmpty())
+            return false;
         int seq = intValue(row.Value("iJobRunSeq"));
         const QString status = row.Text("sStatus");
         if (status == "Submitted" || status == "Standby")
@@ -80,6 +84,7 @@ void TucApplication::Update_Jobs_Que_Waiting(double pi_iJobCode)
         u.setNull(u"dtProcCompleted");
         u.setValue(u"iJobCode", code(pi_iJobCode));
         u.exec();
+        return u.rowsAffected() > 0;
     });
 }
 

@@ -39,7 +39,9 @@ public:
     TucApplication &operator=(const TucApplication &) = delete;
 
     // ---- Job status and journals ----
-    void Update_Jobs_Que_Waiting(double pi_iJobCode);
+    // Marks the job "Waiting" and takes its run sequence. False, with nothing written, when its
+    // queue row has gone (a user removed the job after the dispatcher claimed it).
+    bool Update_Jobs_Que_Waiting(double pi_iJobCode);
     bool CanMainJobRun(double pi_iJobCode, bool pi_bReleaseParallJobs);
     bool CheckIFHastoWait(double pi_iJobCode);
     void Update_Jobs_Que_InProgress(double pi_iJobCode);

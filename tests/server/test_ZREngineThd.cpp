@@ -399,6 +399,21 @@ TEST_P(EngineRunTest, PostponedScheduledJobIsReleased)
               QStringList{"Standby|0|"});
 }
 
+// A job removed from the queue between the dispatcher's claim and the engine's start ends
+// quietly: no stage runs, nothing is journaled or logged for it, and the thread log says why.
+TEST_P(EngineRunTest, JobRemovedAfterItsClaimDoesNotRun)
+{
+    repo->exec(QString("update Sys_Jobs_Que set sStatus='Submitted', iStage=1 where iJobCode=%1").arg(Job));
+    repo->exec(QString("delete from Sys_Jobs_Que where iJobCode=%1").arg(Job));
+    run();
+    const QString where = QString("iJobCode=%1").arg(Job);
+    for (const char *table : {"Sys_Jobs_Que", "Sys_Jobs_Jnl", "Sys_Imp_Log", "Sys_Resume_Jobs", "Sys_Log"})
+        EXPECT_EQ(repo->count(table, where), 0) << table;
+    const QString log = threadLog();
+    EXPECT_TRUE(log.contains(QString(":> Job %1 has left the queue: not run").arg(Job))) << log.toStdString();
+    EXPECT_FALSE(log.contains(":> <StartTemplatePlugIn>"));
+}
+
 // A broken engine setting fails that one job, with its reason in Sys_Log.
 TEST_P(EngineRunTest, BadEngineSettingFailsTheJob)
 {

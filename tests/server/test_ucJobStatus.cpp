@@ -45,13 +45,17 @@ TEST_P(JobStatusTest, RunSequenceByStatus)
     qint64 code = 200;
     for (const Case &c : cases) {
         queue(++code, {{"sStatus", c.status}, {"iJobRunSeq", c.storedSeq}});
-        job->app.Update_Jobs_Que_Waiting(double(code));
+        EXPECT_TRUE(job->app.Update_Jobs_Que_Waiting(double(code)));
         EXPECT_EQ(job->app.iJobRunSeq, c.expected) << c.status;
         EXPECT_EQ(job->resume.iJobRunSeq, c.expected);
         EXPECT_EQ(job->expr.iJobRunSeq, c.expected);
         EXPECT_EQ(field(code, "sStatus"), "Waiting");
         EXPECT_EQ(field(code, "iJobRunSeq"), QString::number(c.expected));
     }
+    // A job removed from the queue after its claim is not marked: the caller learns it is gone.
+    EXPECT_FALSE(job->app.Update_Jobs_Que_Waiting(double(++code)));
+    EXPECT_EQ(job->app.iJobRunSeq, cases[3].expected);
+    EXPECT_EQ(repo->count("Sys_Jobs_Que", QString("iJobCode=%1").arg(code)), 0);
 }
 
 TEST_P(JobStatusTest, CompletionJournalsAndRemovesOrStandsBy)

@@ -689,9 +689,9 @@ void Tdm_main::InsertActionLog(DbConnection &db, const QString &pi_sActionType, 
 }
 
 void Tdm_main::InsertJobLog(int pi_iMainCode, int pi_iVerNum, int pi_iJobCode, int pi_iJobRunSeq,
-                            const QString &pi_sAction)
+                            const QString &pi_sAction, bool pi_bRowAlways)
 {
-    log_.InsertJobLog(*dbMain, bDBLog, pi_iMainCode, pi_iVerNum, pi_iJobCode, pi_iJobRunSeq, pi_sAction);
+    log_.InsertJobLog(*dbMain, bDBLog || pi_bRowAlways, pi_iMainCode, pi_iVerNum, pi_iJobCode, pi_iJobRunSeq, pi_sAction);
 }
 
 // ---- record-level filters -----------------------------------------------------------------

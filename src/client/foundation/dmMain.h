@@ -82,7 +82,10 @@ public:
     // so that the row joins that connection's transaction.
     void InsertTemplateLog(DbConnection &db, const QString &pi_sActionType, double pi_iMainCode, double pi_iVerNum);
     void InsertActionLog(DbConnection &db, const QString &pi_sActionType, const QString &sAction);
-    void InsertJobLog(int pi_iMainCode, int pi_iVerNum, int pi_iJobCode, int pi_iJobRunSeq, const QString &pi_sAction);
+    // pi_bRowAlways: the Sys_Imp_Log row belongs to the action itself (a job moved out of the
+    // queue) and is written whatever DBLog says.
+    void InsertJobLog(int pi_iMainCode, int pi_iVerNum, int pi_iJobCode, int pi_iJobRunSeq, const QString &pi_sAction,
+                      bool pi_bRowAlways = false);
 
     // Fills the record-level filters of the shared statements (once, after log-on). Raises
     // EVxError, changing nothing, for a level that is no integer or a caveat list that is not

@@ -147,7 +147,9 @@ TJobQueue::TRemoveResult TJobQueue::RemoveJob(qint64 iJobCode)
         del.setSql(QStringLiteral("delete from Sys_Jobs_Que where iJobCode=:iJobCode"));
         del.setValue(kJobCode, iJobCode);
         del.exec();
-        dm_.InsertJobLog(int(mainCode), int(verNum), int(iJobCode), int(runSeq), QStringLiteral("Remove"));
+        // The "Remove" row records who moved the job: written also where DBLog keeps the
+        // client's other logs in files only.
+        dm_.InsertJobLog(int(mainCode), int(verNum), int(iJobCode), int(runSeq), QStringLiteral("Remove"), true);
         return {TRemoval::Moved, QString()};
     });
 }

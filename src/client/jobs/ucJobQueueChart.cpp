@@ -4,18 +4,6 @@
 
 namespace vx::client {
 
-TJobChartOptions JobQueueChartOptions()
-{
-    TJobChartOptions o;
-    o.iJobType = 0;
-    o.membersFromJournal = true;
-    o.skipPlacedMembers = false;
-    o.closingNeedsSuccessor = true;
-    o.bandCountsMainRow = true;
-    o.doubleSpacedTitles = false;
-    return o;
-}
-
 int JobChartZoomWidth(int position)
 {
     static constexpr std::array<int, 11> widths{10, 20, 35, 45, 55, 65, 75, 85, 95, 110, 120};

@@ -1,13 +1,9 @@
 #pragma once
-// The job queue window's chart of linked jobs: the shared chart builder's settings for the
-// immediate jobs, and the zoom bar's column widths.
+// The job queue window's chart of linked jobs: the zoom bar's column widths (the chart's cells
+// come from the shared chart builder with JobQueueChartOptions()).
 #include "client/shell/ucJobChartBuilder.h"
 
 namespace vx::client {
-
-// Immediate jobs; parallel members from the queue and the journal, every member drawn; the
-// closing bracket only before a template's serial successor; a group's band counts its main row.
-TJobChartOptions JobQueueChartOptions();
 
 // The chart's column width for a zoom bar position (0 to 10); any other position gives 120.
 int JobChartZoomWidth(int position);

@@ -20,6 +20,18 @@ qint64 Code(const TRowSet &r, const QString &field = QStringLiteral("iJobCode"))
 
 } // namespace
 
+TJobChartOptions JobQueueChartOptions()
+{
+    TJobChartOptions o;
+    o.iJobType = 0;
+    o.membersFromJournal = true;
+    o.skipPlacedMembers = false;
+    o.closingNeedsSuccessor = true;
+    o.bandCountsMainRow = true;
+    o.doubleSpacedTitles = false;
+    return o;
+}
+
 JobChartBuilder::JobChartBuilder(DbConnection &db, QString classLevel, QString caveats, TJobChartOptions options)
     : db_(db), classLevel_(std::move(classLevel)), caveats_(std::move(caveats)), options_(options)
 {

@@ -37,6 +37,11 @@ struct TJobChartOptions {
     int columns = 202;
 };
 
+// The job queue window's chart: immediate jobs; parallel members from the queue and the
+// journal, every member drawn; the closing bracket only before a template's serial successor;
+// a group's band counts its main row; titles with one blank.
+TJobChartOptions JobQueueChartOptions();
+
 // The chart's cells by (column, row); row 0 holds the column titles.
 struct TJobChartCells {
     QHash<QPoint, QString> cells;

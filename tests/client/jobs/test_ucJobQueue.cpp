@@ -171,9 +171,12 @@ TEST_P(JobQueueTest, NoWritesNothingAndANeverStartedJobGetsZeroDates)
     EXPECT_TRUE(journalCodes().isEmpty());
     EXPECT_TRUE(logRows().isEmpty());
 
+    // A client whose other logs go to files only still records the removal.
+    dm->bDBLog = false;
     prompter.answerNextQuestion(mrYes);
     EXPECT_TRUE(queue->RemoveChain());
     EXPECT_FALSE(queued(7));
+    EXPECT_EQ(logRows().size(), 1);
     SqlStatement q(*dm->dbMain);
     q.setSql("select dtProcStarted, dtProcCompleted, dtSubmited, sStatus, iLocked, sJobsList, iJobRunSeq "
              "from Sys_Jobs_Jnl where iJobCode = 7");

@@ -43,18 +43,6 @@ public:
     void wait(int main, int invoked, int parallel) { addWait(main, invoked, parallel); }
 };
 
-TJobChartOptions QueueWindow()
-{
-    TJobChartOptions o;
-    o.iJobType = 0;
-    o.membersFromJournal = true;
-    o.skipPlacedMembers = false;
-    o.closingNeedsSuccessor = true;
-    o.bandCountsMainRow = true;
-    o.doubleSpacedTitles = false;
-    return o;
-}
-
 } // namespace
 
 TEST_P(JobChartTest, CellsAndRowCountPerCase)
@@ -126,7 +114,7 @@ TEST_P(JobChartTest, CellsAndRowCountPerCase)
          {{2, 0, "Serial [ 1 ]"}, {3, 0, " Parallel [ 2 ]"}, {0, 3, "110 [ 1 : 1 ]"}, {1, 5, "111 [ 1 : 1 ]"},
           {1, 7, "112 [ 1 : 1 ]"}, {1, 9, "113 [ 1 : 1 ]"}, {1, 8, "Completed"}, {0, 9, "|_"}, {2, 4, ""},
           {2, 9, ""}, {0, 15, "120 [ 2 : 1 ]"}, {1, 17, "121 [ 1 : 1 ]"}, {2, 16, "+"}, {2, 17, "_|"}},
-         15 + 2 * 2 + 4 + 50, QueueWindow()},
+         15 + 2 * 2 + 4 + 50, JobQueueChartOptions()},
     };
     for (const ChartCase &c : cases) {
         SCOPED_TRACE(c.name);

@@ -453,7 +453,9 @@ void Tfc_JobQue::btnJobDetailClick()
 
 void Tfc_JobQue::btnRemoveJobClick()
 {
-    queue_.RemoveChain();
+    // The window's refresh after a removal also redraws the chart when it is the page shown.
+    if (queue_.RemoveChain())
+        btnRefreshClick();
     UpdateJobButtons();
     ApplyGridStyle(dbgrdSource);
 }

@@ -296,6 +296,24 @@ TEST_P(JobQueueWindowTest, ChartColoursZoomSelectionAndDetails)
     EXPECT_EQ(openedCount, 1);
 }
 
+// "Delete" on the chart page: the chart follows the removal at once.
+TEST_P(JobQueueWindowTest, DeleteFromTheChartRedrawsIt)
+{
+    exec("update Sys_Jobs_Que set sJobsList = '30' where iJobCode = 30");
+    showChart();
+    window->btnRefreshClick();
+    const QPoint suspended = jobCell(30);
+    window->strJobSchChartSelectCell(suspended.x(), suspended.y());
+    ASSERT_TRUE(window->btnRemoveJob->isEnabled());
+    prompter.answerNextQuestion(mrYes);
+    window->btnRemoveJobClick();
+    EXPECT_FALSE(queued(30));
+    for (const QString &text : window->Chart().cells)
+        EXPECT_FALSE(text.startsWith("30 [")) << text.toStdString();
+    EXPECT_EQ(window->lblRecord->text(), "Job Count: 5");
+    EXPECT_TRUE(window->tmrRefreshJobList.isActive());
+}
+
 TEST_P(JobQueueWindowTest, TheMainWindowsSchedulePagesComeBackAfterwards)
 {
     EXPECT_TRUE(schedulePages->isHidden());
