@@ -23,6 +23,14 @@ protected:
         engine->LoadSourceVariables(ReadSourceColumns(repo(), 1, 1, 10), {});
         editor = std::make_unique<TMappingEditor>(*engine, *dm);
     }
+    // The engine gives its counters' unused blocks back on the repository connection, so it
+    // goes before the data module that owns that connection.
+    void TearDown() override
+    {
+        editor.reset();
+        engine.reset();
+        MappingFixture::TearDown();
+    }
     void begin(TMappingCaller caller, const QString &type = "STRING", const QString &def = {})
     {
         TMappingTarget t;
