@@ -2,6 +2,7 @@
 
 #include "TemplateDialogs.h"
 #include "fcConfig.h"
+#include "fcSourceSQL.h"
 #include "fcVerantixPleaseWait.h"
 
 #include "client/shell/widgets/WindowRegistry.h"
@@ -22,6 +23,10 @@ void RegisterTemplateWindows(TWindowRegistry &registry)
             CloseVerantixPleaseWait();
             throw;
         }
+    });
+    // The Source SQL window, opened by the sequence editor and the source columns window.
+    registry.registerWindow(QStringLiteral("Tfc_SourceSQL"), [](const TShellContext &, QWidget *parent) {
+        return static_cast<QWidget *>(new Tfc_SourceSQL(parent));
     });
 }
 

@@ -6,6 +6,7 @@
 // template rules; the window shows their results and asks the person.
 #include "client/shell/ucTemplateEditors.h"
 #include "client/templates/ucConfigSession.h"
+#include "client/templates/ucSourceSqlOwner.h"
 #include "client/templates/ucTemplatePageChecks.h"
 #include "common/ucAppConstants.h"
 #include "client/shell/widgets/ShellContext.h"
@@ -36,7 +37,7 @@ class TQueryDataSet;
 class TTemplateEditorLink;
 class Tfc_FindRecord;
 
-class Tfc_Config : public QWidget, public TTemplateEditor, public TConfigSessionWindow {
+class Tfc_Config : public QWidget, public TTemplateEditor, public TConfigSessionWindow, public TSourceSqlOwner {
     Q_OBJECT
 public:
     // Reads the open mode from the main window's state; a new template is opened at once, an
@@ -79,6 +80,13 @@ public:
     bool AddTemplateToBusFolder(double pi_TargetNode, double pi_iTempID, double pi_iVerNum,
                                 const QString &pi_sTempName, const QString &pi_sStatus) override;
 
+    // ---- TSourceSqlOwner (the Source SQL window) --------------------------------------------
+    const TRowSet &SourceRow() const override;
+    const TRowSet &SequenceRow() const override;
+    TTestConnection OpenSourceConnection() override;
+    void SetRunError(const QString &text) override;
+    bool SequenceHasSourceColumns() const override;
+
     // ---- public state -----------------------------------------------------------------------
     TMyOpenType Open_type = mytView;
     double TargetNode = 0;
@@ -99,6 +107,9 @@ public:
     // opened again at the next page change.
     void ResetSourceConnection();
     void ResetDestConnection();
+    // Lays the side's page out for the type its box shows (dbcmboSrcDBTypeChange,
+    // dbcmboDestDBTypeChange); with `preset` a row being inserted takes the type's presets.
+    void ApplyTypeLayout(bool source, bool preset);
 
     // ---- commands ---------------------------------------------------------------------------
     // Save (the Save button); false when a check or the commit failed.
