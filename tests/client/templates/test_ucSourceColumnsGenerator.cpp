@@ -156,7 +156,7 @@ TEST(SourceColumnsPlugIn, DefinitionsOfTheInboundPlugIn)
     // The parser's cases of the definitions a plug-in gives.
     TDLLInterface plugIn(VX_INBOUND_PLUGIN, true, 2000);
     const auto parsed = TSourceColumnsGenerator::FromPlugInDefinitions(
-        {"AMOUNT:FLOAT:12:2", "CODE:string:10", "WHEN:DATE", ""},
+        {"AMOUNT:FLOAT:12:2", "CODE:STRING:10", "WHEN:DATE", ""},
         [&plugIn](const QString &s, QString &n, QString &t, int &l, int &d) { plugIn.GetFieldDef(s, n, t, l, d); });
     ASSERT_EQ(parsed.size(), 3);
     EXPECT_EQ(parsed[0].type, "FLOAT");

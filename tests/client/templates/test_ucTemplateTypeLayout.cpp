@@ -65,12 +65,15 @@ TEST(TemplateTypeLayout, FieldsAndLabelsByType)
         EXPECT_EQ(l.folder, c.folder);
         EXPECT_EQ(l.hasHeader, c.header);
         EXPECT_EQ(l.dbParameters, c.dbParams);
-        if (l.server)
+        if (l.server) {
             EXPECT_EQ(l.serverLabel, c.serverLabel);
-        if (l.schema)
+        }
+        if (l.schema) {
             EXPECT_EQ(l.schemaLabel, c.schemaLabel);
-        if (l.connStr)
+        }
+        if (l.connStr) {
             EXPECT_EQ(l.connStrLabel, c.connStrLabel);
+        }
     }
     // The Oracle source keeps its driver choice in the hidden server box; the SQL Server kinds
     // drop a choice left behind; ODBC's DSN replaces the server; only XML-RS shows the element.
@@ -231,8 +234,9 @@ TEST(TemplateTypeLayout, EachKindsTargetAndAKindWithoutADriverNamed)
         const TConnTarget t = ResolveConnTarget(c.type, b.connStr, repository.dbType, repository.connStr);
         EXPECT_EQ(t.textFolder, c.textFolder);
         EXPECT_EQ(t.odbc, c.odbc);
-        if (!c.odbc && !c.textFolder)
+        if (!c.odbc && !c.textFolder) {
             EXPECT_EQ(t.dbType, c.dbType);
+        }
     }
     // "Microsoft Access" has no driver here: the error names the kind, never the path.
     TConnectionValues access;

@@ -14,6 +14,7 @@
 #include "common/ucRowSet.h"
 
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
@@ -70,14 +71,9 @@ protected:
                    "(3, 'Cy', 'x')");
     }
 
-    QString connStr() const
-    {
-        if (GetParam() == Backend::Sqlite)
-            return backend.connectString();
-        // The backend's own schema is reached through the search path of its user: give the
-        // table's schema in the statements instead.
-        return backend.connectString();
-    }
+    // The source as the page's "OLE DB" string names it; on PostgreSQL the statements name the
+    // backend's own schema.
+    QString connStr() const { return backend.connectString(); }
     QString table() const { return backend.schema().isEmpty() ? "Orders" : backend.schema() + ".Orders"; }
 
     // Opens the window as the sequence editor does and returns it once shown.
