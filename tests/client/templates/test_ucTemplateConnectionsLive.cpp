@@ -55,7 +55,9 @@ TEST_F(TemplateConnectionsLiveTest, AnOleDbStringReachesPostgreSqlAndAWrongPassw
     EXPECT_EQ(q.value(0).toString(), role.name());
 
     // The destination side with a wrong password: told with its side, the password kept out.
-    EXPECT_FALSE(connections.Set_Dest_DB(oleDb(role.name(), "wrong;secret"), false, false, *folders, repository, error));
+    TConnectionValues wrongDestination = oleDb(role.name(), "wrong;secret");
+    wrongDestination.side = TConnectionSide::Destination;
+    EXPECT_FALSE(connections.Set_Dest_DB(wrongDestination, false, false, *folders, repository, error));
     EXPECT_TRUE(error.startsWith("Destination: ")) << error.toStdString();
     EXPECT_FALSE(error.contains("wrong;secret")) << error.toStdString();
     EXPECT_FALSE(error.contains("Provider=")) << error.toStdString();

@@ -24,6 +24,8 @@
 #include "client/templates/ucTemplateStatus.h"
 #include "client/templates/ucTemplateValidators.h"
 #include "client/templates/ucTemplateTypeLayout.h"
+#include "client/templates/ucSourceColumnsGenerator.h"
+#include "client/foundation/ucKeyCounter.h"
 #include "client/shell/ucMainState.h"
 #include "client/shell/widgets/FolderTreePane.h"
 #include "client/shell/widgets/TemplateListPane.h"
@@ -1693,6 +1695,27 @@ bool Tfc_Config::SequenceHasSourceColumns() const
 {
     TQueryDataSet &fields = session_->qry_Imp_Src_Fld();
     return fields.Active() && fields.RecordCount() > 0;
+}
+
+void Tfc_Config::GenerateSourceColumns(const TQueryDataSet &result)
+{
+    // GenerateSrcFlds: the first run of a sequence without columns gives it the result's columns.
+    TQueryDataSet &cfg = session_->qry_Imp_Cfg();
+    TQueryDataSet &src = session_->qry_IMP_SRC();
+    const TSourceColumnKeys keys{cfg.Integer("iCfgCode"), cfg.Integer("iMainCode"), cfg.Integer("iVerNum")};
+    try {
+        TSourceColumnsGenerator::Write(
+            session_->EditBuffer(), keys,
+            TSourceColumnsGenerator::FromResult(result, src.Text("sDBType"), src.Text("sSrcDateFmt"),
+                                                src.Text("sSrcTimeFmt"), true),
+            true, [this] { return TKeyCounter::Next(context_.dm->counterConnection(), QStringLiteral("SEQ_ImpFldCode")); });
+    } catch (const std::exception &e) {
+        DisplayErrorBox(QString::fromUtf8(e.what()));
+    }
+    TQueryDataSet &fields = session_->qry_Imp_Src_Fld();
+    fields.Close();
+    fields.Open();
+    fields.First();
 }
 
 } // namespace vx::client

@@ -86,6 +86,7 @@ public:
     TTestConnection OpenSourceConnection() override;
     void SetRunError(const QString &text) override;
     bool SequenceHasSourceColumns() const override;
+    void GenerateSourceColumns(const TQueryDataSet &result) override;
 
     // ---- public state -----------------------------------------------------------------------
     TMyOpenType Open_type = mytView;

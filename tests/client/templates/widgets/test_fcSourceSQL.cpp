@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace vx;
@@ -34,8 +35,10 @@ class TestOwner : public QObject, public TSourceSqlOwner {
 public:
     TestOwner(const QString &connStr, const QString &names, const QString &types)
     {
-        source.SetColumns({"sDBType", "sDBConnStr", "sSrcDateFmt", "sSrcTimeFmt", "iClientMaxRec"});
-        source.AppendRow({"OLE DB", connStr, "dd/mm/yyyy", "hh:nn:ss", 0});
+        source.SetColumns({"sDBType", "sDBConnStr", "sSrcDateFmt", "sSrcTimeFmt", "iClientMaxRec", "iQryTmOt",
+                           "iCacheSize", "sExecuteOptions", "sCursorLocation", "sLockType", "sMarshalMethod"});
+        source.AppendRow({"OLE DB", connStr, "dd/mm/yyyy", "hh:nn:ss", 0, 100, 10, "(None)", "Server", "ReadOnly",
+                          "MarshalAll"});
         source.First();
         sequence.SetColumns({"sParamListName", "sParamListType", "sDescription", "iCurrentCounter",
                              "sIncFieldLastValue", "sIncFieldType"});
@@ -85,9 +88,10 @@ protected:
                                       {"bGenerateFields", generate},
                                       {"bReGenerateFields", generate},
                                       {"Ofc_Config", QVariant::fromValue<QObject *>(&owner)}});
-        auto *window = qobject_cast<Tfc_SourceSQL *>(w);
+        QPointer<Tfc_SourceSQL> window = qobject_cast<Tfc_SourceSQL *>(w);
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        // A window whose run failed closes itself while it is being shown.
+        (void)QTest::qWaitFor([&] { return !window || (window->windowHandle() && window->windowHandle()->isExposed()); });
         return window;
     }
 
