@@ -69,7 +69,8 @@ Tfc_SourceSQL::Tfc_SourceSQL(QWidget *parent) : Tfc_base(parent)
     btnOpenQry->setToolTip(QStringLiteral("Test source query"));
     btnClose = new QPushButton(QStringLiteral("Close"), clientArea());
     btnClose->setObjectName(QStringLiteral("btnClose"));
-    bottom->addWidget(lblRecord, 1);
+    bottom->addWidget(lblRecord);
+    bottom->addStretch(1);
     bottom->addWidget(btnOpenQry);
     bottom->addWidget(btnClose);
     outer->addLayout(bottom);
@@ -174,6 +175,7 @@ void Tfc_SourceSQL::layoutParameters()
         auto *label = new QLabel(p.name, area);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setGeometry(x, y + 3, labelWidth, 21);
+        label->show();  // the area is already on screen: new children are shown by hand
         const int inputX = x + labelWidth + 30;
         QWidget *input = nullptr;
         if (p.type == "DATE_TIME") {
@@ -204,6 +206,7 @@ void Tfc_SourceSQL::layoutParameters()
             input->setObjectName(QStringLiteral("param_") + p.name);
             input->setToolTip(p.type);
             input->setGeometry(inputX, y, 200, 24);
+            input->show();
         }
         inputs.push_back(input);
         if (i % 2 == 0) {

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QStackedWidget>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
