@@ -543,7 +543,9 @@ TEST_P(TemplateWindowTest, ConnectionPagesFollowTheirDatabaseType)
         const int index = box->findText(type);
         ASSERT_GE(index, 0) << type.toStdString();
         box->setCurrentIndex(index);
+        // What a person's choice sends.
         emit box->activated(index);
+        emit box->textActivated(type);
         QTest::qWait(0);
     };
     const auto shown = [](QWidget *page, QWidget *w) { return w->isVisibleTo(page); };
