@@ -40,9 +40,11 @@ TSideLayout TTemplateTypeLayout::Source(const QString &t)
     l.dbParameters = true;
     l.dateTimeFormats = true;
     l.folderLabel = QStringLiteral("Source Folder");
+    // The driver choice "Oracle" / "Microsoft" means something only to an Oracle source; left in
+    // the server box it would reach any other type's string as its server.
+    l.clearDriverChoice = t != "Oracle";
     if (databaseFields(l, t)) {
         l.oracleDriverChoice = t == "Oracle";
-        l.clearDriverChoice = kSqlServerKinds.contains(t);
     } else if (t == "Microsoft Access") {
         l.schema = l.folder = true;
         l.schemaLabel = QStringLiteral("Database File");

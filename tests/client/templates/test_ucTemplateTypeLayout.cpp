@@ -79,6 +79,8 @@ TEST(TemplateTypeLayout, FieldsAndLabelsByType)
     // drop a choice left behind; ODBC's DSN replaces the server; only XML-RS shows the element.
     EXPECT_TRUE(TTemplateTypeLayout::Source("Oracle").oracleDriverChoice);
     EXPECT_TRUE(TTemplateTypeLayout::Source("SQL Server Native").clearDriverChoice);
+    EXPECT_TRUE(TTemplateTypeLayout::Source("DB2").clearDriverChoice);
+    EXPECT_FALSE(TTemplateTypeLayout::Source("Oracle").clearDriverChoice);
     EXPECT_TRUE(TTemplateTypeLayout::Source("BigQuery").clearServer);
     EXPECT_TRUE(TTemplateTypeLayout::Destination("Oracle").clearServer);
     EXPECT_TRUE(TTemplateTypeLayout::Source("XML-RS").xmlElement);

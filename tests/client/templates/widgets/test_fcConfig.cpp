@@ -580,6 +580,7 @@ TEST_P(TemplateWindowTest, ConnectionPagesFollowTheirDatabaseType)
     EXPECT_EQ(window->dbedtSep->text(), ",");
     EXPECT_FALSE(window->cbHasHdr->isChecked());
     TQueryDataSet &src = window->Session().qry_IMP_SRC();
+    EXPECT_TRUE(src.Text("sDBServer").isEmpty());  // Oracle's driver choice did not stay as a host
     src.SetFieldValue(src.FieldIndex("sDBConnStr"), "leftover");
     choose(window->dbcmboSrcDBType, "DB2");
     EXPECT_TRUE(src.Text("sDBConnStr").isEmpty());
