@@ -4,6 +4,7 @@
 #include "fcAddEditXML.h"
 #include "fcCfg.h"
 #include "fcConfig.h"
+#include "fcSourceSQL.h"
 #include "fcVerantixPleaseWait.h"
 
 #include "client/shell/widgets/WindowRegistry.h"
@@ -31,6 +32,10 @@ void RegisterTemplateWindows(TWindowRegistry &registry)
     });
     registry.registerWindow(QStringLiteral("Tfc_Cfg"), [](const TShellContext &context, QWidget *parent) {
         return static_cast<QWidget *>(new Tfc_Cfg(context, parent));
+    });
+    // The Source SQL window, opened by the sequence editor and the source columns window.
+    registry.registerWindow(QStringLiteral("Tfc_SourceSQL"), [](const TShellContext &, QWidget *parent) {
+        return static_cast<QWidget *>(new Tfc_SourceSQL(parent));
     });
 }
 

@@ -23,6 +23,9 @@
 #include "client/templates/ucTemplateSecurityLists.h"
 #include "client/templates/ucTemplateStatus.h"
 #include "client/templates/ucTemplateValidators.h"
+#include "client/templates/ucTemplateTypeLayout.h"
+#include "client/templates/ucSourceColumnsGenerator.h"
+#include "client/foundation/ucKeyCounter.h"
 #include "client/shell/ucMainState.h"
 #include "client/shell/widgets/FolderTreePane.h"
 #include "client/shell/widgets/TemplateListPane.h"
@@ -42,6 +45,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QPushButton>
 #include <QSizeGrip>
 #include <QStackedWidget>
@@ -719,6 +723,14 @@ void Tfc_Config::wireCommands()
         links_->Refresh();
         source ? ResetSourceConnection() : ResetDestConnection();
     };
+    // A change of type lays the page out; a new row takes the type's presets once the box has
+    // written the type.
+    for (const bool source : {true, false}) {
+        QComboBox *typeBox = source ? dbcmboSrcDBType : dbcmboDestDBType;
+        connect(typeBox, &QComboBox::currentTextChanged, this, [this, source] { ApplyTypeLayout(source, false); });
+        connect(typeBox, &QComboBox::activated, this,
+                [this, source] { QTimer::singleShot(0, this, [this, source] { ApplyTypeLayout(source, true); }); });
+    }
     connect(BitBtn5, &QPushButton::clicked, this, [otherConnection] { otherConnection(true); });
     connect(BitBtn6, &QPushButton::clicked, this, [otherConnection] { otherConnection(false); });
     // Commands whose windows and routines are not part of this program yet say so.
@@ -901,6 +913,78 @@ bool Tfc_Config::TestConnection(bool source)
         return true;
     DisplayErrorBox(error);
     return false;
+}
+
+namespace {
+
+// The caption label of a page's control (its buddy), or null.
+QLabel *labelOf(QWidget *control)
+{
+    for (QLabel *label : control->parentWidget()->findChildren<QLabel *>())
+        if (label->buddy() == control)
+            return label;
+    return nullptr;
+}
+
+void showField(QWidget *control, bool shown, const QString &caption = QString())
+{
+    control->setVisible(shown);
+    if (QLabel *label = labelOf(control)) {
+        label->setVisible(shown);
+        if (!caption.isEmpty())
+            label->setText(caption);
+    }
+}
+
+} // namespace
+
+void Tfc_Config::ApplyTypeLayout(bool source, bool preset)
+{
+    const QString type = (source ? dbcmboSrcDBType : dbcmboDestDBType)->currentText();
+    const TSideLayout l = source ? TTemplateTypeLayout::Source(type) : TTemplateTypeLayout::Destination(type);
+    QComboBox *server = source ? dbeSrcDBServer : cmbDestDBServer;
+    showField(server, l.server, l.serverLabel);
+    showField(source ? cmbSrcSchema : cmbDestSchema, l.schema, l.schemaLabel);
+    showField(source ? edtSrcUserName : edtDestUserName, l.userAndPassword);
+    showField(source ? edSrcPassword : edtDestPassword, l.userAndPassword);
+    showField(source ? edtSrcConnStr : edtDestConnStr, l.connStr, l.connStrLabel);
+    (source ? BitBtn5 : BitBtn6)->setVisible(l.oleDbPresets);
+    showField(source ? cmbSrcDir : cmbDestDir, l.folder, l.folderLabel);
+    if (QWidget *procs = findChild<QWidget *>(source ? "gbSrcProcs" : "gbDestProcs"))
+        procs->setVisible(l.procedures);
+    if (source) {
+        cbHasHdr->setVisible(l.hasHeader);
+        // The delimiter stays reachable for a delimited source: nothing else sets it.
+        showField(dbedtSep, type == "Delimited");
+        showField(edtSrcDateFmt, l.dateTimeFormats);
+        showField(edtSrcTimeFmt, l.dateTimeFormats);
+    } else {
+        showField(edtDestDateFmt, l.dateTimeFormats);
+        showField(edtDestTimeFmt, l.dateTimeFormats);
+    }
+    if (!session_)
+        return;
+    TQueryDataSet &row = source ? session_->qry_IMP_SRC() : session_->qry_IMP_DEST();
+    if (!preset || Open_type == mytView || !row.Active())
+        return;
+    source ? ResetSourceConnection() : ResetDestConnection();
+    bool changed = TTemplateTypeLayout::ApplyPresets(
+        row, source ? TTemplateTypeLayout::SourcePresets(type) : TTemplateTypeLayout::DestinationPresets(type));
+    const QString serverText = row.Text("sDBServer");
+    const bool driverChoice = serverText == "Oracle" || serverText == "Microsoft";
+    QString newServer = serverText;
+    if (l.clearServer || (l.clearDriverChoice && driverChoice))
+        newServer.clear();
+    else if (l.oracleDriverChoice && serverText.isEmpty())
+        newServer = QStringLiteral("Oracle");
+    if (newServer != serverText) {
+        if (row.State() == TDataSetState::Browse)
+            row.Edit();
+        row.SetFieldValue(row.FieldIndex(QStringLiteral("sDBServer")), newServer);
+        changed = true;
+    }
+    if (changed)
+        links_->Refresh();
 }
 
 void Tfc_Config::ResetSourceConnection()
@@ -1660,6 +1744,56 @@ void Tfc_Config::ShowSequencesGroup()
 {
     gbSequences->show();
     activateWindow();
+// ---- the Source SQL window's owner ------------------------------------------------------------
+
+const TRowSet &Tfc_Config::SourceRow() const { return session_->qry_IMP_SRC(); }
+
+const TRowSet &Tfc_Config::SequenceRow() const { return session_->qry_Imp_Cfg(); }
+
+TTestConnection Tfc_Config::OpenSourceConnection()
+{
+    // Built again from the page on every run, as Set_Src_DB with bCloseFirst does; kept by the
+    // window that runs on it.
+    const TConnectionValues values =
+        TConnectionValues::FromRow(TConnectionSide::Source, session_->qry_IMP_SRC(), edSrcPassword->text());
+    const TRepositoryTarget repository{context_.dm->iDBType, context_.dm->sADOString};
+    TTestConnection test = TTemplateConnections::OpenTestConnection(values, *context_.dm->dbMain, repository);
+    srcConnected_ = test.ok;
+    PageControl->setTabData(pgSource, test.ok ? 2 : 1);
+    return test;
+}
+
+void Tfc_Config::SetRunError(const QString &text)
+{
+    if (context_.state)
+        context_.state->sError = text;
+}
+
+bool Tfc_Config::SequenceHasSourceColumns() const
+{
+    TQueryDataSet &fields = session_->qry_Imp_Src_Fld();
+    return fields.Active() && fields.RecordCount() > 0;
+}
+
+void Tfc_Config::GenerateSourceColumns(const TQueryDataSet &result)
+{
+    // GenerateSrcFlds: the first run of a sequence without columns gives it the result's columns.
+    TQueryDataSet &cfg = session_->qry_Imp_Cfg();
+    TQueryDataSet &src = session_->qry_IMP_SRC();
+    const TSourceColumnKeys keys{cfg.Integer("iCfgCode"), cfg.Integer("iMainCode"), cfg.Integer("iVerNum")};
+    try {
+        TSourceColumnsGenerator::Write(
+            session_->EditBuffer(), keys,
+            TSourceColumnsGenerator::FromResult(result, src.Text("sDBType"), src.Text("sSrcDateFmt"),
+                                                src.Text("sSrcTimeFmt"), true),
+            true, [this] { return TKeyCounter::Next(context_.dm->counterConnection(), QStringLiteral("SEQ_ImpFldCode")); });
+    } catch (const std::exception &e) {
+        DisplayErrorBox(QString::fromUtf8(e.what()));
+    }
+    TQueryDataSet &fields = session_->qry_Imp_Src_Fld();
+    fields.Close();
+    fields.Open();
+    fields.First();
 }
 
 } // namespace vx::client

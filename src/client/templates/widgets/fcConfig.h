@@ -7,6 +7,7 @@
 #include "client/shell/ucTemplateEditors.h"
 #include "client/templates/ucConfigSession.h"
 #include "client/templates/ucSequenceCommands.h"
+#include "client/templates/ucSourceSqlOwner.h"
 #include "client/templates/ucTemplatePageChecks.h"
 #include "common/ucAppConstants.h"
 #include "client/shell/widgets/ShellContext.h"
@@ -42,7 +43,11 @@ class TTemplateEditorLink;
 class Tfc_FindRecord;
 class TWindowRegistry;
 
-class Tfc_Config : public QWidget, public TTemplateEditor, public TConfigSessionWindow, public TSequenceEditorCaller {
+class Tfc_Config : public QWidget,
+                   public TTemplateEditor,
+                   public TConfigSessionWindow,
+                   public TSequenceEditorCaller,
+                   public TSourceSqlOwner {
     Q_OBJECT
 public:
     // Reads the open mode from the main window's state; a new template is opened at once, an
@@ -92,6 +97,13 @@ public:
     bool ServerSideScriptsOn() const override;
     QString StatusText() const override { return statusText_; }
     void ShowSequencesGroup() override;
+    // ---- TSourceSqlOwner (the Source SQL window) --------------------------------------------
+    const TRowSet &SourceRow() const override;
+    const TRowSet &SequenceRow() const override;
+    TTestConnection OpenSourceConnection() override;
+    void SetRunError(const QString &text) override;
+    bool SequenceHasSourceColumns() const override;
+    void GenerateSourceColumns(const TQueryDataSet &result) override;
 
     // ---- public state -----------------------------------------------------------------------
     TMyOpenType Open_type = mytView;
@@ -113,6 +125,9 @@ public:
     // opened again at the next page change.
     void ResetSourceConnection();
     void ResetDestConnection();
+    // Lays the side's page out for the type its box shows (dbcmboSrcDBTypeChange,
+    // dbcmboDestDBTypeChange); with `preset` a row being inserted takes the type's presets.
+    void ApplyTypeLayout(bool source, bool preset);
 
     // ---- commands ---------------------------------------------------------------------------
     // Save (the Save button); false when a check or the commit failed.
