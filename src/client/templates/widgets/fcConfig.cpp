@@ -6,6 +6,7 @@
 
 #include "client/common/widgets/ClientControls.h"
 #include "client/common/ucQueryDataSet.h"
+#include "client/common/ucVisualLib.h"
 #include "client/common/widgets/MyDBGrid.h"
 #include "client/common/widgets/fcFindRecord.h"
 #include "client/common/widgets/fcSelect.h"
@@ -32,6 +33,7 @@
 #include "client/shell/widgets/WindowRegistry.h"
 #include "client/shell/widgets/fcMain.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -40,6 +42,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -54,6 +57,24 @@
 #include <QWindow>
 
 namespace vx::client {
+
+namespace {
+
+// A list of the box replaced without touching its text (the field it is bound to).
+void ReplaceItems(QComboBox *box, const QStringList &items)
+{
+    const QSignalBlocker block(box);
+    const QString text = box->currentText();
+    box->clear();
+    box->addItems(items);
+    if (box->isEditable())
+        box->setEditText(text);
+    else
+        box->setCurrentIndex(box->findText(text));
+}
+
+} // namespace
+
 
 namespace {
 
@@ -548,6 +569,11 @@ QWidget *Tfc_Config::buildSourcePage()
     edtSrcConnStr = side.connStr;
     cmbSrcDir = side.folder;
     BitBtn5 = side.other;
+    for (QComboBox *listBox : {dbeSrcDBServer, cmbSrcSchema})
+        listBox->installEventFilter(this);
+    // A filled database list belongs to the server it was read from.
+    connect(dbeSrcDBServer, &QComboBox::editTextChanged, this, [this] { ReplaceItems(cmbSrcSchema, {}); });
+    connect(dbeSrcDBServer, &QComboBox::currentTextChanged, this, [this] { ReplaceItems(cmbSrcSchema, {}); });
     cbHasHdr = named(new QCheckBox(QStringLiteral("First row holds the column names"), box), "cbHasHdr");
     dbedtSep = edit("dbedtSep", box);
     edtSrcDateFmt = edit("edtSrcDateFmt", box);
@@ -582,6 +608,11 @@ QWidget *Tfc_Config::buildDestinationPage()
     edtDestConnStr = side.connStr;
     cmbDestDir = side.folder;
     BitBtn6 = side.other;
+    for (QComboBox *listBox : {cmbDestDBServer, cmbDestSchema})
+        listBox->installEventFilter(this);
+    // A filled database list belongs to the server it was read from.
+    connect(cmbDestDBServer, &QComboBox::editTextChanged, this, [this] { ReplaceItems(cmbDestSchema, {}); });
+    connect(cmbDestDBServer, &QComboBox::currentTextChanged, this, [this] { ReplaceItems(cmbDestSchema, {}); });
     edtDestDateFmt = edit("edtDestDateFmt", box);
     edtDestTimeFmt = edit("edtDestTimeFmt", box);
     addRow(form, 7, QStringLiteral("Default Date Format"), edtDestDateFmt);
@@ -938,11 +969,49 @@ void showField(QWidget *control, bool shown, const QString &caption = QString())
 
 } // namespace
 
+void Tfc_Config::FillServerList(bool source)
+{
+    QComboBox *box = source ? dbeSrcDBServer : cmbDestDBServer;
+    const QString type = (source ? dbcmboSrcDBType : dbcmboDestDBType)->currentText();
+    if (box->count() > 0 || !TTemplateTypeLayout::OffersServerList(type))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ReplaceItems(box, TTemplateTypeLayout::ServerList(context_.state ? context_.state->lsOLEDBSQLServers : QStringList(),
+                                                      GetComputerNameUpper()));
+    QApplication::restoreOverrideCursor();
+}
+
+void Tfc_Config::FillDatabaseList(bool source)
+{
+    QComboBox *box = source ? cmbSrcSchema : cmbDestSchema;
+    if (box->count() > 0)
+        return;
+    const QString connStr = TTemplateTypeLayout::DatabaseListConnStr(
+        (source ? dbcmboSrcDBType : dbcmboDestDBType)->currentText(),
+        (source ? edSrcPassword : edtDestPassword)->text(), (source ? edtSrcUserName : edtDestUserName)->text(),
+        (source ? dbeSrcDBServer : cmbDestDBServer)->currentText());
+    if (connStr.isEmpty())
+        return;
+    QStringList catalogs;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        GetDatabaseCatalogs(catalogs, connStr, Prompter());
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    ReplaceItems(box, catalogs);
+}
+
 void Tfc_Config::ApplyTypeLayout(bool source, bool preset)
 {
     const QString type = (source ? dbcmboSrcDBType : dbcmboDestDBType)->currentText();
     const TSideLayout l = source ? TTemplateTypeLayout::Source(type) : TTemplateTypeLayout::Destination(type);
     QComboBox *server = source ? dbeSrcDBServer : cmbDestDBServer;
+    // The source's server list belongs to the type it was filled for.
+    if (source)
+        ReplaceItems(server, {});
     showField(server, l.server, l.serverLabel);
     showField(source ? cmbSrcSchema : cmbDestSchema, l.schema, l.schemaLabel);
     showField(source ? edtSrcUserName : edtDestUserName, l.userAndPassword);
@@ -1711,6 +1780,15 @@ bool Tfc_Config::eventFilter(QObject *watched, QEvent *event)
 {
     if (dataMappingEvent(watched, event))
         return true;
+    // The server lists fill as they drop down, the database lists as their box is entered.
+    if (watched == dbeSrcDBServer || watched == cmbDestDBServer) {
+        const auto *key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(event) : nullptr;
+        if (event->type() == QEvent::MouseButtonPress
+            || (key && (key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down && key->modifiers() & Qt::AltModifier))))
+            guarded([&] { FillServerList(watched == dbeSrcDBServer); });
+    }
+    if ((watched == cmbSrcSchema || watched == cmbDestSchema) && event->type() == QEvent::FocusIn)
+        guarded([&] { FillDatabaseList(watched == cmbSrcSchema); });
     if (watched == pnlTitle || watched == lblTitle) {
         if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
             if (QWindow *w = windowHandle())
@@ -1744,6 +1822,8 @@ void Tfc_Config::ShowSequencesGroup()
 {
     gbSequences->show();
     activateWindow();
+}
+
 // ---- the Source SQL window's owner ------------------------------------------------------------
 
 const TRowSet &Tfc_Config::SourceRow() const { return session_->qry_IMP_SRC(); }

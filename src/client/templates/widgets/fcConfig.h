@@ -128,6 +128,11 @@ public:
     // Lays the side's page out for the type its box shows (dbcmboSrcDBTypeChange,
     // dbcmboDestDBTypeChange); with `preset` a row being inserted takes the type's presets.
     void ApplyTypeLayout(bool source, bool preset);
+    // The server box dropping down with an empty list: the SQL Server kinds get the main window's
+    // enumerated servers, or the computer's name. The database box entered with an empty list:
+    // the catalogues the side's listing string reaches.
+    void FillServerList(bool source);
+    void FillDatabaseList(bool source);
 
     // ---- commands ---------------------------------------------------------------------------
     // Save (the Save button); false when a check or the commit failed.

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QToolButton>
 
 using namespace vx::client;
@@ -190,6 +191,37 @@ TEST_P(SourceColumnsWindowTest, DirectModeEditsTheNamedColumn)
                           {"bEditAdd", true}},
                          config);
     EXPECT_EQ(edited, "NAME");
+}
+
+// The Source page's server box fills as it drops down, for the SQL Server kinds only; the list
+// goes with a change of type and a filled database list with a change of server.
+TEST_P(SourceColumnsWindowTest, ServerListFillsOnDropDown)
+{
+    Tfc_Config *config = openTemplate(mytEdit);
+    ASSERT_TRUE(config);
+    state.lsOLEDBSQLServers = QStringList({"DBHOST1", "DBHOST2"});
+    const auto dropDown = [&] {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(config->dbeSrcDBServer, &press);
+        QApplication::processEvents();
+        config->dbeSrcDBServer->hidePopup();
+    };
+    dropDown();
+    EXPECT_EQ(config->dbeSrcDBServer->count(), 0) << "an \"OLE DB\" source has no server list";
+    config->dbcmboSrcDBType->setCurrentText("SQL Server");
+    config->ApplyTypeLayout(true, false);
+    dropDown();
+    ASSERT_EQ(config->dbeSrcDBServer->count(), 2);
+    EXPECT_EQ(config->dbeSrcDBServer->itemText(1), "DBHOST2");
+    config->cmbSrcSchema->addItems({"sales", "stock"});
+    config->dbeSrcDBServer->setEditText("OTHERHOST");
+    EXPECT_EQ(config->cmbSrcSchema->count(), 0);
+    config->dbcmboSrcDBType->setCurrentText("SQL Azure");
+    config->ApplyTypeLayout(true, false);
+    EXPECT_EQ(config->dbeSrcDBServer->count(), 0);
+    dropDown();
+    EXPECT_EQ(config->dbeSrcDBServer->count(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SourceColumnsWindowTest, testing::Values(Backend::Sqlite, Backend::Postgres),
