@@ -194,15 +194,17 @@ TEST_P(SourceColumnsTest, RulesOfTheColumnAndOfTheSequenceAfterAClone)
     TQueryDataSet &rules = columns->qry_IMP_RULES();
     rules.Insert();
     rules.SetFieldValue(rules.FieldIndex("sRuleName"), "must be set");
+    rules.SetFieldValue(rules.FieldIndex("iErrorNum"), 7);
     rules.Post();
     EXPECT_EQ(inBuffer("select iFldCode, iCfgCode, iMainCode, iVerNum, iRuleType from Imp_Rules "
                        "where sRuleName = 'must be set'"),
               QStringList({"11|501|12|2|0"}));
     // The clone keeps the column codes; each sequence's list shows its own rules once.
     session->uc_Config().copy_SingleConfiguration();
-    TRowSet twin = Rows(session->EditBuffer(), "select max(iCfgCode) from Imp_Cfg where iMainCode = 12");
-    const qint64 twinCode = twin.Integer(twin.FieldNames().first());
-    ASSERT_GT(twinCode, 502);
+    TRowSet twin = Rows(session->EditBuffer(),
+                        "select iCfgCode from Imp_Cfg where iMainCode = 12 and iCfgCode not in (501, 502)");
+    ASSERT_EQ(twin.RecordCount(), 1);
+    const qint64 twinCode = twin.Integer("iCfgCode");
     for (const qint64 cfg : {qint64(501), twinCode}) {
         SCOPED_TRACE(cfg);
         TQueryDataSet list(session->EditBuffer());
@@ -220,7 +222,8 @@ TEST_P(SourceColumnsTest, RulesOfTheColumnAndOfTheSequenceAfterAClone)
 TEST_P(SourceColumnsTest, ThePlugInFileNamedButMissingIsReportedWithItsPath)
 {
     QTemporaryDir folder;
-    repo().exec(QString("insert into Sys_Dir (iDirCode, sDirName, sPath, sClientPath) values (9901, 'PLUGS', '%1', '%1')")
+    repo().exec(QString("insert into Sys_Dir (iDirCode, sDirName, sPath, sClientPath, sProcSvr, sDescription) "
+                        "values (9901, 'PLUGS', '%1', '%1', 'HOST', 'plug-ins')")
                     .arg(folder.path()));
     session->qry_IMP_SRC().Edit();
     session->qry_IMP_SRC().SetFieldValue(session->qry_IMP_SRC().FieldIndex("iSrcDirCode"), 9901);
