@@ -18,6 +18,7 @@
 #include "client/templates/ucSourceSqlParams.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -44,6 +45,44 @@ bool IsPlugIn(TConfigSession &session)
 }
 
 } // namespace
+
+namespace {
+
+// Shows the listed fields with their titles and widths and hides the others.
+void ShowFields(TMyDBGrid *grid, const std::vector<TGridColumnInfo> &shown)
+{
+    for (int i = 0; i < grid->model()->columnCount(); ++i) {
+        const QString field = grid->ColumnFieldName(i);
+        const auto it = std::find_if(shown.begin(), shown.end(), [&](const TGridColumnInfo &c) {
+            return c.FieldName.compare(field, Qt::CaseInsensitive) == 0;
+        });
+        grid->setColumnHidden(i, it == shown.end());
+        if (it != shown.end()) {
+            grid->SetColumnTitle(i, it->Title);
+            grid->setColumnWidth(i, it->Width);
+        }
+    }
+}
+
+void ShowColumnListColumns(TMyDBGrid *grid)
+{
+    ShowFields(grid, {{QStringLiteral("iFldPosInFile"), QStringLiteral("Position"), 60},
+                      {QStringLiteral("sFldName"), QStringLiteral("Column Name"), 200},
+                      {QStringLiteral("sFldType"), QStringLiteral("Type"), 90},
+                      {QStringLiteral("iFldLen"), QStringLiteral("Length"), 60},
+                      {QStringLiteral("iDecimals"), QStringLiteral("Decimal"), 60},
+                      {QStringLiteral("sFldMap"), QStringLiteral("Mapping Rule"), 200},
+                      {QStringLiteral("sFldDefValue"), QStringLiteral("Test Value"), 200}});
+}
+
+} // namespace
+
+void ShowSourceRuleColumns(TMyDBGrid *grid)
+{
+    ShowFields(grid, {{QStringLiteral("iErrorNum"), QStringLiteral("Rule ID"), 70},
+                      {QStringLiteral("sRuleName"), QStringLiteral("Message"), 260},
+                      {QStringLiteral("sRulZiv"), QStringLiteral("Validation Rule"), 320}});
+}
 
 Tfc_SrcFields::Tfc_SrcFields(const TShellContext &context, QWidget *parent) : Tfc_base(parent), context_(context)
 {
@@ -83,7 +122,7 @@ Tfc_SrcFields::Tfc_SrcFields(const TShellContext &context, QWidget *parent) : Tf
         p.save();
         p.fillRect(rect, state.CurrentRow ? kSelected : QColor(Qt::white));
         p.setPen(isVirtual ? kVirtualFont : (state.CurrentRow ? QColor(Qt::black) : kGeneratedFont));
-        const QString text = ds ? ds->RowDisplayText(row, ds->FieldIndex(dbgrdFields->ColumnFieldName(column))) : QString();
+        const QString text = dbgrdFields->model()->index(row, column).data(Qt::DisplayRole).toString();
         p.drawText(rect.adjusted(3, 0, -3, 0), state.Alignment, text);
         p.restore();
     };
@@ -177,8 +216,10 @@ void Tfc_SrcFields::FormShow()
         }
     }
     dbgrdFields->SetDataSet(&columns_->Columns());
+    ShowColumnListColumns(dbgrdFields);
     columns_->OpenRules();
     dbgrdRules->SetDataSet(&columns_->qry_IMP_RULES());
+    ShowSourceRuleColumns(dbgrdRules);
     connect(&columns_->Columns(), &TQueryDataSet::CurrentChanged, this, [this] { RefreshColumnState(); });
     const bool viewing = session.Open_type == mytView;
     const QString sql = session.qry_Imp_Cfg().Text(QStringLiteral("SSRCSQLQRY")).trimmed();
@@ -218,6 +259,9 @@ void Tfc_SrcFields::RefreshColumnState()
     if (!columns_ || !config)
         return;
     columns_->OpenRules();
+    // A reopened data set shows all its fields again.
+    ShowColumnListColumns(dbgrdFields);
+    ShowSourceRuleColumns(dbgrdRules);
     const TSrcColumnButtons b = columns_->Buttons(config->TemplateType());
     btnEdit->setEnabled(b.edit);
     btnNew->setEnabled(b.add);
@@ -313,6 +357,7 @@ void Tfc_SrcFields::Generate()
     dbgrdFields->SetDataSet(nullptr);
     const auto reattach = [this] {
         dbgrdFields->SetDataSet(&columns_->Columns());
+        ShowColumnListColumns(dbgrdFields);
         RefreshColumnState();
         raise();
         activateWindow();

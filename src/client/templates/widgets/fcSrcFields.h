@@ -20,6 +20,9 @@ namespace vx::client {
 class TMyDBGrid;
 class Tfc_Config;
 
+// The rule grid of both source column windows: "Rule ID", "Message" and "Validation Rule".
+void ShowSourceRuleColumns(TMyDBGrid *grid);
+
 class Tfc_SrcFields : public Tfc_base {
     Q_OBJECT
     Q_PROPERTY(QObject *Ofc_Config MEMBER Ofc_Config)

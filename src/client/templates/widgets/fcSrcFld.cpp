@@ -118,6 +118,7 @@ Tfc_SrcFld::Tfc_SrcFld(Tfc_SrcFields &columns) : Tfc_base(&columns), Ofc_SrcFiel
     fields_->Bind(dbeMapping, row, QStringLiteral("sFldMap"));
     fields_->Bind(dbeTestvalue, row, QStringLiteral("sFldDefValue"));
     dbgrdRules->SetDataSet(&Ofc_SrcFields.Columns().qry_IMP_RULES());
+    ShowSourceRuleColumns(dbgrdRules);
 
     const auto guarded = [](const std::function<void()> &command) {
         return [command] {
@@ -370,6 +371,7 @@ void Tfc_SrcFld::showRule(bool insert)
         rules.Cancel();
     const int at = rules.RecNo();
     columns.OpenRules();
+    ShowSourceRuleColumns(dbgrdRules);
     if (at < rules.RecordCount())
         rules.MoveTo(at);
 }
@@ -407,6 +409,7 @@ void Tfc_SrcFld::RuleDelete()
             q.setValue(u"iVerNum", row.Value(QStringLiteral("iVerNum")));
             q.exec();
             columns.OpenRules();
+            ShowSourceRuleColumns(dbgrdRules);
         }
     }
     RefreshRuleButtons();
