@@ -191,6 +191,35 @@ int DeclaredLength(const QString &declared)
     return declared.mid(open + 1).section(QRegularExpression("[,)]"), 0, 0).trimmed().toInt();
 }
 
+// The second number of a declaration such as "NUMERIC(12,2)"; 0 without one.
+int DeclaredScale(const QString &declared)
+{
+    const int open = int(declared.indexOf(u'('));
+    if (open < 0)
+        return 0;
+    return declared.mid(open + 1).section(QRegularExpression("[,)]"), 1, 1).trimmed().toInt();
+}
+
+bool IsTextType(TFieldType type)
+{
+    return type == ftString || type == ftWideString || type == ftFixedChar || type == ftFixedWideChar;
+}
+
+// Size, precision and scale by the type and the declared length and scale. A text column without
+// a declared length reads 255, the width a generated text column gets; a double has 15 digits.
+void SetFieldSizes(TFieldDef &f, int length, int scale)
+{
+    if (IsTextType(f.DataType)) {
+        f.Size = length > 0 ? length : 255;
+    } else if (f.DataType == ftBCD || f.DataType == ftFMTBcd) {
+        f.Precision = qMax(length, 0);
+        f.Scale = qMax(scale, 0);
+        f.Size = f.Precision;
+    } else if (f.DataType == ftFloat) {
+        f.Precision = 15;
+    }
+}
+
 // A declared type name (SQLite keeps the text of the create statement) read by SQLite's own
 // affinity words, with the date and number names the repository schema uses.
 TFieldType TypeOfDeclared(const QString &declared)
@@ -509,13 +538,19 @@ void TQueryDataSet::readFieldDefs(const QSqlRecord &rec)
             const PgType *type = FindPgType(field.typeID());
             f.DataType = type ? type->type : ftWideString;
             f.DeclaredType = type ? QString::fromLatin1(type->name) : QString::number(field.typeID());
-            f.Size = field.length() > 0 ? field.length() : 0;
+            // QPSQL reads the type modifier: a text's declared length, a numeric's precision as
+            // the length and its scale as the precision (-1 each when undeclared). Fixed-size
+            // types report their byte size, which says nothing here.
+            if (f.DataType == ftBCD)
+                SetFieldSizes(f, field.length(), field.precision());
+            else
+                SetFieldSizes(f, IsTextType(f.DataType) ? field.length() : 0, 0);
         } else {
             f.DeclaredType = declared.value(i);
             f.DataType = TypeOfDeclared(f.DeclaredType);
-            f.Size = DeclaredLength(f.DeclaredType);
             if (f.DataType == ftUnknown)
                 f.DataType = RecordCount() > 0 ? TypeOfValue(RowValue(0, i)) : ftWideString;
+            SetFieldSizes(f, DeclaredLength(f.DeclaredType), DeclaredScale(f.DeclaredType));
         }
         fields_.push_back(f);
     }

@@ -26,7 +26,10 @@ namespace vx::client {
 struct TFieldDef {
     QString Name;           // display name: the spelling the statement gives the column
     TFieldType DataType = ftUnknown;
-    int Size = 0;           // declared length of a text column; precision of a number; else 0
+    int Size = 0;           // declared length of a text column (255 when none is declared);
+                            // precision of a fixed-point number; else 0
+    int Precision = 0;      // digits of a fixed-point number; 15 for a double; else 0
+    int Scale = 0;          // decimals of a fixed-point number; else 0
     QString DeclaredType;   // the type as the database declares it
     QString DisplayFormat;  // a number pattern ("0.######", "0.00", "0"); empty for the plain text
 };

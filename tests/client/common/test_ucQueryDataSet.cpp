@@ -38,6 +38,36 @@ TEST_P(QueryDataSetTest, TitlesKeepTheStatementsSpellingAndTypesComeFromTheDecla
     EXPECT_EQ(ds.FieldDef(1).DataType, ftDateTime);
 }
 
+// Size, precision and scale from each database's declaration: a numeric keeps its digits and
+// decimals, a double 15 digits, a text without a length reads 255, fixed-size types 0.
+TEST_P(QueryDataSetTest, FieldSizesPrecisionAndScaleComeFromTheDeclaration)
+{
+    const bool pg = conn->dialect().typeCode() == 5;
+    conn->exec(QString("create table Sizes (a integer, b numeric(12,2), c double precision, d date, e %1, "
+                       "f text, g %2, h varchar(30), i varchar, j numeric)")
+                   .arg(pg ? "timestamp" : "datetime", pg ? "bytea" : "blob"));
+    TQueryDataSet ds(*conn);
+    ds.SetSQL("select a, b, c, d, e, f, g, h, i, j from Sizes");
+    ds.Open();
+    struct Case {
+        TFieldType type;
+        int size, precision, scale;
+    };
+    const Case cases[] = {
+        {ftInteger, 0, 0, 0},    {ftBCD, 12, 12, 2},  {ftFloat, 0, 15, 0},        {ftDate, 0, 0, 0},
+        {ftDateTime, 0, 0, 0},   {ftWideMemo, 0, 0, 0}, {ftBlob, 0, 0, 0},        {ftWideString, 30, 0, 0},
+        {ftWideString, 255, 0, 0}, {ftBCD, 0, 0, 0},
+    };
+    ASSERT_EQ(ds.FieldCount(), int(std::size(cases)));
+    for (int i = 0; i < ds.FieldCount(); ++i) {
+        SCOPED_TRACE(ds.FieldDef(i).Name.toStdString());
+        EXPECT_EQ(ds.FieldDef(i).DataType, cases[i].type);
+        EXPECT_EQ(ds.FieldDef(i).Size, cases[i].size);
+        EXPECT_EQ(ds.FieldDef(i).Precision, cases[i].precision);
+        EXPECT_EQ(ds.FieldDef(i).Scale, cases[i].scale);
+    }
+}
+
 TEST_P(QueryDataSetTest, DisplayTextsFollowTheSuitesFormatSettings)
 {
     const TFormatSettings saved = FormatSettingsDefaults();

@@ -157,6 +157,7 @@ bool Tfc_PleaseWait::runShowing(QWidget *caller, TWaitWork work, const DbConnect
     workError_ = nullptr;
     caller_ = caller;
     sWaitErrorText.clear();
+    lastQueryError_.clear();
     LoadingProgBar->setPosition(0);
     if (!keepClock)
         ResetTime();
@@ -195,6 +196,7 @@ void Tfc_PleaseWait::workDone()
     workError_ = worker_->TakeError();
     if (workError_ && queryMode_)
         sWaitErrorText = WaitErrorText(ExceptionText(workError_));
+    lastQueryError_ = sWaitErrorText;
     LoadingProgBar->setPosition(100);
     QApplication::processEvents();
     if (!sWaitErrorText.isEmpty())

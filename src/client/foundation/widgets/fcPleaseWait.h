@@ -43,6 +43,8 @@ public:
     // once the bar has reached 100, and the form closes normally; false then, the query closed.
     // While the form is showing, false at once and the query left as it was.
     bool CallBackQuery(TQueryDataSet &pi_Query, QWidget *pi_Caller);
+    // The message of the last failed query (empty after a run that succeeded).
+    const QString &LastErrorText() const { return lastQueryError_; }
 
     // Display-only mode: modeless, the clock driven by ShowOnlyTimer.
     void StartShow();
@@ -76,6 +78,7 @@ private:
     std::exception_ptr workError_;
     // The message shown when the work ends (a failed query).
     QString sWaitErrorText;
+    QString lastQueryError_;  // kept after the form closed, for the caller
 };
 
 // The run's instance (null until created).

@@ -4,6 +4,8 @@
 #include "fcAddEditXML.h"
 #include "fcCfg.h"
 #include "fcConfig.h"
+#include "fcSourceSQL.h"
+#include "fcSrcFields.h"
 #include "fcVerantixPleaseWait.h"
 
 #include "client/shell/widgets/WindowRegistry.h"
@@ -31,6 +33,14 @@ void RegisterTemplateWindows(TWindowRegistry &registry)
     });
     registry.registerWindow(QStringLiteral("Tfc_Cfg"), [](const TShellContext &context, QWidget *parent) {
         return static_cast<QWidget *>(new Tfc_Cfg(context, parent));
+    });
+    // The Source SQL window, opened by the sequence editor and the source columns window.
+    registry.registerWindow(QStringLiteral("Tfc_SourceSQL"), [](const TShellContext &, QWidget *parent) {
+        return static_cast<QWidget *>(new Tfc_SourceSQL(parent));
+    });
+    // The source columns window, opened by the Data Mapping page and the destination tables window.
+    registry.registerWindow(QStringLiteral("Tfc_SrcFields"), [](const TShellContext &context, QWidget *parent) {
+        return static_cast<QWidget *>(new Tfc_SrcFields(context, parent));
     });
 }
 

@@ -7,6 +7,7 @@
 
 #include "client/common/widgets/ClientControls.h"
 #include "client/common/ucQueryDataSet.h"
+#include "client/common/ucVisualLib.h"
 #include "client/common/widgets/MyDBGrid.h"
 #include "client/common/widgets/fcFindRecord.h"
 #include "client/common/widgets/fcSelect.h"
@@ -24,12 +25,16 @@
 #include "client/templates/ucTemplateSecurityLists.h"
 #include "client/templates/ucTemplateStatus.h"
 #include "client/templates/ucTemplateValidators.h"
+#include "client/templates/ucTemplateTypeLayout.h"
+#include "client/templates/ucSourceColumnsGenerator.h"
+#include "client/foundation/ucKeyCounter.h"
 #include "client/shell/ucMainState.h"
 #include "client/shell/widgets/FolderTreePane.h"
 #include "client/shell/widgets/TemplateListPane.h"
 #include "client/shell/widgets/WindowRegistry.h"
 #include "client/shell/widgets/fcMain.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -39,11 +44,13 @@
 #include <QHeaderView>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QPushButton>
 #include <QSizeGrip>
 #include <QStackedWidget>
@@ -52,6 +59,24 @@
 #include <QWindow>
 
 namespace vx::client {
+
+namespace {
+
+// A list of the box replaced without touching its text (the field it is bound to).
+void ReplaceItems(QComboBox *box, const QStringList &items)
+{
+    const QSignalBlocker block(box);
+    const QString text = box->currentText();
+    box->clear();
+    box->addItems(items);
+    if (box->isEditable())
+        box->setEditText(text);
+    else
+        box->setCurrentIndex(box->findText(text));
+}
+
+} // namespace
+
 
 namespace {
 
@@ -546,6 +571,11 @@ QWidget *Tfc_Config::buildSourcePage()
     edtSrcConnStr = side.connStr;
     cmbSrcDir = side.folder;
     BitBtn5 = side.other;
+    for (QComboBox *listBox : {dbeSrcDBServer, cmbSrcSchema})
+        listBox->installEventFilter(this);
+    // A filled database list belongs to the server it was read from.
+    connect(dbeSrcDBServer, &QComboBox::editTextChanged, this, [this] { ReplaceItems(cmbSrcSchema, {}); });
+    connect(dbeSrcDBServer, &QComboBox::currentTextChanged, this, [this] { ReplaceItems(cmbSrcSchema, {}); });
     cbHasHdr = named(new QCheckBox(QStringLiteral("First row holds the column names"), box), "cbHasHdr");
     dbedtSep = edit("dbedtSep", box);
     edtSrcDateFmt = edit("edtSrcDateFmt", box);
@@ -581,6 +611,11 @@ QWidget *Tfc_Config::buildDestinationPage()
     edtDestConnStr = side.connStr;
     cmbDestDir = side.folder;
     BitBtn6 = side.other;
+    for (QComboBox *listBox : {cmbDestDBServer, cmbDestSchema})
+        listBox->installEventFilter(this);
+    // A filled database list belongs to the server it was read from.
+    connect(cmbDestDBServer, &QComboBox::editTextChanged, this, [this] { ReplaceItems(cmbDestSchema, {}); });
+    connect(cmbDestDBServer, &QComboBox::currentTextChanged, this, [this] { ReplaceItems(cmbDestSchema, {}); });
     edtDestDateFmt = edit("edtDestDateFmt", box);
     edtDestTimeFmt = edit("edtDestTimeFmt", box);
     addRow(form, 7, QStringLiteral("Default Date Format"), edtDestDateFmt);
@@ -722,6 +757,14 @@ void Tfc_Config::wireCommands()
         links_->Refresh();
         source ? ResetSourceConnection() : ResetDestConnection();
     };
+    // A change of type lays the page out; a new row takes the type's presets once the box has
+    // written the type.
+    for (const bool source : {true, false}) {
+        QComboBox *typeBox = source ? dbcmboSrcDBType : dbcmboDestDBType;
+        connect(typeBox, &QComboBox::currentTextChanged, this, [this, source] { ApplyTypeLayout(source, false); });
+        connect(typeBox, &QComboBox::activated, this,
+                [this, source] { QTimer::singleShot(0, this, [this, source] { ApplyTypeLayout(source, true); }); });
+    }
     connect(BitBtn5, &QPushButton::clicked, this, [otherConnection] { otherConnection(true); });
     connect(BitBtn6, &QPushButton::clicked, this, [otherConnection] { otherConnection(false); });
     // Commands whose windows and routines are not part of this program yet say so.
@@ -904,6 +947,116 @@ bool Tfc_Config::TestConnection(bool source)
         return true;
     DisplayErrorBox(error);
     return false;
+}
+
+namespace {
+
+// The caption label of a page's control (its buddy), or null.
+QLabel *labelOf(QWidget *control)
+{
+    for (QLabel *label : control->parentWidget()->findChildren<QLabel *>())
+        if (label->buddy() == control)
+            return label;
+    return nullptr;
+}
+
+void showField(QWidget *control, bool shown, const QString &caption = QString())
+{
+    control->setVisible(shown);
+    if (QLabel *label = labelOf(control)) {
+        label->setVisible(shown);
+        if (!caption.isEmpty())
+            label->setText(caption);
+    }
+}
+
+} // namespace
+
+void Tfc_Config::FillServerList(bool source)
+{
+    QComboBox *box = source ? dbeSrcDBServer : cmbDestDBServer;
+    const QString type = (source ? dbcmboSrcDBType : dbcmboDestDBType)->currentText();
+    if (box->count() > 0 || !TTemplateTypeLayout::OffersServerList(type))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ReplaceItems(box, TTemplateTypeLayout::ServerList(context_.state ? context_.state->lsOLEDBSQLServers : QStringList(),
+                                                      GetComputerNameUpper()));
+    QApplication::restoreOverrideCursor();
+}
+
+void Tfc_Config::FillDatabaseList(bool source)
+{
+    QComboBox *box = source ? cmbSrcSchema : cmbDestSchema;
+    if (box->count() > 0)
+        return;
+    const QString connStr = TTemplateTypeLayout::DatabaseListConnStr(
+        (source ? dbcmboSrcDBType : dbcmboDestDBType)->currentText(),
+        (source ? edSrcPassword : edtDestPassword)->text(), (source ? edtSrcUserName : edtDestUserName)->text(),
+        (source ? dbeSrcDBServer : cmbDestDBServer)->currentText());
+    if (connStr.isEmpty())
+        return;
+    QStringList catalogs;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        GetDatabaseCatalogs(catalogs, connStr, Prompter());
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    ReplaceItems(box, catalogs);
+}
+
+void Tfc_Config::ApplyTypeLayout(bool source, bool preset)
+{
+    const QString type = (source ? dbcmboSrcDBType : dbcmboDestDBType)->currentText();
+    const TSideLayout l = source ? TTemplateTypeLayout::Source(type) : TTemplateTypeLayout::Destination(type);
+    QComboBox *server = source ? dbeSrcDBServer : cmbDestDBServer;
+    // The source's server list belongs to the type it was filled for.
+    if (source)
+        ReplaceItems(server, {});
+    showField(server, l.server, l.serverLabel);
+    showField(source ? cmbSrcSchema : cmbDestSchema, l.schema, l.schemaLabel);
+    showField(source ? edtSrcUserName : edtDestUserName, l.userAndPassword);
+    showField(source ? edSrcPassword : edtDestPassword, l.userAndPassword);
+    showField(source ? edtSrcConnStr : edtDestConnStr, l.connStr, l.connStrLabel);
+    (source ? BitBtn5 : BitBtn6)->setVisible(l.oleDbPresets);
+    showField(source ? cmbSrcDir : cmbDestDir, l.folder, l.folderLabel);
+    if (QWidget *procs = findChild<QWidget *>(source ? "gbSrcProcs" : "gbDestProcs"))
+        procs->setVisible(l.procedures);
+    if (source) {
+        cbHasHdr->setVisible(l.hasHeader);
+        // The delimiter stays reachable for a delimited source: nothing else sets it.
+        showField(dbedtSep, type == "Delimited");
+        showField(edtSrcDateFmt, l.dateTimeFormats);
+        showField(edtSrcTimeFmt, l.dateTimeFormats);
+    } else {
+        showField(edtDestDateFmt, l.dateTimeFormats);
+        showField(edtDestTimeFmt, l.dateTimeFormats);
+    }
+    if (!session_)
+        return;
+    TQueryDataSet &row = source ? session_->qry_IMP_SRC() : session_->qry_IMP_DEST();
+    if (!preset || Open_type == mytView || !row.Active())
+        return;
+    source ? ResetSourceConnection() : ResetDestConnection();
+    bool changed = TTemplateTypeLayout::ApplyPresets(
+        row, source ? TTemplateTypeLayout::SourcePresets(type) : TTemplateTypeLayout::DestinationPresets(type));
+    const QString serverText = row.Text("sDBServer");
+    const bool driverChoice = serverText == "Oracle" || serverText == "Microsoft";
+    QString newServer = serverText;
+    if (l.clearServer || (l.clearDriverChoice && driverChoice))
+        newServer.clear();
+    else if (l.oracleDriverChoice && serverText.isEmpty())
+        newServer = QStringLiteral("Oracle");
+    if (newServer != serverText) {
+        if (row.State() == TDataSetState::Browse)
+            row.Edit();
+        row.SetFieldValue(row.FieldIndex(QStringLiteral("sDBServer")), newServer);
+        changed = true;
+    }
+    if (changed)
+        links_->Refresh();
 }
 
 void Tfc_Config::ResetSourceConnection()
@@ -1631,6 +1784,15 @@ bool Tfc_Config::eventFilter(QObject *watched, QEvent *event)
 {
     if (dataMappingEvent(watched, event))
         return true;
+    // The server lists fill as they drop down, the database lists as their box is entered.
+    if (watched == dbeSrcDBServer || watched == cmbDestDBServer) {
+        const auto *key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(event) : nullptr;
+        if (event->type() == QEvent::MouseButtonPress
+            || (key && (key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down && key->modifiers() & Qt::AltModifier))))
+            guarded([&] { FillServerList(watched == dbeSrcDBServer); });
+    }
+    if ((watched == cmbSrcSchema || watched == cmbDestSchema) && event->type() == QEvent::FocusIn)
+        guarded([&] { FillDatabaseList(watched == cmbSrcSchema); });
     if (watched == pnlTitle || watched == lblTitle) {
         if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
             if (QWindow *w = windowHandle())
@@ -1751,6 +1913,58 @@ void Tfc_Config::ShowXmlList()
         if (columns[size_t(i)].FieldName.compare(QLatin1String("sXmlElement"), Qt::CaseInsensitive) == 0)
             header->moveSection(header->visualIndex(i), header->count() - 1);
     btnEditXml->setEnabled(elements);
+}
+
+// ---- the Source SQL window's owner ------------------------------------------------------------
+
+const TRowSet &Tfc_Config::SourceRow() const { return session_->qry_IMP_SRC(); }
+
+const TRowSet &Tfc_Config::SequenceRow() const { return session_->qry_Imp_Cfg(); }
+
+TTestConnection Tfc_Config::OpenSourceConnection()
+{
+    // Built again from the page on every run, as Set_Src_DB with bCloseFirst does; kept by the
+    // window that runs on it.
+    const TConnectionValues values =
+        TConnectionValues::FromRow(TConnectionSide::Source, session_->qry_IMP_SRC(), edSrcPassword->text());
+    const TRepositoryTarget repository{context_.dm->iDBType, context_.dm->sADOString};
+    TTestConnection test = TTemplateConnections::OpenTestConnection(values, *context_.dm->dbMain, repository);
+    srcConnected_ = test.ok;
+    PageControl->setTabData(pgSource, test.ok ? 2 : 1);
+    return test;
+}
+
+void Tfc_Config::SetRunError(const QString &text)
+{
+    if (context_.state)
+        context_.state->sError = text;
+}
+
+bool Tfc_Config::SequenceHasSourceColumns() const
+{
+    TQueryDataSet &fields = session_->qry_Imp_Src_Fld();
+    return fields.Active() && fields.RecordCount() > 0;
+}
+
+void Tfc_Config::GenerateSourceColumns(const TQueryDataSet &result)
+{
+    // GenerateSrcFlds: the first run of a sequence without columns gives it the result's columns.
+    TQueryDataSet &cfg = session_->qry_Imp_Cfg();
+    TQueryDataSet &src = session_->qry_IMP_SRC();
+    const TSourceColumnKeys keys{cfg.Integer("iCfgCode"), cfg.Integer("iMainCode"), cfg.Integer("iVerNum")};
+    try {
+        TSourceColumnsGenerator::Write(
+            session_->EditBuffer(), keys,
+            TSourceColumnsGenerator::FromResult(result, src.Text("sDBType"), src.Text("sSrcDateFmt"),
+                                                src.Text("sSrcTimeFmt"), true),
+            true, [this] { return TKeyCounter::Next(context_.dm->counterConnection(), QStringLiteral("SEQ_ImpFldCode")); });
+    } catch (const std::exception &e) {
+        DisplayErrorBox(QString::fromUtf8(e.what()));
+    }
+    TQueryDataSet &fields = session_->qry_Imp_Src_Fld();
+    fields.Close();
+    fields.Open();
+    fields.First();
 }
 
 } // namespace vx::client

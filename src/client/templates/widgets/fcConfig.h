@@ -7,6 +7,7 @@
 #include "client/shell/ucTemplateEditors.h"
 #include "client/templates/ucConfigSession.h"
 #include "client/templates/ucSequenceCommands.h"
+#include "client/templates/ucSourceSqlOwner.h"
 #include "client/templates/ucTemplatePageChecks.h"
 #include "common/ucAppConstants.h"
 #include "client/shell/widgets/ShellContext.h"
@@ -42,7 +43,11 @@ class TTemplateEditorLink;
 class Tfc_FindRecord;
 class TWindowRegistry;
 
-class Tfc_Config : public QWidget, public TTemplateEditor, public TConfigSessionWindow, public TSequenceEditorCaller {
+class Tfc_Config : public QWidget,
+                   public TTemplateEditor,
+                   public TConfigSessionWindow,
+                   public TSequenceEditorCaller,
+                   public TSourceSqlOwner {
     Q_OBJECT
     // The source column the source columns window saved last; the page positions on it.
     Q_PROPERTY(QString sCurrentFieldName MEMBER sCurrentFieldName)
@@ -97,6 +102,13 @@ public:
     void ShowSequencesGroup() override;
     // After the sequence editor's source SQL changed: the source columns window regenerates them.
     void OpenSourceColumnsWindow() override;
+    // ---- TSourceSqlOwner (the Source SQL window) --------------------------------------------
+    const TRowSet &SourceRow() const override;
+    const TRowSet &SequenceRow() const override;
+    TTestConnection OpenSourceConnection() override;
+    void SetRunError(const QString &text) override;
+    bool SequenceHasSourceColumns() const override;
+    void GenerateSourceColumns(const TQueryDataSet &result) override;
 
     // ---- public state -----------------------------------------------------------------------
     TMyOpenType Open_type = mytView;
@@ -118,6 +130,14 @@ public:
     // opened again at the next page change.
     void ResetSourceConnection();
     void ResetDestConnection();
+    // Lays the side's page out for the type its box shows (dbcmboSrcDBTypeChange,
+    // dbcmboDestDBTypeChange); with `preset` a row being inserted takes the type's presets.
+    void ApplyTypeLayout(bool source, bool preset);
+    // The server box dropping down with an empty list: the SQL Server kinds get the main window's
+    // enumerated servers, or the computer's name. The database box entered with an empty list:
+    // the catalogues the side's listing string reaches.
+    void FillServerList(bool source);
+    void FillDatabaseList(bool source);
 
     // ---- commands ---------------------------------------------------------------------------
     // Save (the Save button); false when a check or the commit failed.

@@ -5,6 +5,15 @@
 #include "TemplateWindowTestSetup.h"
 #include "client/common/widgets/MyDBGrid.h"
 #include "client/templates/widgets/fcAddEditXML.h"
+#include "TemplateCommandsFixture.h"
+#include "WidgetTestSupport.h"
+#include "client/common/ucQueryDataSet.h"
+#include "client/common/widgets/ClientControls.h"
+#include "client/shell/widgets/TemplateListPane.h"
+#include "client/shell/widgets/WindowRegistry.h"
+#include "client/shell/widgets/fcMain.h"
+#include "client/templates/widgets/TemplateWindows.h"
+#include "client/templates/widgets/fcConfig.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +25,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QStackedWidget>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -520,6 +530,61 @@ TEST_P(TemplateWindowTest, DataMappingPageNeedsBothConnections)
         QTest::qWait(0);
         EXPECT_FALSE(window);
     }
+}
+
+// A change of type lays each connection page out for the type and presets the new rows.
+TEST_P(TemplateWindowTest, ConnectionPagesFollowTheirDatabaseType)
+{
+    QPointer<Tfc_Config> window = openNew();
+    ASSERT_TRUE(window);
+    const auto choose = [](QComboBox *box, const QString &type) {
+        const int index = box->findText(type);
+        ASSERT_GE(index, 0) << type.toStdString();
+        box->setCurrentIndex(index);
+        // What a person's choice sends.
+        emit box->activated(index);
+        emit box->textActivated(type);
+        QTest::qWait(0);
+    };
+    const auto shown = [](QWidget *page, QWidget *w) { return w->isVisibleTo(page); };
+    struct Case {
+        bool source;
+        const char *type;
+        bool server, schema, user, connStr, folder;
+    };
+    const Case cases[] = {
+        {true, "SQL Server", true, true, true, false, false},  {true, "Oracle", false, true, true, false, false},
+        {true, "DB2", true, true, true, true, false},          {true, "OLE DB", false, false, false, true, false},
+        {true, "Delimited", false, false, false, false, true}, {true, "Plug-in", false, false, false, false, true},
+        {false, "ODBC", false, true, true, false, false},      {false, "OLE DB", false, false, false, true, false},
+        {false, "File", false, false, false, false, false},    {false, "Plug-in", false, false, false, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.source ? "source " : "destination ") + c.type);
+        QWidget *page = c.source ? window->tabshtSource : window->TabSheet3;
+        window->pages->setCurrentWidget(page);
+        choose(c.source ? window->dbcmboSrcDBType : window->dbcmboDestDBType, c.type);
+        EXPECT_EQ(shown(page, c.source ? window->dbeSrcDBServer : window->cmbDestDBServer), c.server);
+        EXPECT_EQ(shown(page, c.source ? window->cmbSrcSchema : window->cmbDestSchema), c.schema);
+        EXPECT_EQ(shown(page, c.source ? window->edtSrcUserName : window->edtDestUserName), c.user);
+        EXPECT_EQ(shown(page, c.source ? window->edtSrcConnStr : window->edtDestConnStr), c.connStr);
+        EXPECT_EQ(shown(page, c.source ? window->cmbSrcDir : window->cmbDestDir), c.folder);
+        vxtest::SaveGrab(window, picture(QString("%1_%2").arg(c.source ? "source" : "destination", c.type)
+                                             .replace(' ', '_')));
+    }
+    // The new source row took the delimited presets; a DB2 choice emptied the connection text.
+    window->pages->setCurrentWidget(window->tabshtSource);
+    choose(window->dbcmboSrcDBType, "Delimited");
+    EXPECT_EQ(window->dbedtSep->text(), ",");
+    EXPECT_FALSE(window->cbHasHdr->isChecked());
+    TQueryDataSet &src = window->Session().qry_IMP_SRC();
+    EXPECT_TRUE(src.Text("sDBServer").isEmpty());  // Oracle's driver choice did not stay as a host
+    src.SetFieldValue(src.FieldIndex("sDBConnStr"), "leftover");
+    choose(window->dbcmboSrcDBType, "DB2");
+    EXPECT_TRUE(src.Text("sDBConnStr").isEmpty());
+    prompter.answerNextQuestion(mrNo);
+    window->close();
+    QTest::qWait(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TemplateWindowTest, testing::Values(Backend::Sqlite, Backend::Postgres),

@@ -1,0 +1,183 @@
+#include "ucSourceColumnsGenerator.h"
+
+#include "client/common/ucVisualLib.h"
+#include "common/DLLInterface.h"
+#include "common/ucDateRoutines.h"
+#include "common/vxSqlStatement.h"
+#include "platform/vxError.h"
+
+namespace vx::client {
+
+namespace {
+
+// The instant the test values show: 2022-02-28 13:50:40.999.
+TDateTime testInstant(bool date, bool time)
+{
+    TDateTime d = 0, t = 0;
+    if (date)
+        d = EncodeDate(2022, 2, 28);
+    if (time)
+        TryEncodeTime(13, 50, 40, 999, t);
+    return d + t;
+}
+
+} // namespace
+
+QString TSourceColumnsGenerator::TestValue(TFieldType type, const QString &dateFmt, const QString &timeFmt)
+{
+    switch (type) {
+    case ftDateTime: return FormatDateTimeText(dateFmt + ' ' + timeFmt, testInstant(true, true));
+    case ftDate: return FormatDateTimeText(dateFmt, testInstant(true, false));
+    case ftTime: return FormatDateTimeText(timeFmt, testInstant(false, true));
+    case ftSmallint: case ftInteger: case ftWord: case ftLargeint: case ftShortint: case ftAutoInc: case ftBCD:
+        return QStringLiteral("1234567890");
+    case ftFloat: case ftCurrency: case ftExtended:
+        return QStringLiteral("1234567890.99");
+    default:
+        return QStringLiteral("ABCDE - FGHIJ - KLMNO - PQRST - UVWXYZ");
+    }
+}
+
+QList<TGeneratedColumn> TSourceColumnsGenerator::FromResult(const TQueryDataSet &result, const QString &sSrcDBType,
+                                                            const QString &dateFmt, const QString &timeFmt,
+                                                            bool integerFromPrecision)
+{
+    QList<TGeneratedColumn> columns;
+    for (int i = 0; i < result.FieldCount(); ++i) {
+        const TFieldDef &f = result.FieldDef(i);
+        if (f.Name.trimmed().isEmpty())
+            continue;
+        TGeneratedColumn c;
+        c.name = f.Name.toUpper();
+        c.type = FieldTypeToTypeName(f.DataType, sSrcDBType, f.Size);
+        if (c.type == "INTEGER") {
+            c.len = f.Precision == 0 && !integerFromPrecision ? 10 : f.Precision;
+            c.decimals = f.Scale;
+        } else if (c.type == "FLOAT" || c.type == "CURRENCY") {
+            c.len = f.Precision;
+            c.decimals = f.Scale;
+        } else {
+            c.len = f.Size;
+        }
+        c.testValue = TestValue(f.DataType, dateFmt, timeFmt);
+        columns.append(c);
+    }
+    return columns;
+}
+
+QList<TGeneratedColumn> TSourceColumnsGenerator::FromPlugInDefinitions(
+    const QStringList &definitions, const std::function<void(const QString &, QString &, QString &, int &, int &)> &parse)
+{
+    QList<TGeneratedColumn> columns;
+    for (const QString &definition : definitions) {
+        if (definition.trimmed().isEmpty())
+            continue;
+        TGeneratedColumn c;
+        QString type;
+        parse(definition, c.name, type, c.len, c.decimals);
+        c.type = type.toUpper();
+        columns.append(c);
+    }
+    return columns;
+}
+
+QList<TGeneratedColumn> TSourceColumnsGenerator::ReadPlugInColumns(const QString &pluginFile)
+{
+    TDLLInterface plugIn(pluginFile, true, 2000);
+    plugIn.Open(QStringLiteral("Design-Mode"), 0);
+    const QStringList definitions = plugIn.GetFieldsDef().split(u';');
+    const QList<TGeneratedColumn> columns = FromPlugInDefinitions(
+        definitions, [&plugIn](const QString &source, QString &name, QString &type, int &length, int &scale) {
+            plugIn.GetFieldDef(source, name, type, length, scale);
+        });
+    plugIn.Close();
+    return columns;
+}
+
+QString TSourceColumnsGenerator::Refusal(const QList<TGeneratedColumn> &columns)
+{
+    if (columns.size() > kMaxColumns)
+        return QString("The source has %1 columns; a sequence holds at most %2.").arg(columns.size()).arg(kMaxColumns);
+    for (const TGeneratedColumn &c : columns)
+        if (c.name.size() > kMaxNameLength)
+            return QString("The column name %1 is longer than %2 characters.").arg(c.name).arg(kMaxNameLength);
+    return {};
+}
+
+void TSourceColumnsGenerator::Write(DbConnection &db, const TSourceColumnKeys &keys,
+                                    const QList<TGeneratedColumn> &columns, bool removeVirtual,
+                                    const std::function<qint64()> &nextCode)
+{
+    const QString refusal = Refusal(columns);
+    if (!refusal.isEmpty())
+        throw EVxError(refusal);
+    const auto bindKeys = [&](SqlStatement &q) {
+        q.setValue(u"iCfgCode", keys.iCfgCode);
+        q.setValue(u"iMainCode", keys.iMainCode);
+        q.setValue(u"iVerNum", keys.iVerNum);
+    };
+    // The codes are drawn before the transaction: the counter lives in the repository.
+    QList<qint64> codes;
+    for (int i = 0; i < columns.size(); ++i)
+        codes << nextCode();
+    db.inOwnTransaction([&] {
+        SqlStatement q(db);
+        q.setSql("Delete from Imp_Rules where iRuleType = 0 and iCfgCode = :iCfgCode\n"
+                 "and iMainCode = :iMainCode and iVerNum = :iVerNum");
+        bindKeys(q);
+        q.exec();
+        q.setSql(QString("Delete from Imp_Src_Fld where iCfgCode = :iCfgCode and iVerNum = :iVerNum\n"
+                         " and iMainCode = :iMainCode")
+                 + (removeVirtual ? QString() : QStringLiteral("\n and iVertual = 0")));
+        bindKeys(q);
+        q.exec();
+        // The kept virtual columns, in their present order, step aside (negative positions) so
+        // that the generated ones can take 1, 2, ...; they follow them afterwards.
+        QList<qint64> virtualCodes;
+        if (!removeVirtual) {
+            SqlStatement list(db);
+            list.setSql("select iFldCode from Imp_Src_Fld where iCfgCode = :iCfgCode and iMainCode = :iMainCode "
+                        "and iVerNum = :iVerNum and iVertual <> 0 order by iFldPosInFile, iFldCode");
+            bindKeys(list);
+            list.exec();
+            while (list.next())
+                virtualCodes << qint64(list.numberValue(0));
+            list.close();
+            if (columns.size() + virtualCodes.size() > kMaxColumns)
+                throw EVxError(QString("The source has %1 columns with its virtual ones; a sequence holds at most %2.")
+                                   .arg(columns.size() + virtualCodes.size())
+                                   .arg(kMaxColumns));
+        }
+        const auto placeVirtual = [&](int first) {
+            for (int i = 0; i < virtualCodes.size(); ++i) {
+                q.setSql("update Imp_Src_Fld set iFldPosInFile = :iFldPosInFile where iFldCode = :iFldCode and "
+                         "iCfgCode = :iCfgCode and iMainCode = :iMainCode and iVerNum = :iVerNum");
+                bindKeys(q);
+                q.setValue(u"iFldPosInFile", first < 0 ? -(i + 1) : first + i);
+                q.setValue(u"iFldCode", virtualCodes[i]);
+                q.exec();
+            }
+        };
+        placeVirtual(-1);
+        for (int i = 0; i < columns.size(); ++i) {
+            const TGeneratedColumn &c = columns[i];
+            q.setSql("insert into Imp_Src_Fld (iFldCode, iCfgCode, iMainCode, iVerNum, sFldName, sFldMap, iVertual, "
+                     "sFldType, iFldLen, iDecimals, iFldPosInFile, iFldStratPos, sFldDefValue) values (:iFldCode, "
+                     ":iCfgCode, :iMainCode, :iVerNum, :sFldName, :sFldMap, 0, :sFldType, :iFldLen, :iDecimals, "
+                     ":iFldPosInFile, 1, :sFldDefValue)");
+            bindKeys(q);
+            q.setValue(u"iFldCode", codes[i]);
+            q.setValue(u"sFldName", c.name);
+            q.setValue(u"sFldMap", c.name);
+            q.setValue(u"sFldType", c.type);
+            q.setValue(u"iFldLen", c.len);
+            q.setValue(u"iDecimals", c.decimals);
+            q.setValue(u"iFldPosInFile", i + 1);
+            q.setValue(u"sFldDefValue", c.testValue.isEmpty() ? QVariant() : QVariant(c.testValue));
+            q.exec();
+        }
+        placeVirtual(int(columns.size()) + 1);
+    });
+}
+
+} // namespace vx::client
