@@ -25,6 +25,10 @@ namespace vx::client {
 class TMainWindowLink;
 class TRepositoryChooser;
 
+// The families of reference lists the rule editor loads into its engine once and reloads after
+// a window changed them.
+enum class TReferenceList { TransTables, BusGroups, PatternGroups, ParseAddress };
+
 class Tdm_main : public QObject {
     Q_OBJECT
 public:
@@ -170,6 +174,11 @@ public:
 
     // The design text of the job journal statement, placeholders included.
     static const QString kJobJournalSql;
+
+signals:
+    // A reference-list window changed lists of this family: the rule editor loads them again
+    // before it next evaluates a rule that uses them.
+    void ReferenceListChanged(vx::client::TReferenceList list);
 
 private:
     // Opens a connection of the repository's kind; SQLite files must exist.

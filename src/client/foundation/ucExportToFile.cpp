@@ -413,11 +413,12 @@ void TExportToFile::processPendingEvents()
     lastEvents_.start();
 }
 
-bool ExportGridAsCsv(TExportGrid &grid, const QString &fileName, const QString &replaceQuestion)
+bool ExportGridAsCsv(TExportGrid &grid, const QString &fileName, const QString &replaceQuestion,
+                     TExportEncoding encoding)
 {
     if (QFileInfo::exists(fileName) && ConfirmYesNo(replaceQuestion) == mrNo)
         return false;
-    TExportToFile exporter(fileName);
+    TExportToFile exporter(fileName, encoding);
     return exporter.WriteToFileDirect(grid, QStringLiteral(","), QStringLiteral("\""));
 }
 

@@ -12,6 +12,7 @@
 #include "client/shell/widgets/SystemWindows.h"
 #include "client/shell/widgets/WindowRegistry.h"
 #include "client/mapping/widgets/MappingWindows.h"
+#include "client/refdata/widgets/RefdataWindows.h"
 #include "client/templates/widgets/TemplateWindows.h"
 
 int main(int argc, char **argv)
@@ -30,6 +31,7 @@ int main(int argc, char **argv)
     vx::client::RegisterJobWindows(registry);
     vx::client::RegisterRepositoryWindows(registry);
     vx::client::RegisterMappingWindows(registry);
+    vx::client::RegisterRefdataWindows(registry);
 
     vx::client::TMainState state;
     vx::client::TClientStartupWindows windows(state, registry);

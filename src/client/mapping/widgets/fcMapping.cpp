@@ -82,6 +82,16 @@ Tfc_Mapping::Tfc_Mapping(const TShellContext &context, QWidget *parent) : Tfc_ba
     Tdm_main &dm = *context_.dm;
     engine_ = std::make_unique<TMappingEngine>(dm.counterConnection(), context_.state ? context_.state->sUserID : QString());
     editor_ = std::make_unique<TMappingEditor>(*engine_, dm);
+    // The reference-list windows tell which family they changed; it is loaded again when a rule
+    // next needs it.
+    connect(&dm, &Tdm_main::ReferenceListChanged, this, [this](TReferenceList list) {
+        switch (list) {
+        case TReferenceList::TransTables: engine_->bLoadedTransTable = false; break;
+        case TReferenceList::BusGroups: engine_->bLoadedBusGroups = false; break;
+        case TReferenceList::PatternGroups: engine_->bLoadedPatternGrps = false; break;
+        case TReferenceList::ParseAddress: engine_->bLoadedParseAddress = false; break;
+        }
+    });
     editor_->ShowResult = [this](TMappingEditor &editor) {
         Tfc_MappResult dialog(editor, this);
         dialog.setWindowTitle(windowTitle());

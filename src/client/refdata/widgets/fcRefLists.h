@@ -1,0 +1,68 @@
+#pragma once
+// The master/detail windows of the reference lists: "Translation Tables" (Tfc_Dictionary),
+// "Business Groups" (Tfc_Groups) and "Regular Expressions" (Tfc_PattrnGrps). The headers above
+// with their buttons, the current header's items below with theirs, a search bar over each;
+// the folder import, the exports and the Nimbrix refresh run behind the wait form on a worker
+// with its own connection. Thin over TMasterDetailStore / TPatternStore.
+#include "client/common/widgets/fcbase.h"
+#include "client/shell/widgets/ShellContext.h"
+
+#include <memory>
+
+class QGroupBox;
+class QPushButton;
+
+namespace vx::client {
+
+class TGridSearchBar;
+class TMasterDetailStore;
+class TMyDBGrid;
+struct TMasterDetailSpec;
+
+class Tfc_RefLists : public Tfc_base {
+    Q_OBJECT
+public:
+    Tfc_RefLists(const TShellContext &context, const TMasterDetailSpec &spec, QWidget *parent = nullptr);
+    ~Tfc_RefLists() override;
+
+    TMasterDetailStore &Store() { return *store_; }
+
+    QGroupBox *grpHeaders, *grpItems;
+    TMyDBGrid *dbgHeaders, *dbgItems;
+    TGridSearchBar *searchHeaders, *searchItems;
+    QPushButton *btnEdit, *btnNew, *btnDelete, *btnImportFolder, *BitBtn1, *btnNimbrix = nullptr;
+    QPushButton *btnDetEdit, *btnDetNew, *btnDetDelete, *btnDetDeleteAll, *btnImport, *btnExport, *btnClose;
+    QPushButton *btnResequence = nullptr, *btnMvUp = nullptr, *btnMvDown = nullptr;
+    QString sNimbrix_Translation_Tables;
+
+    void FormShow();
+    void UpdateButtons();
+    void btnNewClick();
+    void btnEditClick();
+    void btnDeleteClick();
+    void btnDetNewClick();
+    void btnDetEditClick();
+    void btnDetDeleteClick();
+    void btnDetDeleteAllClick();
+    // The folder import; an empty folder (or mode) asks for it. mode "Merge" or "Purge".
+    void btnImportFolderClick(QString folder = QString(), QString mode = QString());
+    void BitBtn1Click(QString folder = QString());
+    void btnNimbrixClick();
+    void btnImportClick();
+    void btnExportClick(QString fileName = QString());
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void refreshCaptions();
+    void walkFolder(const QString &folder, bool merge, const QString &logText);
+    void showColumns();
+
+    TShellContext context_;
+    const TMasterDetailSpec &spec_;
+    std::unique_ptr<TMasterDetailStore> store_;
+    bool shown_ = false;
+};
+
+} // namespace vx::client
