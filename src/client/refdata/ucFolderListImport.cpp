@@ -27,7 +27,7 @@ QString CounterOf(TReferenceList list)
 
 } // namespace
 
-TFolderListImport::TFolderListImport(Tdm_main &dm, DbConnection &db, const TMasterDetailSpec &spec)
+TFolderListImport::TFolderListImport(Tdm_main *dm, DbConnection &db, const TMasterDetailSpec &spec)
     : dm_(dm), db_(db), spec_(spec)
 {
 }
@@ -49,7 +49,8 @@ QStringList TFolderListImport::Run(const QString &folder, bool merge, const QStr
         if (Progress)
             Progress(file, iRows);
     }
-    dm_.InsertActionLog(db_, spec_.folderActionType, logText);
+    if (dm_)
+        dm_->InsertActionLog(db_, spec_.folderActionType, logText);
     return failures;
 }
 

@@ -13,8 +13,8 @@ namespace vx::client {
 class TFolderListImport {
 public:
     // `db` is the connection the walk works on (the wait form's worker's); the action log entry
-    // is written through the data module on that connection.
-    TFolderListImport(Tdm_main &dm, DbConnection &db, const TMasterDetailSpec &spec);
+    // is written through the data module on that connection (none without a data module).
+    TFolderListImport(Tdm_main *dm, DbConnection &db, const TMasterDetailSpec &spec);
 
     // Called after each file and every few rows (the caller throttles its repaint).
     std::function<void(const QString &file, int rows)> Progress;
@@ -35,7 +35,7 @@ private:
     void deleteList(double code);
     void importItems(const QString &path, double code);
 
-    Tdm_main &dm_;
+    Tdm_main *dm_;
     DbConnection &db_;
     const TMasterDetailSpec &spec_;
 };

@@ -34,7 +34,7 @@ protected:
     }
     QStringList folderImport(const TMasterDetailSpec &spec, const QString &folder, bool merge)
     {
-        TFolderListImport walk(*dm, db(), spec);
+        TFolderListImport walk(dm.get(), db(), spec);
         return walk.Run(folder, merge, "Folder Name: " + folder);
     }
 };

@@ -289,7 +289,7 @@ void Tfc_RefLists::walkFolder(const QString &folder, bool merge, const QString &
         CreatePleaseWait(window()).CallBack(
             this,
             [&](TWaitWorkContext &worker) {
-                TFolderListImport walk(dm, worker.Connection(), spec_);
+                TFolderListImport walk(&dm, worker.Connection(), spec_);
                 failures = walk.Run(folder, merge, logText);
             },
             dm.dbMain.get());
