@@ -413,12 +413,11 @@ void TExportToFile::processPendingEvents()
     lastEvents_.start();
 }
 
-bool ExportGridAsCsv(TExportGrid &grid, const QString &fileName, const QString &replaceQuestion,
-                     TExportEncoding encoding)
+bool ExportGridAsCsv(TExportGrid &grid, const QString &fileName, const QString &replaceQuestion)
 {
     if (QFileInfo::exists(fileName) && ConfirmYesNo(replaceQuestion) == mrNo)
         return false;
-    TExportToFile exporter(fileName, encoding);
+    TExportToFile exporter(fileName);
     return exporter.WriteToFileDirect(grid, QStringLiteral(","), QStringLiteral("\""));
 }
 

@@ -158,9 +158,7 @@ private:
 
 // A list's export as the list windows run it: an existing file is replaced only after Yes to
 // `replaceQuestion` (the catalogue's message 13 with the file name), then the grid is written
-// with "," between values and double quotes around them (reference lists in UTF-8 with the
-// byte-order mark). False when nothing was written.
-bool ExportGridAsCsv(TExportGrid &grid, const QString &fileName, const QString &replaceQuestion,
-                     TExportEncoding encoding = TExportEncoding::Ansi);
+// with "," between values and double quotes around them. False when nothing was written.
+bool ExportGridAsCsv(TExportGrid &grid, const QString &fileName, const QString &replaceQuestion);
 
 } // namespace vx::client
