@@ -12,6 +12,8 @@
 
 namespace vx::client {
 
+class TCsvListFile;
+
 enum class TCsvListKind { TransItems, GroupItems, Patterns, Countries, Localities, Streets };
 
 // The kind by the name the opener hands over ("TransItems", ...); raises for another name.
@@ -47,7 +49,7 @@ public:
     TRefOutcome Run(const QString &path, bool hasHeader);
 
 private:
-    TRefOutcome loadTransItems(class TCsvListFile &file, bool groups);
+    TRefOutcome loadTransItems(TCsvListFile &file, bool groups);
     TRefOutcome loadPatterns(TCsvListFile &file);
     TRefOutcome loadCountries(TCsvListFile &file);
     TRefOutcome loadLocalities(TCsvListFile &file);

@@ -53,7 +53,7 @@ TEST_P(AddressListsTest, WhatEachDeleteKeeps)
     EXPECT_EQ(lists.LocalityCountText(), "Locality Count: 0");
     lists.DeleteAllCountries();
     EXPECT_EQ(counts(), "0 4 2 0 0");
-    EXPECT_EQ(flags(), (QList<TReferenceList>{3, TReferenceList::ParseAddress}));
+    EXPECT_EQ(flags(), QList<TReferenceList>(3, TReferenceList::ParseAddress));
     EXPECT_EQ(lists.DeleteCountryLocalities().sText, "No available countries");
 }
 

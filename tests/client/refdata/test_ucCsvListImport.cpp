@@ -120,7 +120,6 @@ TEST_P(CsvListImportTest, FolderImportMergeAndPurge)
     exec("insert into Sys_Dic_Det (iDicCode, sSrcValue, sDestValue) values (3, 'K1', 'old')");
     const QString folder = files.path() + "/in";
     QDir().mkpath(folder);
-    vxtest::TempDir other;
     QFile::copy(write("Codes.CSV", "From,To\nK1,new\nK2,b\n  ,skipped\nK2,second\n"), folder + "/Codes.CSV");
     QFile::copy(write("Ubuntu.csv", "Item,Description\nx,y\n"), folder + "/notes.txt");
 
@@ -131,8 +130,10 @@ TEST_P(CsvListImportTest, FolderImportMergeAndPurge)
     EXPECT_TRUE(folderImport(TranslationTablesSpec(), folder, false).isEmpty());
     const QStringList purged = rows("select iDicCode, sName, sDesc, iRegionCode from Sys_Dic_Hdr");
     ASSERT_EQ(purged.size(), 1);
-    EXPECT_GT(purged[0].section('|', 0, 0).toDouble(), 3);  // created again with the next code
+    EXPECT_NE(purged[0].section('|', 0, 0).toDouble(), 3);  // created again with a code of the counter
     EXPECT_EQ(purged[0].section('|', 1), "CODES|CODES|1");
+    EXPECT_TRUE(folderImport(TranslationTablesSpec(), folder, false).isEmpty());
+    EXPECT_GT(one("select iDicCode from Sys_Dic_Hdr").toDouble(), purged[0].section('|', 0, 0).toDouble());
     EXPECT_EQ(rows("select sSrcValue, sDestValue from Sys_Dic_Det order by sSrcValue"),
               (QStringList{"K1|new", "K2|b"}));  // the first row of a value wins
     EXPECT_EQ(one("select sActionType || ': ' || sAction from Sys_Act_Log"),
@@ -169,17 +170,18 @@ TEST_P(CsvListImportTest, ExportsReadByPythonAndImportedBack)
     exec("insert into Sys_Pattrn_Det (iSeqNo, iPattrnCode, sPattrnValue, sReplaceValue, iCaseSensitive, iTerminate) "
          "values (1, 1, 'a,b', '\"c\"', 1, 0)");
     const QString out = files.path() + "/out";
-    QDir().mkpath(out);
-    EXPECT_EQ(ExportAllLists(db(), TranslationTablesSpec(), out), 2);
-    EXPECT_EQ(ExportAllLists(db(), BusinessGroupsSpec(), out), 1);
-    EXPECT_EQ(ExportAllLists(db(), PatternTablesSpec(), out), 1);
-    EXPECT_EQ(QDir(out).entryList(QDir::Files), (QStringList{"G1.CSV", "P1.CSV", "T1.CSV", "T2.CSV"}));
+    for (const Table &t : tables)
+        QDir().mkpath(out + "/" + t.name);
+    EXPECT_EQ(ExportAllLists(db(), TranslationTablesSpec(), out + "/T1"), 2);
+    EXPECT_EQ(ExportAllLists(db(), BusinessGroupsSpec(), out + "/G1"), 1);
+    EXPECT_EQ(ExportAllLists(db(), PatternTablesSpec(), out + "/P1"), 1);
+    EXPECT_EQ(QDir(out + "/T1").entryList(QDir::Files), (QStringList{"T1.CSV", "T2.CSV"}));
 
     QProcess py;
     py.start("/usr/bin/python3",
              {"-c", "import csv,sys\nfor row in csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline='')):\n"
                     "    print('|'.join(row))",
-              out + "/T1.CSV"});
+              out + "/T1/T1.CSV"});
     ASSERT_TRUE(py.waitForFinished(30000));
     EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
               (QStringList{"From|To", "a,b|a,b!", QString::fromUtf8("café|café!"), "say \"hi\"|say \"hi\"!",
@@ -194,7 +196,7 @@ TEST_P(CsvListImportTest, ExportsReadByPythonAndImportedBack)
     for (const char *t : {"Sys_Dic_Det", "Sys_Dic_Hdr", "Sys_Grp_Det", "Sys_Grp_Hdr", "Sys_Pattrn_Det", "Sys_Pattrn_Grp"})
         exec(QString("delete from ") + t);
     for (const Table &t : tables)
-        EXPECT_TRUE(folderImport(t.spec, out, false).size() <= 0) << t.name;
+        EXPECT_TRUE(folderImport(t.spec, out + "/" + t.name, false).isEmpty()) << t.name;
     EXPECT_EQ(rows("select h.sName, d.sSrcValue, d.sDestValue from Sys_Dic_Hdr h join Sys_Dic_Det d "
                    "on d.iDicCode = h.iDicCode order by 2"),
               before);

@@ -39,7 +39,7 @@ TEST_P(MasterDetailStoreTest, HeaderNamesStoredOrRefused)
         store.NewHeader();
         store.Headers().SetFieldValue(store.Headers().FieldIndex("sName"), QString::fromUtf8(c.typed));
         const TRefOutcome out = store.SaveHeader();
-        const QString where = QString(c.family) + " '" + c.typed + "'";
+        const QString where = QString(QLatin1Char(c.family)) + " '" + c.typed + "'";
         EXPECT_EQ(out.iMsg, c.msg) << where.toStdString();
         if (c.stored) {
             EXPECT_EQ(one("select sName from " + store.Spec().hdrTable + " where sName = '" + c.stored + "'"),
@@ -174,6 +174,7 @@ TEST_P(MasterDetailStoreTest, PatternTablesRefuseBadExpressionsAndRunTheirChain)
         // The server's loaders give a rule the same chain.
         EXPECT_EQ(rule(QString("Regexp_ReplaceTbl(\"chain\", \"%1\", _FALSE)").arg(c.input)), c.output);
     }
+    store.Items().First();
     store.MoveDown();
     EXPECT_EQ(rows("select sPattrnValue from Sys_Pattrn_Det order by iSeqNo"), (QStringList{"b", "a"}));
     store.DeleteAllItems();
