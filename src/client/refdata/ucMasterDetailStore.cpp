@@ -102,6 +102,17 @@ void TMasterDetailStore::Reopen()
         Items().Open();
 }
 
+void TMasterDetailStore::ReopenItems()
+{
+    TQueryDataSet &d = Items();
+    d.Close();
+    // The pattern list follows its table through the table list's moves, not a link: a table
+    // just saved has not moved, so its code is set here.
+    if (spec_.list == TReferenceList::PatternGroups)
+        d.SetParam(spec_.key, HasHeader() ? Headers().Value(spec_.key) : QVariant());
+    d.Open();
+}
+
 bool TMasterDetailStore::HasHeader() const
 {
     return Headers().Active() && Headers().RecordCount() > 0 && !Headers().Eof();
@@ -276,8 +287,7 @@ void TMasterDetailStore::DeleteItem()
     q.setValue(u"code", currentCode());
     q.setValue(u"v", Items().Value(spec_.valueField));
     q.exec();
-    Items().Close();
-    Items().Open();
+    ReopenItems();
     Items().MoveTo(qMax(0, qMin(row, Items().TotalRecordCount() - 1)));
     ListsChanged();
 }
@@ -294,7 +304,7 @@ void TMasterDetailStore::DeleteAllItems()
         q.setValue(u"code", currentCode());
         q.exec();
     });
-    Items().Open();
+    ReopenItems();
     ListsChanged();
 }
 

@@ -46,6 +46,8 @@ public:
 
     // Closes and reopens both lists (the window's show, after imports).
     void Reopen();
+    // Reads the current header's items again, in the database's order.
+    void ReopenItems();
     bool HasHeader() const;
     bool HasItems() const;
     // " Translation Tables ( n ) ".

@@ -94,8 +94,9 @@ TEST_P(CsvListImportTest, ImportWindowLoaders)
         const TRefOutcome out = import(c.kind, file, target, c.hasHeader);
         EXPECT_EQ(out.iMsg, c.msg) << c.what;
         EXPECT_EQ(rows(c.check).join(';'), expected[i]) << c.what;
-        if (c.msg == 59)
+        if (c.msg == 59) {
             EXPECT_EQ(out.sText, "[AGAIN,AU] ");
+        }
         ++i;
     }
     // After the imports the server's loaders give rules the values.

@@ -156,6 +156,7 @@ TEST_P(MasterDetailStoreTest, PatternTablesRefuseBadExpressionsAndRunTheirChain)
     }
     EXPECT_EQ(rows("select iSeqNo, sPattrnValue from Sys_Pattrn_Det order by iSeqNo"),
               (QStringList{"1|a", "2|b"}));
+    store.ReopenItems();
     EXPECT_FALSE(store.CanDeleteHeader());  // a table with patterns is emptied first
     struct Chain {
         const char *input, *output;
@@ -174,7 +175,7 @@ TEST_P(MasterDetailStoreTest, PatternTablesRefuseBadExpressionsAndRunTheirChain)
         // The server's loaders give a rule the same chain.
         EXPECT_EQ(rule(QString("Regexp_ReplaceTbl(\"chain\", \"%1\", _FALSE)").arg(c.input)), c.output);
     }
-    store.Items().First();
+    store.ReopenItems();
     store.MoveDown();
     EXPECT_EQ(rows("select sPattrnValue from Sys_Pattrn_Det order by iSeqNo"), (QStringList{"b", "a"}));
     store.DeleteAllItems();

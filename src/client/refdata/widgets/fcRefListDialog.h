@@ -5,6 +5,7 @@
 // the "NULL" buttons of translation items, and the test group of the pattern tables.
 #include "client/common/widgets/fcbase.h"
 
+#include <memory>
 #include <vector>
 
 class QCheckBox;

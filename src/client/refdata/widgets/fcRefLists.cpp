@@ -218,6 +218,7 @@ void Tfc_RefLists::btnNewClick()
     RunShowingError([this] {
         store_->NewHeader();
         Tfc_RefListDialog::ForHeader(*store_, this)->exec();
+        store_->ReopenItems();
     });
     refreshCaptions();
 }
@@ -248,6 +249,7 @@ void Tfc_RefLists::btnDetNewClick()
     RunShowingError([this] {
         store_->NewItem();
         Tfc_RefListDialog::ForItem(*store_, this)->exec();
+        store_->ReopenItems();
     });
     UpdateButtons();
 }
@@ -255,8 +257,10 @@ void Tfc_RefLists::btnDetNewClick()
 void Tfc_RefLists::btnDetEditClick()
 {
     RunShowingError([this] {
-        if (store_->EditItem())
+        if (store_->EditItem()) {
             Tfc_RefListDialog::ForItem(*store_, this)->exec();
+            store_->ReopenItems();
+        }
     });
     UpdateButtons();
 }
@@ -363,10 +367,7 @@ void Tfc_RefLists::btnImportClick()
                              QString::fromLatin1(TextsOf(spec_.list).importCaption),
                              {{"sListKind", kind}, {"dListCode", store_->Headers().Number(spec_.key)}}, this);
     });
-    RunShowingError([this] {
-        store_->Items().Close();
-        store_->Items().Open();
-    });
+    RunShowingError([this] { store_->ReopenItems(); });
     store_->ListsChanged();
     UpdateButtons();
 }
