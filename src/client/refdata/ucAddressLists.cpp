@@ -55,15 +55,20 @@ void TAddressLists::OpenStreets()
     streets_->Open();
 }
 
-void TAddressLists::run(const QString &sql)
+void RunAddressStatement(DbConnection &db, const QString &sql, const QString &country, const QString &state)
 {
-    SqlStatement q(*dm_.dbMain);
+    SqlStatement q(db);
     q.setSql(sql);
     if (q.hasParam(u"sCountryCode"))
-        q.setValue(u"sCountryCode", sCountryCode);
+        q.setValue(u"sCountryCode", country);
     if (q.hasParam(u"State"))
-        q.setValue(u"State", sState);
+        q.setValue(u"State", state);
     q.exec();
+}
+
+void TAddressLists::run(const QString &sql)
+{
+    RunAddressStatement(*dm_.dbMain, sql, sCountryCode, sState);
 }
 
 QString TAddressLists::DeleteAllCountriesQuestion()

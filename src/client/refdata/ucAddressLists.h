@@ -11,6 +11,10 @@
 
 namespace vx::client {
 
+// Runs a statement on the address lists with the country and state where it names them.
+void RunAddressStatement(DbConnection &db, const QString &sql, const QString &country = QString(),
+                         const QString &state = QString());
+
 class TAddressLists {
 public:
     explicit TAddressLists(Tdm_main &dm);

@@ -1,5 +1,6 @@
 #include "ucCsvListImport.h"
 
+#include "ucAddressLists.h"
 #include "ucCsvListFile.h"
 #include "ucPatternStore.h"
 #include "ucRowBatches.h"
@@ -82,17 +83,6 @@ void TCsvListImport::counted()
     ++iRecordCount;
     if (ShowRecordCount)
         ShowRecordCount(iRecordCount);
-}
-
-void TCsvListImport::exec(const QString &sql, const QString &country, const QString &state)
-{
-    SqlStatement q(db_);
-    q.setSql(sql);
-    if (q.hasParam(u"sCountryCode"))
-        q.setValue(u"sCountryCode", country);
-    if (q.hasParam(u"State"))
-        q.setValue(u"State", state);
-    q.exec();
 }
 
 TRefOutcome TCsvListImport::Run(const QString &path, bool hasHeader)
@@ -184,7 +174,7 @@ TRefOutcome TCsvListImport::loadCountries(TCsvListFile &file)
     // The columns are checked before the old list goes: a file of one column leaves it.
     if (file.ColumnCount() < 2)
         return {};
-    exec("delete from Sys_ISO_Country");
+    RunAddressStatement(db_, "delete from Sys_ISO_Country");
     SqlStatement q(db_);
     q.setSql("insert into Sys_ISO_Country (sName, sCountryCode) values (:n, :c)");
     TRowBatches batches(db_);
@@ -202,46 +192,48 @@ TRefOutcome TCsvListImport::loadCountries(TCsvListFile &file)
     return {};
 }
 
+void TCsvListImport::insertUpperRows(TCsvListFile &file, SqlStatement &insert, int columns)
+{
+    TRowBatches batches(db_);
+    while (file.Next()) {
+        counted();
+        for (int i = 0; i < columns; ++i)
+            insert.setValue(QStringLiteral("v%1").arg(i), file.Value(i).toUpper());
+        // A line that cannot be stored is dropped; the next one follows.
+        batches.Row([&] { insert.exec(); });
+    }
+    batches.Commit();
+}
+
 TRefOutcome TCsvListImport::loadLocalities(TCsvListFile &file)
 {
     if (file.ColumnCount() < 2)
         return {};
     const QString country = target_.sCountryCode;
-    exec("delete from Sys_Localities where sCountryCode=:sCountryCode", country);
-    exec("delete from Sys_State where sCountryCode=:sCountryCode", country);
-    exec("delete from Sys_PCode where sCountryCode=:sCountryCode", country);
+    for (const char *table : {"Sys_Localities", "Sys_State", "Sys_PCode"})
+        RunAddressStatement(db_, QString("delete from %1 where sCountryCode=:sCountryCode").arg(table), country);
     SqlStatement q(db_);
     q.setSql("insert into Sys_Localities (sCountryCode, Pcode, Locality, Comments, State, Category) "
-             "values (:c, :p, :l, :m, :s, 'Delivery Area')");
+             "values (:c, :v0, :v1, :v2, :v3, 'Delivery Area')");
     q.setValue(u"c", country);
-    TRowBatches batches(db_);
-    while (file.Next()) {
-        counted();
-        q.setValue(u"p", file.Value(0).toUpper());
-        q.setValue(u"l", file.Value(1).toUpper());
-        q.setValue(u"m", file.Value(2).toUpper());
-        q.setValue(u"s", file.Value(3).toUpper());
-        batches.Row([&] { q.exec(); });
-    }
-    batches.Commit();
+    insertUpperRows(file, q, 4);
     // The country's states and postcodes are the ones its localities name.
+    TRowBatches batches(db_);
     SqlStatement read(db_);
     SqlStatement write(db_);
-    read.setSql("select State from Sys_Localities where sCountryCode=:sCountryCode group by State");
-    read.setValue(u"sCountryCode", country);
-    read.exec();
-    write.setSql("insert into Sys_State (sCountryCode, State) values (:c, :v)");
-    write.setValue(u"c", country);
-    while (read.next()) {
-        write.setValue(u"v", read.value(0).toString().toUpper());
-        batches.Row([&] { write.exec(); });
-    }
-    read.setSql("select Pcode from Sys_Localities where sCountryCode=:sCountryCode group by Pcode");
-    read.exec();
-    write.setSql("insert into Sys_PCode (sCountryCode, PCode) values (:c, :v)");
-    while (read.next()) {
-        write.setValue(u"v", read.value(0).toString());
-        batches.Row([&] { write.exec(); });
+    for (const bool states : {true, false}) {
+        read.setSql(states ? "select State from Sys_Localities where sCountryCode=:sCountryCode group by State"
+                           : "select Pcode from Sys_Localities where sCountryCode=:sCountryCode group by Pcode");
+        read.setValue(u"sCountryCode", country);
+        read.exec();
+        write.setSql(states ? "insert into Sys_State (sCountryCode, State) values (:c, :v)"
+                            : "insert into Sys_PCode (sCountryCode, PCode) values (:c, :v)");
+        write.setValue(u"c", country);
+        while (read.next()) {
+            const QString v = read.value(0).toString();
+            write.setValue(u"v", states ? v.toUpper() : v);
+            batches.Row([&] { write.exec(); });
+        }
     }
     batches.Commit();
     return {};
@@ -251,23 +243,14 @@ TRefOutcome TCsvListImport::loadStreets(TCsvListFile &file)
 {
     if (file.ColumnCount() < 2)
         return {};
-    const QString country = target_.sCountryCode.toUpper(), state = target_.sState.toUpper();
-    exec("delete from Sys_Street where sCountryCode=:sCountryCode and State=:State", target_.sCountryCode,
-         target_.sState);
+    RunAddressStatement(db_, "delete from Sys_Street where sCountryCode=:sCountryCode and State=:State",
+                        target_.sCountryCode, target_.sState);
     SqlStatement q(db_);
     q.setSql("insert into Sys_Street (sCountryCode, State, Street, Locality, sStreet_Type) "
-             "values (:c, :s, :n, :l, :t)");
-    q.setValue(u"c", country);
-    q.setValue(u"s", state);
-    TRowBatches batches(db_);
-    while (file.Next()) {
-        counted();
-        q.setValue(u"n", file.Value(0).toUpper());
-        q.setValue(u"l", file.Value(1).toUpper());
-        q.setValue(u"t", file.Value(2).toUpper());
-        batches.Row([&] { q.exec(); });
-    }
-    batches.Commit();
+             "values (:c, :s, :v0, :v1, :v2)");
+    q.setValue(u"c", target_.sCountryCode.toUpper());
+    q.setValue(u"s", target_.sState.toUpper());
+    insertUpperRows(file, q, 3);
     return {};
 }
 

@@ -7,6 +7,7 @@
 
 #include "client/foundation/dmMain.h"
 #include "common/vxDbConnection.h"
+#include "common/vxSqlStatement.h"
 
 #include <functional>
 
@@ -54,7 +55,8 @@ private:
     TRefOutcome loadCountries(TCsvListFile &file);
     TRefOutcome loadLocalities(TCsvListFile &file);
     TRefOutcome loadStreets(TCsvListFile &file);
-    void exec(const QString &sql, const QString &country = QString(), const QString &state = QString());
+    // Every line into the insert, the first `columns` values upper-cased as :v0, :v1, ...
+    void insertUpperRows(TCsvListFile &file, SqlStatement &insert, int columns);
     void counted();
 
     DbConnection &db_;

@@ -203,7 +203,6 @@ void Tfc_AddressLists::btnImportClick()
                              this);
     });
     RunShowingError([this] {
-        const QString country = lists_->sCountryCode;
         lists_->OpenCountries();
         if (mode_ == TMode::Localities)
             lists_->OpenLocalities();

@@ -126,13 +126,13 @@ Tfc_RefLists::Tfc_RefLists(const TShellContext &context, const TMasterDetailSpec
     connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
     if (patterns) {
         auto *p = static_cast<TPatternStore *>(store_.get());
-        const auto move = [this](const std::function<void()> &f) {
+        const auto act = [this](const std::function<void()> &f) {
             RunShowingError(f);
             UpdateButtons();
         };
-        connect(btnResequence, &QPushButton::clicked, this, [p, move] { move([p] { p->Resequence(); }); });
-        connect(btnMvUp, &QPushButton::clicked, this, [p, move] { move([p] { p->MoveUp(); }); });
-        connect(btnMvDown, &QPushButton::clicked, this, [p, move] { move([p] { p->MoveDown(); }); });
+        connect(btnResequence, &QPushButton::clicked, this, [p, act] { act([p] { p->Resequence(); }); });
+        connect(btnMvUp, &QPushButton::clicked, this, [p, act] { act([p] { p->MoveUp(); }); });
+        connect(btnMvDown, &QPushButton::clicked, this, [p, act] { act([p] { p->MoveDown(); }); });
     }
     connect(dbgHeaders, &QAbstractItemView::doubleClicked, this, [this] { btnEditClick(); });
     connect(dbgItems, &QAbstractItemView::doubleClicked, this, [this] { btnDetEditClick(); });

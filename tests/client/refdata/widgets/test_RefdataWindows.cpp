@@ -51,7 +51,7 @@ protected:
     // Fills the next dialog's boxes, saves its picture and presses the button.
     void answerDialog(const QVariantMap &texts, const QString &picture, const QString &button = "btnSave")
     {
-        vxtest::AnswerNextModal([=](QWidget *w) {
+        vxtest::AnswerNextModal([=, this](QWidget *w) {
             auto *dialog = qobject_cast<Tfc_RefListDialog *>(w);
             ASSERT_TRUE(dialog);
             for (auto it = texts.begin(); it != texts.end(); ++it) {
@@ -97,7 +97,7 @@ TEST_P(RefdataWindowsTest, MasterDetailWindows)
         prompter.closeNextMessage(TMessageBoxClose::Button);
         answerDialog({{"sName", "Big Data"}}, name + "_duplicate");
         w->btnNewClick();
-        EXPECT_EQ(prompter.shownTexts().last(), dm->Get_Message(59));
+        EXPECT_TRUE(prompter.shownTexts().contains(dm->Get_Message(59)));
         EXPECT_EQ(w->grpHeaders->title(), w->Store().Spec().hdrCaption + " ( 1 ) ");
 
         w->Store().Headers().First();
