@@ -115,33 +115,38 @@ void Tfc_AddressLists::showEvent(QShowEvent *event)
 
 void Tfc_AddressLists::FormShow()
 {
-    const std::vector<TGridColumnInfo> countries{{"sName", "Country Name", 250}, {"sCountryCode", "Country Code", 90}};
     RunShowingError([this] { lists_->OpenCountries(); });
-    if (mode_ == TMode::Countries) {
-        dbgSrcFld->SetDataSet(&lists_->Countries());
-        ShowAdminGrid(dbgSrcFld, countries);
-    } else {
-        dbgCountries->SetDataSet(&lists_->Countries());
-        ShowAdminGrid(dbgCountries, countries);
-    }
+    (mode_ == TMode::Countries ? dbgSrcFld : dbgCountries)->SetDataSet(&lists_->Countries());
     if (mode_ == TMode::Localities) {
         RunShowingError([this] { lists_->OpenLocalities(); });
         dbgSrcFld->SetDataSet(&lists_->Localities());
-        ShowAdminGrid(dbgSrcFld, {{"Locality", "Locality ", 250}, {"Pcode", "Post code", 90}, {"State", "State ", 90}});
     }
     if (mode_ == TMode::Streets) {
         RunShowingError([this] { lists_->OpenStates(); });
         dbgStates->SetDataSet(&lists_->States());
-        ShowAdminGrid(dbgStates, {{"State", "State ", 150}});
         dbgSrcFld->SetDataSet(&lists_->Streets());
+    }
+    showColumns();
+    if (searchStates)
+        searchStates->FillColumns();
+    searchBar->FillColumns();
+    refresh();
+}
+
+void Tfc_AddressLists::showColumns()
+{
+    // Called after every reopen: a reopened list comes back with all its columns.
+    const std::vector<TGridColumnInfo> countries{{"sName", "Country Name", 250}, {"sCountryCode", "Country Code", 90}};
+    ShowAdminGrid(mode_ == TMode::Countries ? dbgSrcFld : dbgCountries, countries);
+    if (mode_ == TMode::Localities)
+        ShowAdminGrid(dbgSrcFld, {{"Locality", "Locality ", 250}, {"Pcode", "Post code", 90}, {"State", "State ", 90}});
+    if (mode_ == TMode::Streets) {
+        ShowAdminGrid(dbgStates, {{"State", "State ", 150}});
         ShowAdminGrid(dbgSrcFld, {{"Street", "Street Name", 250},
                                   {"Locality", "Locality ", 200},
                                   {"sStreet_Type", "Street Type", 100},
                                   {"Pcode", "Pcode", 60, false}});
-        searchStates->FillColumns();
     }
-    searchBar->FillColumns();
-    refresh();
 }
 
 void Tfc_AddressLists::countryMoved()
@@ -180,9 +185,7 @@ void Tfc_AddressLists::refresh()
         grpStreets->setTitle(" Streets in " + lists_->sState + "  ");
         break;
     }
-    for (TMyDBGrid *g : {dbgCountries, dbgStates, dbgSrcFld})
-        if (g)
-            ApplyGridStyle(g);
+    showColumns();
 }
 
 void Tfc_AddressLists::btnImportClick()

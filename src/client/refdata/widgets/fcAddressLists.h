@@ -51,6 +51,7 @@ private:
     void countryMoved();
     void stateMoved();
     void refresh();
+    void showColumns();
 
     TShellContext context_;
     TMode mode_;

@@ -10,6 +10,8 @@ Tfc_DicLoadOptions::Tfc_DicLoadOptions(QWidget *parent) : Tfc_base(parent)
 {
     setObjectName(QStringLiteral("fc_DicLoadOptions"));
     setWindowTitle(QStringLiteral("Import Options"));
+    // Its opener owns it for one edit.
+    setAttribute(Qt::WA_DeleteOnClose, false);
     auto *row = new QHBoxLayout(clientArea());
     ComboBox1 = new QComboBox(clientArea());
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));

@@ -78,6 +78,8 @@ Tfc_RefListDialog::Tfc_RefListDialog(TMasterDetailStore &store, bool header, con
     : Tfc_base(parent), store_(store), header_(header), fields_(std::move(fields))
 {
     setWindowTitle(caption);
+    // Its opener owns it for one edit.
+    setAttribute(Qt::WA_DeleteOnClose, false);
     auto *column = new QVBoxLayout(clientArea());
     auto *form = new QFormLayout();
     column->addLayout(form);

@@ -209,8 +209,8 @@ void Tfc_RefLists::UpdateButtons()
         btnMvDown->setEnabled(p.CanMoveDown());
     }
     grpItems->setTitle(store_->ItemsCaption());
-    ApplyGridStyle(dbgHeaders);
-    ApplyGridStyle(dbgItems);
+    // A reopened list comes back with all its columns: the grids are set up again.
+    showColumns();
 }
 
 void Tfc_RefLists::btnNewClick()

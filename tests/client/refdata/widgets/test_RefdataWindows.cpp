@@ -111,7 +111,7 @@ TEST_P(RefdataWindowsTest, MasterDetailWindows)
         EXPECT_EQ(w->grpHeaders->title(), w->Store().Spec().hdrCaption + " ( 2 ) ");
         w->searchHeaders->edcboFieldSearch->setText("IMPORTED");
         w->searchHeaders->Search();
-        EXPECT_EQ(w->Store().Headers().Text("sName"), "IMPORTED_LIST");
+        EXPECT_EQ(w->Store().Headers().Text("sName"), "IMPORTED LIST");  // named after the file as it is
         EXPECT_EQ(w->grpItems->title(), w->Store().Spec().itemsCaption + " ( 2 ) ");
         vxtest::SaveGrab(w.get(), name);
 
