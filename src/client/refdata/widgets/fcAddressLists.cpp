@@ -23,7 +23,7 @@ Tfc_AddressLists::Tfc_AddressLists(const TShellContext &context, TMode mode, QWi
 {
     static const char *const titles[] = {"ISO Country List", "Localities", "State Streets"};
     setWindowTitle(QString::fromLatin1(titles[int(mode)]));
-    resize(mode == TMode::Countries ? 560 : 1000, 560);
+    resize(mode == TMode::Countries ? 560 : 1200, 560);
     auto *outer = new QVBoxLayout(clientArea());
     auto *grids = new QHBoxLayout();
     outer->addLayout(grids, 1);
@@ -40,7 +40,7 @@ Tfc_AddressLists::Tfc_AddressLists(const TShellContext &context, TMode mode, QWi
         auto *v = new QVBoxLayout(box);
         count = new QLabel(box);
         count->setObjectName(QString::fromLatin1(countName));
-        grids->addWidget(box, 1);
+        grids->addWidget(box, 2);
         return std::make_pair(box, v);
     };
     auto [countryBox, countryColumn] = column(QStringLiteral(" Countries "), lblCntryCount, "lblCntryCount");
@@ -72,7 +72,7 @@ Tfc_AddressLists::Tfc_AddressLists(const TShellContext &context, TMode mode, QWi
         listColumn->addWidget(searchBar);
         listColumn->addWidget(dbgSrcFld, 1);
         listColumn->addWidget(lblRecCount);
-        grids->setStretch(grids->count() - 1, 2);
+        grids->setStretch(grids->count() - 1, 3);
     }
     auto *buttons = new QHBoxLayout();
     buttons->addStretch(1);
@@ -136,14 +136,14 @@ void Tfc_AddressLists::FormShow()
 void Tfc_AddressLists::showColumns()
 {
     // Called after every reopen: a reopened list comes back with all its columns.
-    const std::vector<TGridColumnInfo> countries{{"sName", "Country Name", 250}, {"sCountryCode", "Country Code", 90}};
+    const std::vector<TGridColumnInfo> countries{{"sName", "Country Name", 170}, {"sCountryCode", "Country Code", 90}};
     ShowAdminGrid(mode_ == TMode::Countries ? dbgSrcFld : dbgCountries, countries);
     if (mode_ == TMode::Localities)
         ShowAdminGrid(dbgSrcFld, {{"Locality", "Locality ", 250}, {"Pcode", "Post code", 90}, {"State", "State ", 90}});
     if (mode_ == TMode::Streets) {
         ShowAdminGrid(dbgStates, {{"State", "State ", 150}});
-        ShowAdminGrid(dbgSrcFld, {{"Street", "Street Name", 250},
-                                  {"Locality", "Locality ", 200},
+        ShowAdminGrid(dbgSrcFld, {{"Street", "Street Name", 160},
+                                  {"Locality", "Locality ", 130},
                                   {"sStreet_Type", "Street Type", 100},
                                   {"Pcode", "Pcode", 60, false}});
     }
