@@ -14,6 +14,8 @@
 #include "client/repository/widgets/fcCopyProfFunctions.h"
 #include "client/repository/widgets/fcZivImp.h"
 
+#include <QStackedWidget>
+
 using namespace vx::client;
 using templatewindowtest::TemplateWindowTest;
 using vxtest::Backend;
@@ -148,8 +150,10 @@ TEST_P(RepositoryFileWindowTest, OpenedByATemplateWindowExportsItsBufferOnceAndR
 
     // A path that does not exist: the error once, no file made, the window closes itself.
     prompter.closeNextMessage(vx::client::TMessageBoxClose::Button);
-    QPointer<Tfc_ZivImp> missing = repositoryWindow(files.path() + "/missing.dat");
-    EXPECT_TRUE(missing->bExit);
+    QPointer<Tfc_ZivImp> missing =
+        qobject_cast<Tfc_ZivImp *>(registry.create("Tfc_ZivImp", context, {{"sDBFilePath", files.path() + "/missing.dat"}}));
+    missing->show();
+    EXPECT_TRUE(missing.isNull() || missing->bExit);
     for (int i = 0; i < 100 && !missing.isNull() && missing->isVisible(); ++i)
         QTest::qWait(20);
     EXPECT_TRUE(missing.isNull() || !missing->isVisible());
@@ -210,6 +214,9 @@ TEST_P(RepositoryFileWindowTest, GenerationRunWritesTheChosenTablesIntoTheTempla
     // The template window lists them, and knows they are not saved yet.
     EXPECT_EQ(config->Session().qry_Imp_Cfg().RecordCount(), 3);
     EXPECT_TRUE(config->Session().HasUnsavedWork());
+    // The Data Mapping page shown for the picture only (its entering checks would test the
+    // connections).
+    config->pages->setCurrentIndex(Tfc_Config::pgDataMapping);
     vxtest::SaveGrab(config, picture("template_window_generated"));
 }
 
