@@ -288,14 +288,19 @@ qint64 Tuc_Config::get_count(const QString &pi_table_name, const QString &pi_ID_
     return (q.next() ? qint64(q.numberValue(0)) : 0) + 1;
 }
 
-qint64 Tuc_Config::get_cfgSeq(qint64 pi_TemplateID, qint64 pi_VersionNo)
+qint64 NextCfgSeq(DbConnection &db, qint64 pi_TemplateID, qint64 pi_VersionNo)
 {
-    SqlStatement q(frm ? frm->EditBuffer() : repository_);
+    SqlStatement q(db);
     q.setSql("select max(iCfgSeq) as maxSeq from Imp_Cfg where iMainCode=:iMainCode and iVerNum=:iVerNum ");
     q.setValue(u"iMainCode", pi_TemplateID);
     q.setValue(u"iVerNum", pi_VersionNo);
     q.exec();
     return (q.next() ? qint64(q.numberValue(0)) : 0) + 1;
+}
+
+qint64 Tuc_Config::get_cfgSeq(qint64 pi_TemplateID, qint64 pi_VersionNo)
+{
+    return NextCfgSeq(frm ? frm->EditBuffer() : repository_, pi_TemplateID, pi_VersionNo);
 }
 
 // ---- version copy ---------------------------------------------------------------------------

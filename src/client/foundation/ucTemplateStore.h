@@ -18,6 +18,10 @@ namespace vx::client {
 
 class Tdm_main;
 
+// The next processing-sequence number of a version on the connection that holds its rows: one
+// more than the highest, 1 for a version without sequences.
+qint64 NextCfgSeq(DbConnection &db, qint64 pi_TemplateID, qint64 pi_VersionNo);
+
 class Tuc_Config {
 public:
     static constexpr qint64 kAllCodes = TTemplateRows::kAllCodes;

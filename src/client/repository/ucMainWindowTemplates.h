@@ -2,6 +2,8 @@
 // What the maintenance windows use of the main window: the template list it shows, its
 // reloading, and the folder tree's selection. The main window's panes implement it; a window
 // opened without a main window gets none and leaves these steps out.
+#include <QString>
+
 namespace vx::client {
 
 class TQueryDataSet;
@@ -21,6 +23,13 @@ public:
     virtual bool SelectFolder(double iTempGrpCode) = 0;
     // Moves the template list to the version's row; false when the list does not hold it.
     virtual bool LocateTemplate(double iMainCode, double iVerNum) = 0;
+    // An imported template: its shortcut into the business folder selected in the tree, then the
+    // template list reopened on its last row. False when no shortcut was added.
+    virtual bool AddImportedTemplate(double iMainCode, double iVerNum, const QString &sName, const QString &sStatus)
+    {
+        (void)iMainCode, (void)iVerNum, (void)sName, (void)sStatus;
+        return false;
+    }
 };
 
 } // namespace vx::client

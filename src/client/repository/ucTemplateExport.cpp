@@ -1,5 +1,7 @@
 #include "client/repository/ucTemplateExport.h"
 
+#include "client/templates/ucEditBuffer.h"
+
 namespace vx::client {
 
 namespace {
@@ -27,11 +29,11 @@ QString TTemplateExport::DuplicateMessage(double iMainCode, double iVerNum)
     return "Duplicate Template ID and Version Number: [ " + CodeText(iMainCode) + ":" + CodeText(iVerNum) + " ]";
 }
 
-bool TTemplateExport::CanExport(double iMainCode, double iVerNum)
+bool TTemplateExport::FileHolds(DbConnection &file, double iMainCode, double iVerNum)
 {
-    return !RunStatement(file_.db(), "select * from Imp_Main where iMainCode = :iMainCode and iVerNum = :iVerNum ",
-                         {{"iMainCode", qint64(iMainCode)}, {"iVerNum", qint64(iVerNum)}})
-                ->next();
+    return RunStatement(file, "select * from Imp_Main where iMainCode = :iMainCode and iVerNum = :iVerNum ",
+                        {{"iMainCode", qint64(iMainCode)}, {"iVerNum", qint64(iVerNum)}})
+        ->next();
 }
 
 void TTemplateExport::Export(DbConnection &templateRows, double iMainCode, double iVerNum)
@@ -166,6 +168,23 @@ void TTemplateExport::ExportSequences()
         while (rules->next())
             ruleWriter.insert(*rules, {{"iVerNum", iVerNum_}});
     }
+}
+
+bool ExportTemplateVersion(Tdm_main &dm, DbConnection &repository, const DbConnection *editorBuffer,
+                           const QString &sDBFilePath, double iMainCode, double iVerNum)
+{
+    TTemplateExport exporter(repository, sDBFilePath);
+    if (!exporter.CanExport(iMainCode, iVerNum))
+        return false;
+    if (editorBuffer) {
+        const std::unique_ptr<DbConnection> rows = editorBuffer->openSibling();
+        exporter.Export(*rows, iMainCode, iVerNum);
+    } else {
+        TTemplateEditBuffer buffer(dm, repository, false);
+        buffer.Load(qint64(iMainCode), qint64(iVerNum));
+        exporter.Export(buffer.Connection(), iMainCode, iVerNum);
+    }
+    return true;
 }
 
 } // namespace vx::client

@@ -28,7 +28,9 @@ public:
     TTemplateExport(DbConnection &repository, const QString &sDBFilePath);
 
     // False when the file already holds this code and version.
-    bool CanExport(double iMainCode, double iVerNum);
+    bool CanExport(double iMainCode, double iVerNum) { return !FileHolds(file_.db(), iMainCode, iVerNum); }
+    // The file open on that connection holds the code and version.
+    static bool FileHolds(DbConnection &file, double iMainCode, double iVerNum);
     // "Duplicate Template ID and Version Number: [ 12:3 ]".
     static QString DuplicateMessage(double iMainCode, double iVerNum);
 
@@ -52,5 +54,14 @@ private:
     DbConnection *rows_ = nullptr;
     qint64 iMainCode_ = 0, iVerNum_ = 0;
 };
+
+class Tdm_main;
+
+// Exports a version as the main window's export of all templates does: its rows read from the
+// buffer of an editor open on it (a connection of its own to that buffer is opened here, on the
+// calling thread), else from an edit buffer loaded for the export alone, without a window. False,
+// with nothing written, when the file holds the version already.
+bool ExportTemplateVersion(Tdm_main &dm, DbConnection &repository, const DbConnection *editorBuffer,
+                           const QString &sDBFilePath, double iMainCode, double iVerNum);
 
 } // namespace vx::client

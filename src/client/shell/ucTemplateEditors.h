@@ -11,6 +11,10 @@
 #include <QString>
 #include <functional>
 
+namespace vx {
+class DbConnection;
+}
+
 namespace vx::client {
 
 // What the main window asks of a template editor window.
@@ -38,6 +42,9 @@ public:
     virtual void show() = 0;
     virtual void restoreAndShow() = 0;
     virtual void minimize() = 0;
+    // The connection of the editor's private copy of the version (its edit buffer); null for an
+    // editor without one.
+    virtual const vx::DbConnection *EditBufferConnection() const { return nullptr; }
 };
 
 // One Window-menu item or drop-down entry.

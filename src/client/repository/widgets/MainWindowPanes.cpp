@@ -59,6 +59,19 @@ bool TMainWindowPanes::LocateTemplate(double iMainCode, double iVerNum)
     return false;
 }
 
+bool TMainWindowPanes::AddImportedTemplate(double iMainCode, double iVerNum, const QString &sName,
+                                           const QString &sStatus)
+{
+    const bool added = tree_ && tree_->AddTemplateToBusFolder(tree_->GetBusFolder(), iMainCode, iVerNum, sName, sStatus);
+    if (list_) {
+        list_->ReopenList();
+        TQueryDataSet &ds = TemplateList();
+        if (ds.Active())
+            ds.Last();
+    }
+    return added;
+}
+
 std::unique_ptr<TMainWindowTemplates> MainWindowTemplatesOf(QWidget *mainWindow)
 {
     auto *main = qobject_cast<Tfc_main *>(mainWindow);

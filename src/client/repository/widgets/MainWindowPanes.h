@@ -21,6 +21,7 @@ public:
     void RefreshBusFolders(bool click) override;
     bool SelectFolder(double iTempGrpCode) override;
     bool LocateTemplate(double iMainCode, double iVerNum) override;
+    bool AddImportedTemplate(double iMainCode, double iVerNum, const QString &sName, const QString &sStatus) override;
 
 private:
     QPointer<TFolderTreePane> tree_;

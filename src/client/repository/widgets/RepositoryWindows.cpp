@@ -4,6 +4,9 @@
 #include "fcChangeTemplatePWD.h"
 #include "fcDeletedTemplates.h"
 #include "fcTemplateShortCuts.h"
+#include "fcZivImp.h"
+#include "fcCopyProfFunctions.h"
+#include "fcAutoGenConfig.h"
 
 #include "client/shell/ucMainCommands.h"
 #include "client/shell/widgets/WindowRegistry.h"
@@ -29,6 +32,10 @@ void RegisterRepositoryWindows(TWindowRegistry &registry)
     registerOne<Tfc_SysLog>(registry, QStringLiteral("Tfc_SysLog"));
     registerOne<Tfc_TemplateLog>(registry, QStringLiteral("Tfc_TemplateLog"));
     registerOne<Tfc_TemplateShortCuts>(registry, QStringLiteral("Tfc_TemplateShortCuts"));
+    // The local template repository file, and the generation of sequences from profiled tables.
+    registerOne<Tfc_ZivImp>(registry, QStringLiteral("Tfc_ZivImp"));
+    registerOne<Tfc_CopyProfFunctions>(registry, QStringLiteral("Tfc_CopyProfFunctions"));
+    registerOne<Tfc_AutoGenConfig>(registry, QStringLiteral("Tfc_AutoGenConfig"));
 }
 
 } // namespace vx::client

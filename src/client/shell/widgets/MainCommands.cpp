@@ -265,7 +265,12 @@ void TMainCommands::ExportAllTemplates(const QString &file, const QList<TListedT
     notice(QString());
     std::atomic<int> exported = 0;
     TWaitWork work = [&](TWaitWorkContext &worker) {
+        if (!context_.dm)
+            throw EVxError(QStringLiteral("The templates cannot be exported without a repository connection."));
         for (const TListedTemplate &row : rows) {
+            // The rows of a version an editor holds open are that editor's buffer, unsaved
+            // changes included.
+            const DbConnection *editorBuffer = nullptr;
             worker.OnMainThread([&] {
                 if (context_.state)
                     context_.state->Open_type = mytView;
@@ -275,13 +280,13 @@ void TMainCommands::ExportAllTemplates(const QString &file, const QList<TListedT
                 if (!open.isEmpty()) {
                     open.first()->minimize();
                     open.first()->show();
+                    editorBuffer = open.first()->EditBufferConnection();
                 } else {
                     notice(QStringLiteral("Exporting template [ %1 : %2 ] ...")
                                .arg(number(row.iMainCode), number(row.iVerNum)));
                 }
             });
-            // The template's rows come from the repository until editors keep a buffer of their own.
-            repositoryFiles->ExportTemplate(worker.Connection(), worker.Connection(), file, row.iMainCode,
+            repositoryFiles->ExportTemplate(*context_.dm, worker.Connection(), editorBuffer, file, row.iMainCode,
                                             row.iVerNum);
             ++exported;
         }

@@ -38,11 +38,12 @@ public:
     virtual ~TRepositoryFileAccess() = default;
     // Makes a new empty repository file at the path (an existing file is replaced).
     virtual void CreateFile(const QString &path) = 0;
-    // Exports one template version into the file: its rows read from `templateRows`, the rest
-    // from `repository`. A version the file holds already is passed over in silence, as the bulk
-    // export does. Raises with the error text.
-    virtual void ExportTemplate(DbConnection &repository, DbConnection &templateRows, const QString &path,
-                                double iMainCode, double iVerNum) = 0;
+    // Exports one template version into the file: its rows read from the buffer of an editor
+    // open on it (`editorBuffer`, read through a connection of its own), else from a buffer loaded
+    // for the export; the rest from `repository`. A version the file holds already is passed over
+    // in silence, as the bulk export does. Raises with the error text.
+    virtual void ExportTemplate(Tdm_main &dm, DbConnection &repository, const DbConnection *editorBuffer,
+                                const QString &path, double iMainCode, double iVerNum) = 0;
 };
 // The access through the repository library.
 TRepositoryFileAccess &StandardRepositoryFileAccess();

@@ -11,12 +11,10 @@ class TRepositoryLibraryAccess : public TRepositoryFileAccess {
 public:
     void CreateFile(const QString &path) override { CreateRepositoryFile(path); }
 
-    void ExportTemplate(DbConnection &repository, DbConnection &templateRows, const QString &path, double iMainCode,
-                        double iVerNum) override
+    void ExportTemplate(Tdm_main &dm, DbConnection &repository, const DbConnection *editorBuffer, const QString &path,
+                        double iMainCode, double iVerNum) override
     {
-        TTemplateExport exporter(repository, path);
-        if (exporter.CanExport(iMainCode, iVerNum))
-            exporter.Export(templateRows, iMainCode, iVerNum);
+        ExportTemplateVersion(dm, repository, editorBuffer, path, iMainCode, iVerNum);
     }
 };
 

@@ -71,6 +71,11 @@ public:
     void show() override;
     void restoreAndShow() override;
     void minimize() override;
+    // ---- the repository-file export of all templates reads an open version from its buffer ----
+    const vx::DbConnection *EditBufferConnection() const override
+    {
+        return session_ ? &session_->Buffer().Connection() : nullptr;
+    }
 
     // ---- TConfigSessionWindow ---------------------------------------------------------------
     QString SrcPasswordText() const override;
