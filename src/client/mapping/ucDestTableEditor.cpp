@@ -232,9 +232,10 @@ void TDestTableEditor::LoadDetails(bool listTargetTables, QStringList &cache)
         PutRowValue(Row(), QStringLiteral("sLog"), rules.detailTable ? QStringLiteral("No") : QStringLiteral("Yes"));
 }
 
-QStringList TDestTableEditor::catalogueColumns(const QString &nameText)
+QStringList TDestTableEditor::catalogueColumns(const QString &nameText, bool *applies)
 {
     QStringList names;
+    *applies = false;
     if (Kind == QLatin1String("Plug-in")) {
         if (nameText.trimmed().isEmpty())
             return names;
@@ -247,6 +248,7 @@ QStringList TDestTableEditor::catalogueColumns(const QString &nameText)
             names << name;
         }
         plugIn.Close();
+        *applies = true;
         return names;
     }
     if (!destination_)
@@ -259,6 +261,7 @@ QStringList TDestTableEditor::catalogueColumns(const QString &nameText)
         for (const QString &n : ColumnOf(db, QStringLiteral("select name,ID from syscolumns where id =object_id(:name)"),
                                          [&](SqlStatement &q) { q.setValue(u"name", nameText); }))
             names << n.toUpper();
+        *applies = true;
     } else if (Kind == QLatin1String("Oracle")) {
         for (const QString &n : ColumnOf(db,
                                          QStringLiteral("SELECT column_name,data_type,data_length,data_precision,"
@@ -266,6 +269,7 @@ QStringList TDestTableEditor::catalogueColumns(const QString &nameText)
                                                         ":table_name"),
                                          [&](SqlStatement &q) { q.setValue(u"table_name", nameText); }))
             names << n.toUpper();
+        *applies = true;
     } else if (Kind == QLatin1String("DB2")) {
         const QString table = nameText.contains(u'.') ? nameText.section(u'.', 1) : nameText;
         for (const QString &n : ColumnOf(db,
@@ -273,6 +277,7 @@ QStringList TDestTableEditor::catalogueColumns(const QString &nameText)
                                                         "tbname = :table_name"),
                                          [&](SqlStatement &q) { q.setValue(u"table_name", table); }))
             names << n.toUpper();
+        *applies = true;
     } else if (Kind == QLatin1String("OLE DB") || Kind == QLatin1String("SQL Azure")) {
         const QString stored = Row().Text(QStringLiteral("STBLNAME"));
         if (stored.trimmed().isEmpty() || !CanOpenTable(db, stored))
@@ -282,12 +287,14 @@ QStringList TDestTableEditor::catalogueColumns(const QString &nameText)
         result.Open();
         for (int c = 0; c < result.FieldCount(); ++c)
             names << result.FieldDef(c).Name;
+        *applies = true;
     } else if (Kind == QLatin1String("Microsoft Access") || Kind == QLatin1String("ODBC")) {
         if (nameText.trimmed().isEmpty() || !IsSafeTableName(nameText))
             return names;
         const QSqlRecord record = db.database().record(nameText);
         for (int c = 0; c < record.count(); ++c)
             names << record.fieldName(c);
+        *applies = true;
     } else {
         return {};
     }
@@ -312,12 +319,11 @@ void TDestTableEditor::LoadKeyColumnLists(bool showing, const QString &nameText,
                 key.clear();
     }
     try {
-        const QStringList catalogue = catalogueColumns(nameText);
-        const bool replaces = Kind == QLatin1String("Plug-in") || SqlServerFamily(Kind) || Kind == QLatin1String("Oracle")
-                           || Kind == QLatin1String("DB2") || Kind == QLatin1String("OLE DB")
-                           || Kind == QLatin1String("SQL Azure") || Kind == QLatin1String("Microsoft Access")
-                           || Kind == QLatin1String("ODBC");
-        if (replaces && (!catalogue.isEmpty() || destination_ || Kind == QLatin1String("Plug-in")))
+        // The catalogue's columns replace the table's own where the kind has a catalogue and the
+        // name could be read; otherwise the destination columns stay.
+        bool applies = false;
+        const QStringList catalogue = catalogueColumns(nameText, &applies);
+        if (applies)
             KeyNames = catalogue;
     } catch (...) {
         // The lists stay as far as they got.

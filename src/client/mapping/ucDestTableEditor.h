@@ -87,7 +87,7 @@ public:
                           const std::function<void(SqlStatement &)> &bindVariables) const;
 
 private:
-    QStringList catalogueColumns(const QString &nameText);
+    QStringList catalogueColumns(const QString &nameText, bool *applies);
     TDestTables &window_;
     DbConnection *destination_;
 };
