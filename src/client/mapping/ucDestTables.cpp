@@ -1,10 +1,10 @@
 #include "ucDestTables.h"
 
 #include "client/foundation/dmMain.h"
-#include "client/foundation/ucTableRowWriter.h"
 #include "client/foundation/ucTemplateStore.h"
 #include "client/templates/ucColumnMapping.h"
 #include "client/templates/ucConfigSession.h"
+#include "client/templates/ucSourceColumns.h"
 
 #include <algorithm>
 
@@ -50,23 +50,9 @@ bool LocateExact(TQueryDataSet &ds, const QString &field, const QString &name)
 
 } // namespace
 
-TDestTables::TDestTables(TConfigSession &session) : session_(session)
+TDestTables::TDestTables(TConfigSession &session)
+    : session_(session), rules_(MakeColumnRules(session, session.qry_Imp_Dest_Fld(), 1))
 {
-    rules_ = std::make_unique<TQueryDataSet>(session.EditBuffer());
-    rules_->SetSQL(QStringLiteral("select * from IMP_RULES\nwhere\nICFGCODE = :ICFGCODE \nand\n"
-                                  "IFLDCODE =:IFLDCODE \nand\nIVERNUM  =:IVERNUM"));
-    BindTableRowWriter(*rules_, QStringLiteral("Imp_Rules"));
-    // A new rule takes its code and the current column's keys; the rule dialog fills the rest.
-    rules_->BeforePost = [this](TQueryDataSet &ds) {
-        if (ds.State() != TDataSetState::Insert)
-            return;
-        const TQueryDataSet &fields = Columns();
-        PutRowValue(ds, QStringLiteral("iRuleCode"), qint64(session_.dm().get_sequence(QStringLiteral("SEQ_ImpRulCode"))));
-        for (const char *key : {"iCfgCode", "iFldCode", "iVerNum", "iMainCode"})
-            PutRowValue(ds, QString::fromLatin1(key), fields.Value(QString::fromLatin1(key)));
-        if (ds.IsNull(QStringLiteral("iRuleType")))
-            PutRowValue(ds, QStringLiteral("iRuleType"), 1);
-    };
 }
 
 TDestTables::~TDestTables() = default;
@@ -78,16 +64,7 @@ QString TDestTables::DestKind() const { return session_.qry_IMP_DEST().Text(QStr
 
 bool TDestTables::ReadOnly() const { return session_.Open_type == mytView; }
 
-void TDestTables::OpenRules()
-{
-    const TQueryDataSet &fields = Columns();
-    const bool row = HasRow(fields);
-    rules_->Close();
-    rules_->SetParam(QStringLiteral("ICFGCODE"), row ? fields.Value(QStringLiteral("iCfgCode")) : QVariant(-1));
-    rules_->SetParam(QStringLiteral("IFLDCODE"), row ? fields.Value(QStringLiteral("iFldCode")) : QVariant(-1));
-    rules_->SetParam(QStringLiteral("IVERNUM"), row ? fields.Value(QStringLiteral("iVerNum")) : QVariant(-1));
-    rules_->Open();
-}
+void TDestTables::OpenRules() { OpenColumnRules(*rules_, Columns()); }
 
 TDestTablesButtons TDestTables::Buttons() const
 {
@@ -267,6 +244,7 @@ void TDestTables::MapAll()
         PutRowValue(fields, QStringLiteral("sFldMap"), fields.Value(QStringLiteral("sFldName")));
         fields.Post();
     }
+    fields.First();
 }
 
 QString TDestTables::Caption() const

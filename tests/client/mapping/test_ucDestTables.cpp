@@ -363,8 +363,9 @@ TEST_P(DestTablesTest, PositionsCloseAfterDeletes)
     SetField(tables(), "sTblName", "THIRD");
     tables().Post();
     tables().First();
-    bufferExec("insert into Imp_Rules (iRuleCode, iCfgCode, iFldCode, iMainCode, iVerNum, iRuleType) "
-               "select 5000 + iFldCode, iCfgCode, iFldCode, iMainCode, iVerNum, 1 from Imp_Dest_Fld where iTblCode = 31");
+    bufferExec("insert into Imp_Rules (iRuleCode, iCfgCode, iFldCode, iMainCode, iVerNum, iRuleType, iErrorNum) "
+               "select 5000 + iFldCode, iCfgCode, iFldCode, iMainCode, iVerNum, 1, 7 from Imp_Dest_Fld "
+               "where iTblCode = 31");
     window->DeleteTable();
     EXPECT_EQ(column(tables(), "sTblName"), QStringList({"T32", "THIRD"}));
     EXPECT_EQ(column(tables(), "iTblSeq"), QStringList({"1", "2"}));
@@ -385,6 +386,7 @@ TEST_P(DestTablesTest, MapAllRulesAndButtons)
     TQueryDataSet &rules = window->qry_IMP_RULES();
     rules.Insert();
     SetField(rules, "sRuleName", "r");
+    SetField(rules, "iErrorNum", 7);
     rules.Post();
     EXPECT_EQ(inBuffer("select iCfgCode, iFldCode, iRuleType from Imp_Rules where sRuleName = 'r'"),
               QStringList{"501|7000|1"});
@@ -400,8 +402,8 @@ TEST_P(DestTablesTest, AGenerationKeepsTheRulesOfTheCloneAndNamesAreCheckedFirst
     // The clone: sequence 502 holds a table with the same column codes and its own rules.
     bufferExec("insert into Imp_Dest_Fld (iFldCode, iTblCode, iCfgCode, iMainCode, iVerNum, sFldName) "
                "values (311, 41, 502, 12, 2, 'TWIN')");
-    bufferExec("insert into Imp_Rules (iRuleCode, iCfgCode, iFldCode, iMainCode, iVerNum, iRuleType) values "
-               "(6001, 501, 311, 12, 2, 1), (6002, 502, 311, 12, 2, 1)");
+    bufferExec("insert into Imp_Rules (iRuleCode, iCfgCode, iFldCode, iMainCode, iVerNum, iRuleType, iErrorNum) values "
+               "(6001, 501, 311, 12, 2, 1, 7), (6002, 502, 311, 12, 2, 1, 7)");
     tables().Edit();
     SetField(tables(), "sTblName", "GEN_T");
     tables().Post();

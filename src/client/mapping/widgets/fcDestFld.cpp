@@ -94,15 +94,7 @@ Tfc_DestFld::Tfc_DestFld(Tfc_DestTables &owner)
     button(btnCancel, "btnCancel", "Cancel", bottom);
     layout->addLayout(bottom);
 
-    const auto guarded = [](const std::function<void()> &command) {
-        return [command] {
-            try {
-                command();
-            } catch (...) {
-                DisplayErrorBox(ExceptionText(std::current_exception()));
-            }
-        };
-    };
+    const auto guarded = [](const std::function<void()> &command) { return GuardedCommand(command); };
     connect(btnSave, &QPushButton::clicked, this, guarded([this] {
                 if (Ok())
                     accept();

@@ -227,14 +227,22 @@ Tfc_DestTables::~Tfc_DestTables() = default;
 
 Tfc_Config *Tfc_DestTables::Config() const { return qobject_cast<Tfc_Config *>(Ofc_Config); }
 
+std::function<void()> GuardedCommand(std::function<void()> command)
+{
+    return [command = std::move(command)] {
+        try {
+            command();
+        } catch (...) {
+            if (QApplication::overrideCursor())
+                QApplication::restoreOverrideCursor();
+            DisplayErrorBox(ExceptionText(std::current_exception()));
+        }
+    };
+}
+
 void Tfc_DestTables::guarded(const std::function<void()> &command)
 {
-    try {
-        command();
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        DisplayErrorBox(ExceptionText(std::current_exception()));
-    }
+    GuardedCommand(command)();
 }
 
 bool Tfc_DestTables::showWindow(const QString &className, const QString &caption, const QVariantMap &handOver,

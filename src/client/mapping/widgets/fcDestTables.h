@@ -26,6 +26,9 @@ namespace vx::client {
 class TMyDBGrid;
 class Tfc_Config;
 
+// A command of the destination windows: what it raises is shown in the error box.
+std::function<void()> GuardedCommand(std::function<void()> command);
+
 class Tfc_DestTables : public Tfc_base {
     Q_OBJECT
     Q_PROPERTY(QObject *Ofc_Config MEMBER Ofc_Config)

@@ -129,15 +129,7 @@ Tfc_DestTbl::Tfc_DestTbl(Tfc_DestTables &owner) : QDialog(&owner), owner_(owner)
     file->addRow(gbQualifiers);
     layout->addWidget(pnlFile);
 
-    const auto guarded = [](const std::function<void()> &command) {
-        return [command] {
-            try {
-                command();
-            } catch (...) {
-                DisplayErrorBox(ExceptionText(std::current_exception()));
-            }
-        };
-    };
+    const auto guarded = [](const std::function<void()> &command) { return GuardedCommand(command); };
     connect(btnSave, &QPushButton::clicked, this, guarded([this] {
                 if (Save())
                     accept();
