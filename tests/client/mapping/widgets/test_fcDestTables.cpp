@@ -111,13 +111,20 @@ TEST_P(DestTablesWindowTest, NewTableGenerateMapTestEditAndDetailTable)
         EXPECT_TRUE(dialog->Editor().bnew);
         EXPECT_TRUE(dialog->Editor().TableNames.contains("DEST_CUST"));
         EXPECT_FALSE(dialog->pnlFile->isVisible());
+        dialog->dbcbTblName->setFocus();
         dialog->dbcbTblName->setEditText("DEST_CUST");
         emit dialog->dbcbTblName->lineEdit()->textEdited("DEST_CUST");
+        // Leaving the name box reads the table's key columns (and resets a new row's method).
+        emit dialog->dbcbTblName->lineEdit()->editingFinished();
+        dialog->dbcbMethod->setFocus();
+        EXPECT_TRUE(dialog->Editor().KeyNames.contains("CODE"));
         dialog->dbcbMethod->setCurrentIndex(dialog->dbcbMethod->findText("Insert"));
         emit dialog->dbcbMethod->textActivated("Insert");
         vxtest::SaveGrab(dialog, picture("table_dialog"));
         QTest::mouseClick(dialog->btnSave, Qt::LeftButton);
         EXPECT_FALSE(dialog->isVisible()) << prompter.shownTexts().join(" / ").toStdString();
+        if (dialog->isVisible())
+            dialog->done(QDialog::Rejected);
     });
     prompter.answerNextQuestion(mrYes);  // "Generate Destination Columns?"
     w->NewTable();
@@ -164,6 +171,8 @@ TEST_P(DestTablesWindowTest, NewTableGenerateMapTestEditAndDetailTable)
         vxtest::SaveGrab(dialog, picture("column_dialog"));
         QTest::mouseClick(dialog->btnSave, Qt::LeftButton);
         EXPECT_FALSE(dialog->isVisible()) << prompter.shownTexts().join(" / ").toStdString();
+        if (dialog->isVisible())
+            dialog->done(QDialog::Rejected);
     });
     w->EditColumn();
     EXPECT_EQ(columnsOf(config, "sFldDefValue").value(1), "nobody");
@@ -182,8 +191,11 @@ TEST_P(DestTablesWindowTest, NewTableGenerateMapTestEditAndDetailTable)
     vxtest::AnswerNextModal([&](QWidget *modal) {
         auto *dialog = qobject_cast<Tfc_DestTbl *>(modal);
         ASSERT_TRUE(dialog);
+        dialog->dbcbTblName->setFocus();
         dialog->dbcbTblName->setEditText("WORDS");
         emit dialog->dbcbTblName->lineEdit()->textEdited("WORDS");
+        emit dialog->dbcbTblName->lineEdit()->editingFinished();
+        dialog->dbcbMethod->setFocus();
         dialog->dbcbMethod->setCurrentIndex(dialog->dbcbMethod->findText("Dictionary"));
         emit dialog->dbcbMethod->textActivated("Dictionary");
         EXPECT_TRUE(dialog->btnCreateDetailTable->isEnabled());
@@ -200,6 +212,8 @@ TEST_P(DestTablesWindowTest, NewTableGenerateMapTestEditAndDetailTable)
         EXPECT_TRUE(dialog->Editor().KeyNames.contains("WORD_COUNT", Qt::CaseInsensitive));
         QTest::mouseClick(dialog->btnSave, Qt::LeftButton);
         EXPECT_FALSE(dialog->isVisible()) << prompter.shownTexts().join(" / ").toStdString();
+        if (dialog->isVisible())
+            dialog->done(QDialog::Rejected);
     });
     prompter.answerNextQuestion(mrYes);  // "Generate Destination Columns?"
     w->NewTable();
