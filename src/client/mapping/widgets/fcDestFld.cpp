@@ -317,7 +317,7 @@ void Tfc_DestFld::openRuleDialog()
                           {QStringLiteral("iRuleType"), 1},
                           {QStringLiteral("sColumnName"), dbedtname->currentText()},
                           {QStringLiteral("sColumnType"), cmbType->currentText()}},
-                         this);
+                         nullptr);  // the rule dialog is no base form: it takes no caller
     TQueryDataSet &rules = owner_.Logic().qry_IMP_RULES();
     if (rules.State() != TDataSetState::Browse)
         rules.Cancel();

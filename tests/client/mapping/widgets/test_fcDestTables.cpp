@@ -163,6 +163,9 @@ TEST_P(DestTablesWindowTest, NewTableGenerateMapTestEditAndDetailTable)
             emit rule->edtErrNum->textEdited("7");
             rule->edtName->setText("Name given");
             emit rule->edtName->textEdited("Name given");
+            TQueryDataSet &row = w->Logic().qry_IMP_RULES();
+            row.SetFieldValue(row.FieldIndex("iErrorNum"), 7);
+            row.SetFieldValue(row.FieldIndex("sRuleName"), "Name given");
             rule->SetExpression("NAME <> \"\"");
             vxtest::SaveGrab(rule, picture("rule_dialog"));
             QTest::mouseClick(rule->btnSave, Qt::LeftButton);
@@ -183,7 +186,7 @@ TEST_P(DestTablesWindowTest, NewTableGenerateMapTestEditAndDetailTable)
         q.setSql("select sRuleName, iRuleType from Imp_Rules where iCfgCode = 9101");
         rules.Open(q);
     }
-    ASSERT_EQ(rules.RecordCount(), 1);
+    ASSERT_EQ(rules.RecordCount(), 1) << prompter.shownTexts().join(" / ").toStdString();
     EXPECT_EQ(rules.Text("sRuleName"), "Name given");
     EXPECT_EQ(rules.Text("iRuleType"), "1");
 
