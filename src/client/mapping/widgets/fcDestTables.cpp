@@ -129,12 +129,12 @@ Tfc_DestTables::Tfc_DestTables(const TShellContext &context, QWidget *parent) : 
     grid(dbg_Imp_Dest_Fld, "dbg_Imp_Dest_Fld");
     dbg_Imp_Dest_Fld->setSelectionMode(QAbstractItemView::ExtendedSelection);
     dbg_Imp_Dest_Fld->setContextMenuPolicy(Qt::CustomContextMenu);
-    columnLeft->addWidget(dbg_Imp_Dest_Fld, 1);
+    columnLeft->addWidget(dbg_Imp_Dest_Fld, 3);
     auto *ruleBox = new QGroupBox(QStringLiteral(" Validation Rules "), columnBox);
     auto *ruleRow = new QVBoxLayout(ruleBox);
     grid(dbgrdValRules, "dbgrdValRules");
     ruleRow->addWidget(dbgrdValRules);
-    columnLeft->addWidget(ruleBox);
+    columnLeft->addWidget(ruleBox, 1);
     columnRow->addLayout(columnLeft, 1);
     auto *columnButtons = new QVBoxLayout;
     button(btnFldEdit, "btnFldEdit", "Edit", columnButtons);
@@ -328,6 +328,7 @@ void Tfc_DestTables::FormShow()
         logic_->LocateTable(sCurrentDestTable);
     if (!sCurrentDestFieldName.isEmpty())
         logic_->LocateColumn(sCurrentDestFieldName);
+    Set_Grids();
     FillGridColumnsCombo(dbg_Imp_Dest_Fld, cboFieldSearch);
     const TColumnMapping &mapping = session.Mapping();
     btnSortByName->setEnabled(!mapping.bDsetFldOrderedByName);
