@@ -149,41 +149,49 @@ QString TestValueError(const QString &type, const QString &value)
     return {};
 }
 
-TSourceColumns::TSourceColumns(TConfigSession &session) : session_(session)
+std::unique_ptr<TQueryDataSet> MakeColumnRules(TConfigSession &session, TQueryDataSet &columns, int ruleType)
 {
-    rules_ = std::make_unique<TQueryDataSet>(session.EditBuffer());
-    rules_->SetSQL(QStringLiteral("select * from IMP_RULES\nwhere\nICFGCODE = :ICFGCODE \nand\n"
-                                  "IFLDCODE =:IFLDCODE \nand\nIVERNUM  =:IVERNUM"));
-    BindTableRowWriter(*rules_, QStringLiteral("Imp_Rules"));
-    // A new rule takes its code and the selected column's keys; the rule dialog fills the rest.
-    rules_->BeforePost = [this](TQueryDataSet &ds) {
+    auto rules = std::make_unique<TQueryDataSet>(session.EditBuffer());
+    rules->SetSQL(QStringLiteral("select * from IMP_RULES\nwhere\nICFGCODE = :ICFGCODE \nand\n"
+                                 "IFLDCODE =:IFLDCODE \nand\nIVERNUM  =:IVERNUM"));
+    BindTableRowWriter(*rules, QStringLiteral("Imp_Rules"));
+    // A new rule takes its code and the current column's keys; the rule dialog fills the rest.
+    TConfigSession *owner = &session;
+    TQueryDataSet *fields = &columns;
+    rules->BeforePost = [owner, fields, ruleType](TQueryDataSet &ds) {
         if (ds.State() != TDataSetState::Insert)
             return;
-        const TQueryDataSet &fields = Columns();
-        PutValue(ds, "iRuleCode", qint64(session_.dm().get_sequence(QStringLiteral("SEQ_ImpRulCode"))));
-        PutValue(ds, "ICFGCODE", fields.Value(QStringLiteral("iCfgCode")));
-        PutValue(ds, "IFLDCODE", fields.Value(QStringLiteral("iFldCode")));
-        PutValue(ds, "IMAINCODE", fields.Value(QStringLiteral("iMainCode")));
-        PutValue(ds, "iVerNum", fields.Value(QStringLiteral("iVerNum")));
+        PutValue(ds, "iRuleCode", qint64(owner->dm().get_sequence(QStringLiteral("SEQ_ImpRulCode"))));
+        PutValue(ds, "ICFGCODE", fields->Value(QStringLiteral("iCfgCode")));
+        PutValue(ds, "IFLDCODE", fields->Value(QStringLiteral("iFldCode")));
+        PutValue(ds, "IMAINCODE", fields->Value(QStringLiteral("iMainCode")));
+        PutValue(ds, "iVerNum", fields->Value(QStringLiteral("iVerNum")));
         if (ds.IsNull(QStringLiteral("iRuleType")))
-            PutValue(ds, "iRuleType", 0);
+            PutValue(ds, "iRuleType", ruleType);
     };
+    return rules;
+}
+
+void OpenColumnRules(TQueryDataSet &rules, const TQueryDataSet &fields)
+{
+    const bool row = fields.Active() && !fields.IsEmpty() && !fields.Eof();
+    rules.Close();
+    rules.SetParam(QStringLiteral("ICFGCODE"), row ? fields.Value(QStringLiteral("iCfgCode")) : QVariant(-1));
+    rules.SetParam(QStringLiteral("IFLDCODE"), row ? fields.Value(QStringLiteral("iFldCode")) : QVariant(-1));
+    rules.SetParam(QStringLiteral("IVERNUM"), row ? fields.Value(QStringLiteral("iVerNum")) : QVariant(-1));
+    rules.Open();
+}
+
+TSourceColumns::TSourceColumns(TConfigSession &session)
+    : session_(session), rules_(MakeColumnRules(session, session.qry_Imp_Src_Fld(), 0))
+{
 }
 
 TSourceColumns::~TSourceColumns() = default;
 
 TQueryDataSet &TSourceColumns::Columns() const { return session_.qry_Imp_Src_Fld(); }
 
-void TSourceColumns::OpenRules()
-{
-    const TQueryDataSet &fields = Columns();
-    const bool row = fields.Active() && !fields.Eof();
-    rules_->Close();
-    rules_->SetParam(QStringLiteral("ICFGCODE"), row ? fields.Value(QStringLiteral("iCfgCode")) : QVariant(-1));
-    rules_->SetParam(QStringLiteral("IFLDCODE"), row ? fields.Value(QStringLiteral("iFldCode")) : QVariant(-1));
-    rules_->SetParam(QStringLiteral("IVERNUM"), row ? fields.Value(QStringLiteral("iVerNum")) : QVariant(-1));
-    rules_->Open();
-}
+void TSourceColumns::OpenRules() { OpenColumnRules(*rules_, Columns()); }
 
 TSrcColumnButtons TSourceColumns::Buttons(TMyTemplateType type) const
 {

@@ -40,6 +40,12 @@ int TestValueMaxLength(const QString &type, const QString &lenText, const QStrin
 // does (or the type takes any text).
 QString TestValueError(const QString &type, const QString &value);
 
+// The validation rules of a column list's current column, on the session's edit buffer: a new
+// rule takes its code and the current column's keys (rule type `ruleType` unless given).
+std::unique_ptr<TQueryDataSet> MakeColumnRules(TConfigSession &session, TQueryDataSet &columns, int ruleType);
+// Reopens the rules of the current column (none without one).
+void OpenColumnRules(TQueryDataSet &rules, const TQueryDataSet &columns);
+
 // What SaveColumn refused; the editor shows the message and focuses the box.
 enum class TSrcColumnFault { None, Name, Type, Length, Mapping, Duplicate };
 

@@ -81,9 +81,9 @@ QList<TGeneratedColumn> TSourceColumnsGenerator::FromPlugInDefinitions(
     return columns;
 }
 
-QList<TGeneratedColumn> TSourceColumnsGenerator::ReadPlugInColumns(const QString &pluginFile)
+QList<TGeneratedColumn> TSourceColumnsGenerator::ReadPlugInColumns(const QString &pluginFile, bool inbound)
 {
-    TDLLInterface plugIn(pluginFile, true, 2000);
+    TDLLInterface plugIn(pluginFile, inbound, 2000);
     plugIn.Open(QStringLiteral("Design-Mode"), 0);
     const QStringList definitions = plugIn.GetFieldsDef().split(u';');
     const QList<TGeneratedColumn> columns = FromPlugInDefinitions(

@@ -45,9 +45,10 @@ public:
     static QList<TGeneratedColumn> FromPlugInDefinitions(
         const QStringList &definitions,
         const std::function<void(const QString &, QString &, QString &, int &, int &)> &parse);
-    // An inbound plug-in's columns: loaded, opened with "Design-Mode" from record 0, its field
-    // definitions read and parsed, closed again. The plug-in's errors pass to the caller.
-    static QList<TGeneratedColumn> ReadPlugInColumns(const QString &pluginFile);
+    // A plug-in's columns (inbound, or outbound for a destination): loaded, opened with
+    // "Design-Mode" from record 0, its field definitions read and parsed, closed again. The
+    // plug-in's errors pass to the caller.
+    static QList<TGeneratedColumn> ReadPlugInColumns(const QString &pluginFile, bool inbound = true);
     // Why the columns cannot be written, or empty.
     static QString Refusal(const QList<TGeneratedColumn> &columns);
 

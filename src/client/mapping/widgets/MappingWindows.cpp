@@ -7,6 +7,7 @@
 
 #include "client/shell/widgets/WindowRegistry.h"
 #include "fcAcceptedTbl.h"
+#include "fcDestTables.h"
 #include "fcMemoEdit.h"
 
 namespace vx::client {
@@ -79,6 +80,11 @@ void RegisterMappingWindows(TWindowRegistry &registry)
     // the SQL and script editor
     registry.registerWindow(QStringLiteral("Tfc_MemoEdit"),
                             [](const TShellContext &, QWidget *parent) { return new Tfc_MemoEdit(parent); });
+
+    // the destination tables window (its table and column dialogs open from it)
+    registry.registerWindow(QStringLiteral("Tfc_DestTables"), [](const TShellContext &context, QWidget *parent) {
+        return static_cast<QWidget *>(new Tfc_DestTables(context, parent));
+    });
 }
 
 } // namespace vx::client

@@ -46,10 +46,7 @@ bool IsPlugIn(TConfigSession &session)
 
 } // namespace
 
-namespace {
-
-// Shows the listed fields with their titles and widths and hides the others.
-void ShowFields(TMyDBGrid *grid, const std::vector<TGridColumnInfo> &shown)
+void ShowGridFields(TMyDBGrid *grid, const std::vector<TGridColumnInfo> &shown)
 {
     for (int i = 0; i < grid->model()->columnCount(); ++i) {
         const QString field = grid->ColumnFieldName(i);
@@ -64,9 +61,11 @@ void ShowFields(TMyDBGrid *grid, const std::vector<TGridColumnInfo> &shown)
     }
 }
 
+namespace {
+
 void ShowColumnListColumns(TMyDBGrid *grid)
 {
-    ShowFields(grid, {{QStringLiteral("iFldPosInFile"), QStringLiteral("Position"), 60},
+    ShowGridFields(grid, {{QStringLiteral("iFldPosInFile"), QStringLiteral("Position"), 60},
                       {QStringLiteral("sFldName"), QStringLiteral("Column Name"), 200},
                       {QStringLiteral("sFldType"), QStringLiteral("Type"), 90},
                       {QStringLiteral("iFldLen"), QStringLiteral("Length"), 60},
@@ -79,7 +78,7 @@ void ShowColumnListColumns(TMyDBGrid *grid)
 
 void ShowSourceRuleColumns(TMyDBGrid *grid)
 {
-    ShowFields(grid, {{QStringLiteral("iErrorNum"), QStringLiteral("Rule ID"), 70},
+    ShowGridFields(grid, {{QStringLiteral("iErrorNum"), QStringLiteral("Rule ID"), 70},
                       {QStringLiteral("sRuleName"), QStringLiteral("Message"), 260},
                       {QStringLiteral("sRulZiv"), QStringLiteral("Validation Rule"), 320}});
 }

@@ -6,6 +6,7 @@
 // it closes); "sCurrentFieldName" holds the last saved column's name afterwards.
 #include "client/common/widgets/fcbase.h"
 #include "client/shell/widgets/ShellContext.h"
+#include "client/common/ucGridServices.h"
 #include "client/templates/ucSourceColumns.h"
 
 #include <memory>
@@ -20,6 +21,8 @@ namespace vx::client {
 class TMyDBGrid;
 class Tfc_Config;
 
+// Shows the listed fields with their titles and widths and hides the others.
+void ShowGridFields(TMyDBGrid *grid, const std::vector<TGridColumnInfo> &shown);
 // The rule grid of both source column windows: "Rule ID", "Message" and "Validation Rule".
 void ShowSourceRuleColumns(TMyDBGrid *grid);
 

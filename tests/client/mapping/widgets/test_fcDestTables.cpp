@@ -1,0 +1,234 @@
+// The destination tables window and its table and column dialogs drawn off screen over a
+// template window (SQLite and the PostgreSQL test server repositories; the destination is an
+// SQLite database reached through "OLE DB"): a new table saved and its columns generated, Map
+// All, Test All, a column and a rule edited, a "Dictionary" detail table created from the
+// script window. Pictures in <build>/test-output/map_destination_windows.
+#include "TemplateWindowTestSetup.h"
+#include "WidgetTestSupport.h"
+#include "client/common/widgets/MyDBGrid.h"
+#include "client/mapping/widgets/MappingWindows.h"
+#include "client/mapping/widgets/fcAcceptedTbl.h"
+#include "client/mapping/widgets/fcDestFld.h"
+#include "client/mapping/widgets/fcDestTables.h"
+#include "client/mapping/widgets/fcDestTbl.h"
+#include "client/mapping/widgets/fcRule.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QToolButton>
+
+using namespace vx::client;
+using templatewindowtest::TemplateWindowTest;
+using vxtest::Backend;
+
+namespace {
+
+class DestTablesWindowTest : public TemplateWindowTest {
+protected:
+    void SetUp() override
+    {
+        TemplateWindowTest::SetUp();
+        RegisterMappingWindows(registry);
+        destFile = destDir.path() + "/dest.db";
+        auto db = QSqlDatabase::addDatabase("QSQLITE", "dest_tables_dest");
+        db.setDatabaseName(destFile);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("create table DEST_CUST (CODE varchar(30) not null, NAME varchar(50), "
+                           "AMOUNT numeric(10,2))"));
+        db.close();
+    }
+    void TearDown() override
+    {
+        QSqlDatabase::removeDatabase("dest_tables_dest");
+        TemplateWindowTest::TearDown();
+    }
+    Tfc_Config *openTemplate()
+    {
+        addFullTemplate(91, 1, "Customers out", "Edit");
+        exec("update Imp_Dest set sDBConnStr = 'Provider=QSQLITE;Data Source=" + destFile + "' where iMainCode = 91");
+        exec("update Imp_Src set sSrcDateFmt = 'dd/mm/yyyy', sSrcTimeFmt = 'hh:nn:ss' where iMainCode = 91");
+        const char *columns[][3] = {{"CODE", "C-17", "1"}, {"NAME", "Ann", "2"}};
+        for (const auto &c : columns)
+            exec(QString("insert into Imp_Src_Fld (iMainCode, iVerNum, iCfgCode, iFldCode, iFldPosInFile, sFldName, "
+                         "sFldType, iFldLen, iVertual, sFldDefValue) values (91, 1, 9101, %1, %1, '%2', 'STRING', 20, "
+                         "0, '%3')")
+                     .arg(c[2], c[0], c[1]));
+        Tfc_Config *window = openExisting(91, 1, mytEdit);
+        if (window)
+            window->registry = &registry;
+        return window;
+    }
+    std::unique_ptr<Tfc_DestTables> destWindow(Tfc_Config *config)
+    {
+        std::unique_ptr<Tfc_DestTables> w(qobject_cast<Tfc_DestTables *>(registry.create("Tfc_DestTables", context)));
+        w->Ofc_Config = config;
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        return w;
+    }
+    QStringList columnsOf(Tfc_Config *config, const char *field)
+    {
+        TQueryDataSet &f = config->Session().qry_Imp_Dest_Fld();
+        QStringList out;
+        f.FetchAll();
+        for (int row = 0; row < f.RecordCount(); ++row)
+            out << vx::TRowSet::VariantText(f.RowValue(row, f.FieldIndex(field)));
+        return out;
+    }
+    // The destination's objects of a type ("table", "index").
+    QStringList destObjects(const QString &type)
+    {
+        auto db = QSqlDatabase::database("dest_tables_dest");
+        QSqlQuery q(db);
+        q.exec("select name from sqlite_master where type = '" + type + "' order by name");
+        QStringList out;
+        while (q.next())
+            out << q.value(0).toString();
+        db.close();
+        return out;
+    }
+    QTemporaryDir destDir;
+    QString destFile;
+};
+
+TEST_P(DestTablesWindowTest, NewTableGenerateMapTestEditAndDetailTable)
+{
+    Tfc_Config *config = openTemplate();
+    ASSERT_TRUE(config);
+    std::unique_ptr<Tfc_DestTables> w = destWindow(config);
+    EXPECT_TRUE(w->btnTblNew->isEnabled());
+    EXPECT_FALSE(w->btnTblEdit->isEnabled());
+    EXPECT_FALSE(w->btnMapAll->isEnabled());
+
+    // A new table: name and method, Save, then the generation offered and accepted.
+    vxtest::AnswerNextModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<Tfc_DestTbl *>(modal);
+        ASSERT_TRUE(dialog);
+        EXPECT_TRUE(dialog->Editor().bnew);
+        EXPECT_TRUE(dialog->Editor().TableNames.contains("DEST_CUST"));
+        EXPECT_FALSE(dialog->pnlFile->isVisible());
+        dialog->dbcbTblName->setFocus();
+        dialog->dbcbTblName->setEditText("DEST_CUST");
+        emit dialog->dbcbTblName->lineEdit()->textEdited("DEST_CUST");
+        // Leaving the name box reads the table's key columns (and resets a new row's method).
+        emit dialog->dbcbTblName->lineEdit()->editingFinished();
+        dialog->dbcbMethod->setFocus();
+        EXPECT_TRUE(dialog->Editor().KeyNames.contains("CODE"));
+        dialog->dbcbMethod->setCurrentIndex(dialog->dbcbMethod->findText("Insert"));
+        emit dialog->dbcbMethod->textActivated("Insert");
+        vxtest::SaveGrab(dialog, picture("table_dialog"));
+        QTest::mouseClick(dialog->btnSave, Qt::LeftButton);
+        EXPECT_FALSE(dialog->isVisible()) << prompter.shownTexts().join(" / ").toStdString();
+        if (dialog->isVisible())
+            dialog->done(QDialog::Rejected);
+    });
+    prompter.answerNextQuestion(mrYes);  // "Generate Destination Columns?"
+    w->NewTable();
+    EXPECT_EQ(columnsOf(config, "sFldName"), QStringList({"CODE", "NAME", "AMOUNT"}));
+    EXPECT_EQ(columnsOf(config, "sFldIsMand"), QStringList({"Yes", "No", "No"}));
+    EXPECT_EQ(columnsOf(config, "iDecimals"), QStringList({"0", "0", "2"}));
+    EXPECT_TRUE(w->btnMapAll->isEnabled());
+
+    // Map All and Test All.
+    prompter.answerNextQuestion(mrYes);
+    w->MapAll();
+    EXPECT_EQ(columnsOf(config, "sFldMap"), QStringList({"CODE", "NAME", "AMOUNT"}));
+    prompter.answerNextQuestion(mrYes);
+    w->TestAll();
+    const QStringList results = columnsOf(config, "sMapResult");
+    EXPECT_EQ(results.value(0), "C-17");
+    EXPECT_EQ(results.value(1), "Ann");
+    EXPECT_TRUE(results.value(2).startsWith("< Error > ")) << results.value(2).toStdString();
+    vxtest::SaveGrab(w.get(), picture("dest_tables_window"));
+
+    // A column edited: a default value, then a rule added through the rule dialog.
+    config->Session().qry_Imp_Dest_Fld().MoveTo(1);
+    vxtest::AnswerNextModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<Tfc_DestFld *>(modal);
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->dbedtname->currentText(), "NAME");
+        EXPECT_EQ(dialog->cmbType->currentText(), "STRING");
+        EXPECT_TRUE(dialog->dbedtname->findText("AMOUNT") >= 0);
+        EXPECT_EQ(dialog->dbeDefVal->maxLength(), 50);
+        dialog->dbeDefVal->setText("nobody");
+        emit dialog->dbeDefVal->textEdited("nobody");
+        vxtest::AnswerNextModal([&](QWidget *ruleModal) {
+            auto *rule = qobject_cast<Tfc_Rule *>(ruleModal);
+            ASSERT_TRUE(rule);
+            rule->edtErrNum->setText("7");
+            emit rule->edtErrNum->textEdited("7");
+            rule->edtName->setText("Name given");
+            emit rule->edtName->textEdited("Name given");
+            TQueryDataSet &row = w->Logic().qry_IMP_RULES();
+            row.SetFieldValue(row.FieldIndex("iErrorNum"), 7);
+            row.SetFieldValue(row.FieldIndex("sRuleName"), "Name given");
+            rule->SetExpression("NAME <> \"\"");
+            vxtest::SaveGrab(rule, picture("rule_dialog"));
+            QTest::mouseClick(rule->btnSave, Qt::LeftButton);
+        });
+        QTest::mouseClick(dialog->btnRuleNew, Qt::LeftButton);
+        vxtest::SaveGrab(dialog, picture("column_dialog"));
+        QTest::mouseClick(dialog->btnSave, Qt::LeftButton);
+        EXPECT_FALSE(dialog->isVisible()) << prompter.shownTexts().join(" / ").toStdString();
+        if (dialog->isVisible())
+            dialog->done(QDialog::Rejected);
+    });
+    w->EditColumn();
+    EXPECT_EQ(columnsOf(config, "sFldDefValue").value(1), "nobody");
+    EXPECT_EQ(text("select count(*) from Imp_Rules where iMainCode = 91"), "0");  // still in the buffer
+    vx::TRowSet rules = vx::TRowSet();
+    {
+        vx::SqlStatement q(config->Session().EditBuffer());
+        q.setSql("select sRuleName, iRuleType from Imp_Rules where iCfgCode = 9101");
+        rules.Open(q);
+    }
+    ASSERT_EQ(rules.RecordCount(), 1) << prompter.shownTexts().join(" / ").toStdString();
+    EXPECT_EQ(rules.Text("sRuleName"), "Name given");
+    EXPECT_EQ(rules.Text("iRuleType"), "1");
+
+    // A "Dictionary" detail table created on the destination from the script window.
+    vxtest::AnswerNextModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<Tfc_DestTbl *>(modal);
+        ASSERT_TRUE(dialog);
+        dialog->dbcbTblName->setFocus();
+        dialog->dbcbTblName->setEditText("WORDS");
+        emit dialog->dbcbTblName->lineEdit()->textEdited("WORDS");
+        emit dialog->dbcbTblName->lineEdit()->editingFinished();
+        dialog->dbcbMethod->setFocus();
+        dialog->dbcbMethod->setCurrentIndex(dialog->dbcbMethod->findText("Dictionary"));
+        emit dialog->dbcbMethod->textActivated("Dictionary");
+        EXPECT_TRUE(dialog->btnCreateDetailTable->isEnabled());
+        EXPECT_FALSE(dialog->chkLog->isEnabled());
+        vxtest::AnswerNextModal([&](QWidget *scriptModal) {
+            auto *script = qobject_cast<Tfc_AcceptedTbl *>(scriptModal);
+            ASSERT_TRUE(script);
+            EXPECT_TRUE(script->qry_AcceptedTable.contains("CREATE INDEX IDX1_WORDS ON WORDS"));
+            vxtest::SaveGrab(script, picture("script_window"));
+            prompter.answerNextQuestion(mrYes);  // run on the destination
+            QTest::mouseClick(script->btnCreateTable, Qt::LeftButton);
+        });
+        QTest::mouseClick(dialog->btnCreateDetailTable, Qt::LeftButton);
+        EXPECT_TRUE(dialog->Editor().KeyNames.contains("WORD_COUNT", Qt::CaseInsensitive));
+        QTest::mouseClick(dialog->btnSave, Qt::LeftButton);
+        EXPECT_FALSE(dialog->isVisible()) << prompter.shownTexts().join(" / ").toStdString();
+        if (dialog->isVisible())
+            dialog->done(QDialog::Rejected);
+    });
+    prompter.answerNextQuestion(mrYes);  // "Generate Destination Columns?"
+    w->NewTable();
+    EXPECT_TRUE(destObjects("table").contains("WORDS"));
+    EXPECT_TRUE(destObjects("index").contains("IDX1_WORDS"));
+    EXPECT_EQ(columnsOf(config, "sFldMap").value(3), "1");  // WORD_COUNT's placeholder rule
+    vxtest::SaveGrab(w.get(), picture("dest_tables_window_words"));
+    EXPECT_TRUE(prompter.scriptDone());
+    w->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DestTablesWindowTest, testing::Values(Backend::Sqlite, Backend::Postgres),
+                         vxtest::BackendName);
+
+} // namespace
