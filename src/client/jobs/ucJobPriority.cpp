@@ -1,6 +1,7 @@
 #include "ucJobPriority.h"
 
 #include "client/foundation/dmMain.h"
+#include "client/shell/ucJobAffinity.h"
 #include "common/vxSqlStatement.h"
 
 namespace vx::client {
@@ -24,7 +25,7 @@ TAffinity AffinityFromText(const QString &text)
 
 QString AffinityText(const TAffinity &affinity) { return QString(affinity.data(), int(affinity.size())); }
 
-bool CpuSet(const TAffinity &affinity, int cpu) { return affinity[size_t(31 - cpu)] == u'1'; }
+bool CpuSet(const TAffinity &affinity, int cpu) { return TJobAffinity::IsSet(AffinityText(affinity), cpu); }
 
 void SetCpu(TAffinity &affinity, int cpu, bool on) { affinity[size_t(31 - cpu)] = on ? u'1' : u'0'; }
 
