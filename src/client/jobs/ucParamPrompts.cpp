@@ -160,6 +160,9 @@ TPromptResult TParamPrompt::Submit(const QList<TPromptValue> &values) const
     for (int i = 0; i < params_.size(); ++i) {
         const TPromptParam &p = params_[i];
         const QString text = values.value(i).text.trimmed();
+        // A parameter of another type has no input and is not bound.
+        if (!p.textInput() && !p.dateInput())
+            continue;
         if (sql && !p.section.isEmpty() && !(p.type == u"STRING" && p.name.contains(u'@'))) {
             const QString &statement = p.section == u"B_"   ? handOver_.sSrcSqlQry
                                        : p.section == u"H_" ? handOver_.sSqlHeader

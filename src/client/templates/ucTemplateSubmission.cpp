@@ -309,7 +309,7 @@ TSubmitOutcome TTemplateSubmission::Submit(qint64 iMainCode, qint64 iVerNum, con
     // ---- the codes, in the order the jobs are met: main job, follow-ups, parallel jobs ----
     TPlannedJob &mainJob = serial.back();
     mainJob.jobCode = qint64(dm_.get_sequence(QStringLiteral("SEQ_JobCode")));
-    state_.iMainJobCode = state_.iMainJobID = double(mainJob.jobCode);
+    state_.iMainJobCode = double(mainJob.jobCode);
     for (size_t i = 0; i + 1 < serial.size(); ++i)
         serial[i].jobCode = qint64(dm_.get_sequence(QStringLiteral("SEQ_JobCode")));
     if (serial.size() > 1)

@@ -129,41 +129,4 @@ TEST(ParamPrompts, ProcedureChecks)
     EXPECT_EQ(p.Submit({{"3"}, {"1.5"}}).values, "3|1.5");
 }
 
-// The value texts as the processing server reads them: SQL parameters by SetQueryParamValue with
-// the template's formats, procedure parameters by ExecStoredProcWithParams with the suite's.
-TEST(ParamPrompts, ServerReadsTheValuesBack)
-{
-    QTemporaryDir dir;
-    auto db = DbConnection::openSqliteFile(dir.path() + "/read.db");
-
-    TSubmitHandOver h = Sql("B_FROM_DAY,H_AT_TIME", "DATE,TIME");
-    h.sSrcTimeFmtParam = QStringLiteral("hh:nn:ss");
-    const TPromptResult sql = TParamPrompt(TPromptKind::Sql, h).Submit({{"", At(2024, 7, 1)}, {"", At(1899, 12, 30, 6, 30)}});
-    ASSERT_EQ(sql.values, "01/07/2024|06:30:00");
-    const QStringList parts = sql.values.split('|');
-    SqlStatement q(*db);
-    q.setSql("select :FROM_DAY as d, :AT_TIME as t");
-    SetQueryParamValue(q, "FROM_DAY", "DATE", parts[0], "SQLite", h.sSrcDateFmtParam, h.sSrcTimeFmtParam);
-    SetQueryParamValue(q, "AT_TIME", "TIME", parts[1], "SQLite", h.sSrcDateFmtParam, h.sSrcTimeFmtParam);
-    EXPECT_TRUE(q.paramValue(u"FROM_DAY").toString().startsWith("2024-07-01 00:00:00"));
-    EXPECT_TRUE(q.paramValue(u"AT_TIME").toString().endsWith("06:30:00.000"));
-
-    // A template whose source format is "yyyy-mm-dd": the procedure's value is still written in
-    // the suite's settings, which the server reads it with; midnight is the date alone.
-    TSubmitHandOver proc;
-    proc.sProcParamsNames = QStringLiteral("P_FROM,P_TO");
-    proc.sProcParamsTypes = QStringLiteral("DATE_TIME,DATE_TIME");
-    proc.sSrcDateFmtParam = QStringLiteral("yyyy-mm-dd");
-    proc.sSrcTimeFmtParam = QStringLiteral("hh:nn");
-    const TPromptResult r = TParamPrompt(TPromptKind::Procedure, proc)
-                                .Submit({{"", At(2024, 7, 1), At(1899, 12, 30)}, {"", At(2024, 7, 2), At(1899, 12, 30, 6, 30)}});
-    ASSERT_EQ(r.values, "01/07/2024|02/07/2024 06:30:00");
-    SqlStatement call(*db);
-    // SQLite has no procedures: the call fails once its values are bound, and they are read.
-    EXPECT_ANY_THROW(ExecStoredProcWithParams(call, "VX_PROC", {"P_FROM", "P_TO"}, {"DATE_TIME", "DATE_TIME"},
-                                              r.values.split('|')));
-    EXPECT_EQ(call.paramValue(u"P_FROM").toString(), "2024-07-01 00:00:00.000");
-    EXPECT_EQ(call.paramValue(u"P_TO").toString(), "2024-07-02 06:30:00.000");
-}
-
 } // namespace

@@ -55,9 +55,9 @@ TEST_P(TemplateFinaliseTest, MovesLinksOnYesOnly)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        removeTemplate();
-        for (int code : {20, 21, 22})
-            repo().exec("delete from Imp_Main where iMainCode = " + QString::number(code));
+        for (const QString &table : kVersionTables)
+            repo().exec("delete from " + table + " where iMainCode in (7, 20, 21, 22)");
+        repo().exec("delete from IMP_MAIN_PRL");
         seed(QStringLiteral("SQL Server"));
         session = open(mytEdit, 7, 2);
         const size_t before = prompter.shown().size();

@@ -274,11 +274,11 @@ TEST_P(TemplateSubmissionTest, QuestionsAndPrompts)
     EXPECT_EQ(proc.Text("SSRCBEFORERUN"), "-1");
 
     // Queued already: Cancel writes nothing, Ok queues again.
-    prompter.answerNextQuestion(2 /* Cancel */);
+    prompter.answerNextQuestion(mrNo);  // Cancel
     EXPECT_EQ(submit(d), TSubmitOutcome::Stopped);
     EXPECT_TRUE(prompter.shownTexts().last().endsWith(" : [ 71 : 1 ] "));
     EXPECT_EQ(CountRows(repo(), "Sys_Jobs_Que", "1=1", 0, 0), 2);
-    prompter.answerNextQuestion(1 /* Ok */);
+    prompter.answerNextQuestion(mrYes);  // Ok
     EXPECT_EQ(submit(d), TSubmitOutcome::Submitted);
     EXPECT_EQ(CountRows(repo(), "Sys_Jobs_Que", "1=1", 0, 0), 4);
 }
