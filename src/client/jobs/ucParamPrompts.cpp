@@ -92,27 +92,30 @@ QString TParamPrompt::Caption(const QString &given) const
 std::optional<TDateTime> TParamPrompt::DefaultDate(int index) const
 {
     const TPromptParam &p = params_[index];
-    if (p.defaultText.isEmpty() || p.type == u"TIME")
+    if (p.type == u"TIME")
         return std::nullopt;
-    const QString pattern = p.type == u"DATE" ? handOver_.sSrcDateFmtParam
-                                              : handOver_.sSrcDateFmtParam + ' ' + handOver_.sSrcTimeFmtParam;
-    const TDateTime v = StrToDateTimeByFormat(p.defaultText, pattern, suite_);
-    if (v == 0)
-        return std::nullopt;
-    return std::floor(v);
+    const auto v = readDefault(p, p.type == u"DATE" ? handOver_.sSrcDateFmtParam
+                                                     : handOver_.sSrcDateFmtParam + ' ' + handOver_.sSrcTimeFmtParam);
+    return v ? std::optional<TDateTime>(std::floor(*v)) : std::nullopt;
 }
 
 std::optional<TDateTime> TParamPrompt::DefaultTime(int index) const
 {
     const TPromptParam &p = params_[index];
-    if (p.defaultText.isEmpty() || p.type == u"DATE")
+    if (p.type == u"DATE")
         return std::nullopt;
-    const QString pattern = p.type == u"TIME" ? handOver_.sSrcTimeFmtParam
-                                              : handOver_.sSrcDateFmtParam + ' ' + handOver_.sSrcTimeFmtParam;
+    const auto v = readDefault(p, p.type == u"TIME" ? handOver_.sSrcTimeFmtParam
+                                                     : handOver_.sSrcDateFmtParam + ' ' + handOver_.sSrcTimeFmtParam);
+    return v ? std::optional<TDateTime>(*v - std::floor(*v)) : std::nullopt;
+}
+
+std::optional<TDateTime> TParamPrompt::readDefault(const TPromptParam &p, const QString &pattern) const
+{
+    if (p.defaultText.isEmpty())
+        return std::nullopt;
+    // A default that does not read stays out of the picker, silently.
     const TDateTime v = StrToDateTimeByFormat(p.defaultText, pattern, suite_);
-    if (v == 0)
-        return std::nullopt;
-    return v - std::floor(v);
+    return v == 0 ? std::nullopt : std::optional<TDateTime>(v);
 }
 
 QString TParamPrompt::bareName(const TPromptParam &p) const

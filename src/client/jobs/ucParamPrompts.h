@@ -71,6 +71,7 @@ public:
 
 private:
     QString bareName(const TPromptParam &p) const;
+    std::optional<TDateTime> readDefault(const TPromptParam &p, const QString &pattern) const;
     QString formatValue(const TPromptParam &p, const TPromptValue &v) const;
 
     TPromptKind kind_;

@@ -875,17 +875,7 @@ void Tfc_Config::applyPageResult(const TPageEntryResult &result)
 TPageEntryHooks Tfc_Config::pageHooks()
 {
     TPageEntryHooks hooks;
-    const auto pageValues = [this](TQueryDataSet &row, const QString &password, const QString &folder) {
-        TConnectionPageValues v;
-        v.sDBType = row.Text(QStringLiteral("sDBType"));
-        v.sDBServer = row.Text(QStringLiteral("sDBServer"));
-        v.sDBSchema = row.Text(QStringLiteral("sDBSchema"));
-        v.sDBUserName = row.Text(QStringLiteral("sDBUserName"));
-        v.sDBConnStr = row.Text(QStringLiteral("sDBConnStr"));
-        v.password = password;
-        v.folder = folder;
-        return v;
-    };
+    const auto pageValues = &Tfc_Config::connectionPageValues;
     const TTemplateValidators validators = TTemplateValidators::FromDataModule(*context_.dm);
     hooks.validateDetails = [this, validators] {
         return validators.ValidateDetailsPage(

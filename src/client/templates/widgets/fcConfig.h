@@ -277,6 +277,9 @@ private:
     std::pair<QString, QString> chooseTemplate(const QString &caption, const QString &current);
     // The four page validators in their order, each failure shown on its page.
     bool validateAllPages();
+    // A connection page's values for its validator, from its row and the page's boxes.
+    static TConnectionPageValues connectionPageValues(TQueryDataSet &row, const QString &password,
+                                                      const QString &folder);
     // The Data Mapping page's tools, menus, commands and drag and drop.
     void buildDataMappingTools(QWidget *page);
     void wireDataMapping();

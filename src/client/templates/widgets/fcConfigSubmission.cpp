@@ -19,10 +19,26 @@
 #include "client/templates/ucTemplateValidators.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
 namespace vx::client {
+
+TConnectionPageValues Tfc_Config::connectionPageValues(TQueryDataSet &row, const QString &password,
+                                                       const QString &folder)
+{
+    TConnectionPageValues v;
+    v.sDBType = row.Text(QStringLiteral("sDBType"));
+    v.sDBServer = row.Text(QStringLiteral("sDBServer"));
+    v.sDBSchema = row.Text(QStringLiteral("sDBSchema"));
+    v.sDBUserName = row.Text(QStringLiteral("sDBUserName"));
+    v.sDBConnStr = row.Text(QStringLiteral("sDBConnStr"));
+    v.password = password;
+    v.folder = folder;
+    return v;
+}
 
 void Tfc_Config::wireSubmission()
 {
@@ -45,17 +61,7 @@ void Tfc_Config::wireSubmission()
 bool Tfc_Config::validateAllPages()
 {
     const TTemplateValidators validators = TTemplateValidators::FromDataModule(*context_.dm);
-    const auto page = [](TQueryDataSet &row, const QString &password, const QString &folder) {
-        TConnectionPageValues v;
-        v.sDBType = row.Text(QStringLiteral("sDBType"));
-        v.sDBServer = row.Text(QStringLiteral("sDBServer"));
-        v.sDBSchema = row.Text(QStringLiteral("sDBSchema"));
-        v.sDBUserName = row.Text(QStringLiteral("sDBUserName"));
-        v.sDBConnStr = row.Text(QStringLiteral("sDBConnStr"));
-        v.password = password;
-        v.folder = folder;
-        return v;
-    };
+    const auto page = &Tfc_Config::connectionPageValues;
     const TCheckResult checks[] = {
         validators.ValidateDetailsPage({edtName->text(), cmbErrorSet->currentText(), cmbClassLevel->currentText()}),
         validators.ValidateSourcePage(page(session_->qry_IMP_SRC(), edSrcPassword->text(), cmbSrcDir->currentText()),
