@@ -20,6 +20,8 @@ namespace vx::client {
 Tfc_ParamPrompt::Tfc_ParamPrompt(TPromptKind kind, QWidget *parent) : Tfc_base(parent), kind_(kind)
 {
     setObjectName(kind == TPromptKind::Sql ? QStringLiteral("fc_ExtParams") : QStringLiteral("fc_SubProcParams"));
+    // The procedure prompt's caption is the caller's; the SQL prompt's starts with its own.
+    setWindowTitle(kind == TPromptKind::Sql ? QStringLiteral("SQL Parameters") : QString());
     StatusBarBase->hide();
     pbtnCloseBase->setText(QStringLiteral("Cancel"));
     disconnect(pbtnCloseBase, nullptr, this, nullptr);
@@ -68,7 +70,7 @@ void Tfc_ParamPrompt::build()
         pbtnCloseBase->setEnabled(false);
     lblId->setText(QString::number(h.iTempMainCode, 'f', 0));
     lblVer->setText(QString::number(h.iTempVerNum, 'f', 0));
-    setWindowTitle(prompt_->Caption(windowTitle().isEmpty() ? QStringLiteral("SQL Parameters") : windowTitle()));
+    setWindowTitle(prompt_->Caption(windowTitle()));
 
     const bool sql = kind_ == TPromptKind::Sql;
     auto *area = new QWidget;

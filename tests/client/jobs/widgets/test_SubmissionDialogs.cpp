@@ -144,7 +144,7 @@ TEST_F(SubmissionDialogsTest, AffinityOfferedOnlyForTheServersCpus)
 {
     QPointer<Tfc_JobPriority> w = open<Tfc_JobPriority>("Tfc_JobPriority", {{"sProcServer", "PIN"}});
     ASSERT_TRUE(w->btnAffinity->isEnabled());
-    Tfc_Affinity affinity(w->SvrAffinity, w->JobAffinity, w);
+    Tfc_Affinity affinity(w->SvrAffinity, w->JobAffinity);
     affinity.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&affinity));
     std::vector<int> enabled;

@@ -8,6 +8,8 @@
 #include "client/jobs/widgets/fcParamPrompt.h"
 
 #include <QApplication>
+#include <QButtonGroup>
+#include <QRadioButton>
 #include <QTimer>
 
 using namespace templatewindowtest;
@@ -19,7 +21,8 @@ protected:
     void SetUp() override
     {
         TemplateWindowTest::SetUp();
-        RegisterJobWindows(registry);
+        // The template window opens the job dialogs through the program's registry.
+        RegisterJobWindows(TWindowRegistry::instance());
         exec("delete from Sys_Proc_Svr");
         exec("insert into Sys_Proc_Svr (iServerCode, sProcSvr, iFmPriority, iToPriority) values (1, 'SVR', 1, 10)");
         // A finalised template whose source and destination are SQLite files; its one sequence
@@ -73,6 +76,9 @@ TEST_P(TemplateSubmitWindowTest, SubmitQueuesTheJobWithItsParameter)
         vxtest::SaveGrab(d, picture("Tfc_ExtParams"));
         d->btnSubmmit->click();
     });
+    ASSERT_TRUE(w->btnSubmit->isEnabled());
+    ASSERT_TRUE(state.OSecurity->has_permission("DPT", text("select iclass_level from Imp_Main where iMainCode = 61"),
+                                                "SUBMIT", 1, 0));
     w->btnSubmit->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull() || !window->isVisible(); }));
     const vx::TRowSet q = row("select * from Sys_Jobs_Que where iMainCode = 61");
