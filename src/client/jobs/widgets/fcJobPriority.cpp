@@ -167,9 +167,11 @@ void Tfc_JobPriority::done(int result)
 
 void Tfc_JobPriority::btnAffinityClick()
 {
-    Tfc_Affinity affinity(SvrAffinity, JobAffinity, this);
-    if (affinity.exec() == QDialog::Accepted)
-        JobAffinity = affinity.JobAffinity;
+    // The dialog frees itself when it closes: its answer is taken as it is accepted.
+    auto *affinity = new Tfc_Affinity(SvrAffinity, JobAffinity, this);
+    affinity->OCaller = this;
+    connect(affinity, &QDialog::accepted, this, [this, affinity] { JobAffinity = affinity->JobAffinity; });
+    affinity->exec();
 }
 
 } // namespace vx::client

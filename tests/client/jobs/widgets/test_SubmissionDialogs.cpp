@@ -144,19 +144,21 @@ TEST_F(SubmissionDialogsTest, AffinityOfferedOnlyForTheServersCpus)
 {
     QPointer<Tfc_JobPriority> w = open<Tfc_JobPriority>("Tfc_JobPriority", {{"sProcServer", "PIN"}});
     ASSERT_TRUE(w->btnAffinity->isEnabled());
-    Tfc_Affinity affinity(w->SvrAffinity, w->JobAffinity);
-    affinity.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&affinity));
+    QPointer<Tfc_Affinity> affinity = new Tfc_Affinity(w->SvrAffinity, w->JobAffinity);
+    affinity->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(affinity));
     std::vector<int> enabled;
     for (int n = 0; n < 32; ++n)
-        if (affinity.CheckBoxes[size_t(n)]->isEnabled())
+        if (affinity->CheckBoxes[size_t(n)]->isEnabled())
             enabled.push_back(n);
     EXPECT_EQ(enabled, (std::vector<int>{0, 2}));
-    affinity.CheckBoxes[2]->setChecked(true);
-    vxtest::SaveGrab(&affinity, "Tfc_Affinity");
-    affinity.BitBtn1->click();
-    EXPECT_EQ(AffinityText(affinity.JobAffinity), QString(29, '0') + "100");
-    w->JobAffinity = affinity.JobAffinity;
+    affinity->CheckBoxes[2]->setChecked(true);
+    vxtest::SaveGrab(affinity, "Tfc_Affinity");
+    affinity->BitBtn1->click();
+    const TAffinity chosen = affinity->JobAffinity;
+    EXPECT_TRUE(closed(affinity));
+    EXPECT_EQ(AffinityText(chosen), QString(29, '0') + "100");
+    w->JobAffinity = chosen;
     w->cmbJobPrty->setCurrentIndex(9);
     w->btnOK->click();
     EXPECT_TRUE(closed(w));
