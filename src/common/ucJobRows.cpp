@@ -150,16 +150,27 @@ void WriteJobRows(DbConnection &db, qint64 jobCode, const TJobSubmission &job,
                            type == QLatin1String("Monthly");
         if (!job.dtSubmited.isNull())
             columns << "dtSubmited";
-        if (type == QLatin1String("Once"))
+        // The run time of a one-time schedule; of another run type only when one was given.
+        if (type == QLatin1String("Once") || job.dtNextRunAt.date != QDate(1800, 1, 1))
             columns << "dtNextRunAt";
-        if (type == QLatin1String("Repeatable"))
-            columns << "iRecurrence" << "iRunEveryHr" << "iRunEveryMin";
-        if (timed)
-            columns << "iRecurrence" << "iRunHour" << "iRunMin";
+        const auto given = [&](const char *column, int value) {
+            if (value != -1)
+                columns << QString::fromLatin1(column);
+        };
+        if (type == QLatin1String("Repeatable") || timed)
+            given("iRecurrence", job.iRecurrence);
+        if (type == QLatin1String("Repeatable")) {
+            given("iRunEveryHr", job.iRunEveryHr);
+            given("iRunEveryMin", job.iRunEveryMin);
+        }
+        if (timed) {
+            given("iRunHour", job.iRunHour);
+            given("iRunMin", job.iRunMin);
+        }
         if (type == QLatin1String("Weekly"))
             columns << "sRunWeekDay";
         if (type == QLatin1String("Monthly"))
-            columns << "iRunMonthDay";
+            given("iRunMonthDay", job.iRunMonthDay);
         QStringList params;
         for (const QString &c : columns)
             params << ":" + c;

@@ -44,7 +44,8 @@ struct TJobSubmission {
     qint64 iCallerJobCode = 0;
     // The codes of every job of the submission joined with ">"; empty: the job's own code.
     QString sJobsList;
-    // The schedule's details; only those of the run type are written (-1: not given).
+    // The schedule's details; only those of the run type are written (-1: not given, the
+    // column's default).
     int iRecurrence = -1, iRunHour = -1, iRunMin = -1, iRunEveryHr = -1, iRunEveryMin = -1, iRunMonthDay = -1;
     QString sRunWeekDay;
 };
