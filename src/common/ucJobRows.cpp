@@ -90,50 +90,92 @@ void RequestJobSuspension(DbConnection &db, qint64 jobCode, const QString &reque
     w.exec();
 }
 
-qint64 SubmitJob(DbConnection &db, const TJobSubmission &job)
+std::vector<TJobSequenceRow> ReadJobSequenceRows(DbConnection &db, qint64 iMainCode, qint64 iVerNum)
 {
-    struct CfgRow {
-        QVariant cfgCode, currentCounter, lastValue;
-    };
-    std::vector<CfgRow> cfgRows;
+    std::vector<TJobSequenceRow> rows;
     SqlStatement cfg(db);
     cfg.setSql("Select * from IMP_CFG\nwhere IMAINCODE  = :IMAINCODE and IVERNUM  = :IVERNUM order by ICFGSEQ ");
-    cfg.setValue(u"IMAINCODE", job.iMainCode);
-    cfg.setValue(u"IVERNUM", job.iVerNum);
+    cfg.setValue(u"IMAINCODE", iMainCode);
+    cfg.setValue(u"IVERNUM", iVerNum);
     cfg.exec();
     while (cfg.next())
-        cfgRows.push_back({cfg.value(QStringLiteral("iCfgCode")), cfg.value(QStringLiteral("iCurrentCounter")),
-                           cfg.value(QStringLiteral("sIncFieldLastValue"))});
+        rows.push_back({cfg.value(QStringLiteral("iCfgCode")), cfg.value(QStringLiteral("iCurrentCounter")),
+                        cfg.value(QStringLiteral("sIncFieldLastValue")), QString()});
     cfg.close();
+    return rows;
+}
 
-    // The code is drawn in its own short transaction, so that concurrent submissions wait on
-    // the counter only for a moment.
-    const qint64 jobCode = DrawCounterValue(db, QStringLiteral("Sequences"), QStringLiteral("SEQ_JobCode"));
+void WriteJobRows(DbConnection &db, qint64 jobCode, const TJobSubmission &job,
+                  const std::vector<TJobSequenceRow> &sequences, const TJobProcedureValues &procedures)
+{
     db.inOwnTransaction([&] {
+        if (procedures.any()) {
+            SqlStatement proc(db);
+            proc.setSql("insert into Sys_Proc_Jnl (iJobCode, SSRCBEFORERUN, SSRCAFTERRUN, SDESTBEFORERUN, "
+                        "SDESTAFTERRUN, sSrcBeforeValue, sSrcAfterValue, sDestBeforeValue, sDestAfterValue)\n"
+                        "Values (:iJobCode, '-1', '-1', '-1', '-1', :sSrcBeforeValue, :sSrcAfterValue, "
+                        ":sDestBeforeValue, :sDestAfterValue)");
+            proc.setValue(u"iJobCode", jobCode);
+            // A value not entered stays NULL, as a row whose column was never written.
+            const auto value = [](const QString &v) { return v.isEmpty() ? QVariant() : QVariant(v); };
+            proc.setValue(u"sSrcBeforeValue", value(procedures.sSrcBeforeValue));
+            proc.setValue(u"sSrcAfterValue", value(procedures.sSrcAfterValue));
+            proc.setValue(u"sDestBeforeValue", value(procedures.sDestBeforeValue));
+            proc.setValue(u"sDestAfterValue", value(procedures.sDestAfterValue));
+            proc.exec();
+        }
         SqlStatement jnl(db);
         jnl.setSql("insert into SYS_CFG_JNL\n"
                    "(IJOBCODE, ICFGCODE, ICURRENTCOUNTER, IINCFLDVISABLE, SINCFIELDLASTVALUE,\n"
                    "SPARAMLISTVALUE, SMININCFIELDVALUE, SMAXINCFIELDVALUE) \n"
                    "Values (:IJOBCODE, :ICFGCODE, :ICURRENTCOUNTER, :IINCFLDVISABLE, :SINCFIELDLASTVALUE,\n"
                    ":SPARAMLISTVALUE, :SMININCFIELDVALUE, :SMAXINCFIELDVALUE) ");
-        for (const CfgRow &r : cfgRows) {
+        for (const TJobSequenceRow &r : sequences) {
             jnl.setValue(u"IJOBCODE", jobCode);
-            jnl.setValue(u"ICFGCODE", r.cfgCode);
-            jnl.setValue(u"ICURRENTCOUNTER", r.currentCounter);
+            jnl.setValue(u"ICFGCODE", r.iCfgCode);
+            jnl.setValue(u"ICURRENTCOUNTER", r.iCurrentCounter);
             jnl.setValue(u"IINCFLDVISABLE", 1);
-            jnl.setValue(u"SINCFIELDLASTVALUE", r.lastValue);
-            jnl.setValue(u"SPARAMLISTVALUE", QString(""));
-            jnl.setValue(u"SMININCFIELDVALUE", r.lastValue);
+            jnl.setValue(u"SINCFIELDLASTVALUE", r.sIncFieldLastValue);
+            jnl.setValue(u"SPARAMLISTVALUE", r.sParamListValue);
+            jnl.setValue(u"SMININCFIELDVALUE", r.sIncFieldLastValue);
             jnl.setValue(u"SMAXINCFIELDVALUE", QString(""));
             jnl.exec();
         }
+        // The schedule columns of the run type only; the others keep their defaults.
+        QStringList columns{"iJobCode", "IMAINCODE", "IVERNUM", "sJobType", "iJobType", "iPriority", "sSubmitedBy",
+                            "dtActivateDate", "dtTermDate", "SJOBAFFINITY", "STHREADSPRIORITY",
+                            "sRunType", "iLocked", "iCallerJobCode", "sStatus", "SJOBSLIST"};
+        const QString &type = job.sRunType;
+        const bool timed = type == QLatin1String("Daily") || type == QLatin1String("Weekly") ||
+                           type == QLatin1String("Monthly");
+        if (!job.dtSubmited.isNull())
+            columns << "dtSubmited";
+        // The run time of a one-time schedule; of another run type only when one was given.
+        if (type == QLatin1String("Once") || job.dtNextRunAt.date != QDate(1800, 1, 1))
+            columns << "dtNextRunAt";
+        const auto given = [&](const char *column, int value) {
+            if (value != -1)
+                columns << QString::fromLatin1(column);
+        };
+        if (type == QLatin1String("Repeatable") || timed)
+            given("iRecurrence", job.iRecurrence);
+        if (type == QLatin1String("Repeatable")) {
+            given("iRunEveryHr", job.iRunEveryHr);
+            given("iRunEveryMin", job.iRunEveryMin);
+        }
+        if (timed) {
+            given("iRunHour", job.iRunHour);
+            given("iRunMin", job.iRunMin);
+        }
+        if (type == QLatin1String("Weekly"))
+            columns << "sRunWeekDay";
+        if (type == QLatin1String("Monthly"))
+            given("iRunMonthDay", job.iRunMonthDay);
+        QStringList params;
+        for (const QString &c : columns)
+            params << ":" + c;
         SqlStatement que(db);
-        que.setSql("insert into Sys_Jobs_Que \n"
-                   "(iJobCode,IMAINCODE,IVERNUM,sJobType,iJobType,iPriority,sSubmitedBy,dtActivateDate,dtTermDate,"
-                   "SJOBAFFINITY,\nSTHREADSPRIORITY,sRunType,dtNextRunAt,iLocked,sStatus,SJOBSLIST)\n"
-                   "Values (:iJobCode,:IMAINCODE,:IVERNUM,:sJobType,:iJobType,:iPriority,:sSubmitedBy,"
-                   ":dtActivateDate,:dtTermDate,:SJOBAFFINITY,\n"
-                   ":STHREADSPRIORITY,:sRunType,:dtNextRunAt,:iLocked,:sStatus,:SJOBSLIST)");
+        que.setSql("insert into Sys_Jobs_Que \n(" + columns.join(',') + ")\nValues (" + params.join(',') + ")");
         que.setValue(u"iJobCode", jobCode);
         que.setValue(u"IMAINCODE", job.iMainCode);
         que.setValue(u"IVERNUM", job.iVerNum);
@@ -141,17 +183,52 @@ qint64 SubmitJob(DbConnection &db, const TJobSubmission &job)
         que.setValue(u"iJobType", job.iJobType);
         que.setValue(u"iPriority", job.iPriority);
         que.setValue(u"sSubmitedBy", job.sSubmitedBy);
+        if (que.hasParam(u"dtSubmited"))
+            que.setWallClock(u"dtSubmited", job.dtSubmited);
         que.setWallClock(u"dtActivateDate", job.dtActivateDate);
         que.setWallClock(u"dtTermDate", job.dtTermDate);
         que.setValue(u"SJOBAFFINITY", job.sJobAffinity);
         que.setValue(u"STHREADSPRIORITY", job.sThreadsPriority);
         que.setValue(u"sRunType", job.sRunType);
-        que.setWallClock(u"dtNextRunAt", job.dtNextRunAt);
         que.setValue(u"iLocked", job.iLocked);
+        que.setValue(u"iCallerJobCode", job.iCallerJobCode);
         que.setValue(u"sStatus", job.sStatus);
-        que.setValue(u"SJOBSLIST", QString::number(jobCode));
+        que.setValue(u"SJOBSLIST", job.sJobsList.isEmpty() ? QString::number(jobCode) : job.sJobsList);
+        if (que.hasParam(u"dtNextRunAt"))
+            que.setWallClock(u"dtNextRunAt", job.dtNextRunAt);
+        const std::pair<const char16_t *, int> numbers[] = {
+            {u"iRecurrence", job.iRecurrence}, {u"iRunEveryHr", job.iRunEveryHr}, {u"iRunEveryMin", job.iRunEveryMin},
+            {u"iRunHour", job.iRunHour},       {u"iRunMin", job.iRunMin},         {u"iRunMonthDay", job.iRunMonthDay}};
+        for (const auto &[name, value] : numbers)
+            if (que.hasParam(name))
+                que.setValue(name, value);
+        if (que.hasParam(u"sRunWeekDay"))
+            que.setValue(u"sRunWeekDay", job.sRunWeekDay);
         que.exec();
     });
+}
+
+void WriteParallelWait(DbConnection &db, qint64 mainJobCode, qint64 invokedJobCode, qint64 parallelJobCode,
+                       int maxWaitMinutes)
+{
+    SqlStatement q(db);
+    q.setSql("Insert into SYS_JOBS_QUE_PRL (IMAINJOBCODE,IINVOKEDJOBCODE,IPRLJOBCODE,IWAITFORPRLJOBS,IMAXWAITTIME)"
+             "Values(:IMAINJOBCODE,:IINVOKEDJOBCODE,:IPRLJOBCODE,:IWAITFORPRLJOBS,:IMAXWAITTIME)");
+    q.setValue(u"IMAINJOBCODE", mainJobCode);
+    q.setValue(u"IINVOKEDJOBCODE", invokedJobCode);
+    q.setValue(u"IPRLJOBCODE", parallelJobCode);
+    q.setValue(u"IWAITFORPRLJOBS", 1);
+    q.setValue(u"IMAXWAITTIME", maxWaitMinutes);
+    q.exec();
+}
+
+qint64 SubmitJob(DbConnection &db, const TJobSubmission &job)
+{
+    const std::vector<TJobSequenceRow> sequences = ReadJobSequenceRows(db, job.iMainCode, job.iVerNum);
+    // The code is drawn in its own short transaction, so that concurrent submissions wait on
+    // the counter only for a moment.
+    const qint64 jobCode = DrawCounterValue(db, QStringLiteral("Sequences"), QStringLiteral("SEQ_JobCode"));
+    WriteJobRows(db, jobCode, job, sequences);
     return jobCode;
 }
 

@@ -1,7 +1,9 @@
 #include "JobWindows.h"
 
 #include "client/shell/widgets/WindowRegistry.h"
+#include "fcJobPriority.h"
 #include "fcJobQue.h"
+#include "fcParamPrompt.h"
 #include "fcSchedule.h"
 #include "fcSystemMonitor.h"
 
@@ -19,6 +21,16 @@ void RegisterJobWindows(TWindowRegistry &registry)
     });
     registry.registerWindow(QStringLiteral("Tfc_Schedule"), [](const TShellContext &context, QWidget *parent) -> QWidget * {
         return new Tfc_Schedule(context, parent);
+    });
+    // The submission's priority dialog and parameter prompts
+    registry.registerWindow(QStringLiteral("Tfc_JobPriority"), [](const TShellContext &context, QWidget *parent) -> QWidget * {
+        return new Tfc_JobPriority(context, parent);
+    });
+    registry.registerWindow(QStringLiteral("Tfc_ExtParams"), [](const TShellContext &, QWidget *parent) -> QWidget * {
+        return new Tfc_ParamPrompt(TPromptKind::Sql, parent);
+    });
+    registry.registerWindow(QStringLiteral("Tfc_SubProcParams"), [](const TShellContext &, QWidget *parent) -> QWidget * {
+        return new Tfc_ParamPrompt(TPromptKind::Procedure, parent);
     });
 }
 

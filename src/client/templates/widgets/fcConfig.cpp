@@ -773,14 +773,10 @@ void Tfc_Config::wireCommands()
     };
     // The Data Mapping page's sequence, column and mapping commands.
     wireDataMapping();
-    notAvailable(btnFinalise, QStringLiteral("Tfc_Config (Finalise)"));
-    notAvailable(btnSubmit, QStringLiteral("Tfc_Config (Submit)"));
+    // Finalise, Submit and the template links.
+    wireSubmission();
     notAvailable(btnExport, QStringLiteral("Tfc_Config (Export)"));
     notAvailable(btnReport, QStringLiteral("Tfc_Config (Report)"));
-    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{
-             btnAddSerial, btnDeleteSerial, btnAddParallel, btnDeleteParallel, btnNextTemplate, btnRemoveSerial,
-             btnParallelTemp, btnDelParallelTemplate})
-        notAvailable(b, QStringLiteral("Tfc_Config (template links)"));
     connect(btnNotes, &QPushButton::clicked, this, [this] {
         if (!session_)
             return;
@@ -879,17 +875,7 @@ void Tfc_Config::applyPageResult(const TPageEntryResult &result)
 TPageEntryHooks Tfc_Config::pageHooks()
 {
     TPageEntryHooks hooks;
-    const auto pageValues = [this](TQueryDataSet &row, const QString &password, const QString &folder) {
-        TConnectionPageValues v;
-        v.sDBType = row.Text(QStringLiteral("sDBType"));
-        v.sDBServer = row.Text(QStringLiteral("sDBServer"));
-        v.sDBSchema = row.Text(QStringLiteral("sDBSchema"));
-        v.sDBUserName = row.Text(QStringLiteral("sDBUserName"));
-        v.sDBConnStr = row.Text(QStringLiteral("sDBConnStr"));
-        v.password = password;
-        v.folder = folder;
-        return v;
-    };
+    const auto pageValues = &Tfc_Config::connectionPageValues;
     const TTemplateValidators validators = TTemplateValidators::FromDataModule(*context_.dm);
     hooks.validateDetails = [this, validators] {
         return validators.ValidateDetailsPage(
@@ -1213,6 +1199,11 @@ void Tfc_Config::FormShow()
     ShowFloatingPanels();
     if (Open_type != mytView)
         edtName->setFocus();
+    // Submit-on-open: the window waits until it is shown, then submits.
+    if (context_.state && context_.state->bSubmit && SubitTimer) {
+        setEnabled(false);
+        SubitTimer->start();
+    }
 }
 
 void Tfc_Config::restoreAndShow()

@@ -20,6 +20,7 @@
 #include <memory>
 
 class QCheckBox;
+class QTimer;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -244,6 +245,19 @@ public:
     // ("0" for "Clear", empty for nothing).
     std::function<QString(int width)> selectProcessingServer;
 
+    // ---- finalising, links and submission ----
+    void btnFinaliseClick();
+    void btnSubmitClick();
+    // The link buttons: the choice list, then the serial or parallel link; floating: posted and
+    // logged at once.
+    void chooseSerialLink(bool floating);
+    void removeSerialLink(bool floating);
+    void addParallelLink(bool floating);
+    void deleteParallelLink();
+    // Submit-on-open: the window submits itself once shown (the main window's bSubmit).
+    QTimer *SubitTimer = nullptr;
+    void SubitTimerTimer();
+
 signals:
     // The window has closed and left the main window's lists.
     void closed();
@@ -261,6 +275,16 @@ private:
     QWidget *buildDestinationPage();
     QWidget *buildDataMappingPage();
     void wireCommands();
+    // Finalise, Submit and the link buttons.
+    void wireSubmission();
+    // The template choice of the link buttons: code and version texts ("0" "0" for Clear, empty
+    // when closed without a choice).
+    std::pair<QString, QString> chooseTemplate(const QString &caption, const QString &current);
+    // The four page validators in their order, each failure shown on its page.
+    bool validateAllPages();
+    // A connection page's values for its validator, from its row and the page's boxes.
+    static TConnectionPageValues connectionPageValues(TQueryDataSet &row, const QString &password,
+                                                      const QString &folder);
     // The Data Mapping page's tools, menus, commands and drag and drop.
     void buildDataMappingTools(QWidget *page);
     void wireDataMapping();
