@@ -1,5 +1,7 @@
 #include "fcCfg.h"
 
+#include "TitlePanel.h"
+
 #include "FieldControls.h"
 #include "fcAddEditXML.h"
 #include "client/common/ucPrompter.h"
@@ -59,6 +61,9 @@ Tfc_Cfg::Tfc_Cfg(const TShellContext &context, QWidget *parent)
 {
     setObjectName(QStringLiteral("fc_Cfg"));
     setWindowTitle(QStringLiteral("Processing Sequence"));
+    // The window has no border: its own title bar moves and closes it.
+    titlePanel = new TTitlePanel(this);
+    titlePanel->SetCaption(QStringLiteral("  Processing Sequence"));
     StatusBarBase->hide();
     auto *column = new QVBoxLayout(clientArea());
     column->setContentsMargins(10, 6, 10, 4);
@@ -334,6 +339,7 @@ void Tfc_Cfg::PrepareShow()
     const QString caption = QStringLiteral(" Processing Sequence: ") + cfg.Text(QStringLiteral("iCfgSeq"));
     lblCaption->setText(caption);
     setWindowTitle(QStringLiteral("  ") + caption);
+    titlePanel->SetCaption(QStringLiteral("  ") + caption);
     TableNameChanged();
     if (viewMode())
         ApplyViewMode();

@@ -26,6 +26,7 @@ class QWidget;
 namespace vx::client {
 
 class TFieldControls;
+class TTitlePanel;
 
 class Tfc_Cfg : public TClosingStepForm {
     Q_OBJECT
@@ -78,6 +79,7 @@ public:
 
     // controls
     QLabel *lblCaption, *lblStatus, *lblFileName;
+    TTitlePanel *titlePanel;
     QWidget *pnlName, *pnlFileName;
     QLineEdit *edtName, *edtIncType, *edtIncValue, *edtAcceptedTbl;
     QComboBox *cmbFileName, *cmbKey1, *cmbKey2, *cmbKey3, *cmbIncField;

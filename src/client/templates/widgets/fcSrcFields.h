@@ -12,6 +12,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QToolButton;
 
@@ -19,6 +20,7 @@ namespace vx::client {
 
 class TMyDBGrid;
 class Tfc_Config;
+class Tfc_FindRecord;
 
 // The rule grid of both source column windows: "Rule ID", "Message" and "Validation Rule".
 void ShowSourceRuleColumns(TMyDBGrid *grid);
@@ -41,6 +43,11 @@ public:
     QComboBox *cboFieldSearch;
     QLineEdit *edcboFieldSearch;
     QToolButton *btnSearch;
+    // The column grid's popup: "Find...", "Show Column Name...", "Show Mapping Rule...",
+    // "Show Test Value...".
+    QMenu *popupMenu;
+    // The find dialog of "Find..." (made on first use, kept for the next find).
+    Tfc_FindRecord *FindDialog() const { return find_; }
 
     TSourceColumns &Columns() const { return *columns_; }
     Tfc_Config *Config() const;
@@ -53,6 +60,8 @@ public:
     void MoveUp();
     void MoveDown();
     void Rules();
+    // "Find...": the find dialog on the column list's SFLDNAME, labelled "Source Column".
+    void FindColumn();
     // Opens the column editor on the current row.
     void OpenEditor();
 
@@ -71,6 +80,7 @@ private:
     bool bRemoveVitualFlds = false;
     bool bbChangeBachSorting = false;
     bool shown_ = false;
+    Tfc_FindRecord *find_ = nullptr;
 };
 
 } // namespace vx::client
