@@ -19,6 +19,7 @@
 #include "client/common/ucPrompter.h"
 #include "client/foundation/ucWaitWork.h"
 #include "client/shell/ucBusinessFolders.h"
+#include "client/templates/ucColumnMapping.h"
 #include "client/templates/ucDataMappingGridWidths.h"
 #include "client/templates/ucProcessingServerLink.h"
 #include "client/templates/ucRowValues.h"
