@@ -3,7 +3,7 @@
 #include "ConfigDialogs.h"
 #include "fcAddEditXML.h"
 #include "FieldControls.h"
-#include "TitlePanel.h"
+#include "ClosePanel.h"
 #include "fcVerantixPleaseWait.h"
 
 #include "client/common/widgets/ClientControls.h"

@@ -10,7 +10,8 @@
 #include "client/shell/ucMainState.h"
 #include "client/shell/widgets/WindowRegistry.h"
 #include "client/templates/widgets/TemplateWindows.h"
-#include "client/templates/widgets/TitlePanel.h"
+#include "client/common/widgets/fcBoxFrame.h"
+#include "client/templates/widgets/ClosePanel.h"
 #include "client/templates/widgets/fcCfg.h"
 
 #include <QApplication>
@@ -236,8 +237,8 @@ TEST_P(SequenceEditorTest, OwnTitleBarShowsTheCaptionAndClosesTheWindow)
     openSequence("Oracle", "Oracle");
     runEditor([&](Tfc_Cfg *e) {
         EXPECT_TRUE(e->windowFlags() & Qt::FramelessWindowHint);
-        EXPECT_EQ(e->titlePanel->lblCaption->text(), "   Processing Sequence: 1");
-        QLabel *close = e->titlePanel->pnlClose;
+        EXPECT_EQ(e->titlePanel->text(), "   Processing Sequence: 1");
+        QLabel *close = e->pnlClose;
         const auto colours = [close] {
             return std::make_pair(close->palette().color(QPalette::Window), close->palette().color(QPalette::WindowText));
         };
