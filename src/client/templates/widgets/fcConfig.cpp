@@ -1544,6 +1544,10 @@ void Tfc_Config::BindDataSets(TTemplateEditorLink &link)
 
 void Tfc_Config::SetGrids()
 {
+    // The row indicator column takes its share of a grid's width before the columns do.
+    const auto layoutWidth = [](TMyDBGrid *grid) {
+        return grid->width() - (grid->verticalHeader()->isVisible() ? grid->verticalHeader()->width() : 0);
+    };
     struct TShown {
         const char *field;
         const char *title;
@@ -1577,7 +1581,8 @@ void Tfc_Config::SetGrids()
                             {"iCfgSeq", "#", 30},
                             {"sDescription", "Processing Sequence",
                              TDataMappingGridWidths::SequenceDescription(
-                                 dbgSequences->width(), sequenceOthers, dbgSequences->verticalScrollBar()->isVisible())},
+                                 layoutWidth(dbgSequences), sequenceOthers,
+                                 dbgSequences->verticalScrollBar()->isVisible())},
                             {"sSrcKey1", "Source First Key", 110},
                             {"sSrcKey2", "Source Second Key", 120},
                             {"sSrcKey3", "Source Third Key", 110},
@@ -1596,7 +1601,7 @@ void Tfc_Config::SetGrids()
     const TQueryDataSet *tables = dbgDestTables->DataSet();
     const bool tablesOpen = tables && tables->Active();
     const TDestTableGridWidths tableWidths = TDataMappingGridWidths::DestinationTables(
-        file, dbgDestTables->width(), 150, 90, 45, tablesOpen, tablesOpen ? tables->RecordCount() : 0);
+        file, layoutWidth(dbgDestTables), 150, 90, 45, tablesOpen, tablesOpen ? tables->RecordCount() : 0);
     if (file)
         showOnly(dbgDestTables, {{"sTblName", "Destination Table", 150},
                                  {"sMethod", "Method", 90},

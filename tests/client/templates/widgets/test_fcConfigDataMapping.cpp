@@ -268,7 +268,8 @@ TEST_P(DataMappingPageTest, GridsFitTheirColumnsIntoTheirWidths)
         EXPECT_FALSE(window->dbgDestTables->horizontalScrollBar()->isVisible());
         // A "File" destination shows the file name beside the rule, each half of what is left.
         EXPECT_EQ(columnWidth(window->dbgDestTables, "sSqlFileName"),
-                  (window->dbgDestTables->width() - 150 - 90 - 45) / 2);
+                  (window->dbgDestTables->width() - 12 - 150 - 90 - 45) / 2);
+        EXPECT_FALSE(window->dbgSequences->horizontalScrollBar()->isVisible());
     }
     vxtest::SaveGrab(window, picture("data_mapping_grids_1500"));
     // Another destination type hides the file name; the rule takes the rest.
@@ -276,7 +277,7 @@ TEST_P(DataMappingPageTest, GridsFitTheirColumnsIntoTheirWidths)
     window->Session().qry_IMP_DEST().SetFieldValue(window->Session().qry_IMP_DEST().FieldIndex("sDBType"), "ODBC");
     window->SetGrids();
     EXPECT_EQ(columnWidth(window->dbgDestTables, "sSqlFileName"), -1);
-    EXPECT_EQ(columnWidth(window->dbgDestTables, "sActionTrg"), window->dbgDestTables->width() - 150 - 90 - 45 - 5);
+    EXPECT_EQ(columnWidth(window->dbgDestTables, "sActionTrg"), window->dbgDestTables->width() - 12 - 150 - 90 - 45 - 5);
     window->Session().qry_IMP_DEST().Cancel();
 }
 
