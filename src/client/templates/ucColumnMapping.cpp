@@ -1,4 +1,5 @@
 #include "ucColumnMapping.h"
+#include "ucRowValues.h"
 
 #include "client/foundation/ucTemplateStore.h"
 #include "platform/vxError.h"
@@ -9,13 +10,6 @@ namespace vx::client {
 namespace {
 
 bool HasRow(const TQueryDataSet &ds) { return ds.Active() && !ds.IsEmpty() && !ds.Eof(); }
-
-void PutValue(TQueryDataSet &ds, const QString &field, const QVariant &value)
-{
-    if (ds.State() == TDataSetState::Browse)
-        ds.Edit();
-    ds.SetFieldValue(ds.FieldIndex(field), value);
-}
 
 const QString kFldName = QStringLiteral("sFldName");
 const QString kFldType = QStringLiteral("sFldType");
@@ -216,6 +210,7 @@ int TColumnMapping::MapAllFields()
                 dest.Post();
                 ++mapped;
             }
+            progress();
         }
     } catch (...) {
         if (dest.State() != TDataSetState::Browse)
@@ -260,6 +255,12 @@ void TColumnMapping::WriteHeaderRow()
     link_.qry_Imp_Dest_Fld().First();
 }
 
+void TColumnMapping::progress() const
+{
+    if (Progress)
+        Progress();
+}
+
 void TColumnMapping::GenerateAllHeaderRows()
 {
     TQueryDataSet &cfg = link_.qry_Imp_Cfg();
@@ -274,6 +275,7 @@ void TColumnMapping::GenerateAllHeaderRows()
             const QString row = HeaderRow();
             PutValue(cfg, QStringLiteral("sSqlHeader"), row);
             cfg.Post();
+            progress();
         }
     } catch (...) {
         if (cfg.State() != TDataSetState::Browse)
@@ -302,6 +304,7 @@ void TColumnMapping::setAllTables(const std::vector<std::pair<QString, QVariant>
                     PutValue(tables, field, value);
                 tables.Post();
             }
+            progress();
         }
     } catch (...) {
         if (tables.State() != TDataSetState::Browse)

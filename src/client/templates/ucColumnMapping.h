@@ -9,6 +9,7 @@
 #include "client/foundation/ucTemplateEditorLink.h"
 
 #include <QStringList>
+#include <functional>
 
 namespace vx::client {
 
@@ -69,6 +70,10 @@ public:
     // sequence current afterwards.
     void GenerateAllHeaderRows();
 
+    // Called after each sequence (or source column) the mass operations finish, so that a
+    // window can keep its wait form's clock going while they run on its thread.
+    std::function<void()> Progress;
+
     // ---- every destination file of the template ----
     void SetAllDelimiters(const QString &delimiter);
     void SetAllQualifiers(const QString &qualifier);
@@ -80,6 +85,7 @@ public:
     QString FilePathText();
 
 private:
+    void progress() const;
     // Every destination table of every sequence gets the values; the first sequence is current
     // afterwards.
     void setAllTables(const std::vector<std::pair<QString, QVariant>> &values);

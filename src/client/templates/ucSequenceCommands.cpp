@@ -1,6 +1,7 @@
 #include "ucSequenceCommands.h"
 
 #include "ucColumnMapping.h"
+#include "client/templates/ucRowValues.h"
 
 #include "client/common/ucPrompter.h"
 #include "client/foundation/dmMain.h"
@@ -10,13 +11,6 @@
 namespace vx::client {
 
 namespace {
-
-void PutValue(TQueryDataSet &ds, const char *field, const QVariant &value)
-{
-    if (ds.State() == TDataSetState::Browse)
-        ds.Edit();
-    ds.SetFieldValue(ds.FieldIndex(QString::fromLatin1(field)), value);
-}
 
 } // namespace
 

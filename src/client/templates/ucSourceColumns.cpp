@@ -1,6 +1,7 @@
 #include "ucSourceColumns.h"
 
 #include "ucConfigSession.h"
+#include "client/templates/ucRowValues.h"
 
 #include "client/common/ucQueryDataSet.h"
 #include "client/foundation/dmMain.h"
@@ -16,13 +17,6 @@
 namespace vx::client {
 
 namespace {
-
-void PutValue(TQueryDataSet &ds, const char *field, const QVariant &value)
-{
-    if (ds.State() == TDataSetState::Browse)
-        ds.Edit();
-    ds.SetFieldValue(ds.FieldIndex(QString::fromLatin1(field)), value);
-}
 
 bool Editing(const TQueryDataSet &ds)
 {

@@ -32,6 +32,9 @@ public:
     virtual void GenerateSourceColumns(const class TQueryDataSet &result) { (void)result; }
     // Whether the current sequence has source columns.
     virtual bool SequenceHasSourceColumns() const { return true; }
+    // The SQL editor's automatic test of a changed text (Tfc_main.bTestOnly): a section without
+    // parameters runs unseen and the window closes by itself.
+    virtual bool TestOnly() const { return false; }
 
     // Left behind: the parameters were bound; in generation mode the bound text and values.
     bool bSQLBinded = false;

@@ -23,10 +23,16 @@ QString sidePrefix(TConnectionSide side)
 QString requireFolder(const TConnectionValues &v, const TConnectionBuild &b)
 {
     // Without a folder the path would fall back on "/" or the working folder: a source read
-    // from a place nobody chose.
-    if (b.dirPath.isEmpty())
+    // from a place nobody chose. A code that names no folder (or one without a design-time
+    // path) is told with the code, so the person knows which row to mend.
+    if (!b.dirPath.isEmpty())
+        return b.dirPath;
+    if (isBlank(v.dirCode))
         throw EVxError(QString("No data folder is set for the database type %1").arg(v.sDBType));
-    return b.dirPath;
+    const QString code = TRowSet::VariantText(v.dirCode).trimmed();
+    if (b.dirCode < 0)
+        throw EVxError(QString("The data folder %1 of the database type %2 was not found").arg(code, v.sDBType));
+    throw EVxError(QString("The data folder %1 of the database type %2 has no design-time path").arg(code, v.sDBType));
 }
 
 } // namespace

@@ -178,7 +178,11 @@ TEST_P(ColumnMappingTest, SetAllOverTwoSequences)
 {
     openWith("ID", "STRING", "Amount", "STRING");
     session->qry_Imp_Cfg().MoveTo(1);
+    // Each sequence done is reported, so a window's wait form can keep its clock going.
+    int steps = 0;
+    map().Progress = [&steps] { ++steps; };
     map().SetAllDelimiters("|");
+    EXPECT_EQ(steps, 2);
     for (const char *field : {"sBodySep", "sHeaderSep", "sFooterSep"})
         EXPECT_EQ(tableColumn(field), QStringList({"|", "|", "|"})) << field;
     EXPECT_EQ(session->qry_Imp_Cfg().RecNo(), 0);

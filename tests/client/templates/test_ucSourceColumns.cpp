@@ -177,6 +177,17 @@ TEST_P(SourceColumnsTest, VirtualColumnsAreCheckedAddedAndDeletedWithoutGaps)
     EXPECT_EQ(inBuffer("select sFldName, iFldPosInFile from Imp_Src_Fld where iCfgCode = 501 order by iFldPosInFile"),
               QStringList({"ID|1", "NAME|2", "V4|3", "V5|4"}));
     EXPECT_EQ(columns->lstDuplicates, QStringList({"ID=1", "NAME=2", "V4=3", "V5=4"}));
+    // The name list is read without moving the cursor: the grids over the list see no row change
+    // while it is built, and the selected column stays selected.
+    ASSERT_TRUE(columns->Locate("V4"));
+    QObject probe;
+    int moves = 0, updates = 0;
+    QObject::connect(&src(), &TQueryDataSet::CurrentChanged, &probe, [&moves] { ++moves; });
+    QObject::connect(&src(), &TQueryDataSet::RowsChanged, &probe, [&updates] { ++updates; });
+    columns->RebuildNameList();
+    EXPECT_EQ(moves, 0);
+    EXPECT_EQ(updates, 0);
+    EXPECT_EQ(src().Text("sFldName"), "V4");
     // A plug-in source takes the name as the mapping rule.
     columns->NewVirtual();
     src().SetFieldValue(src().FieldIndex("sFldName"), "P6");

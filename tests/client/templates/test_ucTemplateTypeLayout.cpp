@@ -251,6 +251,34 @@ TEST(TemplateTypeLayout, EachKindsTargetAndAKindWithoutADriverNamed)
     EXPECT_TRUE(c.error.contains("Microsoft Access")) << c.error.toStdString();
 }
 
+TEST(TemplateTypeLayout, AFolderTypeWithoutItsDataFolderIsRefusedNamingTheCode)
+{
+    vxtest::TempDir dir;
+    auto folders = MakeEditBuffer(dir.path() + "/folders.db");
+    InsertFilled(*folders, "Sys_Dir", {{"iDirCode", 5}, {"sClientPath", ""}});
+    const TRepositoryTarget repository{6, "Provider=QSQLITE;Data Source=" + dir.path() + "/folders.db"};
+    struct Case {
+        const char *type;
+        QVariant dirCode;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"Delimited", QVariant(), "Source: No data folder is set for the database type Delimited"},
+        {"Fixed-Length", 99, "Source: The data folder 99 of the database type Fixed-Length was not found"},
+        {"Microsoft Access", 5, "Source: The data folder 5 of the database type Microsoft Access has no design-time path"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        TConnectionValues v;
+        v.sDBType = c.type;
+        v.sDBSchema = "orders.mdb";
+        v.dirCode = c.dirCode;
+        const TTestConnection t = TTemplateConnections::OpenTestConnection(v, *folders, repository);
+        EXPECT_FALSE(t.ok);
+        EXPECT_EQ(t.error, c.error);
+    }
+}
+
 TEST(TemplateTypeLayout, PlugInListsSplitLibrariesFromConfigurationFiles)
 {
     vxtest::TempDir dir;

@@ -1,5 +1,8 @@
 #include "fcCfg.h"
 
+#include "ClosePanel.h"
+#include "client/common/widgets/fcBoxFrame.h"
+
 #include "FieldControls.h"
 #include "fcAddEditXML.h"
 #include "client/common/ucPrompter.h"
@@ -9,6 +12,7 @@
 #include "client/templates/ucTemplateKinds.h"
 #include "client/templates/ucTemplatePlugIns.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -59,6 +63,16 @@ Tfc_Cfg::Tfc_Cfg(const TShellContext &context, QWidget *parent)
 {
     setObjectName(QStringLiteral("fc_Cfg"));
     setWindowTitle(QStringLiteral("Processing Sequence"));
+    // The window has no border: its own title bar moves and closes it.
+    setWindowFlag(Qt::FramelessWindowHint, true);
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    titlePanel = new TTitlePanel(26, titleFont, this);
+    titlePanel->setText(QStringLiteral("  Processing Sequence"));
+    pnlClose = new TClosePanel(titlePanel);
+    titlePanel->imageRow()->addWidget(pnlClose);
+    if (auto *frame = qobject_cast<QBoxLayout *>(layout()))
+        frame->insertWidget(0, titlePanel);
     StatusBarBase->hide();
     auto *column = new QVBoxLayout(clientArea());
     column->setContentsMargins(10, 6, 10, 4);
@@ -334,6 +348,7 @@ void Tfc_Cfg::PrepareShow()
     const QString caption = QStringLiteral(" Processing Sequence: ") + cfg.Text(QStringLiteral("iCfgSeq"));
     lblCaption->setText(caption);
     setWindowTitle(QStringLiteral("  ") + caption);
+    titlePanel->setText(QStringLiteral("  ") + caption);
     TableNameChanged();
     if (viewMode())
         ApplyViewMode();

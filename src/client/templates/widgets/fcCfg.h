@@ -26,6 +26,8 @@ class QWidget;
 namespace vx::client {
 
 class TFieldControls;
+class TClosePanel;
+class TTitlePanel;
 
 class Tfc_Cfg : public TClosingStepForm {
     Q_OBJECT
@@ -78,6 +80,10 @@ public:
 
     // controls
     QLabel *lblCaption, *lblStatus, *lblFileName;
+    // The title bar of the borderless window: caption (dragging it moves the window) and close
+    // panel.
+    TTitlePanel *titlePanel;
+    TClosePanel *pnlClose;
     QWidget *pnlName, *pnlFileName;
     QLineEdit *edtName, *edtIncType, *edtIncValue, *edtAcceptedTbl;
     QComboBox *cmbFileName, *cmbKey1, *cmbKey2, *cmbKey3, *cmbIncField;

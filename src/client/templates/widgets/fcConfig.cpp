@@ -3,6 +3,7 @@
 #include "ConfigDialogs.h"
 #include "fcAddEditXML.h"
 #include "FieldControls.h"
+#include "ClosePanel.h"
 #include "fcVerantixPleaseWait.h"
 
 #include "client/common/widgets/ClientControls.h"
@@ -18,7 +19,10 @@
 #include "client/common/ucPrompter.h"
 #include "client/foundation/ucWaitWork.h"
 #include "client/shell/ucBusinessFolders.h"
+#include "client/templates/ucColumnMapping.h"
+#include "client/templates/ucDataMappingGridWidths.h"
 #include "client/templates/ucProcessingServerLink.h"
+#include "client/templates/ucRowValues.h"
 #include "client/templates/ucTemplateCommandRules.h"
 #include "client/templates/ucTemplateConnections.h"
 #include "client/templates/ucTemplateKinds.h"
@@ -52,6 +56,8 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QSizeGrip>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -90,15 +96,6 @@ const QStringList kDestinationTypes = {"Oracle", "SQL Server", "SQL Server Nativ
                                        "SQL Server Native WA", "SQL Azure", "DB2", "OLE DB", "ODBC",
                                        "Microsoft Access", "File", "Plug-in", "BigQuery"};
 const QColor kTitleColour(0x4D, 0x4D, 0x4D);
-
-void fill(QWidget *w, const QColor &colour, const QColor &text = Qt::black)
-{
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, colour);
-    pal.setColor(QPalette::WindowText, text);
-    w->setPalette(pal);
-}
 
 template <class T>
 T *named(T *widget, const char *name)
@@ -215,7 +212,7 @@ Tfc_Config::Tfc_Config(const TShellContext &context, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose, true);
     setWindowTitle(QStringLiteral("Template Setup "));
     setMinimumSize(1005, 700);
-    fill(this, kFormColour);
+    FillPanel(this, kFormColour);
     if (context_.state)
         Open_type = context_.state->Open_type;
     buildFrame();
@@ -242,6 +239,9 @@ Tfc_Config::Tfc_Config(const TShellContext &context, QWidget *parent)
         set_buttons();
         SetGrids();
     };
+    // The mass operations of the page run on this thread; between their steps the wait form's
+    // clock and bar are drawn.
+    session_->Mapping().Progress = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     // Parallel links exist only where the repository has their table.
     gbParallel->setVisible(context_.dm->bPrallelTables);
     SetClass();
@@ -263,7 +263,7 @@ void Tfc_Config::buildFrame()
 
     // Title panel: the caption, and Minimize, Maximize and Close; dragging it moves the window.
     pnlTitle = named(new QFrame(this), "pnlTitle");
-    fill(pnlTitle, kTitleColour, Qt::white);
+    FillPanel(pnlTitle, kTitleColour, Qt::white);
     pnlTitle->setFixedHeight(28);
     auto *titleRow = new QHBoxLayout(pnlTitle);
     titleRow->setContentsMargins(4, 0, 2, 0);
@@ -307,7 +307,7 @@ void Tfc_Config::buildFrame()
     for (int i = 0; i < pageList.size(); ++i) {
         PageControl->addTab(QStringLiteral("  %1  ").arg(captions[i]));
         pages->addWidget(pageList[i]);
-        fill(pageList[i], Qt::white);
+        FillPanel(pageList[i], Qt::white);
     }
     pageColumn->addWidget(PageControl);
     pageColumn->addWidget(pages, 1);
@@ -318,7 +318,7 @@ void Tfc_Config::buildFrame()
 
     // Status panel: status picture and text, the two type labels, the size grip.
     pnlStatus = named(new QFrame(this), "pnlStatus");
-    fill(pnlStatus, QColor(0xF0, 0xF0, 0xF0));
+    FillPanel(pnlStatus, QColor(0xF0, 0xF0, 0xF0));
     pnlStatus->setFixedHeight(26);
     auto *statusRow = new QHBoxLayout(pnlStatus);
     statusRow->setContentsMargins(6, 0, 0, 0);
@@ -507,9 +507,33 @@ struct TSideRows {
     QComboBox *type, *server, *schema, *folder;
     QLineEdit *user, *password, *connStr;
     QPushButton *other;
+    QWidget *presets;
+    QList<QPushButton *> presetButtons;
 };
 
-TSideRows addSideRows(QGridLayout *form, QWidget *box, const QStringList &types, const char *const names[8])
+// The "OLE DB" preset buttons, two rows of six; the "ODBC" one is kept hidden.
+QWidget *presetPanel(const char *name, QWidget *box, QList<QPushButton *> &buttons)
+{
+    auto *panel = named(new QWidget(box), name);
+    auto *rows = new QGridLayout(panel);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setHorizontalSpacing(4);
+    int i = 0;
+    for (const auto &[caption, connectString] : TTemplateTypeLayout::OleDbPresets()) {
+        auto *b = new QPushButton(caption, panel);
+        b->setObjectName(QStringLiteral("btnPreset") + QString(caption).remove(QLatin1Char(' ')));
+        b->setAutoDefault(false);
+        b->setToolTip(QStringLiteral(" ") + caption + QStringLiteral(" connection string "));
+        b->setVisible(caption != QLatin1String("ODBC"));
+        rows->addWidget(b, i / 6, i % 6);
+        buttons << b;
+        ++i;
+    }
+    return panel;
+}
+
+TSideRows addSideRows(QGridLayout *form, QWidget *box, const QStringList &types, const char *const names[8],
+                      const char *presetsName)
 {
     TSideRows r;
     r.type = combo(names[0], box);
@@ -528,7 +552,9 @@ TSideRows addSideRows(QGridLayout *form, QWidget *box, const QStringList &types,
     addRow(form, 3, QStringLiteral("User Name"), r.user);
     addRow(form, 4, QStringLiteral("Password"), r.password);
     addRow(form, 5, QStringLiteral("Connection String"), r.connStr, r.other);
-    addRow(form, 6, QStringLiteral("Data Folder"), r.folder);
+    r.presets = presetPanel(presetsName, box, r.presetButtons);
+    form->addWidget(r.presets, 6, 1, 1, 2);
+    addRow(form, 7, QStringLiteral("Data Folder"), r.folder);
     return r;
 }
 
@@ -562,7 +588,9 @@ QWidget *Tfc_Config::buildSourcePage()
     form->setColumnStretch(1, 1);
     static const char *const sideNames[] = {"dbcmboSrcDBType", "dbeSrcDBServer", "cmbSrcSchema", "edtSrcUserName",
                                             "edSrcPassword",   "edtSrcConnStr",  "cmbSrcDir",    "BitBtn5"};
-    const TSideRows side = addSideRows(form, box, kSourceTypes, sideNames);
+    const TSideRows side = addSideRows(form, box, kSourceTypes, sideNames, "pnlSrcAdoPresets");
+    pnlSrcAdoPresets = side.presets;
+    srcPresetButtons = side.presetButtons;
     dbcmboSrcDBType = side.type;
     dbeSrcDBServer = side.server;
     cmbSrcSchema = side.schema;
@@ -580,15 +608,17 @@ QWidget *Tfc_Config::buildSourcePage()
     dbedtSep = edit("dbedtSep", box);
     edtSrcDateFmt = edit("edtSrcDateFmt", box);
     edtSrcTimeFmt = edit("edtSrcTimeFmt", box);
-    form->addWidget(cbHasHdr, 7, 1, 1, 2);
-    addRow(form, 8, QStringLiteral("Delimiter"), dbedtSep);
-    addRow(form, 9, QStringLiteral("Date Format"), edtSrcDateFmt);
-    addRow(form, 10, QStringLiteral("Time Format"), edtSrcTimeFmt);
+    form->addWidget(cbHasHdr, 8, 1, 1, 2);
+    addRow(form, 9, QStringLiteral("Delimiter"), dbedtSep);
+    addRow(form, 10, QStringLiteral("Date Format"), edtSrcDateFmt);
+    addRow(form, 11, QStringLiteral("Time Format"), edtSrcTimeFmt);
     outer->addWidget(box);
     outer->addWidget(buildXmlListPanel(page));
     static const char *const procNames[] = {"gbSrcProcs", "edtSrcBefProc", "edtSrcAfterProc", "btnSrcBfrExecProc",
                                             "btnSrcAftrExecProc"};
     addProcedureBox(page, outer, procNames, edtSrcBefProc, edtSrcAfterProc, btnSrcBfrExecProc, btnSrcAftrExecProc);
+    // The first type shown lays the page out too, whatever the stored type is.
+    ApplyTypeLayout(true, false);
     return page;
 }
 
@@ -602,7 +632,9 @@ QWidget *Tfc_Config::buildDestinationPage()
     form->setColumnStretch(1, 1);
     static const char *const sideNames[] = {"dbcmboDestDBType", "cmbDestDBServer", "cmbDestSchema", "edtDestUserName",
                                             "edtDestPassword",  "edtDestConnStr",  "cmbDestDir",    "BitBtn6"};
-    const TSideRows side = addSideRows(form, box, kDestinationTypes, sideNames);
+    const TSideRows side = addSideRows(form, box, kDestinationTypes, sideNames, "pnlDestAdoPresets");
+    pnlDestAdoPresets = side.presets;
+    destPresetButtons = side.presetButtons;
     dbcmboDestDBType = side.type;
     cmbDestDBServer = side.server;
     cmbDestSchema = side.schema;
@@ -618,13 +650,18 @@ QWidget *Tfc_Config::buildDestinationPage()
     connect(cmbDestDBServer, &QComboBox::currentTextChanged, this, [this] { ReplaceItems(cmbDestSchema, {}); });
     edtDestDateFmt = edit("edtDestDateFmt", box);
     edtDestTimeFmt = edit("edtDestTimeFmt", box);
-    addRow(form, 7, QStringLiteral("Default Date Format"), edtDestDateFmt);
-    addRow(form, 8, QStringLiteral("Default Time Format"), edtDestTimeFmt);
+    addRow(form, 8, QStringLiteral("Default Date Format"), edtDestDateFmt);
+    addRow(form, 9, QStringLiteral("Default Time Format"), edtDestTimeFmt);
+    // The encoding shares the user-name row, which a "File" destination does not show.
+    dbDestEncoding = combo("dbDestEncoding", box);
+    dbDestEncoding->addItems({QStringLiteral("ANSI"), QStringLiteral("UTF8"), QStringLiteral("UTF8_BOM")});
+    addRow(form, 3, QStringLiteral("Encoding"), dbDestEncoding);
     outer->addWidget(box);
     static const char *const procNames[] = {"gbDestProcs", "edtDestBefProc", "edtDestAfterProc", "btnDestBfrExecProc",
                                             "btnDestAftrExecProc"};
     addProcedureBox(page, outer, procNames, edtDestBefProc, edtDestAfterProc, btnDestBfrExecProc,
                     btnDestAftrExecProc);
+    ApplyTypeLayout(false, false);
     return page;
 }
 
@@ -765,6 +802,16 @@ void Tfc_Config::wireCommands()
         connect(typeBox, &QComboBox::activated, this,
                 [this, source] { QTimer::singleShot(0, this, [this, source] { ApplyTypeLayout(source, true); }); });
     }
+    for (const bool source : {true, false}) {
+        const QList<QPushButton *> &buttons = source ? srcPresetButtons : destPresetButtons;
+        for (int i = 0; i < buttons.size(); ++i)
+            connect(buttons[i], &QPushButton::clicked, this, [this, source, i] {
+                WriteConnectionPreset(source, TTemplateTypeLayout::OleDbPresets()[i].second);
+            });
+    }
+    // A new destination row takes its type's presets again when its encoding changes.
+    connect(dbDestEncoding, &QComboBox::activated, this,
+            [this] { QTimer::singleShot(0, this, [this] { ApplyTypeLayout(false, true); }); });
     connect(BitBtn5, &QPushButton::clicked, this, [otherConnection] { otherConnection(true); });
     connect(BitBtn6, &QPushButton::clicked, this, [otherConnection] { otherConnection(false); });
     // Commands whose windows and routines are not part of this program yet say so.
@@ -1007,6 +1054,9 @@ void Tfc_Config::ApplyTypeLayout(bool source, bool preset)
     showField(source ? edSrcPassword : edtDestPassword, l.userAndPassword);
     showField(source ? edtSrcConnStr : edtDestConnStr, l.connStr, l.connStrLabel);
     (source ? BitBtn5 : BitBtn6)->setVisible(l.oleDbPresets);
+    (source ? pnlSrcAdoPresets : pnlDestAdoPresets)->setVisible(l.oleDbPresets);
+    if (!source)
+        showField(dbDestEncoding, l.encoding);
     showField(source ? cmbSrcDir : cmbDestDir, l.folder, l.folderLabel);
     if (QWidget *procs = findChild<QWidget *>(source ? "gbSrcProcs" : "gbDestProcs"))
         procs->setVisible(l.procedures);
@@ -1043,6 +1093,18 @@ void Tfc_Config::ApplyTypeLayout(bool source, bool preset)
     }
     if (changed)
         links_->Refresh();
+}
+
+void Tfc_Config::WriteConnectionPreset(bool source, const QString &connectString)
+{
+    if (!session_ || Open_type == mytView)
+        return;
+    TQueryDataSet &row = source ? session_->qry_IMP_SRC() : session_->qry_IMP_DEST();
+    if (!row.Active() || row.Eof())
+        return;
+    PutValue(row, QStringLiteral("sDBConnStr"), connectString);
+    links_->Refresh();
+    source ? ResetSourceConnection() : ResetDestConnection();
 }
 
 void Tfc_Config::ResetSourceConnection()
@@ -1453,6 +1515,7 @@ void Tfc_Config::BindDataSets(TTemplateEditorLink &link)
     links_->Bind(cmbDestSchema, dest, QStringLiteral("sDBSchema"));
     links_->Bind(edtDestUserName, dest, QStringLiteral("sDBUserName"));
     links_->Bind(edtDestConnStr, dest, QStringLiteral("sDBConnStr"));
+    links_->Bind(dbDestEncoding, dest, QStringLiteral("sEncoding"));
     links_->Bind(edtDestBefProc, dest, QStringLiteral("sBeforeProc"));
     links_->Bind(edtDestAfterProc, dest, QStringLiteral("sAfterProc"));
 
@@ -1472,6 +1535,10 @@ void Tfc_Config::BindDataSets(TTemplateEditorLink &link)
 
 void Tfc_Config::SetGrids()
 {
+    // The row indicator column takes its share of a grid's width before the columns do.
+    const auto layoutWidth = [](TMyDBGrid *grid) {
+        return grid->width() - (grid->verticalHeader()->isVisible() ? grid->verticalHeader()->width() : 0);
+    };
     struct TShown {
         const char *field;
         const char *title;
@@ -1499,9 +1566,14 @@ void Tfc_Config::SetGrids()
     };
     showOnly(dbgParallel, {{"iMainCode_Prl", "Template ID", 120}, {"iVerNum_Prl", "Version #", 120}});
     // The Data Mapping page's four grids.
+    // "Processing Sequence" takes what the other six columns leave.
+    const int sequenceOthers = 26 + 30 + 110 + 120 + 110 + 190;
     showOnly(dbgSequences, {{"iFileSkipRecs", ">>", 26},
                             {"iCfgSeq", "#", 30},
-                            {"sDescription", "Processing Sequence", 300},
+                            {"sDescription", "Processing Sequence",
+                             TDataMappingGridWidths::SequenceDescription(
+                                 layoutWidth(dbgSequences), sequenceOthers,
+                                 dbgSequences->verticalScrollBar()->isVisible())},
                             {"sSrcKey1", "Source First Key", 110},
                             {"sSrcKey2", "Source Second Key", 120},
                             {"sSrcKey3", "Source Third Key", 110},
@@ -1516,17 +1588,23 @@ void Tfc_Config::SetGrids()
     const QString destType = session_ ? session_->qry_IMP_DEST().Text(QStringLiteral("sDBType")) : QString();
     const bool file = destType == QLatin1String("File");
     const QByteArray purge = TTemplateCommandRules::PurgeColumnTitle(destType).toLatin1();
+    // The destination tables fit the grid's width: no horizontal scroll bar.
+    const TQueryDataSet *tables = dbgDestTables->DataSet();
+    const bool tablesOpen = tables && tables->Active();
+    const TDestTableGridWidths tableWidths = TDataMappingGridWidths::DestinationTables(
+        file, layoutWidth(dbgDestTables), 150, 90, 45, tablesOpen, tablesOpen ? tables->RecordCount() : 0);
     if (file)
         showOnly(dbgDestTables, {{"sTblName", "Destination Table", 150},
-                                 {"sMethod", "Method", 80},
-                                 {"sPurge", purge.constData(), 55},
-                                 {"sSqlFileName", "File Name", 150},
-                                 {"sActionTrg", "Processing Rule", 150}});
+                                 {"sMethod", "Method", 90},
+                                 {"sPurge", purge.constData(), 45},
+                                 {"sSqlFileName", "File Name", tableWidths.fileName},
+                                 {"sActionTrg", "Processing Rule", tableWidths.processingRule}});
     else
         showOnly(dbgDestTables, {{"sTblName", "Destination Table", 150},
-                                 {"sMethod", "Method", 80},
-                                 {"sPurge", purge.constData(), 55},
-                                 {"sActionTrg", "Processing Rule", 250}});
+                                 {"sMethod", "Method", 90},
+                                 {"sPurge", purge.constData(), 45},
+                                 {"sActionTrg", "Processing Rule", tableWidths.processingRule}});
+    dbgDestTables->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     showOnly(dbgDestFields, {{"iFldPosInFile", "#", 30},
                              {"sFldName", "Destination Column Name", 150},
                              {"sFldType", "Data Type", 75},
@@ -1773,6 +1851,10 @@ void Tfc_Config::changeEvent(QEvent *event)
 
 bool Tfc_Config::eventFilter(QObject *watched, QEvent *event)
 {
+    // The grid widths follow the grids' own widths.
+    if ((watched == dbgSequences || watched == dbgDestTables) && event->type() == QEvent::Resize
+        && static_cast<QResizeEvent *>(event)->oldSize().width() != static_cast<QResizeEvent *>(event)->size().width())
+        SetGrids();
     if (dataMappingEvent(watched, event))
         return true;
     // The server lists fill as they drop down, the database lists as their box is entered.
@@ -1811,6 +1893,12 @@ TXmlTables &Tfc_Config::XmlTables()
 bool Tfc_Config::ServerSideScriptsOn() const
 {
     return btnServerSideScripts->isVisible() && btnServerSideScripts->isEnabled();
+}
+
+void Tfc_Config::SetMainPanelVisible(bool visible)
+{
+    if (visible)
+        SetGrids();
 }
 
 void Tfc_Config::ShowSequencesGroup()
@@ -1930,6 +2018,8 @@ void Tfc_Config::SetRunError(const QString &text)
     if (context_.state)
         context_.state->sError = text;
 }
+
+bool Tfc_Config::TestOnly() const { return context_.state && context_.state->bTestOnly; }
 
 bool Tfc_Config::SequenceHasSourceColumns() const
 {

@@ -106,6 +106,8 @@ public:
     bool bNewSeq() const override { return sequences_ && sequences_->bNewSeq; }
     QString StatusText() const override { return statusText_; }
     void ShowSequencesGroup() override;
+    // The sequence editor has closed: the grids are laid out again.
+    void SetMainPanelVisible(bool visible) override;
     // After the sequence editor's source SQL changed: the source columns window regenerates them.
     void OpenSourceColumnsWindow() override;
     // ---- TSourceSqlOwner (the Source SQL window) --------------------------------------------
@@ -114,6 +116,7 @@ public:
     TTestConnection OpenSourceConnection() override;
     void SetRunError(const QString &text) override;
     bool SequenceHasSourceColumns() const override;
+    bool TestOnly() const override;
     void GenerateSourceColumns(const TQueryDataSet &result) override;
 
     // ---- public state -----------------------------------------------------------------------
@@ -125,6 +128,9 @@ public:
     // Opens the side's test connection (behind the wait form); a failure is shown. True when
     // connected.
     bool TestConnection(bool source);
+    // Lays out the Data Mapping page's grids: their columns, titles and widths fitted to the
+    // grids' widths (after every change that may alter them, and when a window over them closes).
+    void SetGrids();
 
     // ---- pages ------------------------------------------------------------------------------
     enum TPage { pgDetails = 0, pgSource = 1, pgDestination = 2, pgDataMapping = 3 };
@@ -139,6 +145,9 @@ public:
     // Lays the side's page out for the type its box shows (dbcmboSrcDBTypeChange,
     // dbcmboDestDBTypeChange); with `preset` a row being inserted takes the type's presets.
     void ApplyTypeLayout(bool source, bool preset);
+    // An "OLE DB" preset button: the side's row goes into edit and its sDBConnStr takes the
+    // preset string, for the person to complete.
+    void WriteConnectionPreset(bool source, const QString &connectString);
     // The server box dropping down with an empty list: the SQL Server kinds get the main window's
     // enumerated servers, or the computer's name. The database box entered with an empty list:
     // the catalogues the side's listing string reaches.
@@ -198,6 +207,10 @@ public:
         *edtSrcBefProc, *edtSrcAfterProc;
     QCheckBox *cbHasHdr;
     QPushButton *BitBtn5, *btnSrcBfrExecProc, *btnSrcAftrExecProc;
+    // The "OLE DB" preset buttons of each side ("Sybase" ... "UniVerse"; "ODBC" hidden), in the
+    // panels pnlSrcAdoPresets / pnlDestAdoPresets.
+    QWidget *pnlSrcAdoPresets, *pnlDestAdoPresets;
+    QList<QPushButton *> srcPresetButtons, destPresetButtons;
     // Source page: the XML list of an XML source, its staging and its dialog
     QWidget *pnlXmlList;
     TMyDBGrid *dbg_XML_List;
@@ -207,6 +220,8 @@ public:
     QLineEdit *edtDestUserName, *edtDestPassword, *edtDestConnStr, *edtDestDateFmt, *edtDestTimeFmt,
         *edtDestBefProc, *edtDestAfterProc;
     QPushButton *BitBtn6, *btnDestBfrExecProc, *btnDestAftrExecProc;
+    // A "File" destination's encoding ("ANSI", "UTF8", "UTF8_BOM"), in the user-name row.
+    QComboBox *dbDestEncoding;
     // Data Mapping page
     QGroupBox *gbSequences;
     TMyDBGrid *dbgSequences, *dbgSrcFields, *dbgDestTables, *dbgDestFields;
@@ -298,6 +313,9 @@ private:
     void OpenSourceColumnsForm(bool editAdd, const QString &name);
     // Runs a page command; an error is shown in the error box.
     void guarded(const std::function<void()> &command);
+    // Work of the page's mass operations on this thread behind the wait form with its clock;
+    // the form closes also when the work fails.
+    void behindWaitForm(const std::function<void()> &work);
     // Shows a window of another part modally, with this window as caller and the hand-over.
     bool showOtherWindow(const QString &className, const QString &caption, const QVariantMap &handOver = {},
                          const std::function<void(QWidget *)> &store = {});
@@ -332,8 +350,6 @@ private:
     void ShowCallers();
     // The floating link panels in place of the page's own link buttons while bFloatingPanels_ is set.
     void ShowFloatingPanels();
-    // The grids show their chief columns until the Data Mapping page's own layout replaces them.
-    void SetGrids();
     // The bound controls show the rows again whenever a dataset opens, moves, posts or cancels.
     void refreshControlsOn(TQueryDataSet &dataSet);
     // The validation message set look-up shows the row's iErrorSetCode.

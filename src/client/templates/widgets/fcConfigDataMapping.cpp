@@ -10,6 +10,7 @@
 #include "client/common/ucQueryDataSet.h"
 #include "client/common/widgets/MyDBGrid.h"
 #include "client/foundation/dmMain.h"
+#include "client/foundation/widgets/fcPleaseWait.h"
 #include "client/shell/ucMainState.h"
 #include "client/shell/widgets/WindowRegistry.h"
 #include "client/templates/ucColumnMapping.h"
@@ -191,6 +192,7 @@ void Tfc_Config::buildDataMappingTools(QWidget *page)
     dbgDestFields->viewport()->installEventFilter(this);
     dbgSequences->viewport()->installEventFilter(this);
     dbgSequences->installEventFilter(this);
+    dbgDestTables->installEventFilter(this);
     dbgSequences->setContextMenuPolicy(Qt::CustomContextMenu);
     dbgSrcFields->setContextMenuPolicy(Qt::CustomContextMenu);
     dbgDestTables->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -338,12 +340,28 @@ void Tfc_Config::setAllFiles(const QString &question, const QString &caption, co
     if (answer != QLatin1String("Ok"))
         return;
     guarded([&] {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        set(typed);
-        QApplication::restoreOverrideCursor();
+        behindWaitForm([&] { set(typed); });
         SetGrids();
         DisplayInformationBox(done);
     });
+}
+
+void Tfc_Config::behindWaitForm(const std::function<void()> &work)
+{
+    // The work walks the edit buffer, whose connection belongs to this thread: the wait form
+    // runs in its display-only mode and its clock moves at every step the work reports.
+    Tfc_PleaseWait &wait = CreatePleaseWait();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    wait.StartShow();
+    try {
+        work();
+    } catch (...) {
+        wait.StopShow();
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    wait.StopShow();
+    QApplication::restoreOverrideCursor();
 }
 
 void Tfc_Config::wireDataMapping()
@@ -470,17 +488,15 @@ void Tfc_Config::wireDataMapping()
     on(btnMapAll, [this, lists] {
         if (ConfirmYesNo(QStringLiteral("Map all columns, are you sure?")) != mrYes)
             return;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
         dbgDestFields->setVisible(false);
         try {
-            lists()->MapAllFields();
+            behindWaitForm([lists] { lists()->MapAllFields(); });
         } catch (...) {
             dbgDestFields->setVisible(true);
             gbSequences->setVisible(true);
             throw;
         }
         dbgDestFields->setVisible(true);
-        QApplication::restoreOverrideCursor();
         SetGrids();
     });
     const auto sourceColumns = [this](bool add, bool current) {
@@ -603,16 +619,14 @@ void Tfc_Config::wireDataMapping()
     on(btnGenAllHeaders, [this, lists] {
         if (ConfirmYesNo(QStringLiteral("Generate \"Files Header\" row for all destination files?")) != mrYes)
             return;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
         sequences_->bRefresh = false;
         try {
-            lists()->GenerateAllHeaderRows();
+            behindWaitForm([lists] { lists()->GenerateAllHeaderRows(); });
         } catch (...) {
             sequences_->bRefresh = true;
             throw;
         }
         sequences_->bRefresh = true;
-        QApplication::restoreOverrideCursor();
         SetGrids();
         DisplayInformationBox(QStringLiteral("All File header rows were generated successfully"));
     });

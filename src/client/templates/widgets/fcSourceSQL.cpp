@@ -100,7 +100,7 @@ Tfc_SourceSQL::Tfc_SourceSQL(QWidget *parent) : Tfc_base(parent)
     connect(dbgrdSource, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { popupMenu->popup(dbgrdSource->viewport()->mapToGlobal(at)); });
     connect(dbgrdSource, &QAbstractItemView::doubleClicked, this, [this] { ShowCellValue(); });
-    connect(btnOpenQry, &QPushButton::clicked, this, [this] { RunQuery(); });
+    connect(btnOpenQry, &QPushButton::clicked, this, [this] { Validate(); });
     connect(btnClose, &QPushButton::clicked, this, [this] {
         resize(0, 0);
         close();
@@ -154,7 +154,10 @@ void Tfc_SourceSQL::FormShow()
         pnlParam->hide();
         btnOpenQry->hide();
         bHasParam = false;
-        RunQuery();
+        // The SQL editor's automatic test: nothing to ask, so nothing is seen.
+        if (o->TestOnly())
+            setWindowOpacity(0);
+        Validate();
         return;
     }
     layoutParameters();
@@ -355,6 +358,15 @@ bool Tfc_SourceSQL::RunQuery()
         failRun(text);
         return false;
     }
+}
+
+void Tfc_SourceSQL::Validate()
+{
+    const bool ran = RunQuery();
+    // An unseen test closes itself once it ran; a failed run closes the window anyway.
+    TSourceSqlOwner *o = owner();
+    if (ran && !bHasParam && o && o->TestOnly())
+        QTimer::singleShot(10, this, &QWidget::close);
 }
 
 void Tfc_SourceSQL::ShowRecordNumber()

@@ -53,6 +53,9 @@ public:
     TQueryDataSet *qry_Source() const { return qry_Source_.get(); }
     // "Validate" / "Generate": builds, binds and runs; false when it did not run.
     bool RunQuery();
+    // "Validate": RunQuery; in the SQL editor's automatic test of a section without parameters
+    // the window then closes by itself.
+    void Validate();
     // Writes the rows shown to the file ("," and double quotes); false on an error.
     bool ExportTo(const QString &fileName);
     void ShowRecordNumber();

@@ -3,6 +3,8 @@
 #include "fcConfig.h"
 #include "fcSrcFld.h"
 
+#include "client/common/widgets/fcFindRecord.h"
+
 #include "client/common/ucGridServices.h"
 #include "client/common/ucPrompter.h"
 #include "client/common/ucQueryDataSet.h"
@@ -22,6 +24,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -168,20 +171,37 @@ Tfc_SrcFields::Tfc_SrcFields(const TShellContext &context, QWidget *parent) : Tf
     };
     connect(btnSearch, &QToolButton::clicked, this, find);
     connect(edcboFieldSearch, &QLineEdit::returnPressed, this, find);
-    connect(dbgrdFields, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        QMenu menu;
-        const TQueryDataSet *ds = &columns_->Columns();
-        menu.addAction(QStringLiteral("Show Column Name..."), this,
-                       [ds] { ShowFieldValueBox(ds, QStringLiteral("sFldName"), QStringLiteral("Column Name")); });
-        menu.addAction(QStringLiteral("Show Mapping Rule..."), this,
-                       [ds] { ShowFieldValueBox(ds, QStringLiteral("sFldMap"), QStringLiteral("Mapping Rule")); });
-        menu.addAction(QStringLiteral("Show Test Value..."), this,
-                       [ds] { ShowFieldValueBox(ds, QStringLiteral("sFldDefValue"), QStringLiteral("Test Value")); });
-        menu.exec(dbgrdFields->viewport()->mapToGlobal(pos));
-    });
+    popupMenu = new QMenu(this);
+    popupMenu->addAction(QStringLiteral("Find..."), this, [this] { FindColumn(); });
+    const auto showValue = [this](const char *field, const char *caption) {
+        if (columns_)
+            ShowFieldValueBox(&columns_->Columns(), QString::fromLatin1(field), QString::fromLatin1(caption));
+    };
+    popupMenu->addAction(QStringLiteral("Show Column Name..."), this,
+                         [showValue] { showValue("sFldName", "Column Name"); });
+    popupMenu->addAction(QStringLiteral("Show Mapping Rule..."), this,
+                         [showValue] { showValue("sFldMap", "Mapping Rule"); });
+    popupMenu->addAction(QStringLiteral("Show Test Value..."), this,
+                         [showValue] { showValue("sFldDefValue", "Test Value"); });
+    connect(dbgrdFields, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { popupMenu->popup(dbgrdFields->viewport()->mapToGlobal(pos)); });
 }
 
 Tfc_SrcFields::~Tfc_SrcFields() = default;
+
+void Tfc_SrcFields::FindColumn()
+{
+    if (!columns_)
+        return;
+    if (!find_) {
+        find_ = new Tfc_FindRecord(this);
+        find_->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    find_->DBTable = &columns_->Columns();
+    find_->DBField = QStringLiteral("SFLDNAME");
+    find_->lblFldName->setText(QStringLiteral("Source Column"));
+    find_->show();
+}
 
 Tfc_Config *Tfc_SrcFields::Config() const { return qobject_cast<Tfc_Config *>(Ofc_Config); }
 
@@ -470,6 +490,9 @@ void Tfc_SrcFields::closeEvent(QCloseEvent *event)
         if (bbChangeBachSorting)
             Config()->Session().Mapping().OrderSrcFldBySeq(false);
     }
+    // The template window's grids are laid out again for what this window changed.
+    if (Tfc_Config *config = Config())
+        config->SetGrids();
     Tfc_base::closeEvent(event);
 }
 

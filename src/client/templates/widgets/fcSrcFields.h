@@ -13,6 +13,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QToolButton;
 
@@ -20,6 +21,7 @@ namespace vx::client {
 
 class TMyDBGrid;
 class Tfc_Config;
+class Tfc_FindRecord;
 
 // Shows the listed fields with their titles and widths and hides the others.
 void ShowGridFields(TMyDBGrid *grid, const std::vector<TGridColumnInfo> &shown);
@@ -44,6 +46,11 @@ public:
     QComboBox *cboFieldSearch;
     QLineEdit *edcboFieldSearch;
     QToolButton *btnSearch;
+    // The column grid's popup: "Find...", "Show Column Name...", "Show Mapping Rule...",
+    // "Show Test Value...".
+    QMenu *popupMenu;
+    // The find dialog of "Find..." (made on first use, kept for the next find).
+    Tfc_FindRecord *FindDialog() const { return find_; }
 
     TSourceColumns &Columns() const { return *columns_; }
     Tfc_Config *Config() const;
@@ -56,6 +63,8 @@ public:
     void MoveUp();
     void MoveDown();
     void Rules();
+    // "Find...": the find dialog on the column list's SFLDNAME, labelled "Source Column".
+    void FindColumn();
     // Opens the column editor on the current row.
     void OpenEditor();
 
@@ -74,6 +83,7 @@ private:
     bool bRemoveVitualFlds = false;
     bool bbChangeBachSorting = false;
     bool shown_ = false;
+    Tfc_FindRecord *find_ = nullptr;
 };
 
 } // namespace vx::client

@@ -3,6 +3,7 @@
 #include "FieldControls.h"
 #include "fcConfig.h"
 #include "fcSrcFields.h"
+#include "client/templates/ucRowValues.h"
 
 #include "client/common/ucPrompter.h"
 #include "client/common/ucQueryDataSet.h"
@@ -27,13 +28,6 @@ namespace vx::client {
 namespace {
 
 const QString kReadOnlyStyle = QStringLiteral("background-color: rgb(251, 251, 251);");
-
-void PutValue(TQueryDataSet &ds, const char *field, const QVariant &value)
-{
-    if (ds.State() == TDataSetState::Browse)
-        ds.Edit();
-    ds.SetFieldValue(ds.FieldIndex(QString::fromLatin1(field)), value);
-}
 
 void SetReadOnly(QLineEdit *box, bool readOnly)
 {

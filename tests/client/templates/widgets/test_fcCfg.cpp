@@ -10,11 +10,15 @@
 #include "client/shell/ucMainState.h"
 #include "client/shell/widgets/WindowRegistry.h"
 #include "client/templates/widgets/TemplateWindows.h"
+#include "client/common/widgets/fcBoxFrame.h"
+#include "client/templates/widgets/ClosePanel.h"
 #include "client/templates/widgets/fcCfg.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QEnterEvent>
 #include <QGroupBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -223,6 +227,32 @@ TEST_P(SequenceEditorTest, CloseAsksOnlyWhatItMust)
     });
     EXPECT_TRUE(session->qry_Imp_Cfg().Text("sDescription").isEmpty());
     EXPECT_TRUE(scalar("select sDescription from Imp_Cfg where iCfgCode = 501").isNull());
+}
+
+// The editor has no border of its own: its title bar shows two blanks and the caption, its close
+// panel turns red with white text under the mouse and grey with black text after, and a click on
+// it closes the window as its Close button does.
+TEST_P(SequenceEditorTest, OwnTitleBarShowsTheCaptionAndClosesTheWindow)
+{
+    openSequence("Oracle", "Oracle");
+    runEditor([&](Tfc_Cfg *e) {
+        EXPECT_TRUE(e->windowFlags() & Qt::FramelessWindowHint);
+        EXPECT_EQ(e->titlePanel->text(), "   Processing Sequence: 1");
+        QLabel *close = e->pnlClose;
+        const auto colours = [close] {
+            return std::make_pair(close->palette().color(QPalette::Window), close->palette().color(QPalette::WindowText));
+        };
+        EXPECT_EQ(colours(), std::make_pair(QColor(100, 100, 100), QColor(Qt::black)));
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), close->mapToGlobal(QPointF(5, 5)));
+        QApplication::sendEvent(close, &enter);
+        EXPECT_EQ(colours(), std::make_pair(QColor(196, 0, 0), QColor(Qt::white)));
+        vxtest::SaveGrab(e, "Tfc_Cfg_title_bar");
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(close, &leave);
+        EXPECT_EQ(colours(), std::make_pair(QColor(100, 100, 100), QColor(Qt::black)));
+        QTest::mouseClick(close, Qt::LeftButton);
+    });
+    EXPECT_TRUE(prompter.shown().empty());
 }
 
 // The text buttons hand the column and section to the SQL and script editor; as a launcher the

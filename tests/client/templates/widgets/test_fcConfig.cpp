@@ -550,14 +550,19 @@ TEST_P(TemplateWindowTest, ConnectionPagesFollowTheirDatabaseType)
     struct Case {
         bool source;
         const char *type;
-        bool server, schema, user, connStr, folder;
+        bool server, schema, user, connStr, folder, presets, encoding;
     };
     const Case cases[] = {
-        {true, "SQL Server", true, true, true, false, false},  {true, "Oracle", false, true, true, false, false},
-        {true, "DB2", true, true, true, true, false},          {true, "OLE DB", false, false, false, true, false},
-        {true, "Delimited", false, false, false, false, true}, {true, "Plug-in", false, false, false, false, true},
-        {false, "ODBC", false, true, true, false, false},      {false, "OLE DB", false, false, false, true, false},
-        {false, "File", false, false, false, false, false},    {false, "Plug-in", false, false, false, false, true},
+        {true, "SQL Server", true, true, true, false, false, false, false},
+        {true, "Oracle", false, true, true, false, false, false, false},
+        {true, "DB2", true, true, true, true, false, false, false},
+        {true, "OLE DB", false, false, false, true, false, true, false},
+        {true, "Delimited", false, false, false, false, true, false, false},
+        {true, "Plug-in", false, false, false, false, true, false, false},
+        {false, "ODBC", false, true, true, false, false, false, false},
+        {false, "OLE DB", false, false, false, true, false, true, false},
+        {false, "File", false, false, false, false, false, false, true},
+        {false, "Plug-in", false, false, false, false, true, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.source ? "source " : "destination ") + c.type);
@@ -569,6 +574,9 @@ TEST_P(TemplateWindowTest, ConnectionPagesFollowTheirDatabaseType)
         EXPECT_EQ(shown(page, c.source ? window->edtSrcUserName : window->edtDestUserName), c.user);
         EXPECT_EQ(shown(page, c.source ? window->edtSrcConnStr : window->edtDestConnStr), c.connStr);
         EXPECT_EQ(shown(page, c.source ? window->cmbSrcDir : window->cmbDestDir), c.folder);
+        EXPECT_EQ(shown(page, c.source ? window->pnlSrcAdoPresets : window->pnlDestAdoPresets), c.presets);
+        if (!c.source)
+            EXPECT_EQ(shown(page, window->dbDestEncoding), c.encoding);
         vxtest::SaveGrab(window, picture(QString("%1_%2").arg(c.source ? "source" : "destination", c.type)
                                              .replace(' ', '_')));
     }
@@ -582,6 +590,27 @@ TEST_P(TemplateWindowTest, ConnectionPagesFollowTheirDatabaseType)
     src.SetFieldValue(src.FieldIndex("sDBConnStr"), "leftover");
     choose(window->dbcmboSrcDBType, "DB2");
     EXPECT_TRUE(src.Text("sDBConnStr").isEmpty());
+    // "OLE DB" presets: each button writes its string for the person to complete; "ODBC" is
+    // kept hidden.
+    choose(window->dbcmboSrcDBType, "OLE DB");
+    QStringList captions;
+    for (QPushButton *b : window->srcPresetButtons)
+        if (b->isVisibleTo(window->tabshtSource))
+            captions << b->text();
+    EXPECT_EQ(captions, QStringList({"Sybase", "Informix", "Teradata", "Paradox", "SAP HANA", "Excel", "Vertica",
+                                     "MySQL", "PostgreSQL", "UniVerse"}));
+    window->srcPresetButtons[2]->click();
+    const QString teradata = "Provider=TDOLEDB;Data Source=myServerAddress;Persist Security Info=True;"
+                             "User ID=myUsername;Password=myLoginKey;Session Mode=ANSI;";
+    EXPECT_EQ(src.Text("sDBConnStr"), teradata);
+    EXPECT_EQ(window->edtSrcConnStr->text(), teradata);
+    vxtest::SaveGrab(window, picture("source_OLE_DB_preset"));
+    // A "File" destination's encoding is stored with the row.
+    window->pages->setCurrentWidget(window->TabSheet3);
+    choose(window->dbcmboDestDBType, "File");
+    choose(window->dbDestEncoding, "UTF8_BOM");
+    EXPECT_EQ(window->Session().qry_IMP_DEST().Text("sEncoding"), "UTF8_BOM");
+    vxtest::SaveGrab(window, picture("destination_File_encoding"));
     prompter.answerNextQuestion(mrNo);
     window->close();
     QTest::qWait(0);

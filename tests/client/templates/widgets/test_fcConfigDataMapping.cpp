@@ -4,6 +4,7 @@
 #include "TemplateWindowTestSetup.h"
 #include "client/common/widgets/MyDBGrid.h"
 #include "client/common/widgets/fcbase.h"
+#include "client/foundation/widgets/fcPleaseWait.h"
 #include "client/templates/ucColumnMapping.h"
 #include "client/templates/widgets/SequenceEditorCaller.h"
 #include "client/templates/widgets/fcCfg.h"
@@ -11,6 +12,7 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -234,6 +236,85 @@ TEST_P(DataMappingPageTest, DropMapsTheSourceColumnOnTheRowUnderTheMouse)
     window->Session().OpenDestTblSrcFlds(true);
     dest.MoveTo(1);
     vxtest::SaveGrab(window, picture("data_mapping_page"));
+}
+
+// The sequence and destination tables grids fit their columns into their widths at the window's
+// normal size and after it was resized; the destination type decides the file name column.
+TEST_P(DataMappingPageTest, GridsFitTheirColumnsIntoTheirWidths)
+{
+    QPointer<Tfc_Config> window = openMappingTemplate();
+    ASSERT_TRUE(window);
+    const auto shownWidth = [](TMyDBGrid *grid) {
+        int sum = 0;
+        for (const TGridColumnInfo &c : grid->Columns())
+            if (c.Visible)
+                sum += c.Width;
+        return sum;
+    };
+    const auto columnWidth = [](TMyDBGrid *grid, const QString &field) {
+        for (const TGridColumnInfo &c : grid->Columns())
+            if (c.Visible && c.FieldName.compare(field, Qt::CaseInsensitive) == 0)
+                return c.Width;
+        return -1;
+    };
+    for (const QSize size : {QSize(1200, 820), QSize(1500, 900)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        window->resize(size);
+        QTest::qWait(0);
+        for (TMyDBGrid *grid : {window->dbgSequences, window->dbgDestTables}) {
+            EXPECT_LE(shownWidth(grid), grid->width()) << grid->objectName().toStdString();
+            EXPECT_GE(shownWidth(grid), grid->width() - 30) << grid->objectName().toStdString();
+        }
+        EXPECT_FALSE(window->dbgDestTables->horizontalScrollBar()->isVisible());
+        // A "File" destination shows the file name beside the rule, each half of what is left.
+        EXPECT_EQ(columnWidth(window->dbgDestTables, "sSqlFileName"),
+                  (window->dbgDestTables->width() - 12 - 150 - 90 - 45) / 2);
+        EXPECT_FALSE(window->dbgSequences->horizontalScrollBar()->isVisible());
+    }
+    vxtest::SaveGrab(window, picture("data_mapping_grids_1500"));
+    // Another destination type hides the file name; the rule takes the rest.
+    window->Session().qry_IMP_DEST().Edit();
+    window->Session().qry_IMP_DEST().SetFieldValue(window->Session().qry_IMP_DEST().FieldIndex("sDBType"), "ODBC");
+    window->SetGrids();
+    EXPECT_EQ(columnWidth(window->dbgDestTables, "sSqlFileName"), -1);
+    EXPECT_EQ(columnWidth(window->dbgDestTables, "sActionTrg"), window->dbgDestTables->width() - 12 - 150 - 90 - 45 - 5);
+    window->Session().qry_IMP_DEST().Cancel();
+}
+
+// "Set all" runs behind the wait form with its clock: the form shows while the sequences are
+// walked and is gone, its clock back at zero, when the success message comes.
+TEST_P(DataMappingPageTest, SetAllRunsBehindTheWaitFormsClock)
+{
+    QPointer<Tfc_Config> window = openMappingTemplate();
+    ASSERT_TRUE(window);
+    TColumnMapping &mapping = window->Session().Mapping();
+    const std::function<void()> drawn = mapping.Progress;
+    ASSERT_TRUE(drawn);
+    QList<bool> showing;
+    mapping.Progress = [&] {
+        drawn();
+        showing << (fc_PleaseWait && fc_PleaseWait->isVisible());
+    };
+    prompter.answerNextQuestion(mrYes);
+    prompter.answerNextInput(mrOk, ";");
+    window->btnSetAllDelimiters->click();
+    EXPECT_EQ(showing, QList<bool>({true}));
+    ASSERT_TRUE(fc_PleaseWait);
+    EXPECT_FALSE(fc_PleaseWait->isVisible());
+    EXPECT_EQ(fc_PleaseWait->lbTime->text(), "00:00:00");
+    EXPECT_EQ(prompter.shownTexts().last(), "All \"Destination Columns Delimiter\" set successfully");
+    EXPECT_EQ(window->Session().qry_Imp_Dest_Tbl().Text("sBodySep"), ";");
+    // A failing walk closes the form too.
+    mapping.Progress = [&] {
+        drawn();
+        throw std::runtime_error("the walk failed");
+    };
+    prompter.answerNextQuestion(mrYes);
+    prompter.answerNextInput(mrOk, "|");
+    window->btnSetAllQualifiers->click();
+    EXPECT_FALSE(fc_PleaseWait->isVisible());
+    EXPECT_EQ(prompter.shownTexts().last(), "the walk failed");
+    mapping.Progress = drawn;
 }
 
 // The source columns' menu and window, the destination tables' menu and the rule editor: what

@@ -57,8 +57,10 @@ public:
     }
     void SetRunError(const QString &text) override { runError = text; }
     bool SequenceHasSourceColumns() const override { return true; }
+    bool TestOnly() const override { return testOnly; }
 
     vxtest::TempDir dir;
+    bool testOnly = false;
     TRowSet source, sequence;
     QString runError;
 };
@@ -192,6 +194,40 @@ TEST_P(SourceSqlWindowTest, GenerationHandsTheBoundQueryBackAndAFailureIsLeftFor
     EXPECT_FALSE(failing.runError.isEmpty());
     EXPECT_FALSE(failing.runError.contains("Provider="));
     QTRY_VERIFY(!bad);
+}
+
+// The SQL editor's automatic test of a changed text: a section without parameters runs unseen
+// and the window closes by itself; one with parameters is shown so that they can be entered.
+TEST_P(SourceSqlWindowTest, TheAutomaticTestRunsUnseenUnlessItHasParametersToAsk)
+{
+    TestOwner owner(connStr(), "H_X", "INTEGER");
+    owner.testOnly = true;
+    QPointer<Tfc_SourceSQL> w = open(owner, "select id from " + table());
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowOpacity(), 0.0);
+    EXPECT_TRUE(owner.bSQLBinded);
+    EXPECT_TRUE(owner.runError.isEmpty()) << owner.runError.toStdString();
+    QTRY_VERIFY(!w);
+
+    // A failing text closes it too, its error kept for the editor.
+    TestOwner failing(connStr(), "", "");
+    failing.testOnly = true;
+    QPointer<Tfc_SourceSQL> bad = open(failing, "select nothing from NoSuchTable");
+    QTRY_VERIFY(!bad);
+    EXPECT_FALSE(failing.runError.isEmpty());
+
+    TestOwner asking(connStr(), "B_MINID", "INTEGER");
+    asking.testOnly = true;
+    QPointer<Tfc_SourceSQL> shown = open(asking, "select id from " + table() + " where id >= :MINID");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->windowOpacity(), 1.0);
+    EXPECT_TRUE(shown->pnlParam->isVisible());
+    qobject_cast<QLineEdit *>(shown->inputs[0])->setText("2");
+    shown->btnOpenQry->click();
+    ASSERT_TRUE(shown->qry_Source() && shown->qry_Source()->Active());
+    EXPECT_EQ(shown->qry_Source()->RecordCount(), 2);
+    ASSERT_TRUE(shown);
+    shown->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SourceSqlWindowTest, testing::Values(Backend::Sqlite, Backend::Postgres),

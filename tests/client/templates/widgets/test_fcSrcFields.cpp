@@ -3,12 +3,14 @@
 // and kept by the next generation, the buttons by row and mode, the direct mode of the Data
 // Mapping page; pictures in <build>/test-output/source_columns_windows.
 #include "TemplateWindowTestSetup.h"
+#include "client/common/widgets/fcFindRecord.h"
 #include "client/common/widgets/MyDBGrid.h"
 #include "client/templates/widgets/fcSrcFields.h"
 #include "client/templates/widgets/fcSrcFld.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QToolButton>
 
@@ -163,6 +165,48 @@ TEST_P(SourceColumnsWindowTest, AViewedTemplateChangesNothing)
     for (QPushButton *b : {w->btnNew, w->btnEdit, w->btnDelete, w->btnGenerate, w->btnMvUp, w->btnMvDown})
         EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
     w->close();
+}
+
+// The column grid's popup "Find..." opens the find dialog on the column names, labelled
+// "Source Column"; a find moves the list to the column; closing the window lays the template
+// window's grids out again.
+TEST_P(SourceColumnsWindowTest, FindMovesToTheColumnByName)
+{
+    Tfc_Config *config = openTemplate(mytEdit);
+    ASSERT_TRUE(config);
+    std::unique_ptr<Tfc_SrcFields> w(columnsWindow(config));
+    QStringList items;
+    for (QAction *a : w->popupMenu->actions())
+        items << a->text();
+    EXPECT_EQ(items, QStringList({"Find...", "Show Column Name...", "Show Mapping Rule...", "Show Test Value..."}));
+    w->popupMenu->actions().first()->trigger();
+    Tfc_FindRecord *find = w->FindDialog();
+    ASSERT_TRUE(find);
+    EXPECT_TRUE(find->isVisible());
+    EXPECT_EQ(find->lblFldName->text(), "Source Column");
+    EXPECT_EQ(find->DBField, "SFLDNAME");
+    TQueryDataSet &columns = config->Session().qry_Imp_Src_Fld();
+    columns.First();
+    find->Searchtext->setText("am");
+    EXPECT_TRUE(find->FindFirst());
+    EXPECT_EQ(columns.Text("sFldName"), "NAME");
+    vxtest::SaveGrab(find, picture("columns_find"));
+    find->close();
+    // The destination became a file meanwhile: the template window's grids show it once this
+    // window has closed.
+    TQueryDataSet &dest = config->Session().qry_IMP_DEST();
+    dest.Edit();
+    dest.SetFieldValue(dest.FieldIndex("sDBType"), "File");
+    const auto fileNameShown = [config] {
+        for (const TGridColumnInfo &c : config->dbgDestTables->Columns())
+            if (c.FieldName.compare("sSqlFileName", Qt::CaseInsensitive) == 0)
+                return c.Visible;
+        return false;
+    };
+    EXPECT_FALSE(fileNameShown());
+    w->close();
+    EXPECT_TRUE(fileNameShown());
+    dest.Cancel();
 }
 
 // The Data Mapping page's "Edit Source Column": the editor opens on the named column, the window
