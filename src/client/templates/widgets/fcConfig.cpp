@@ -1206,6 +1206,9 @@ void Tfc_Config::FormShow()
     session_->SetGlobalVariables();
     SetTypeLabels();
     ShowCallers();
+    // the rule editor's engine gets the template's formats and global variables
+    if (Open_type != mytView)
+        RefreshExpressionObjects();
     set_buttons();
     // A finalised template shown read-only keeps its links editable for a user who may edit its
     // level.
@@ -1213,6 +1216,26 @@ void Tfc_Config::FormShow()
     ShowFloatingPanels();
     if (Open_type != mytView)
         edtName->setFocus();
+}
+
+// ---- the rule editor's engine ---------------------------------------------------------------
+
+void Tfc_Config::RefreshExpressionObjects(const QString &dateFormat, const QString &timeFormat,
+                                          const QString &globalVar)
+{
+    if (session_)
+        session_->ExpressionObjects = {dateFormat, timeFormat, globalVar, true};
+}
+
+void Tfc_Config::RefreshExpressionObjects()
+{
+    if (!session_)
+        return;
+    TQueryDataSet &src = session_->qry_IMP_SRC();
+    const bool hasSource = src.Active() && !src.Eof();
+    RefreshExpressionObjects(hasSource ? src.Text(QStringLiteral("sSrcDateFmt")) : QString(),
+                             hasSource ? src.Text(QStringLiteral("sSrcTimeFmt")) : QString(),
+                             mainText("sCustFld2"));
 }
 
 void Tfc_Config::restoreAndShow()

@@ -239,6 +239,13 @@ public:
     // ("0" for "Clear", empty for nothing).
     std::function<QString(int width)> selectProcessingServer;
 
+    // ---- the rule editor's engine ------------------------------------------------------------
+    // Gives the rule editor's engine the source date and time formats and the global variables
+    // (on showing in a mode other than view, and before an export).
+    void RefreshExpressionObjects(const QString &dateFormat, const QString &timeFormat, const QString &globalVar);
+    // The call above with the template's IMP_SRC formats and IMP_MAIN.sCustFld2.
+    void RefreshExpressionObjects();
+
 signals:
     // The window has closed and left the main window's lists.
     void closed();
