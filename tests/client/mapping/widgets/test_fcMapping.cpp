@@ -14,6 +14,7 @@
 #include "client/mapping/widgets/fcSrcFldTestVal.h"
 #include "client/shell/ucMainState.h"
 #include "client/templates/ucConfigSession.h"
+#include "expr/ucUniCodeExpression.h"
 
 #include <QComboBox>
 #include <QLabel>
