@@ -64,6 +64,7 @@ Tfc_MemoEdit::Tfc_MemoEdit(QWidget *parent, const TShellContext &context) : Tfc_
         const QString name = DroppedName(mime);
         return name.isEmpty() || !(modifiers & Qt::ShiftModifier) ? name : name + QStringLiteral(", ");
     });
+    txtEditor->viewport()->setAcceptDrops(true);
     left->addWidget(txtEditor, 1);
     grpVariables = new QGroupBox(QStringLiteral(" Processing Engine Variables "));
     auto *variables = new QVBoxLayout(grpVariables);

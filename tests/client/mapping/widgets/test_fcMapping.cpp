@@ -355,8 +355,9 @@ TEST_P(MappingWindowTest, RuleDialogOfAViewedTemplateIsReadOnly)
 // window's choice, whose zoom entry is ticked; the zoom entries set the font.
 TEST_P(MappingWindowTest, OpensOverTheTemplateWindowAndZooms)
 {
+    // Wider than the editor's least width, as the template window is.
     QWidget templateWindow;
-    templateWindow.setGeometry(100, 50, 1000, 700);
+    templateWindow.setGeometry(100, 50, 1400, 800);
     TMainState state;
     state.sZoom = "150";
     context.state = &state;
@@ -364,7 +365,7 @@ TEST_P(MappingWindowTest, OpensOverTheTemplateWindowAndZooms)
     editor.SetCaller(sourceRule(), session.get());
     editor.SetTemplateWindow(&templateWindow);
     editor.show();
-    EXPECT_EQ(editor.geometry(), QRect(110, 70, 980, 660));
+    EXPECT_EQ(editor.geometry(), QRect(110, 70, 1380, 760));
     EXPECT_EQ(editor.txtEditor->FontSize(), 14);
     ASSERT_EQ(editor.zoomActions.size(), 8);
     EXPECT_TRUE(editor.zoomActions[3]->isChecked());

@@ -288,14 +288,15 @@ TEST_F(MemoEditWindow, HeaderSourceColumnsAndViewMode)
 TEST_F(MemoEditWindow, OpensOverTheTemplateWindowWithTheMainWindowsFontAndZooms)
 {
     // A stand-in for the template window the editor is opened for.
+    // Wider than the editor's least width, as the template window is.
     QWidget templateWindow;
-    templateWindow.setGeometry(100, 50, 1000, 700);
+    templateWindow.setGeometry(100, 50, 1400, 800);
     state.sZoom = "125";
     QPointer<Tfc_MemoEdit> w = Open({{"sDBFldName", "SSRCSQLQRY"}, {"sPrefix", "B_"},
                                      {"Ofc_Config", QVariant::fromValue<QObject *>(&templateWindow)}},
                                     "SQL Statement");
     // Without the catalogue: three quarters of the width, 20 lower, 10 below the top, centred.
-    EXPECT_EQ(w->geometry(), QRect(225, 60, 750, 680));
+    EXPECT_EQ(w->geometry(), QRect(275, 60, 1050, 780));
     EXPECT_EQ(w->txtEditor->FontSize(), 12);
     EXPECT_EQ(w->cmbZoom->currentText(), "125%");
     w->cmbZoom->setCurrentText("75%");
@@ -310,7 +311,7 @@ TEST_F(MemoEditWindow, OpensOverTheTemplateWindowWithTheMainWindowsFontAndZooms)
               {"Ofc_Config", QVariant::fromValue<QObject *>(&templateWindow)}},
              "Before Record Processing Scripts");
     EXPECT_TRUE(w->pnlCatalogue->isVisible());
-    EXPECT_EQ(w->geometry(), QRect(110, 70, 980, 660));
+    EXPECT_EQ(w->geometry(), QRect(110, 70, 1380, 760));
     vxtest::SaveGrab(w, "script_over_template_window");
     w->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }));
@@ -391,6 +392,7 @@ TEST_P(MemoEditCatalogue, EntriesAndReferenceNamesGoIntoTheScript)
     vxtest::SaveGrab(&w, "script_catalogue_" + QString::fromStdString(vxtest::BackendName({GetParam(), 0})));
 
     // The current source column goes into a one-column entry; the statement is ended.
+    w.txtEditor->SetText("");
     w.grdSrcFields->setCurrentCell(1, 0);
     w.InsertCatalogueEntry(" Trim(var%Field)");
     EXPECT_EQ(w.txtEditor->Text(), "Trim(CustName) ;");
@@ -443,7 +445,7 @@ public:
     }
     TConfigSession &Session() override { return session_; }
     TXmlTables &XmlTables() override { return xml_; }
-    TMyTemplateType TemplateType() const override { return myTtDB_DB; }
+    vx::TMyTemplateType TemplateType() const override { return vx::myTtDB_DB; }
     QWidget *Window() override { return this; }
 
 private:
