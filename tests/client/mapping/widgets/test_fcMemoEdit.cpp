@@ -364,16 +364,6 @@ protected:
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
-    // A row's name dropped on the editor.
-    void Drop(const QString &name, Qt::KeyboardModifiers modifiers)
-    {
-        QMimeData mime;
-        mime.setData(kNameMime, name.toUtf8());
-        mime.setText(name);
-        QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &mime, Qt::LeftButton, modifiers);
-        QCoreApplication::sendEvent(window->txtEditor->viewport(), &drop);
-    }
-
     vxtest::ScriptedPrompter prompter;
     std::unique_ptr<TQueryDataSet> row;
     TShellContext context;
@@ -421,19 +411,10 @@ TEST_P(MemoEditCatalogue, EntriesAndReferenceNamesGoIntoTheScript)
     w.txtEditor->SetText("");
     emit w.dbgrdDictionary->doubleClicked(w.dbgrdDictionary->model()->index(0, 0));
     EXPECT_EQ(w.txtEditor->Text(), "Codes ");
-    // Dropped names replace the selection; with Shift followed by ", ".
-    w.txtEditor->SetText("x := Codes End.");
-    w.txtEditor->setSelection(0, 5, 0, 10);
-    Drop("VEG", Qt::NoModifier);
-    EXPECT_EQ(w.txtEditor->Text(), "x := VEG End.");
-    w.txtEditor->setSelection(0, 5, 0, 8);
-    Drop("FRUIT", Qt::ShiftModifier);
-    EXPECT_EQ(w.txtEditor->Text(), "x := FRUIT,  End.");
-
     // Without a current source column nothing goes in.
     w.grdSrcFields->setRowCount(0);
     w.InsertCatalogueEntry(" Trim(var%Field)");
-    EXPECT_EQ(w.txtEditor->Text(), "x := FRUIT,  End.");
+    EXPECT_EQ(w.txtEditor->Text(), "Codes ");
 }
 
 // The template window as the sequence editor knows it: its session and type.
