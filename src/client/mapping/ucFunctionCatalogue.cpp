@@ -104,7 +104,13 @@ QStringList SplitFunctionParams(const QString &entry)
     return params;
 }
 
-QString FillReferencePlaceholders(const QString &text, const TReferenceNames &refs)
+namespace {
+
+QString Quoted(const QString &name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+
+// The placeholders both editors fill; the script editor also fills the options of its group
+// and pattern functions.
+QString FillPlaceholders(const QString &text, const TReferenceNames &refs, bool scriptOptions)
 {
     QString t = text;
     if (!refs.transTable.trimmed().isEmpty()) {
@@ -114,17 +120,92 @@ QString FillReferencePlaceholders(const QString &text, const TReferenceNames &re
     if (!refs.busGroup.trimmed().isEmpty()) {
         ReplaceAll(t, QStringLiteral("var%BusGrp_1"), refs.busGroup);
         ReplaceAll(t, QStringLiteral("var%BusGrp"), refs.busGroup);
+        if (scriptOptions) {
+            ReplaceAll(t, QStringLiteral("s%Inc_Chr"), QString());
+            ReplaceAll(t, QStringLiteral("b%Ign_Len"), QStringLiteral("_TRUE"));
+        }
     }
     if (!refs.patternGroup.trimmed().isEmpty()) {
-        const QString quoted = QLatin1Char('"') + refs.patternGroup + QLatin1Char('"');
+        const QString quoted = Quoted(refs.patternGroup);
         ReplaceAll(t, QStringLiteral("var%PatternGrps"), quoted);
         ReplaceAll(t, QStringLiteral("var%PatternGrp"), quoted);
-        ReplaceAll(t, QStringLiteral("var%BusGrp"), QLatin1Char('"') + refs.busGroup + QLatin1Char('"'));
+        ReplaceAll(t, QStringLiteral("var%BusGrp"), Quoted(refs.busGroup));
+        if (scriptOptions)
+            ReplaceAll(t, QStringLiteral("b%IgnoreLength"), QStringLiteral("_TRUE"));
         ReplaceAll(t, QStringLiteral("b%CaseSensitive"), QStringLiteral("_FALSE"));
         ReplaceAll(t, QStringLiteral("b%RetainValue"), QStringLiteral("_TRUE"));
         ReplaceAll(t, QStringLiteral("i%ItemIndex"), QStringLiteral("1"));
     }
     return t;
+}
+
+} // namespace
+
+QString FillReferencePlaceholders(const QString &text, const TReferenceNames &refs)
+{
+    return FillPlaceholders(text, refs, false);
+}
+
+const std::vector<TCatalogueList> &ScriptFunctionCatalogue()
+{
+    static const std::vector<TCatalogueList> lists = [] {
+        // Entries of the rule editor's lists that the script editor does not offer.
+        static const char *const dropped[] = {
+            "StripNonAscii(", "StripCRLF(", "StripControlChar(", "AddSecond(", "AddMinute(", "AddHour(", "AddDay(",
+            "AddMonth(", "AddYear(", "DateTimeToJulianDate(", "JulianDateToDateTime(", "GetGUID(", "DecodeBase64(",
+            "EncodeBase64(", "EncodeBase64File(", "SaveToFile(", "ColumnToHex("};
+        const auto keep = [](const TCatalogueList &list, const QString &item) {
+            for (const char *d : dropped) {
+                if (item.trimmed().startsWith(QLatin1String(d)))
+                    return false;
+            }
+            // The regular expressions lose their pattern counts, the address list its separator.
+            if (list.name == QLatin1String("cmboMiscFunctions"))
+                return !IsSeparatorEntry(item) && !item.contains(QLatin1String("QV_Pattern."));
+            if (list.name == QLatin1String("ComboBox1"))
+                return !IsSeparatorEntry(item);
+            return true;
+        };
+        const char *const order[] = {"cmboStringFunctions", "cmboDateFunctions", "cmboMathFunctions",
+                                     "cmbCommon",           "cmboLogicalFunctions", "cmboMiscFunctions",
+                                     "ComboBox6",           "ComboBox1",        "ComboBox7"};
+        std::vector<TCatalogueList> result;
+        for (const char *name : order) {
+            for (const TCatalogueList &l : FunctionCatalogue()) {
+                if (l.name != QLatin1String(name))
+                    continue;
+                TCatalogueList script{l.name, l.title, {}, l.helpFile};
+                for (const QString &item : l.items) {
+                    if (keep(l, item))
+                        script.items << (item.startsWith(QLatin1Char(' ')) || IsSeparatorEntry(item)
+                                             ? item
+                                             : QLatin1Char(' ') + item);
+                }
+                script.items << QString();
+                result.push_back(script);
+            }
+        }
+        return result;
+    }();
+    return lists;
+}
+
+QString ScriptEntryText(const QString &text, const TReferenceNames &refs, const QStringList &selectedGroups)
+{
+    QString t = FillPlaceholders(text, refs, true);
+    if (!refs.busGroup.trimmed().isEmpty()) {
+        if (selectedGroups.size() < 2) {
+            ReplaceAll(t, QStringLiteral("var%Group_Name_1"), Quoted(refs.busGroup));
+            ReplaceAll(t, QStringLiteral(",var%Group_Name_N"), QString());
+        } else {
+            QStringList quoted;
+            for (const QString &g : selectedGroups)
+                quoted << Quoted(g);
+            ReplaceAll(t, QStringLiteral("var%Group_Name_1,"), QString());
+            ReplaceAll(t, QStringLiteral("var%Group_Name_N"), quoted.join(QLatin1Char(',')));
+        }
+    }
+    return t + QStringLiteral(" ;");
 }
 
 TCatalogueChoice ChooseCatalogueEntry(const QString &entry, const QString &sColumnName)

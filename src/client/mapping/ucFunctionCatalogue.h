@@ -44,6 +44,19 @@ struct TReferenceNames {
 // Fills the reference placeholders still in the text, in the catalogue's order.
 QString FillReferencePlaceholders(const QString &text, const TReferenceNames &refs);
 
+// The SQL and script editor's catalogue: the rule editor's lists without the entries a script
+// has no use for (the Add... date functions, the Julian dates, the Base64 and file functions,
+// GetGUID, ColumnToHex, the control-character strippers, the pattern counts of the regular
+// expressions), the address entries with a leading blank and no separator, each list ending in
+// an empty item; in the script editor's order.
+const std::vector<TCatalogueList> &ScriptFunctionCatalogue();
+
+// The script editor's filling of the placeholders left in a chosen entry (the rule editor's,
+// with the group-name lists and the pattern options of the script functions), then " ;"
+// appended. `selectedGroups` are the business groups selected in the group grid: with two or
+// more, "var%Group_Name_N" lists them all.
+QString ScriptEntryText(const QString &text, const TReferenceNames &refs, const QStringList &selectedGroups);
+
 // What choosing an entry does.
 struct TCatalogueChoice {
     enum Action {

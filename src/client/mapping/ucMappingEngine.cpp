@@ -32,6 +32,7 @@ std::vector<TSourceColumnValue> ReadSourceColumns(DbConnection &db, double iMain
         c.sFldDefValue = SqlValueText(q.value(QStringLiteral("sFldDefValue")));
         c.sFldMap = SqlValueText(q.value(QStringLiteral("sFldMap")));
         c.bVirtual = q.numberValue(QStringLiteral("iVertual")) != 0;
+        c.iFldPosInFile = int(q.numberValue(QStringLiteral("iFldPosInFile")));
         columns.push_back(c);
     }
     return columns;

@@ -26,6 +26,7 @@ struct TSourceColumnValue {
     QString sFldDefValue;  // the test value
     QString sFldMap;       // a virtual column's rule
     bool bVirtual = false;
+    int iFldPosInFile = 0; // the column's position in the source
 };
 
 // The sequence's source columns in the server's order: "order by iVertual, iFldPosInFile".

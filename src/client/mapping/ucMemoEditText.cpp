@@ -1,6 +1,9 @@
 #include "ucMemoEditText.h"
 
+#include "ucMappingEngine.h"
 #include "ucTextCRC32.h"
+
+#include <algorithm>
 
 namespace vx::client {
 
@@ -145,6 +148,18 @@ QString GenerateInsertIntoText(const QString &table, const QStringList &columns,
     }
     text += kLineBreak + u')' + kLineBreak + u'(' + kLineBreak + sourceSql + kLineBreak + u')' + kLineBreak;
     return text;
+}
+
+QStringList ColumnNamesByPosition(const QList<TSourceColumnValue> &columns)
+{
+    QList<TSourceColumnValue> sorted = columns;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const TSourceColumnValue &a, const TSourceColumnValue &b) {
+        return a.iFldPosInFile < b.iFldPosInFile;
+    });
+    QStringList names;
+    for (const TSourceColumnValue &c : sorted)
+        names << c.sFldName;
+    return names;
 }
 
 QString ScriptTerminatorError(const QString &script)

@@ -8,6 +8,8 @@
 
 namespace vx::client {
 
+struct TSourceColumnValue;
+
 // The sections of a sequence's texts, by the editor's prefix.
 inline const QString kSourceSqlPrefix = QStringLiteral("B_");
 inline const QString kHeaderSqlPrefix = QStringLiteral("H_");
@@ -70,6 +72,9 @@ QString AddIncrementalCondition(const QString &sql, const QString &incColumn);
 
 // INSERT INTO the table of the source columns (a line break after every tenth) from the source SQL.
 QString GenerateInsertIntoText(const QString &table, const QStringList &columns, const QString &sourceSql);
+// The source columns' names in their order in the source (the INSERT INTO's column order, which
+// must match the source SQL's); columns at one position keep the order they came in.
+QStringList ColumnNamesByPosition(const QList<TSourceColumnValue> &columns);
 
 // The message of a script without its "End." terminator; empty when the script is fine.
 QString ScriptTerminatorError(const QString &script);

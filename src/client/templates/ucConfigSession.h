@@ -135,6 +135,16 @@ public:
     // The Details page's check (name, validation message set, security level); null passes.
     std::function<bool()> ValidateDetailsPage;
 
+    // ---- the rule editor's engine settings ----
+    // What the window last gave the rule editor's engine, on showing and before an export: the
+    // source date and time formats and the global variables; the editor builds its engine with
+    // them (bGiven false: the editor reads them from the rows itself).
+    struct TExpressionObjects {
+        QString sDateFormat, sTimeFormat, sGlobalVar;
+        bool bGiven = false;
+    };
+    TExpressionObjects ExpressionObjects;
+
     // ---- creation and showing ----
     // On creation: opens the version by mode through the store (the main window's template
     // list gives the version for edit and view) and, for a new template, fills the new row's

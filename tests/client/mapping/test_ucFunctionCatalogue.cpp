@@ -129,3 +129,78 @@ TEST(FunctionParams, RowsOfTheParameterDialog)
     EXPECT_TRUE(rows[2].text.isEmpty());
     EXPECT_EQ(DateFormatItems().size(), 27);
 }
+
+TEST(ScriptFunctionCatalogue, ListsDifferFromTheRuleEditorsAndEndEmpty)
+{
+    const auto &lists = ScriptFunctionCatalogue();
+    // Entries per list, without the separators and the empty last item.
+    const struct {
+        const char *title;
+        int entries;
+    } expected[] = {{"Text", 26},   {"Date & Time", 14},     {"Mathematical", 30},
+                    {"Common", 24}, {"Data Masking | Data Encryption", 7}, {"Regular Expression", 8},
+                    {"Logical & Binary", 20}, {"Address Matching", 13}, {"Constants", 15}};
+    ASSERT_EQ(lists.size(), std::size(expected));
+    for (size_t i = 0; i < lists.size(); ++i) {
+        const TCatalogueList &l = lists[i];
+        SCOPED_TRACE(l.title.toStdString());
+        EXPECT_EQ(l.title, expected[i].title);
+        ASSERT_FALSE(l.items.isEmpty());
+        EXPECT_TRUE(l.items.last().isEmpty());
+        int entries = 0;
+        for (const QString &item : l.items) {
+            if (IsSeparatorEntry(item))
+                continue;
+            ++entries;
+            EXPECT_TRUE(item.startsWith(' ')) << item.toStdString();
+        }
+        EXPECT_EQ(entries, expected[i].entries);
+    }
+    const auto offers = [&lists](const char *entry) {
+        for (const TCatalogueList &l : lists)
+            if (l.items.contains(QString::fromLatin1(entry)))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(offers(" Trim(var%Field)"));
+    EXPECT_TRUE(offers(" QV_Address.UnParsedText"));
+    EXPECT_TRUE(offers(" QV_Pattern.WordCount"));  // Common's pattern part keeps it
+    for (const char *gone : {" ColumnToHex(\"var%Field\")", " AddDay(var%Field,\"dt%Format\",i%Increment)",
+                             " GetGUID(b%Separator)", " StripCRLF(var%Field)", "QV_Address.Street"})
+        EXPECT_FALSE(offers(gone)) << gone;
+    // The rule editor's own lists are unchanged.
+    EXPECT_EQ(FunctionCatalogue()[0].items.size(), 29);
+}
+
+TEST(ScriptFunctionCatalogue, PlaceholdersFilledAndTheStatementEnded)
+{
+    const TReferenceNames none{"", "", ""};
+    const TReferenceNames all{"Codes", "FRUIT", "Digits"};
+    struct Case {
+        const char *text;
+        TReferenceNames refs;
+        QStringList selectedGroups;
+        const char *result;
+    } cases[] = {
+        {" Trim(CustName)", none, {}, " Trim(CustName) ;"},
+        {"Trans(\"var%TrnsTbl\",CustName,b%RetainValue)", none, {}, "Trans(\"var%TrnsTbl\",CustName,b%RetainValue) ;"},
+        {"Trans(\"var%TrnsTbl\",CustName,b%RetainValue)", {"Codes", "", ""}, {}, "Trans(\"Codes\",CustName,_TRUE) ;"},
+        {"GetPattern(CustName,\"var%BusGrp\",b%Ign_Len,\"s%Inc_Chr\")", {"", "FRUIT", ""}, {},
+         "GetPattern(CustName,\"FRUIT\",_TRUE,\"\") ;"},
+        {"Regexp_ReplaceTbl(var%PatternGrp,CustName,b%CaseSensitive)", {"", "", "Digits"}, {},
+         "Regexp_ReplaceTbl(\"Digits\",CustName,_FALSE) ;"},
+        {"F(var%Field,b%IgnoreLength,i%ItemIndex)", {"", "", "Digits"}, {}, "F(var%Field,_TRUE,1) ;"},
+        // The group-name lists: one group, or every group selected.
+        {"InGroups(CustName,var%Group_Name_1,var%Group_Name_N)", all, {"FRUIT"}, "InGroups(CustName,\"FRUIT\") ;"},
+        {"InGroups(CustName,var%Group_Name_1,var%Group_Name_N)", all, {"FRUIT", "VEG", "NUTS"},
+         "InGroups(CustName,\"FRUIT\",\"VEG\",\"NUTS\") ;"},
+        {"InGroups(CustName,var%Group_Name_1,var%Group_Name_N)", none, {"FRUIT", "VEG"},
+         "InGroups(CustName,var%Group_Name_1,var%Group_Name_N) ;"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ScriptEntryText(c.text, c.refs, c.selectedGroups), c.result);
+    }
+    // The rule editor leaves the script functions' options alone.
+    EXPECT_EQ(FillReferencePlaceholders("F(b%IgnoreLength,s%Inc_Chr)", all), "F(b%IgnoreLength,s%Inc_Chr)");
+}

@@ -57,6 +57,9 @@ TEST_P(MappingEngineTest, SourceColumnsInTheServersOrder)
     const auto columns = ReadSourceColumns(db, 1, 1, 10);
     ASSERT_EQ(columns.size(), 3u);
     EXPECT_EQ(columns.back().sFldName, "Shout");
+    // Each column carries its position (the INSERT INTO's order).
+    EXPECT_EQ(columns.front().iFldPosInFile, 2);
+    EXPECT_EQ(columns.back().iFldPosInFile, 1);
 
     TMappingEngine engine(db, "EDITOR");
     engine.LoadSourceVariables(columns, "Twice := Qty * 2 END.");

@@ -3,6 +3,7 @@
 #include "DbTestBackends.h"
 #include "ScriptedPrompter.h"
 #include "client/common/ucQueryDataSet.h"
+#include "client/mapping/ucMappingEngine.h"
 #include "client/mapping/ucMemoEditSave.h"
 #include "client/mapping/ucTextCRC32.h"
 #include "common/vxSqlStatement.h"
@@ -83,6 +84,16 @@ TEST(MemoEditText, IncrementalConditionInsertIntoTerminatorRunCounts)
     EXPECT_EQ(text, "INSERT INTO DEST\r\n(\r\n  C1, C2, C3, C4, C5, C6, C7, C8, C9, C10,\r\n"
                     "  C11, C12, C13, C14, C15, C16, C17, C18, C19, C20,\r\n  C21, C22, C23, C24, C25\r\n)\r\n"
                     "(\r\nselect * from SRC\r\n)\r\n");
+
+    // The columns go in by their position in the source, whatever order the list has.
+    QList<TSourceColumnValue> listed;
+    for (int i = 25; i >= 1; --i)
+        listed.append({QString("C%1").arg(i), "STRING", "", "", false, i});
+    listed.append({"Late", "STRING", "", "", false, 25});
+    EXPECT_EQ(GenerateInsertIntoText("DEST", ColumnNamesByPosition(listed), "select * from SRC"),
+              "INSERT INTO DEST\r\n(\r\n  C1, C2, C3, C4, C5, C6, C7, C8, C9, C10,\r\n"
+              "  C11, C12, C13, C14, C15, C16, C17, C18, C19, C20,\r\n  C21, C22, C23, C24, C25, Late\r\n)\r\n"
+              "(\r\nselect * from SRC\r\n)\r\n");
 
     EXPECT_EQ(ScriptTerminatorError("SetVar(\"a\",1);"),
               u"Scripts terminator \u201C End. \u201D is missing, please add \u201C End. \u201D at the end"_qs);

@@ -1,6 +1,7 @@
 #include "MappingWindows.h"
 
 #include "MappingHandOver.h"
+#include "MemoEditHandOver.h"
 #include "fcAllRejRules.h"
 #include "fcMapping.h"
 #include "fcRule.h"
@@ -48,6 +49,7 @@ protected:
         target.sDestDateFmt = property("sDestDateFmt").toString();
         target.sDestTimeFmt = property("sDestTimeFmt").toString();
         SetCaller(target, SessionOf(property("Ofc_Config")));
+        SetTemplateWindow(qobject_cast<QWidget *>(property("Ofc_Config").value<QObject *>()));
         Tfc_Mapping::showEvent(event);
     }
     void done(int result) override
@@ -56,6 +58,26 @@ protected:
         setProperty("sColumn_1", sColumn_1);
         Tfc_Mapping::done(result);
     }
+};
+
+// The SQL and script editor opened by the processing-sequence editor ("OCaller"): its hand-over
+// is made from that window when none was given directly.
+class TMemoEditByCaller : public Tfc_MemoEdit {
+public:
+    TMemoEditByCaller(const TShellContext &context, QWidget *parent) : Tfc_MemoEdit(parent, context), context_(context)
+    {
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        if (!ds_Imp_Cfg)
+            ApplySequenceEditorHandOver(*this, property("OCaller").value<QObject *>(), context_);
+        Tfc_MemoEdit::showEvent(event);
+    }
+
+private:
+    TShellContext context_;
 };
 
 } // namespace
@@ -79,7 +101,9 @@ void RegisterMappingWindows(TWindowRegistry &registry)
     });
     // the SQL and script editor
     registry.registerWindow(QStringLiteral("Tfc_MemoEdit"),
-                            [](const TShellContext &, QWidget *parent) { return new Tfc_MemoEdit(parent); });
+                            [](const TShellContext &context, QWidget *parent) {
+                                return static_cast<QWidget *>(new TMemoEditByCaller(context, parent));
+                            });
 
     // the destination tables window (its table and column dialogs open from it)
     registry.registerWindow(QStringLiteral("Tfc_DestTables"), [](const TShellContext &context, QWidget *parent) {

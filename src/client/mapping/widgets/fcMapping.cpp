@@ -3,6 +3,9 @@
 #include "fcMappResult.h"
 #include "fcMappingFunParam.h"
 #include "fcSrcFldTestVal.h"
+#include "CatalogueList.h"
+#include "NameDrag.h"
+#include "ReferenceGrids.h"
 
 #include "client/common/ucPrompter.h"
 #include "client/common/ucQueryDataSet.h"
@@ -14,6 +17,7 @@
 #include "client/foundation/dmMain.h"
 #include "client/shell/ucMainState.h"
 #include "common/ucAppConstants.h"
+#include "client/mapping/ucEditorLayout.h"
 #include "client/mapping/ucFunctionCatalogue.h"
 #include "client/mapping/ucRuleRows.h"
 #include "client/mapping/ucSourceColumnGrid.h"
@@ -21,10 +25,10 @@
 #include "expr/ucUniCodeExpression.h"
 #include "platform/vxDesktop.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QDrag>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QScopeGuard>
@@ -46,29 +50,7 @@ namespace vx::client {
 namespace {
 
 const int kExecCounts[] = {1, 1000, 10000, 50000, 100000};
-// A row's name dragged from a grid onto the editor.
-const char kNameMime[] = "application/x-verantix-rule-name";
 const int kMaxItems[] = {100, 1000, 2000, 5000, 10000, 20000, 50000};
-
-// Shows only the sName column of a reference table.
-void ShowNameColumnOnly(TMyDBGrid *grid, const QString &title)
-{
-    TQueryDataSet *ds = grid->DataSet();
-    if (!ds)
-        return;
-    for (int c = 0; c < ds->FieldCount(); ++c) {
-        const bool name = ds->FieldDef(c).Name.compare(QLatin1String("sName"), Qt::CaseInsensitive) == 0;
-        grid->setColumnHidden(c, !name);
-        if (name)
-            grid->SetColumnTitle(c, title);
-    }
-}
-
-// The name on the current row of a reference table; empty without one.
-QString CurrentName(TQueryDataSet *ds)
-{
-    return ds && ds->Active() && !ds->Eof() ? ds->Text(QStringLiteral("sName")) : QString();
-}
 
 } // namespace
 
@@ -127,20 +109,9 @@ void Tfc_Mapping::buildControls()
     auto *lists = new QGridLayout;
     int i = 0;
     for (const TCatalogueList &l : FunctionCatalogue()) {
-        auto *combo = new QComboBox(clientArea());
-        combo->setObjectName(l.name);
-        combo->setPlaceholderText(l.title);
-        combo->addItems(l.items);
-        combo->setCurrentIndex(-1);
-        combo->setToolTip(l.title);
         // Long entries (the address patterns) must not widen the window.
-        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        combo->setMinimumContentsLength(18);
-        connect(combo, &QComboBox::activated, this, [this, combo](int index) {
-            const QString entry = combo->itemText(index);
-            combo->setCurrentIndex(-1);
-            InsertCatalogueEntry(entry);
-        });
+        QComboBox *combo =
+            CreateCatalogueList(clientArea(), l, 18, [this](const QString &entry) { InsertCatalogueEntry(entry); });
         auto *cell = new QHBoxLayout;
         cell->setSpacing(1);
         cell->addWidget(combo, 1);
@@ -194,21 +165,30 @@ void Tfc_Mapping::buildControls()
     txtEditor->SetSingleLine(true);
     txtEditor->setMinimumHeight(60);
     txtEditor->setMaximumHeight(120);
-    // The editor's popup: Clear, and Uppercase / Lowercase of the selection (the whole text when
-    // the selection holds only blanks).
+    // The editor's popup: Clear, Uppercase / Lowercase of the selection (the whole text when the
+    // selection holds only blanks), and the zoom entries.
+    editorPopup = new QMenu(this);
+    editorPopup->addAction(QStringLiteral("Clear"), this, [this] { txtEditor->SetText(QString()); });
+    const auto changeCase = [this](bool upper) {
+        if (txtEditor->selectedText().trimmed().isEmpty())
+            txtEditor->selectAll();
+        upper ? txtEditor->UpperCaseSelection() : txtEditor->LowerCaseSelection();
+    };
+    editorPopup->addAction(QStringLiteral("Uppercase"), this, [changeCase] { changeCase(true); });
+    editorPopup->addAction(QStringLiteral("Lowercase"), this, [changeCase] { changeCase(false); });
+    QMenu *zoom = editorPopup->addMenu(QStringLiteral("Zoom"));
+    auto *zoomGroup = new QActionGroup(zoom);
+    const QList<TZoomEntry> zoomEntries = RuleEditorZoomEntries();
+    for (int step = 0; step < zoomEntries.size(); ++step) {
+        QAction *entry = zoom->addAction(zoomEntries.at(step).caption);
+        entry->setCheckable(true);
+        zoomGroup->addAction(entry);
+        connect(entry, &QAction::triggered, this, [this, step] { SetZoom(step); });
+        zoomActions.append(entry);
+    }
     txtEditor->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(txtEditor, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        QMenu menu;
-        menu.addAction(QStringLiteral("Clear"), this, [this] { txtEditor->SetText(QString()); });
-        const auto changeCase = [this](bool upper) {
-            if (txtEditor->selectedText().trimmed().isEmpty())
-                txtEditor->selectAll();
-            upper ? txtEditor->UpperCaseSelection() : txtEditor->LowerCaseSelection();
-        };
-        menu.addAction(QStringLiteral("Uppercase"), this, [changeCase] { changeCase(true); });
-        menu.addAction(QStringLiteral("Lowercase"), this, [changeCase] { changeCase(false); });
-        menu.exec(txtEditor->mapToGlobal(pos));
-    });
+    connect(txtEditor, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { editorPopup->popup(txtEditor->mapToGlobal(pos)); });
     connect(txtEditor, &CodeEditor::caretMoved, this,
             [this](int, int column) { lblPosition->setText(QStringLiteral("Position: %1").arg(column)); });
     layout->addWidget(txtEditor);
@@ -233,14 +213,7 @@ void Tfc_Mapping::buildControls()
                                                 [this] { engine_->LoadPatternGrps(); }};
     int refIndex = 0;
     for (const auto &r : refGrids) {
-        *r.grid = new TMyDBGrid(refs);
-        (*r.grid)->setObjectName(QString::fromLatin1(r.name));
-        if (r.ds) {
-            if (!r.ds->Active())
-                r.ds->Open();
-            (*r.grid)->SetDataSet(r.ds);
-            ShowNameColumnOnly(*r.grid, QString::fromLatin1(r.title));
-        }
+        *r.grid = CreateReferenceGrid(refs, QString::fromLatin1(r.name), QString::fromLatin1(r.title), r.ds);
         TMyDBGrid *grid = *r.grid;
         // Double-clicking a list inserts its name (pattern tables only into a rule begun).
         const bool pattern = r.grid == &dbgPatnGrps;
@@ -251,13 +224,14 @@ void Tfc_Mapping::buildControls()
         });
         buildReferencePopup(grid, refEntries[refIndex], refReloads[refIndex]);
         // A row dragged onto the editor inserts its name there.
-        grid->viewport()->installEventFilter(this);
+        MakeNameDragSource(grid, QApplication::startDragDistance(), [grid](int row) { return RowName(grid, row); });
         ++refIndex;
     }
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
     layout->addWidget(split, 1);
-    dbgSrcFld->viewport()->installEventFilter(this);
+    MakeNameDragSource(dbgSrcFld, QApplication::startDragDistance(),
+                       [this](int row) { return RowName(dbgSrcFld, row); });
     dbgSrcFld->installEventFilter(this);
     txtEditor->viewport()->installEventFilter(this);
     txtEditor->viewport()->setAcceptDrops(true);
@@ -348,8 +322,32 @@ void Tfc_Mapping::SetCaller(const TMappingTarget &target, TConfigSession *sessio
     session_ = session;
 }
 
+void Tfc_Mapping::SetTemplateWindow(QWidget *window) { templateWindow_ = window; }
+
+void Tfc_Mapping::SetZoom(int step)
+{
+    const QList<TZoomEntry> entries = RuleEditorZoomEntries();
+    if (step < 0 || step >= entries.size())
+        return;
+    txtEditor->SetFontSize(entries.at(step).fontSize);
+    zoomActions.at(step)->setChecked(true);
+}
+
+void Tfc_Mapping::PlaceOverTemplateWindow()
+{
+    // Over the template window it edits for, and the editor's font from the main window's
+    // choice, whose zoom entry is the one ticked.
+    if (templateWindow_)
+        setGeometry(RuleEditorGeometry(templateWindow_->geometry()));
+    const int choice = EditorFontChoiceIndex(context_.state ? context_.state->sZoom : QString());
+    txtEditor->SetFontSize(RuleEditorFontSize(choice));
+    zoomActions.at(choice)->setChecked(true);
+}
+
 void Tfc_Mapping::showEvent(QShowEvent *event)
 {
+    if (!event->spontaneous())
+        PlaceOverTemplateWindow();
     Tfc_base::showEvent(event);
     bAccepted = false;
     sColumn_1.clear();
@@ -433,15 +431,24 @@ void Tfc_Mapping::LoadSourceVariables()
     DbConnection &buffer = session_->EditBuffer();
     OpenSourceGrid();
 
-    // The engine: the source formats, the destination table's formats, the file flag.
-    TExpression &e = engine_->Expression();
+    // The engine: the source formats, the destination table's formats, the file flag. The first
+    // refresh builds the engine anew, so the engine is reached only after it.
     TQueryDataSet &src = session_->qry_IMP_SRC();
-    if (src.Active() && !src.Eof())
+    const bool ruleDialog = target_.caller == TMappingCaller::Rule;
+    if (const TConfigSession::TExpressionObjects &given = session_->ExpressionObjects; given.bGiven) {
+        // The engine as the template window set it up; the template's global variables are given
+        // again on opening, except by the rule dialog, which passes none.
+        engine_->RefreshExpressionObjects(given.sDateFormat, given.sTimeFormat, given.sGlobalVar);
+        if (!ruleDialog)
+            engine_->SetGlobalVariables(main.Text(QStringLiteral("sCustFld2")));
+        if (src.Active() && !src.Eof())
+            engine_->Expression().SetSrcDateTimeFormat(src.Text(QStringLiteral("sSrcDateFmt")), src.Text(QStringLiteral("sSrcTimeFmt")));
+    } else if (src.Active() && !src.Eof()) {
         engine_->RefreshExpressionObjects(src.Text(QStringLiteral("sSrcDateFmt")),
                                           src.Text(QStringLiteral("sSrcTimeFmt")),
-                                          target_.IsValidation() && target_.caller == TMappingCaller::Rule
-                                              ? QString()
-                                              : main.Text(QStringLiteral("sCustFld2")));
+                                          ruleDialog ? QString() : main.Text(QStringLiteral("sCustFld2")));
+    }
+    TExpression &e = engine_->Expression();
     if (!target_.sDestDateFmt.isEmpty() || !target_.sDestTimeFmt.isEmpty())
         e.SetDestDateTimeFormat(target_.sDestDateFmt, target_.sDestTimeFmt);
     TQueryDataSet &dest = session_->qry_IMP_DEST();
@@ -742,46 +749,19 @@ bool Tfc_Mapping::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    // Dragging a row of a grid (left button) carries its name.
-    for (TMyDBGrid *grid : {dbgSrcFld, dbgGrps, dbgrdDictionary, dbgPatnGrps}) {
-        if (watched != grid->viewport())
-            continue;
-        static QPoint pressedAt;
-        if (event->type() == QEvent::MouseButtonPress) {
-            pressedAt = static_cast<QMouseEvent *>(event)->position().toPoint();
-        } else if (event->type() == QEvent::MouseMove) {
-            auto *move = static_cast<QMouseEvent *>(event);
-            if (!(move->buttons() & Qt::LeftButton)
-                || (move->position().toPoint() - pressedAt).manhattanLength() < QApplication::startDragDistance())
-                return false;
-            const int row = grid->indexAt(pressedAt).row();
-            TQueryDataSet *ds = grid->DataSet();
-            const int nameColumn =
-                ds ? ds->FieldIndex(grid == dbgSrcFld ? QStringLiteral("SFLDNAME") : QStringLiteral("sName")) : -1;
-            if (row < 0 || nameColumn < 0 || row >= ds->RecordCount())
-                return false;
-            auto *mime = new QMimeData;
-            mime->setData(QString::fromLatin1(kNameMime), ds->RowValue(row, nameColumn).toString().toUtf8());
-            auto *drag = new QDrag(grid);
-            drag->setMimeData(mime);
-            drag->exec(Qt::CopyAction);
-            return true;
-        }
-        return false;
-    }
     if (watched == txtEditor->viewport()) {
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
             auto *drag = static_cast<QDropEvent *>(event);
-            if (drag->mimeData()->hasFormat(QString::fromLatin1(kNameMime))) {
+            if (!DroppedName(drag->mimeData()).isEmpty()) {
                 drag->acceptProposedAction();
                 return true;
             }
         } else if (event->type() == QEvent::Drop) {
             auto *drop = static_cast<QDropEvent *>(event);
-            if (!drop->mimeData()->hasFormat(QString::fromLatin1(kNameMime)))
+            const QString name = DroppedName(drop->mimeData());
+            if (name.isEmpty())
                 return false;
-            DropOnEditor(QString::fromUtf8(drop->mimeData()->data(QString::fromLatin1(kNameMime))),
-                         drop->position().toPoint(), drop->modifiers());
+            DropOnEditor(name, drop->position().toPoint(), drop->modifiers());
             drop->acceptProposedAction();
             return true;
         }

@@ -8,9 +8,12 @@
 #include "client/mapping/ucMappingEditor.h"
 #include "client/shell/widgets/ShellContext.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 
+class QAction;
 class QComboBox;
 class QMenu;
 class QLabel;
@@ -34,6 +37,8 @@ public:
     // reads (and, for column rules, writes). Set before showing.
     void SetCaller(const TMappingTarget &target, TConfigSession *session);
     TMappingEditor &Editor() { return *editor_; }
+    // The template window the editor opens over (its size and place follow that window's).
+    void SetTemplateWindow(QWidget *window);
 
     CodeEditor *txtEditor;
     QLabel *lblRule, *lblTrigger, *lblPosition;
@@ -42,6 +47,9 @@ public:
     QPushButton *btnTest, *btnOk, *btnCancel, *btnShowVars;
     TMyDBGrid *dbgSrcFld, *dbgGrps, *dbgrdDictionary, *dbgPatnGrps;
     QPlainTextEdit *memVariables;
+    // The editor's popup (Clear, Uppercase, Lowercase, Zoom) and its zoom entries, 75% to 250%.
+    QMenu *editorPopup;
+    QList<QAction *> zoomActions;
 
     // The results read by the caller after closing.
     QString sColumn_1;
@@ -70,6 +78,8 @@ public:
     void DropOnEditor(const QString &name, const QPoint &at, Qt::KeyboardModifiers modifiers);
     // A catalogue group's help document from the reporting folder.
     void OpenGroupHelp(const QString &fileName);
+    // The zoom entry of that step (0: 75%) ticked and its font size given to the editor.
+    void SetZoom(int step);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -87,9 +97,11 @@ private:
     void ShowVariables();
     QString CurrentSourceColumn() const;
     bool WriteBack();
+    void PlaceOverTemplateWindow();
 
     TShellContext context_;
     TConfigSession *session_ = nullptr;
+    QPointer<QWidget> templateWindow_;
     TMappingTarget target_;
     std::unique_ptr<TMappingEngine> engine_;
     std::unique_ptr<TMappingEditor> editor_;

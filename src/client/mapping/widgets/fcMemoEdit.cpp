@@ -1,12 +1,21 @@
 #include "fcMemoEdit.h"
 
+#include "CatalogueList.h"
 #include "FindDialogBase.h"
+#include "NameDrag.h"
+#include "ReferenceGrids.h"
+#include "fcMappingFunParam.h"
 #include "fcFindDialog.h"
 #include "fcFindReplaceDialog.h"
 
 #include "client/common/ucPrompter.h"
 #include "client/common/ucQueryDataSet.h"
 #include "client/common/widgets/CodeEditor.h"
+#include "client/common/widgets/MyDBGrid.h"
+#include "client/foundation/dmMain.h"
+#include "client/mapping/ucEditorLayout.h"
+#include "client/mapping/ucFunctionCatalogue.h"
+#include "client/shell/ucMainState.h"
 #include "client/foundation/widgets/fcPleaseWait.h"
 #include "platform/vxError.h"
 
@@ -28,6 +37,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -38,14 +48,23 @@ namespace {
 const QString kSourceSqlColumn = QStringLiteral("SSRCSQLQRY");
 }
 
-Tfc_MemoEdit::Tfc_MemoEdit(QWidget *parent) : Tfc_base(parent)
+Tfc_MemoEdit::Tfc_MemoEdit(QWidget *parent, const TShellContext &context) : Tfc_base(parent), context_(context)
 {
     resize(900, 560);
     auto *layout = new QHBoxLayout(clientArea());
     layout->setContentsMargins(2, 2, 2, 2);
     auto *left = new QVBoxLayout;
+    pnlCatalogue = buildCatalogue();
+    left->addWidget(pnlCatalogue);
     txtEditor = new CodeEditor;
     txtEditor->LoadHighlighter(QStringLiteral("SQLKeywords.edt"), QStringLiteral("Color.scm"));
+    // A row's name dropped on the text goes in at the drop point (in place of a selection),
+    // followed by ", " while Shift is held.
+    txtEditor->SetDropTextProvider([](const QMimeData *mime, Qt::KeyboardModifiers modifiers) {
+        const QString name = DroppedName(mime);
+        return name.isEmpty() || !(modifiers & Qt::ShiftModifier) ? name : name + QStringLiteral(", ");
+    });
+    txtEditor->viewport()->setAcceptDrops(true);
     left->addWidget(txtEditor, 1);
     grpVariables = new QGroupBox(QStringLiteral(" Processing Engine Variables "));
     auto *variables = new QVBoxLayout(grpVariables);
@@ -102,6 +121,13 @@ Tfc_MemoEdit::Tfc_MemoEdit(QWidget *parent) : Tfc_base(parent)
     lblLine->setGeometry(400, 8, 70, 18);
     lblColumn = new QLabel(QStringLiteral(" Col: 1"), BottomPanelBase);
     lblColumn->setGeometry(470, 8, 70, 18);
+    cmbZoom = new QComboBox(BottomPanelBase);
+    cmbZoom->setObjectName(QStringLiteral("cmbZoom"));
+    for (const TZoomEntry &zoom : ScriptEditorZoomEntries())
+        cmbZoom->addItem(zoom.caption, zoom.fontSize);
+    cmbZoom->setGeometry(546, 4, 70, 25);
+    connect(cmbZoom, &QComboBox::currentIndexChanged, this,
+            [this](int index) { txtEditor->SetFontSize(cmbZoom->itemData(index).toInt()); });
     StatusBarBase->hide();
 
     connect(txtEditor, &CodeEditor::caretMoved, this, [this](int line, int column) {
@@ -187,12 +213,37 @@ QWidget *Tfc_MemoEdit::buildReferencePanel()
     grdSrcFields->verticalHeader()->setDefaultSectionSize(20);
     grdSrcFields->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdSrcFields->setSelectionBehavior(QAbstractItemView::SelectRows);
-    connect(grdSrcFields, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-        const QString name = grdSrcFields->item(row, 0) ? grdSrcFields->item(row, 0)->text().trimmed() : QString();
-        if (!name.isEmpty())
+    // A double-clicked name goes in at the caret, followed by a blank into an empty text.
+    const auto insertName = [this](const QString &name) {
+        if (!name.trimmed().isEmpty())
             InsertOperator(txtEditor->Text().isEmpty() ? name + u' ' : name);
-    });
-    box->addWidget(grdSrcFields, 1);
+    };
+    const auto sourceName = [this](int row) {
+        return grdSrcFields->item(row, 0) ? grdSrcFields->item(row, 0)->text().trimmed() : QString();
+    };
+    connect(grdSrcFields, &QTableWidget::cellDoubleClicked, this,
+            [insertName, sourceName](int row, int) { insertName(sourceName(row)); });
+    MakeNameDragSource(grdSrcFields, 4, sourceName);
+    auto *grids = new QSplitter(Qt::Vertical);
+    grids->addWidget(grdSrcFields);
+    // The data module's reference lists.
+    Tdm_main *dm = context_.dm;
+    dbgPatnGrps = CreateReferenceGrid(grids, QStringLiteral("dbgPatnGrps"), QStringLiteral("Regular Expression Tables"),
+                                      dm ? dm->tb_Sys_Pattrn_Grp : nullptr);
+    dbgrdDictionary = CreateReferenceGrid(grids, QStringLiteral("dbgrdDictionary"), QStringLiteral("Translation Tables "),
+                                          dm ? dm->tb_Sys_Dic_Hdr : nullptr);
+    dbgGrps = CreateReferenceGrid(grids, QStringLiteral("dbgGrps"), QStringLiteral("Business Groups"),
+                                  dm ? dm->tb_Sys_Grp_Hdr : nullptr);
+    // Several groups may be chosen for the catalogue's group-name lists.
+    dbgGrps->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dbgGrps->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    for (TMyDBGrid *grid : {dbgPatnGrps, dbgrdDictionary, dbgGrps}) {
+        connect(grid, &QAbstractItemView::doubleClicked, this,
+                [insertName, grid](const QModelIndex &index) { insertName(RowName(grid, index.row())); });
+        MakeNameDragSource(grid, 4, [grid](int row) { return RowName(grid, row); });
+    }
+    grids->setStretchFactor(0, 2);
+    box->addWidget(grids, 1);
     auto *operators = new QGridLayout;
     operators->setSpacing(2);
     int i = 0;
@@ -232,6 +283,8 @@ void Tfc_MemoEdit::fillSourceFields()
             item->setForeground(QColor(0x00, 0x70, 0xA6));
         grdSrcFields->setItem(r, 0, item);
     }
+    if (!cols.isEmpty())
+        grdSrcFields->setCurrentCell(0, 0);
 }
 
 bool Tfc_MemoEdit::editRow()
@@ -341,6 +394,7 @@ void Tfc_MemoEdit::showEvent(QShowEvent *event)
         actReplace->setEnabled(!bViewMode);
         // The reference panel belongs to the scripts of an editable template.
         pnlReference->setVisible(sPrefix.isEmpty() && !bViewMode && bTemplateEditable);
+        pnlCatalogue->setVisible(pnlReference->isVisibleTo(this));
         if (pnlReference->isVisibleTo(this))
             fillSourceFields();
         btnSave->setVisible(!bViewMode);
@@ -358,10 +412,11 @@ void Tfc_MemoEdit::showEvent(QShowEvent *event)
             btnValidate->setToolTip(QStringLiteral(" Generate Insert into scripts from source SQL "));
         }
         showParams();
+        placeOverTemplateWindow();
         // The bottom panel's controls close up behind the ones the section hides.
         int x = 8;
         for (QWidget *w : std::initializer_list<QWidget *>{btnValidate, btnRunCount, cmbRunCount, btnSave, lblLine,
-                                                            lblColumn}) {
+                                                            lblColumn, cmbZoom}) {
             if (w->isHidden())
                 continue;
             w->move(x, w->y());
@@ -515,14 +570,110 @@ void Tfc_MemoEdit::generateInsertInto()
                   answer);
     if (answer != u"Ok")
         return;
-    QStringList names;
-    QList<TScriptColumn> cols = columns();
-    for (const TScriptColumn &c : cols)
-        names << c.sFldName;
-    txtEditor->SetText(GenerateInsertIntoText(table, names, sSourceQry));
+    // The columns in their order in the source, as the source SQL returns them.
+    txtEditor->SetText(GenerateInsertIntoText(table, ColumnNamesByPosition(columns()), sSourceQry));
     const int tables = Hooks.destinationTriggersOff ? Hooks.destinationTriggersOff() : 0;
     DisplayInformationBox(tables == 0 ? QStringLiteral("Please set the destination table \"Processing Rule\" to _FALSE")
                                       : QStringLiteral("The destination table \"Processing Rule\" was to _FALSE"));
+}
+
+QWidget *Tfc_MemoEdit::buildCatalogue()
+{
+    auto *panel = new QWidget;
+    auto *lists = new QGridLayout(panel);
+    lists->setContentsMargins(0, 0, 0, 0);
+    lists->setSpacing(2);
+    int i = 0;
+    for (const TCatalogueList &l : ScriptFunctionCatalogue()) {
+        QComboBox *combo =
+            CreateCatalogueList(panel, l, 14, [this](const QString &entry) { InsertCatalogueEntry(entry); });
+        lists->addWidget(combo, i / 5, i % 5);
+        catalogueLists.push_back(combo);
+        ++i;
+    }
+    panel->hide();
+    return panel;
+}
+
+QString Tfc_MemoEdit::currentSourceColumn() const
+{
+    const QTableWidgetItem *item = grdSrcFields->currentItem();
+    return item ? item->text().trimmed() : QString();
+}
+
+QStringList Tfc_MemoEdit::selectedGroups() const
+{
+    QStringList names;
+    if (!dbgGrps->selectionModel())
+        return names;
+    for (const QModelIndex &index : dbgGrps->selectionModel()->selectedRows())
+        names << RowName(dbgGrps, index.row());
+    return names;
+}
+
+void Tfc_MemoEdit::InsertCatalogueEntry(const QString &entry)
+{
+    if (txtEditor->IsReadOnly())
+        return;
+    const QString column = currentSourceColumn();
+    const TCatalogueChoice choice = ChooseCatalogueEntry(entry, column);
+    if (choice.action == TCatalogueChoice::Nothing)
+        return;
+    Tdm_main *dm = context_.dm;
+    QString text = choice.text;
+    if (choice.action == TCatalogueChoice::AskParameters) {
+        // The parameter dialog reads its lists from the data module.
+        if (!dm)
+            return;
+        TParamSources sources;
+        sources.sDataField = entry.contains(QLatin1String("var%Field")) ? column : QString();
+        for (const TScriptColumn &c : columns())
+            sources.srcFields << c.sFldName;
+        for (TMyDBGrid *grid : {dbgrdDictionary, dbgGrps}) {
+            QStringList &names = grid == dbgGrps ? sources.busGrps : sources.tranTbls;
+            for (int row = 0; grid->DataSet() && row < grid->DataSet()->RecordCount(); ++row)
+                names << RowName(grid, row);
+        }
+        sources.currentTransTable = CurrentName(dm->tb_Sys_Dic_Hdr);
+        sources.currentBusGroup = CurrentName(dm->tb_Sys_Grp_Hdr);
+        Tfc_MappingFunParam dialog(*dm, this);
+        dialog.SetMappingFunction(choice.text, sources);
+        dialog.exec();
+        text = dialog.edttemp;
+        if (text.isEmpty())
+            return;
+    }
+    const TReferenceNames refs{dm ? CurrentName(dm->tb_Sys_Dic_Hdr) : QString(),
+                               dm ? CurrentName(dm->tb_Sys_Grp_Hdr) : QString(),
+                               dm ? CurrentName(dm->tb_Sys_Pattrn_Grp) : QString()};
+    InsertOperator(ScriptEntryText(text, refs, selectedGroups()));
+    dropLeadingBlanks();
+}
+
+void Tfc_MemoEdit::dropLeadingBlanks()
+{
+    const QString text = txtEditor->Text();
+    qsizetype blanks = 0;
+    while (blanks < text.size() && text.at(blanks) == u' ')
+        ++blanks;
+    if (blanks > 0)
+        txtEditor->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, 0UL, long(blanks));
+}
+
+void Tfc_MemoEdit::placeOverTemplateWindow()
+{
+    // The template window, handed over or as the sequence editor's own hand-over.
+    QObject *templateWindow = Ofc_Config;
+    if (!templateWindow) {
+        if (auto *caller = property("OCaller").value<QObject *>())
+            templateWindow = caller->property("Ofc_Config").value<QObject *>();
+    }
+    if (auto *window = qobject_cast<QWidget *>(templateWindow))
+        setGeometry(ScriptEditorGeometry(window->geometry(), pnlCatalogue->isVisibleTo(this)));
+    const QString zoom = context_.state ? context_.state->sZoom : QString();
+    txtEditor->SetFontSize(ScriptEditorFontSize(zoom));
+    const QSignalBlocker quiet(cmbZoom);
+    cmbZoom->setCurrentIndex(EditorFontChoiceIndex(zoom));
 }
 
 void Tfc_MemoEdit::closeEvent(QCloseEvent *event)

@@ -4,15 +4,18 @@
 // written back into the caller's sequence row. Hand-over (properties): "sDBFldName", "sPrefix",
 // "bAddIncClause", "sIncFieldName", "bViewMode", "bTemplateEditable", "bPlugInSource",
 // "sSourceQry" (the sequence's source SQL), "ds_Imp_Cfg" (the sequence row, a TQueryDataSet) and
-// "MemoEditHooks" (what the sequence editor does for it: SQL test, source columns, triggers).
+// "MemoEditHooks" (what the sequence editor does for it: SQL test, source columns, triggers),
+// "Ofc_Config" (the template window it opens over).
 #include "client/common/widgets/fcbase.h"
 #include "client/mapping/ucMemoEditSave.h"
 #include "client/mapping/ucScriptCheck.h"
 #include "client/common/ucTextFileEncoding.h"
+#include "client/shell/widgets/ShellContext.h"
 
 #include <QMetaType>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QComboBox;
 class QGroupBox;
@@ -27,6 +30,7 @@ class QTableWidget;
 namespace vx::client {
 
 class CodeEditor;
+class TMyDBGrid;
 class TQueryDataSet;
 
 struct TMemoEditHooks {
@@ -55,14 +59,18 @@ class Tfc_MemoEdit : public Tfc_base {
     Q_PROPERTY(bool bPlugInSource MEMBER bPlugInSource)
     Q_PROPERTY(QString sSourceQry MEMBER sSourceQry)
     Q_PROPERTY(QObject *ds_Imp_Cfg MEMBER ds_Imp_Cfg)
+    Q_PROPERTY(QObject *Ofc_Config MEMBER Ofc_Config)
     Q_PROPERTY(vx::client::TMemoEditHooks MemoEditHooks READ memoEditHooks WRITE setMemoEditHooks)
 public:
-    explicit Tfc_MemoEdit(QWidget *parent = nullptr);
+    // The context's data module gives the reference grids and the parameter dialog, its state
+    // the editor font choice; without them the script editor offers neither.
+    explicit Tfc_MemoEdit(QWidget *parent = nullptr, const TShellContext &context = TShellContext{});
     ~Tfc_MemoEdit() override;
 
     QString sDBFldName, sPrefix, sIncFieldName, sSourceQry;
     bool bAddIncClause = false, bViewMode = false, bTemplateEditable = true, bPlugInSource = false;
     QObject *ds_Imp_Cfg = nullptr;
+    QObject *Ofc_Config = nullptr;
     TMemoEditHooks Hooks;
     TMemoEditHooks memoEditHooks() const { return Hooks; }
     void setMemoEditHooks(const TMemoEditHooks &hooks) { Hooks = hooks; }
@@ -83,6 +91,13 @@ public:
     QTableWidget *grdSrcFields;
     QMenu *popupMenu;
     QAction *actFind, *actReplace, *actImport, *actUpperCase, *actLowerCase, *actSourceColumns;
+    // The scripts' function catalogue above the editor, and the reference grids of the reference
+    // panel (their rows, like the source columns, can be dragged into the text).
+    QWidget *pnlCatalogue;
+    std::vector<QComboBox *> catalogueLists;
+    TMyDBGrid *dbgPatnGrps, *dbgrdDictionary, *dbgGrps;
+    // The zoom list, "75%" to "200%".
+    QComboBox *cmbZoom;
     // The file dialog of "Import...": false when cancelled; tests answer it.
     std::function<bool(QString &fileName, TTextEncoding &encoding)> ChooseImportFile;
 
@@ -93,6 +108,9 @@ public:
     // An operator button's text through the clipboard at the caret; a statement button's text.
     void InsertOperator(const QString &text);
     void StatementClick(const QString &caption);
+    // A catalogue entry chosen: the current source column's name or the parameter dialog's
+    // answer, the reference placeholders filled, " ;" appended, inserted at the caret.
+    void InsertCatalogueEntry(const QString &entry);
 
     // "Save": false when a test or a check kept the text from being stored.
     bool SaveClick();
@@ -118,6 +136,15 @@ private:
     QWidget *buildReferencePanel();
     void fillSourceFields();
     QString runTimed(const QString &text, int count);
+    QWidget *buildCatalogue();
+    QString currentSourceColumn() const;
+    QStringList selectedGroups() const;
+    // Leading blanks of the whole text removed, the caret kept on its character.
+    void dropLeadingBlanks();
+    // Size and place over the template window, the font from the main window's choice.
+    void placeOverTemplateWindow();
+
+    TShellContext context_;
 
     std::unique_ptr<TMemoEditSave> save_;
     std::unique_ptr<TScriptCheck> check_;

@@ -1254,6 +1254,9 @@ void Tfc_Config::FormShow()
     session_->SetGlobalVariables();
     SetTypeLabels();
     ShowCallers();
+    // the rule editor's engine gets the template's formats and global variables
+    if (Open_type != mytView)
+        RefreshExpressionObjects();
     set_buttons();
     // A finalised template shown read-only keeps its links editable for a user who may edit its
     // level.
@@ -1266,6 +1269,26 @@ void Tfc_Config::FormShow()
         setEnabled(false);
         SubitTimer->start();
     }
+}
+
+// ---- the rule editor's engine ---------------------------------------------------------------
+
+void Tfc_Config::RefreshExpressionObjects(const QString &dateFormat, const QString &timeFormat,
+                                          const QString &globalVar)
+{
+    if (session_)
+        session_->ExpressionObjects = {dateFormat, timeFormat, globalVar, true};
+}
+
+void Tfc_Config::RefreshExpressionObjects()
+{
+    if (!session_)
+        return;
+    TQueryDataSet &src = session_->qry_IMP_SRC();
+    const bool hasSource = src.Active() && !src.Eof();
+    RefreshExpressionObjects(hasSource ? src.Text(QStringLiteral("sSrcDateFmt")) : QString(),
+                             hasSource ? src.Text(QStringLiteral("sSrcTimeFmt")) : QString(),
+                             mainText("sCustFld2"));
 }
 
 void Tfc_Config::restoreAndShow()

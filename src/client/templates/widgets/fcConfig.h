@@ -273,6 +273,13 @@ public:
     QTimer *SubitTimer = nullptr;
     void SubitTimerTimer();
 
+    // ---- the rule editor's engine ------------------------------------------------------------
+    // Gives the rule editor's engine the source date and time formats and the global variables
+    // (on showing in a mode other than view, and before an export).
+    void RefreshExpressionObjects(const QString &dateFormat, const QString &timeFormat, const QString &globalVar);
+    // The call above with the template's IMP_SRC formats and IMP_MAIN.sCustFld2.
+    void RefreshExpressionObjects();
+
 signals:
     // The window has closed and left the main window's lists.
     void closed();

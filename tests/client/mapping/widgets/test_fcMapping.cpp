@@ -12,7 +12,9 @@
 #include "client/mapping/widgets/fcMappingFunParam.h"
 #include "client/mapping/widgets/fcRule.h"
 #include "client/mapping/widgets/fcSrcFldTestVal.h"
+#include "client/shell/ucMainState.h"
 #include "client/templates/ucConfigSession.h"
+#include "expr/ucUniCodeExpression.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -347,6 +349,47 @@ TEST_P(MappingWindowTest, RuleDialogOfAViewedTemplateIsReadOnly)
     dialog.BitBtn3->click();
     EXPECT_TRUE(prompter.shown().empty());
     EXPECT_EQ(dialog.result(), int(QDialog::Rejected));
+}
+
+// Opened over the template window: its size and place follow that window's, the font the main
+// window's choice, whose zoom entry is ticked; the zoom entries set the font.
+TEST_P(MappingWindowTest, OpensOverTheTemplateWindowAndZooms)
+{
+    // Wider than the editor's least width, as the template window is.
+    QWidget templateWindow;
+    templateWindow.setGeometry(100, 50, 1400, 800);
+    TMainState state;
+    state.sZoom = "150";
+    context.state = &state;
+    Tfc_Mapping editor(context);
+    editor.SetCaller(sourceRule(), session.get());
+    editor.SetTemplateWindow(&templateWindow);
+    editor.show();
+    EXPECT_EQ(editor.geometry(), QRect(110, 70, 1380, 760));
+    EXPECT_EQ(editor.txtEditor->FontSize(), 14);
+    ASSERT_EQ(editor.zoomActions.size(), 8);
+    EXPECT_TRUE(editor.zoomActions[3]->isChecked());
+    EXPECT_EQ(editor.zoomActions[7]->text(), "250%");
+    editor.zoomActions[7]->trigger();
+    EXPECT_EQ(editor.txtEditor->FontSize(), 25);
+    EXPECT_FALSE(editor.zoomActions[3]->isChecked());
+    editor.zoomActions[0]->trigger();
+    EXPECT_EQ(editor.txtEditor->FontSize(), 7);
+    context.state = nullptr;
+}
+
+// The engine as the template window set it up on showing: a rule opened from the rule dialog,
+// which passes no global variables, still sees the template's.
+TEST_P(MappingWindowTest, EngineTakesWhatTheTemplateWindowGave)
+{
+    session->ExpressionObjects = {"dd/mm/yyyy", "hh:nn:ss", "REGION=North", true};
+    Tfc_Mapping editor(context);
+    TMappingTarget rule;
+    rule.caller = TMappingCaller::Rule;
+    editor.SetCaller(rule, session.get());
+    editor.show();
+    bool isNull = false;
+    EXPECT_EQ(editor.Editor().Engine().Expression().ExecExpression("REGION", isNull), "North");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MappingWindowTest,

@@ -1,17 +1,27 @@
 // The SQL and script editor window on a sequence row of a real database, drawn off screen.
 #include "DbTestBackends.h"
+#include "MappingTestSetup.h"
 #include "ScriptedPrompter.h"
 #include "WidgetTestSupport.h"
 #include "client/common/ucQueryDataSet.h"
 #include "client/common/ucTextFileEncoding.h"
 #include "client/common/widgets/CodeEditor.h"
+#include "client/common/widgets/MyDBGrid.h"
+#include "client/foundation/dmMain.h"
+#include "client/mapping/widgets/NameDrag.h"
+#include "client/mapping/widgets/fcMappingFunParam.h"
+#include "client/templates/ucConfigSession.h"
+#include "client/templates/widgets/SequenceEditorCaller.h"
 #include "client/mapping/widgets/MappingWindows.h"
 #include "client/mapping/widgets/fcMemoEdit.h"
+#include "client/shell/ucMainState.h"
 #include "client/shell/widgets/WindowRegistry.h"
 #include "common/vxSqlStatement.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
@@ -35,6 +45,8 @@ protected:
     std::unique_ptr<TQueryDataSet> row;
     vxtest::ScriptedPrompter prompter;
     QStringList tested;
+    TMainState state;
+    TShellContext context{.state = &state};
 
     void SetUp() override
     {
@@ -64,9 +76,10 @@ protected:
             return QString();
         };
         hooks.sourceColumns = [] {
-            QList<TScriptColumn> columns{{"ID", "INTEGER", "1"}, {"CustName", "STRING", "acme"}};
+            // The list's order is not the source's: CustName comes first there.
+            QList<TScriptColumn> columns{{"ID", "INTEGER", "1", "", false, 2}, {"CustName", "STRING", "acme", "", false, 1}};
             for (int i = 3; i <= 25; ++i)
-                columns.append({QString("C%1").arg(i), "STRING", ""});
+                columns.append({QString("C%1").arg(i), "STRING", "", "", false, i});
             return columns;
         };
         hooks.destinationTriggersOff = [] { return 2; };
@@ -76,7 +89,7 @@ protected:
         handOver["MemoEditHooks"] = QVariant::fromValue(hooks);
         TWindowRegistry registry;
         RegisterMappingWindows(registry);
-        auto *w = qobject_cast<Tfc_MemoEdit *>(registry.create("Tfc_MemoEdit", TShellContext{}, handOver));
+        auto *w = qobject_cast<Tfc_MemoEdit *>(registry.create("Tfc_MemoEdit", context, handOver));
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->setWindowTitle(caption);
         w->show();
@@ -169,7 +182,7 @@ TEST_F(MemoEditWindow, ServerSideScriptsGenerateInsertInto)
     prompter.closeNextMessage(TMessageBoxClose::Button);
     w->btnValidate->click();
     const QString text = w->txtEditor->Text();
-    EXPECT_TRUE(text.startsWith("INSERT INTO DEST\r\n(\r\n  ID, CustName, C3")) << text.toStdString();
+    EXPECT_TRUE(text.startsWith("INSERT INTO DEST\r\n(\r\n  CustName, ID, C3")) << text.toStdString();
     EXPECT_EQ(text.count("\r\n  "), 3);
     EXPECT_EQ(prompter.shownTexts().last(), "The destination table \"Processing Rule\" was to _FALSE");
     vxtest::SaveGrab(w, "server_side_scripts");
@@ -271,3 +284,216 @@ TEST_F(MemoEditWindow, HeaderSourceColumnsAndViewMode)
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }));
     EXPECT_TRUE(prompter.scriptDone());
 }
+
+TEST_F(MemoEditWindow, OpensOverTheTemplateWindowWithTheMainWindowsFontAndZooms)
+{
+    // A stand-in for the template window the editor is opened for.
+    // Wider than the editor's least width, as the template window is.
+    QWidget templateWindow;
+    templateWindow.setGeometry(100, 50, 1400, 800);
+    state.sZoom = "125";
+    QPointer<Tfc_MemoEdit> w = Open({{"sDBFldName", "SSRCSQLQRY"}, {"sPrefix", "B_"},
+                                     {"Ofc_Config", QVariant::fromValue<QObject *>(&templateWindow)}},
+                                    "SQL Statement");
+    // Without the catalogue: three quarters of the width, 20 lower, 10 below the top, centred.
+    EXPECT_EQ(w->geometry(), QRect(275, 60, 1050, 780));
+    EXPECT_EQ(w->txtEditor->FontSize(), 12);
+    EXPECT_EQ(w->cmbZoom->currentText(), "125%");
+    w->cmbZoom->setCurrentText("75%");
+    EXPECT_EQ(w->txtEditor->FontSize(), 8);
+    w->cmbZoom->setCurrentText("200%");
+    EXPECT_EQ(w->txtEditor->FontSize(), 20);
+    w->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }));
+
+    // The scripts show the catalogue and take the rule editor's place.
+    w = Open({{"sDBFldName", "SAFTLDRECSCPTS"}, {"sPrefix", ""},
+              {"Ofc_Config", QVariant::fromValue<QObject *>(&templateWindow)}},
+             "Before Record Processing Scripts");
+    EXPECT_TRUE(w->pnlCatalogue->isVisible());
+    EXPECT_EQ(w->geometry(), QRect(110, 70, 1380, 760));
+    vxtest::SaveGrab(w, "script_over_template_window");
+    w->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }));
+    EXPECT_TRUE(prompter.scriptDone());
+}
+
+namespace {
+
+// The scripts' catalogue and reference grids over a data module (SQLite and the PostgreSQL test
+// server) with two business groups, a translation table and a regular-expression table.
+class MemoEditCatalogue : public tstest::StoreFixture {
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        vx::DbConnection &db = repo();
+        tstest::SeedTemplate(db);
+        maptest::Insert(db, "Sys_Dic_Hdr", {{"iDicCode", 1}, {"sName", "Codes"}});
+        maptest::Insert(db, "Sys_Grp_Hdr", {{"iGrpHdrCode", 1}, {"sName", "FRUIT"}});
+        maptest::Insert(db, "Sys_Grp_Hdr", {{"iGrpHdrCode", 2}, {"sName", "VEG"}});
+        maptest::Insert(db, "Sys_Pattrn_Grp", {{"iPattrnCode", 1}, {"sName", "Digits"}});
+        for (TQueryDataSet *table : {dm->tb_Sys_Dic_Hdr, dm->tb_Sys_Grp_Hdr, dm->tb_Sys_Pattrn_Grp}) {
+            if (table->Active())
+                table->Close();
+        }
+        row = std::make_unique<TQueryDataSet>(db);
+        row->SetSQL("select * from Imp_Cfg");
+        row->Open();
+        context.dm = dm.get();
+    }
+    void TearDown() override
+    {
+        if (window)
+            delete window.data();
+        row.reset();
+        StoreFixture::TearDown();
+    }
+    void OpenScripts()
+    {
+        TMemoEditHooks hooks;
+        hooks.sourceColumns = [] {
+            return QList<TScriptColumn>{{"ID", "INTEGER", "1"}, {"CustName", "STRING", "acme"}};
+        };
+        TWindowRegistry registry;
+        RegisterMappingWindows(registry);
+        window = qobject_cast<Tfc_MemoEdit *>(registry.create(
+            "Tfc_MemoEdit", context,
+            {{"sDBFldName", "SAFTLDRECSCPTS"}, {"sPrefix", ""}, {"ds_Imp_Cfg", QVariant::fromValue<QObject *>(row.get())},
+             {"MemoEditHooks", QVariant::fromValue(hooks)}}));
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    vxtest::ScriptedPrompter prompter;
+    std::unique_ptr<TQueryDataSet> row;
+    TShellContext context;
+    QPointer<Tfc_MemoEdit> window;
+};
+
+TEST_P(MemoEditCatalogue, EntriesAndReferenceNamesGoIntoTheScript)
+{
+    OpenScripts();
+    Tfc_MemoEdit &w = *window;
+    ASSERT_TRUE(w.pnlCatalogue->isVisible());
+    ASSERT_EQ(w.catalogueLists.size(), 9u);
+    EXPECT_EQ(w.dbgGrps->DataSet()->RecordCount(), 2);
+    EXPECT_EQ(w.dbgrdDictionary->DataSet()->RecordCount(), 1);
+    EXPECT_EQ(w.dbgPatnGrps->DataSet()->RecordCount(), 1);
+    vxtest::SaveGrab(&w, "script_catalogue_" + QString::fromStdString(vxtest::BackendName({GetParam(), 0})));
+
+    // The current source column goes into a one-column entry; the statement is ended.
+    w.txtEditor->SetText("");
+    w.grdSrcFields->setCurrentCell(1, 0);
+    w.InsertCatalogueEntry(" Trim(var%Field)");
+    EXPECT_EQ(w.txtEditor->Text(), "Trim(CustName) ;");
+    // From the list itself: the current regular-expression table fills its placeholder.
+    QComboBox *regex = w.catalogueLists[5];
+    ASSERT_EQ(regex->objectName(), "cmboMiscFunctions");
+    const int item = regex->findText(" Regexp_ReplaceTbl(var%PatternGrp,var%Field,b%CaseSensitive)");
+    ASSERT_GE(item, 0);
+    emit regex->activated(item);
+    EXPECT_EQ(w.txtEditor->Text(), "Trim(CustName) ; Regexp_ReplaceTbl(\"Digits\",CustName,_FALSE) ;");
+    EXPECT_EQ(regex->currentIndex(), -1);
+
+    // The parameter dialog's answer, with the leading blank of the whole text dropped.
+    w.txtEditor->SetText("");
+    vxtest::AnswerNextModal([](QWidget *dialog) {
+        auto *param = static_cast<Tfc_MappingFunParam *>(dialog);
+        EXPECT_EQ(param->fields[0]->currentText(), "CustName");
+        param->fields[1]->setEditText("2");
+        param->fields[2]->setEditText("3");
+        dialog->findChild<QPushButton *>("btnSave")->click();
+    });
+    w.InsertCatalogueEntry(" Substr(var%Field,i%From,i%Length)");
+    EXPECT_EQ(w.txtEditor->Text(), "Substr(CustName,2,3) ;");
+
+    // A double-clicked reference name, followed by a blank in an empty text.
+    w.txtEditor->SetText("");
+    emit w.dbgrdDictionary->doubleClicked(w.dbgrdDictionary->model()->index(0, 0));
+    EXPECT_EQ(w.txtEditor->Text(), "Codes ");
+    // Without a current source column nothing goes in.
+    w.grdSrcFields->setRowCount(0);
+    w.InsertCatalogueEntry(" Trim(var%Field)");
+    EXPECT_EQ(w.txtEditor->Text(), "Codes ");
+}
+
+// The template window as the sequence editor knows it: its session and type.
+class TemplateWindowStandIn : public QWidget, public TSequenceEditorCaller {
+public:
+    TemplateWindowStandIn(TConfigSession &session, Tdm_main &dm)
+        : session_(session), xml_(dm, session.qry_xml_List(), session.qry_IMP_MAIN(), session.qry_IMP_SRC())
+    {
+    }
+    TConfigSession &Session() override { return session_; }
+    TXmlTables &XmlTables() override { return xml_; }
+    vx::TMyTemplateType TemplateType() const override { return vx::myTtDB_DB; }
+    QWidget *Window() override { return this; }
+
+private:
+    TConfigSession &session_;
+    TXmlTables xml_;
+};
+
+class NoSessionWindow : public TConfigSessionWindow {};
+
+// The sequence editor's hand-over: its properties, its source SQL and its test buttons.
+class SequenceEditorStandIn : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE QString GetSourceQry() { return QStringLiteral("select * from customers"); }
+    Q_INVOKABLE void btnTestSqlClick() { ++sqlTests; }
+    int sqlTests = 0;
+};
+
+// Opened by the sequence editor (only "OCaller" handed over), the editor works on the template
+// window's sequence row, source columns (in their order in the source) and destination tables.
+TEST_P(MemoEditCatalogue, OpenedByTheSequenceEditorTakesItsHandOver)
+{
+    vx::DbConnection &db = repo();
+    db.exec("update Imp_Main set sStatus = 'Edit'");
+    db.exec("update Imp_Src_Fld set sFldName = 'CustName', sFldType = 'STRING', iFldPosInFile = 2, iVertual = 0 "
+            "where iFldCode = 11");
+    db.exec("update Imp_Src_Fld set sFldName = 'ID', sFldType = 'INTEGER', iFldPosInFile = 1, iVertual = 0 "
+            "where iFldCode = 12");
+    selectInList(tstest::kCode, tstest::kVer);
+    NoSessionWindow sessionWindow;
+    TConfigSession session(*dm, sessionWindow, mytEdit, QStringLiteral("EDITOR"));
+    session.iMainCode = tstest::kCode;
+    session.iVerNum = tstest::kVer;
+    session.OpenTemplate();
+    session.PrepareShow();
+    TemplateWindowStandIn templateWindow(session, *dm);
+    SequenceEditorStandIn sequenceEditor;
+    sequenceEditor.setProperty("Ofc_Config", QVariant::fromValue<QObject *>(&templateWindow));
+    sequenceEditor.setProperty("sDBFldName", "sSqlHeader");
+    sequenceEditor.setProperty("sPrefix", "Server-side Scripts");
+    sequenceEditor.setProperty("Open_type", int(mytEdit));
+
+    TWindowRegistry registry;
+    RegisterMappingWindows(registry);
+    window = qobject_cast<Tfc_MemoEdit *>(
+        registry.create("Tfc_MemoEdit", context, {{"OCaller", QVariant::fromValue<QObject *>(&sequenceEditor)}}));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_EQ(window->btnValidate->text(), "Insert Into");
+    EXPECT_EQ(window->ds_Imp_Cfg, &session.qry_Imp_Cfg());
+
+    prompter.answerNextInput(mrOk, "DEST");
+    prompter.closeNextMessage(TMessageBoxClose::Button);
+    window->btnValidate->click();
+    EXPECT_EQ(window->txtEditor->Text(),
+              "INSERT INTO DEST\r\n(\r\n  ID, CustName\r\n)\r\n(\r\nselect * from customers\r\n)\r\n");
+    EXPECT_EQ(prompter.shownTexts().last(), "The destination table \"Processing Rule\" was to _FALSE");
+    TQueryDataSet &tables = session.qry_Imp_Dest_Tbl();
+    ASSERT_EQ(tables.RecordCount(), 2);
+    for (tables.First(); !tables.Eof(); tables.Next())
+        EXPECT_EQ(tables.Text("sActionTrg"), "_FALSE");
+    delete window.data();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, MemoEditCatalogue,
+                         ::testing::Values(vxtest::Backend::Sqlite, vxtest::Backend::Postgres), vxtest::BackendName);
+
+} // namespace
+
+#include "test_fcMemoEdit.moc"

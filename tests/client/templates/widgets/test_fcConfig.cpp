@@ -96,6 +96,32 @@ TEST_P(TemplateWindowTest, XmlStagingTablesGoWithTheWindow)
     EXPECT_THROW(text("select count(*) from ORDERS_90_1"), std::exception);
 }
 
+// Shown for editing, the window gives the rule editor's engine the template's source formats and
+// global variables; shown for viewing it gives nothing.
+TEST_P(TemplateWindowTest, EditedTemplateGivesTheRuleEngineItsFormatsAndGlobalVariables)
+{
+    addFullTemplate(95, 1, "Formats", "Edit");
+    exec("update Imp_Src set sSrcDateFmt = 'yyyy-mm-dd', sSrcTimeFmt = 'hh:nn' where iMainCode = 95");
+    exec("update Imp_Main set sCustFld2 = 'REGION=North' where iMainCode = 95");
+    QPointer<Tfc_Config> window = openExisting(95, 1, mytEdit);
+    ASSERT_TRUE(window);
+    const TConfigSession::TExpressionObjects &given = window->Session().ExpressionObjects;
+    EXPECT_TRUE(given.bGiven);
+    EXPECT_EQ(given.sDateFormat, "yyyy-mm-dd");
+    EXPECT_EQ(given.sTimeFormat, "hh:nn");
+    EXPECT_EQ(given.sGlobalVar, "REGION=North");
+    window->close();
+    QTest::qWait(0);
+    ASSERT_FALSE(window);
+
+    window = openExisting(95, 1, mytView);
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->Session().ExpressionObjects.bGiven);
+    window->close();
+    QTest::qWait(0);
+    EXPECT_FALSE(window);
+}
+
 // The Source page's XML list: shown for the two XML source types (the element column and Edit
 // only for "XML-RS"), New adds an entry through the dialog, "Create Tables" stages the list in
 // the repository database, Delete drops the entry's table and removes the row.
