@@ -775,8 +775,8 @@ void Tfc_Config::wireCommands()
     wireDataMapping();
     notAvailable(btnFinalise, QStringLiteral("Tfc_Config (Finalise)"));
     notAvailable(btnSubmit, QStringLiteral("Tfc_Config (Submit)"));
-    notAvailable(btnExport, QStringLiteral("Tfc_Config (Export)"));
-    notAvailable(btnReport, QStringLiteral("Tfc_Config (Report)"));
+    // Export, Report, the SQL extraction and the CREATE TABLE scripts.
+    buildScriptCommands();
     for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{
              btnAddSerial, btnDeleteSerial, btnAddParallel, btnDeleteParallel, btnNextTemplate, btnRemoveSerial,
              btnParallelTemp, btnDelParallelTemplate})
