@@ -5,6 +5,7 @@
 // table and its destination columns. The model is read with the product's stored queries on the
 // master-data connection; the rows go into the template's edit buffer one by one, so that what
 // was added before a failure stays and is saved or discarded with the template.
+#include "common/ucRowSet.h"
 #include "common/vxDbConnection.h"
 
 #include <QString>

@@ -5,6 +5,7 @@
 // read from the template window's edit buffer, so the report shows edits not saved yet. Every
 // value is escaped for RTF before it is joined to the report's control words, and the password
 // of a connection string is left out: the document is made to be passed on.
+#include "common/ucRowSet.h"
 #include "common/vxDbConnection.h"
 
 #include <QString>

@@ -121,8 +121,9 @@ TEST_F(ScriptLayoutTest, OleDbScriptRunsInSqlite)
     EXPECT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
     const QString out = QString::fromUtf8(sqlite.readAllStandardOutput());
     EXPECT_TRUE(out.startsWith("1\n")) << out.toStdString();
+    // sqlite3 shows a bare keyword type in capitals.
     for (const char *column : {"|ID|Numeric(6)|", "|NAME|Text(40)|", "|STAMP|datetime|", "|RATE|Numeric(12,4)|",
-                               "|NOTES|Text|", "|PRICE|Numeric(10,2)|"})
+                               "|NOTES|TEXT|", "|PRICE|Numeric(10,2)|"})
         EXPECT_TRUE(out.contains(QLatin1String(column))) << column << "\n" << out.toStdString();
 }
 

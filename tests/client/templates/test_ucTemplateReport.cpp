@@ -17,7 +17,7 @@ using namespace sessiontest;
 
 namespace {
 
-bool Run(const QString &program, const QStringList &args, QByteArray *out = nullptr)
+bool RunProgram(const QString &program, const QStringList &args, QByteArray *out = nullptr)
 {
     QProcess p;
     p.start(program, args);
@@ -130,7 +130,7 @@ protected:
     QString convert(const QString &rtf, const QString &to)
     {
         const QString profile = QUrl::fromLocalFile(inst->root.path() + "/lo-profile").toString();
-        EXPECT_TRUE(Run("soffice", {"-env:UserInstallation=" + profile, "--headless", "--convert-to", to, "--outdir",
+        EXPECT_TRUE(RunProgram("soffice", {"-env:UserInstallation=" + profile, "--headless", "--convert-to", to, "--outdir",
                                     inst->root.path(), rtf}));
         return inst->root.path() + "/report." + to.section(':', 0, 0);
     }
@@ -199,7 +199,7 @@ TEST_P(TemplateReportTest, DocumentShowsTheTemplateAsTyped)
     const QString out = QStringLiteral(VX_TEST_OUTPUT_DIR "/template_report");
     QDir().mkpath(out);
     const QString tag = GetParam() == vxtest::Backend::Sqlite ? "sqlite" : "postgres";
-    EXPECT_TRUE(Run("pdftoppm", {"-png", "-r", "60", "-f", "1", "-l", "1", "-singlefile", pdf, out + "/report_" + tag}));
+    EXPECT_TRUE(RunProgram("pdftoppm", {"-png", "-r", "60", "-f", "1", "-l", "1", "-singlefile", pdf, out + "/report_" + tag}));
     QFile::remove(out + "/report_" + tag + ".rtf");
     QFile::copy(rtf, out + "/report_" + tag + ".rtf");
 }

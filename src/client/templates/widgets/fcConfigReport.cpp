@@ -50,9 +50,12 @@ QBoxLayout *LayoutHolding(QLayout *layout, QWidget *w)
 }
 
 // A file of the client's Reports folder, as "Reports\<name>" under the program folder reads here.
+// The separator is added also to a folder whose name holds a ".", which the path routine leaves
+// without one.
 QString ReportsFile(const Tdm_main *dm, const char *name)
 {
-    return platform::toLocalPath(NormalizePath(dm ? dm->sPath : QString()) + "Reports\\" + QLatin1String(name));
+    return platform::toLocalPath(AddTrailingBackslash(NormalizePath(dm ? dm->sPath : QString())) + "Reports\\" +
+                                 QLatin1String(name));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "client/common/widgets/fcbase.h"
 #include "client/shell/ucUserRights.h"
 #include "client/templates/widgets/fcGenMDM.h"
+#include "client/common/ucQueryDataSet.h"
 #include "client/common/widgets/CodeEditor.h"
 
 #include <QCheckBox>
