@@ -223,6 +223,25 @@ void TTemplateReport::ReportProcedures(const TRowSet &row, const char *parameter
     }
 }
 
+void TTemplateReport::ReportServerLines(const TRowSet &row, const QString &type)
+{
+    if (In(type, {"DB2", "SQL Server", "SQL Server Native", "Oracle"})) {
+        OReport->PrintText(T2(QStringLiteral("Database:"), row.Text(QStringLiteral("SDBSCHEMA"))));
+        OReport->PrintText(T2(QStringLiteral("User Name:"), row.Text(QStringLiteral("SDBUSERNAME"))));
+    }
+    // The escape doubles the backslash of an instance name, so the document shows one.
+    if (In(type, {"DB2", "SQL Server", "SQL Server Native"}) && Present(row.Text(QStringLiteral("SDBSERVER"))))
+        OReport->PrintText(T2(QStringLiteral("DB Server:"), row.Text(QStringLiteral("SDBSERVER"))));
+}
+
+void TTemplateReport::ReportDsnLines(const TRowSet &row, const QString &type)
+{
+    if (!In(type, {"ODBC", "BigQuery"}))
+        return;
+    OReport->PrintText(T2(QStringLiteral("DSN:"), row.Text(QStringLiteral("SDBSCHEMA"))));
+    OReport->PrintText(T2(QStringLiteral("User Name:"), row.Text(QStringLiteral("SDBUSERNAME"))));
+}
+
 void TTemplateReport::ReportSource()
 {
     TReport &r = *OReport;
@@ -233,19 +252,10 @@ void TTemplateReport::ReportSource()
     r.PrintHeading2(QStringLiteral("Source"));
     r.PrintText(T2(QStringLiteral("Type:"), type));
     const bool server = In(type, {"DB2", "SQL Server", "SQL Server Native", "Oracle"});
-    if (server) {
-        r.PrintText(T2(QStringLiteral("Database:"), text("SDBSCHEMA")));
-        r.PrintText(T2(QStringLiteral("User Name:"), text("SDBUSERNAME")));
-    }
-    // The escape doubles the backslash of an instance name, so the document shows one.
-    if (In(type, {"DB2", "SQL Server", "SQL Server Native"}) && Present(text("SDBSERVER")))
-        r.PrintText(T2(QStringLiteral("DB Server:"), text("SDBSERVER")));
+    ReportServerLines(s, type);
     if (type == QLatin1String("DB2") && Present(text("sDBConnStr")))
         r.PrintText(T2(QStringLiteral("Table Schema:"), text("sDBConnStr")));
-    if (In(type, {"ODBC", "BigQuery"})) {
-        r.PrintText(T2(QStringLiteral("DSN:"), text("SDBSCHEMA")));
-        r.PrintText(T2(QStringLiteral("User Name:"), text("SDBUSERNAME")));
-    }
+    ReportDsnLines(s, type);
     if (type == QLatin1String("Microsoft Access")) {
         r.PrintText(T2(QStringLiteral("Source Folder:"), view_.srcFolder));
         r.PrintText(T2(QStringLiteral("Database File:"), text("SDBSCHEMA")));
@@ -287,16 +297,8 @@ void TTemplateReport::ReportDestination()
     if (type == QLatin1String("DB2") && Present(text("sDBConnStr")))
         r.PrintText(T2(QStringLiteral("Table Schema:"), text("sDBConnStr")));
     const bool server = In(type, {"DB2", "SQL Server", "SQL Server Native", "Oracle"});
-    if (server) {
-        r.PrintText(T2(QStringLiteral("Database:"), text("SDBSCHEMA")));
-        r.PrintText(T2(QStringLiteral("User Name:"), text("SDBUSERNAME")));
-    }
-    if (In(type, {"DB2", "SQL Server", "SQL Server Native"}) && Present(text("SDBSERVER")))
-        r.PrintText(T2(QStringLiteral("DB Server:"), text("SDBSERVER")));
-    if (In(type, {"ODBC", "BigQuery"})) {
-        r.PrintText(T2(QStringLiteral("DSN:"), text("SDBSCHEMA")));
-        r.PrintText(T2(QStringLiteral("User Name:"), text("SDBUSERNAME")));
-    }
+    ReportServerLines(d, type);
+    ReportDsnLines(d, type);
     if (type == QLatin1String("Microsoft Access")) {
         r.PrintText(T2(QStringLiteral("Database File:"), text("SDBSCHEMA")));
         r.PrintText(T2(QStringLiteral("Destination Folder:"), view_.destFolder));

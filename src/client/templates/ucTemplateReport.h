@@ -55,6 +55,9 @@ private:
     void ReportDestTables(qint64 cfg);
     void ReportTableRules(qint64 cfg, qint64 tbl, const QString &tableName);
     void ReportProcedures(const TRowSet &row, const char *parameterNamesLabel);
+    // Database, user and server of the server kinds; DSN and user of ODBC and BigQuery.
+    void ReportServerLines(const TRowSet &row, const QString &type);
+    void ReportDsnLines(const TRowSet &row, const QString &type);
     void EndTemplateReport();
 
     TRowSet rows(const QString &sql, qint64 cfg = -1, qint64 tbl = -1);

@@ -14,6 +14,7 @@
 #include "client/shell/ucUserRights.h"
 #include "client/shell/widgets/MainCommands.h"
 #include "client/shell/widgets/WindowRegistry.h"
+#include "client/templates/ucColumnMapping.h"
 #include "client/templates/ucCreateTableScripts.h"
 #include "client/templates/ucSqlExtraction.h"
 #include "client/templates/ucTemplateReport.h"
@@ -23,6 +24,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>

@@ -4,6 +4,7 @@
 // repository window under its class name.
 #include "TemplateWindowTestSetup.h"
 #include "client/common/widgets/fcbase.h"
+#include "client/common/widgets/CodeEditor.h"
 #include "client/mapping/widgets/fcAcceptedTbl.h"
 
 namespace configcommandstest {
@@ -40,6 +41,25 @@ protected:
         exec("insert into Imp_Src_Fld (iFldCode, iCfgCode, iMainCode, iVerNum, sFldName, sFldType, iFldLen, iDecimals, "
              "iFldPosInFile) values (2, 9001, 90, 1, 'NAME', 'STRING', 40, 0, 2)");
         return openExisting(90, 1, mode);
+    }
+    // What the script window showed when it opened next: its caption, its text and whether its
+    // "Execute Scripts" button was shown; the window is saved as a picture when a name is given.
+    struct TScriptWindowSeen {
+        QString caption, script;
+        bool executeShown = true;
+    };
+    void answerScriptWindow(TScriptWindowSeen &seen, const QString &pictureName = QString())
+    {
+        vxtest::AnswerNextModal([&seen, pictureName](QWidget *dialog) {
+            auto *scripts = qobject_cast<Tfc_AcceptedTbl *>(dialog);
+            ASSERT_TRUE(scripts);
+            seen.caption = scripts->windowTitle();
+            seen.script = scripts->txtEditor->text();
+            seen.executeShown = scripts->btnCreateTable->isVisible();
+            if (!pictureName.isEmpty())
+                vxtest::SaveGrab(dialog, pictureName);
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        });
     }
     int exportLogRows()
     {

@@ -35,21 +35,13 @@ TEST_P(ExtractTest, FileDestinationInEditAndViewMode)
         window->ChangePage(Tfc_Config::pgDataMapping);
         window->Session().qry_Imp_Cfg().Last();
         prompter.answerNextQuestion(mrYes);
-        QString caption, script;
-        bool executeShown = true;
-        vxtest::AnswerNextModal([&](QWidget *dialog) {
-            auto *scripts = qobject_cast<Tfc_AcceptedTbl *>(dialog);
-            ASSERT_TRUE(scripts);
-            caption = scripts->windowTitle();
-            script = scripts->txtEditor->text();
-            executeShown = scripts->btnCreateTable->isVisible();
-            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
-        });
+        TScriptWindowSeen seen;
+        answerScriptWindow(seen);
         QTest::mouseClick(window->btnExportSQL, Qt::LeftButton);
         EXPECT_EQ(prompter.shown().back().text, "  Extract all SQL Statements?");
-        EXPECT_EQ(caption, "Extract Source SQL Statements");
-        EXPECT_FALSE(executeShown);
-        EXPECT_EQ(script, c.expected);
+        EXPECT_EQ(seen.caption, "Extract Source SQL Statements");
+        EXPECT_FALSE(seen.executeShown);
+        EXPECT_EQ(seen.script, c.expected);
         EXPECT_EQ(window->Session().qry_Imp_Cfg().RecNo(), 0) << "back on the first sequence";
         window->close();
         QTest::qWait(0);

@@ -61,23 +61,14 @@ TEST_P(ExportReportTest, DdlScriptsShowInTheScriptWindowWithoutItsExecuteButton)
     window->ChangePage(Tfc_Config::pgDataMapping);
     ASSERT_TRUE(window->GenerateCreateTableDDL12->isEnabled());
     prompter.answerNextInput(mrOk, "My Table");
-    QString caption, script;
-    bool executeShown = true;
-    vxtest::AnswerNextModal([&](QWidget *dialog) {
-        auto *scripts = qobject_cast<Tfc_AcceptedTbl *>(dialog);
-        ASSERT_TRUE(scripts);
-        caption = scripts->windowTitle();
-        script = scripts->txtEditor->text();
-        executeShown = scripts->btnCreateTable->isVisible();
-        vxtest::SaveGrab(dialog, picture("ddl_scripts"));
-        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
-    });
+    TScriptWindowSeen seen;
+    answerScriptWindow(seen, picture("ddl_scripts"));
     QTest::mouseClick(window->GenerateCreateTableDDL12, Qt::LeftButton);
     EXPECT_EQ(prompter.shown().back().text, "Table Name");
-    EXPECT_EQ(caption, "Table \"My_Table\" DDL Scripts");
-    EXPECT_FALSE(executeShown);
-    EXPECT_TRUE(script.startsWith("CREATE TABLE My_Table\n(\n\tID\t\t Numeric(6) , \n\tNAME\t\t Text(40) \n);"))
-        << script.toStdString();
+    EXPECT_EQ(seen.caption, "Table \"My_Table\" DDL Scripts");
+    EXPECT_FALSE(seen.executeShown);
+    EXPECT_TRUE(seen.script.startsWith("CREATE TABLE My_Table\n(\n\tID\t\t Numeric(6) , \n\tNAME\t\t Text(40) \n);"))
+        << seen.script.toStdString();
     EXPECT_EQ(window->CreateTableAsSource("Copy Of"), "CREATE TABLE Copy_Of\r\n(\r\n\tID\t\t Numeric(6) , \r\n"
                                                       "\tNAME\t\t Text(40) \r\n);\r\n\r\n");
 }
