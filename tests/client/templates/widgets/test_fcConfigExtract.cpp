@@ -1,10 +1,13 @@
 // The template window's " Extract all Source and Destination scripts " with the real script
 // window, over client installations (SQLite and the PostgreSQL test server).
 #include "ConfigCommandsTestSetup.h"
+
+#include <QToolButton>
 #include "client/common/widgets/CodeEditor.h"
 
 using namespace vx::client;
 using configcommandstest::ExportReportTest;
+using vxtest::Backend;
 
 namespace {
 
@@ -43,6 +46,9 @@ TEST_P(ExtractTest, FileDestinationInEditAndViewMode)
         EXPECT_FALSE(seen.executeShown);
         EXPECT_EQ(seen.script, c.expected);
         EXPECT_EQ(window->Session().qry_Imp_Cfg().RecNo(), 0) << "back on the first sequence";
+        // Nothing is kept of the open window.
+        if (window->Session().HasUnsavedWork())
+            prompter.answerNextQuestion(mrNo);
         window->close();
         QTest::qWait(0);
     }

@@ -9,6 +9,7 @@
 #include "client/shell/ucUserRights.h"
 #include "client/templates/widgets/fcGenMDM.h"
 #include "client/common/ucQueryDataSet.h"
+#include "client/common/widgets/MyDBGrid.h"
 #include "client/common/widgets/CodeEditor.h"
 
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 
 using namespace vx::client;
 using configcommandstest::ExportReportTest;
+using vxtest::Backend;
 
 namespace {
 
