@@ -43,12 +43,12 @@ Tfc_GenMDM::Tfc_GenMDM(const TShellContext &context, QWidget *parent) : Tfc_base
                 rdImportClick();
         });
     }
-    rdParties->setChecked(true);
     column->addWidget(rdImport);
     chCreateTable = new QCheckBox(rdImport);
     chCreateTable->setObjectName(QStringLiteral("chCreateTable"));
     column->addWidget(chCreateTable);
-    chCreateTable->setVisible(false);
+    // Parties are chosen at start: the check box is hidden.
+    rdParties->setChecked(true);
     btnGenerate = new QPushButton(QStringLiteral("Import"), BottomPanelBase);
     btnGenerate->setObjectName(QStringLiteral("btnGenerate"));
     btnGenerate->setAutoDefault(false);
