@@ -3,6 +3,7 @@
 #include "TemplateDialogs.h"
 #include "fcAddEditXML.h"
 #include "fcCfg.h"
+#include "fcGenMDM.h"
 #include "fcConfig.h"
 #include "fcSourceSQL.h"
 #include "fcSrcFields.h"
@@ -41,6 +42,10 @@ void RegisterTemplateWindows(TWindowRegistry &registry)
     // The source columns window, opened by the Data Mapping page and the destination tables window.
     registry.registerWindow(QStringLiteral("Tfc_SrcFields"), [](const TShellContext &context, QWidget *parent) {
         return static_cast<QWidget *>(new Tfc_SrcFields(context, parent));
+    });
+    // The import from Corvane, opened by the Data Mapping page with "Ofc_Config" and "SDBTYPE".
+    registry.registerWindow(QStringLiteral("Tfc_GenMDM"), [](const TShellContext &context, QWidget *parent) {
+        return static_cast<QWidget *>(new Tfc_GenMDM(context, parent));
     });
 }
 

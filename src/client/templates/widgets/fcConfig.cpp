@@ -822,8 +822,8 @@ void Tfc_Config::wireCommands()
     wireDataMapping();
     // Finalise, Submit and the template links.
     wireSubmission();
-    notAvailable(btnExport, QStringLiteral("Tfc_Config (Export)"));
-    notAvailable(btnReport, QStringLiteral("Tfc_Config (Report)"));
+    // Export, Report, the SQL extraction and the CREATE TABLE scripts.
+    buildScriptCommands();
     connect(btnNotes, &QPushButton::clicked, this, [this] {
         if (!session_)
             return;

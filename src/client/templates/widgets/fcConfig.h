@@ -41,6 +41,7 @@ class TFieldControls;
 class TMyDBGrid;
 class TQueryDataSet;
 class TTemplateEditorLink;
+struct TTemplateReportView;
 class Tfc_FindRecord;
 class TWindowRegistry;
 
@@ -255,6 +256,30 @@ public:
         *miEnableAll, *miDisableAll;
     QAction *miFilePath, *miDefaultValue, *miMappingRule, *miGetHeader, *miGenHeaderRow;
 
+    // ---- export, SQL extraction, report and CREATE TABLE scripts ----------------------------
+    // " Extract all Source and Destination scripts " (Data Mapping page) and "Generate DDL
+    // Scripts" (the source columns' button and menu item).
+    QToolButton *btnExportSQL = nullptr, *GenerateCreateTableDDL12 = nullptr;
+    QAction *GenerateCreateTableDDL1 = nullptr;
+    // Brings a window made only for the export into its loaded state without showing it.
+    void PrepareExport();
+    // "Export": the right, the repository file, the repository window with this window as
+    // caller, and the template action "Export".
+    void btnExportClick();
+    // Every sequence's source SQL (and server-side scripts) in the script window.
+    void btnExportSQLClick();
+    // "Report": the RTF template report behind the wait form.
+    void btnReportClick();
+    // "Generate DDL Scripts": the CREATE TABLE script of the current sequence's source columns.
+    void GenerateCreateTableDDL1Click();
+    // The script for the destination table dialog's copy method; empty, after the error box,
+    // without source columns.
+    QString CreateTableAsSource(const QString &pi_sTableName);
+    void AddCreateTableLog(bool pi_bSouce, const QString &pi_sTableName);
+    // The file dialogs of Export (an open dialog) and Report (a save dialog); tests answer them.
+    std::function<QString()> chooseExportFile;
+    std::function<QString(const QString &proposedName)> chooseReportFile;
+
     // ---- hooks (the program's own unless a test replaces them) ------------------------------
     // Opens the selection dialog on the processing servers; returns the first column chosen
     // ("0" for "Clear", empty for nothing).
@@ -366,6 +391,11 @@ private:
     QWidget *buildXmlListPanel(QWidget *page);
     void bindXmlList();
     void ShowXmlList();
+
+    // The export, extraction, report and DDL commands' buttons and menu item, and their wiring.
+    void buildScriptCommands();
+    // What the report prints from the window's boxes and lists.
+    TTemplateReportView reportView() const;
 
     TShellContext context_;
     TFieldControls *links_;

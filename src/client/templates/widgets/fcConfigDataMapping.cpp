@@ -288,6 +288,11 @@ void Tfc_Config::applySequenceRules(const TCommandRuleState &r)
     apply(pnlDestFiles, r.destFilesPanel);
     apply(btnPathmere, r.importPathmere);
     apply(btnCorvane, r.importCorvane);
+    // "Generate DDL Scripts" follows the source-column tools.
+    if (GenerateCreateTableDDL12) {
+        apply(GenerateCreateTableDDL12, r.generateDdl);
+        applyItem(GenerateCreateTableDDL1, r.generateDdl);
+    }
     apply(btnMapColumn, r.mapColumn);
     apply(btnMapAll, r.mapAllColumns);
     apply(btnNewVirtualSrc, r.newVirtualSrcColumn);
@@ -457,7 +462,7 @@ void Tfc_Config::wireDataMapping()
                          "Pathmere.\r\n\r\nDo you want to continue?") != mrYes)
             return;
         showOtherWindow(QStringLiteral("Tfc_GenMDM"), QString(),
-                        {{QStringLiteral("sDestDBType"), session_->qry_IMP_DEST().Text(QStringLiteral("SDBTYPE"))}});
+                        {{QStringLiteral("SDBTYPE"), session_->qry_IMP_DEST().Text(QStringLiteral("SDBTYPE"))}});
         set_buttons();
         SetGrids();
     });

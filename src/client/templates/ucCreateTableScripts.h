@@ -1,0 +1,51 @@
+#pragma once
+// CREATE TABLE scripts for the destination database from the source columns of a processing
+// sequence: each column's suite type translated into a column type of the destination's
+// database type, the script laid out for the script window, and the template log entry written
+// after the script window ran a generated script.
+#include <QStringList>
+#include <QVariant>
+
+namespace vx::client {
+
+class TConfigSession;
+class TQueryDataSet;
+
+// The type text of one column for the destination type (" Numeric(12,2) ", " Varchar2(10) ",
+// ...; empty for a type the table does not know). Length and decimals are read as whole-number
+// text; a NULL gives an empty text; a length "0" becomes 6 for INTEGER, 28 for AUTO_INC and 10
+// for STRING. Comparisons are exact and case-sensitive.
+QString TransFldType(const QString &pi_sTargetDBType, const QString &sFldType, const QVariant &iFldLen,
+                     const QVariant &iDecimals);
+
+// The script lines for the table from every row of the data set in its present order (its
+// cursor is not moved): "CREATE TABLE <name>", "(", one line per column (tab, name, two tabs,
+// type text, ", " except after the last), ")" + terminator and an empty line.
+void CreateTableScripts(QStringList &pi_lstLines, const QString &pi_sTableName, TQueryDataSet &pi_DataSet,
+                        const QString &pi_sTermChar, const QString &pi_sTargetDBType);
+
+// The template window's two users of the script: the "Generate DDL Scripts" command and the
+// destination table dialog's copy method.
+class TCreateTableScripts {
+public:
+    explicit TCreateTableScripts(TConfigSession &session) : session_(session) {}
+
+    // The table name as the scripts use it: every blank replaced by "_".
+    static QString TableName(const QString &typed);
+    // 'Table "<name>" DDL Scripts'.
+    static QString Caption(const QString &tableName);
+    // True when the current sequence has source columns.
+    bool HasSourceColumns();
+    // The script lines for the current sequence's source columns, typed for the destination.
+    QStringList Lines(const QString &tableName);
+    // The script as one text, each line followed by CR LF; without source columns the error box
+    // "Source columns are not available, please add source query! " and an empty text.
+    QString CreateTableAsSource(const QString &pi_sTableName);
+    // "Create table in source DB" or "Create table in destination DB" in the template log.
+    void AddCreateTableLog(bool pi_bSouce, const QString &pi_sTableName);
+
+private:
+    TConfigSession &session_;
+};
+
+} // namespace vx::client
