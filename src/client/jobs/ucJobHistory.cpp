@@ -2,7 +2,6 @@
 
 #include "client/common/ucQueryDataSet.h"
 #include "client/foundation/dmMain.h"
-#include "client/foundation/ucExportToFile.h"
 #include "client/foundation/ucRecordFilters.h"
 #include "client/shell/ucMainState.h"
 #include "client/shell/ucScheduledJobs.h"
@@ -273,11 +272,6 @@ QString TJobHistory::DeleteQuestion(int selectedCount) const
     if (selectedCount >= 2)
         return QStringLiteral("Delete selected jobs?");
     return dm_.Get_Message(14, "Job ID [" + DataSet().Text(QStringLiteral("IJOBCODE")) + "]");
-}
-
-bool TJobHistory::ExportToFile(TExportGrid &grid, const QString &fileName)
-{
-    return ExportGridAsCsv(grid, fileName, dm_.Get_Message(13, fileName));
 }
 
 QString TJobHistory::StatusColour(const QString &sStatus) const

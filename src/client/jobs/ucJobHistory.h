@@ -17,7 +17,6 @@ namespace vx::client {
 class Tdm_main;
 class TMainState;
 class TQueryDataSet;
-class TExportGrid;
 
 enum class THistoryKind { Immediate, Scheduled };
 
@@ -71,9 +70,6 @@ public:
     // The question before deleting: message 14 for one run, "Delete selected jobs?" for more.
     QString DeleteQuestion(int selectedCount) const;
 
-    // Writes the list's grid comma separated with double quotes, after question 13 when the
-    // file exists. True when written.
-    bool ExportToFile(TExportGrid &grid, const QString &fileName);
 
     // Colour of a row's text by its status (#RRGGBB), and the icon of its link kind (31 main
     // job, 32 serial follower, 33 parallel member).

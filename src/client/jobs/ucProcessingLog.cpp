@@ -4,7 +4,6 @@
 #include "client/common/ucQueryDataSet.h"
 #include "client/common/ucSecurity.h"
 #include "client/foundation/dmMain.h"
-#include "client/foundation/ucExportToFile.h"
 #include "client/shell/ucMainState.h"
 #include "client/shell/ucTemplateList.h"
 #include "client/shell/ucUserRights.h"
@@ -131,11 +130,6 @@ bool TProcessingLog::Purge()
     activity_->Close();
     activity_->Open();
     return true;
-}
-
-bool TProcessingLog::ExportToFile(TExportGrid &grid, const QString &fileName)
-{
-    return ExportGridAsCsv(grid, fileName, dm_.Get_Message(13, fileName));
 }
 
 QString TProcessingLog::ActivityTextColour(const QString &sActivity, bool highlighted)

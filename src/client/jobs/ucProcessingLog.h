@@ -12,7 +12,6 @@ class Tdm_main;
 class TMainState;
 class TSecurity;
 class TQueryDataSet;
-class TExportGrid;
 
 class TProcessingLog {
 public:
@@ -44,7 +43,6 @@ public:
     // 79; the security log notes the number of rows the list held. True when purged.
     bool Purge();
 
-    bool ExportToFile(TExportGrid &grid, const QString &fileName);
 
     // Row colours of the activity list (#RRGGBB): text by activity, background by selection.
     static QString ActivityTextColour(const QString &sActivity, bool highlighted);

@@ -1,5 +1,8 @@
 #include "fcSystemMonitor.h"
 
+#include "fcInternalLog.h"
+#include "client/jobs/ucRunViews.h"
+
 #include "client/common/ucPrompter.h"
 #include "client/common/widgets/GridServices.h"
 #include "client/common/widgets/MyDBGrid.h"
@@ -202,6 +205,8 @@ Tfc_SystemMonitor::Tfc_SystemMonitor(const TShellContext &context, QWidget *pare
     miDestRejected = mnuDestination->addAction(QStringLiteral("Rejected "));
     miOutputFiles = mnuDestination->addAction(QStringLiteral("Output Files"));
     miDBErrors = mnuDestination->addAction(QStringLiteral("Database Errors"));
+    connect(miJobLog, &QAction::triggered, this, [this] { openInternalLog(false); });
+    connect(miSequenceLog, &QAction::triggered, this, [this] { openInternalLog(true); });
     connect(miSrcRejected, &QAction::triggered, this,
             [this] { openView(QStringLiteral("Tfc_Rejected"), QStringLiteral("Source Rejected Records")); });
     connect(miParameters, &QAction::triggered, this,
@@ -482,6 +487,29 @@ void Tfc_SystemMonitor::openView(const QString &className, const QString &captio
     withTimerStopped([&] {
         ShowRegisteredWindow(*registry_, context_, className, caption,
                              monitor_ ? monitor_->Reference().ToHandOver() : run_.ToHandOver(), this);
+    });
+}
+
+void Tfc_SystemMonitor::openInternalLog(bool sequence)
+{
+    // Only a completed run has a record log to show.
+    if (!monitor_ || !TRunViews::InternalLogAvailable(edtStatus->text()))
+        return;
+    withTimerStopped([&] {
+        TQueryDataSet &counts = monitor_->SourceCounts();
+        const bool onSequence = sequence && counts.Active() && !counts.Eof();
+        const qint64 iCfgCode = onSequence ? counts.Integer(QStringLiteral("ICFGCODE")) : 0;
+        const QString iCfgSeq = onSequence ? counts.Text(QStringLiteral("ICFGSEQ")) : QString();
+        auto *log = new Tfc_InternalLog(context_, this);
+        log->setAttribute(Qt::WA_DeleteOnClose);
+        try {
+            log->Open(monitor_->Reference(), iCfgCode, iCfgSeq);
+        } catch (const std::exception &) {
+            delete log;
+            DisplayInformationBox(QStringLiteral("Internal Job Log is not available!"));
+            return;
+        }
+        log->exec();
     });
 }
 

@@ -72,6 +72,9 @@ private:
     void arrangeGrids();
     void leaveWithRefreshedCaller();
     void openView(const QString &className, const QString &caption);
+    // "View Job Log ..." and "View Sequence Log ...": the record log of the run or of the
+    // current sequence, for a completed run.
+    void openInternalLog(bool sequence);
     // Asks the catalogue's question and, after "Yes", writes; an error is shown.
     void askAndWrite(int message, const std::function<void()> &write);
     void withTimerStopped(const std::function<void()> &work);
