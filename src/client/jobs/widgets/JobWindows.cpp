@@ -6,6 +6,7 @@
 #include "fcJobSrcParams.h"
 #include "fcRunViews.h"
 #include "fcSystem_log.h"
+#include "fc_Progress.h"
 #include "fcSchedule.h"
 #include "fcSystemMonitor.h"
 
@@ -51,6 +52,9 @@ void RegisterJobWindows(TWindowRegistry &registry)
     });
     registry.registerWindow(QStringLiteral("Tfc_System_log"), [](const TShellContext &context, QWidget *parent) -> QWidget * {
         return new Tfc_System_log(context, parent);
+    });
+    registry.registerWindow(QStringLiteral("TfcProgress"), [](const TShellContext &context, QWidget *parent) -> QWidget * {
+        return new TfcProgress(context, parent);
     });
 }
 

@@ -9,6 +9,7 @@
 #include "client/foundation/widgets/MyDBGridPrintSource.h"
 #include "client/foundation/widgets/fcPleaseWait.h"
 #include "client/jobs/ucJobDetailsReport.h"
+#include "client/jobs/ucReports.h"
 #include "client/jobs/ucRunViews.h"
 #include "client/shell/ucMainState.h"
 #include "client/shell/widgets/AdminWindowParts.h"
@@ -524,9 +525,7 @@ void Tfc_SystemMonitor::openInternalLog(bool sequence)
 
 QString Tfc_SystemMonitor::reportsFolder() const
 {
-    if (context_.state && !context_.state->sReportingPath.isEmpty())
-        return context_.state->sReportingPath;
-    return AddTrailingBackslash(QFileInfo(context_.dm->sPath).path()) + QStringLiteral("Reports/");
+    return TucReports::ReportsFolder(context_.state ? context_.state->sReportingPath : QString(), context_.dm->sPath);
 }
 
 void Tfc_SystemMonitor::btnWordClick(const QString &fileName)
