@@ -10,19 +10,22 @@ namespace vx::platform {
 namespace {
 
 const QString kBody = QStringLiteral("word/document.xml");
-const QString kW = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
 
 bool IsWordChar(QChar c)
 {
     return c.isLetterOrNumber() || c == u'_';
 }
 
-// Every element of the local name below `root`, in document order.
+// The package is read without namespace processing, so that every declaration of the part is
+// written back as it was (Word checks the prefixes its "Ignorable" list names); element names
+// carry their "w:" prefix.
+// Every element of the name below `root`, in document order.
 QList<QDomElement> Elements(const QDomNode &root, const QString &localName)
 {
     QList<QDomElement> out;
-    const QDomNodeList list = root.toElement().isNull() ? root.toDocument().elementsByTagNameNS(kW, localName)
-                                                        : root.toElement().elementsByTagNameNS(kW, localName);
+    const QString name = "w:" + localName;
+    const QDomNodeList list = root.toElement().isNull() ? root.toDocument().elementsByTagName(name)
+                                                        : root.toElement().elementsByTagName(name);
     for (int i = 0; i < list.size(); ++i)
         out << list.at(i).toElement();
     return out;
@@ -31,7 +34,7 @@ QList<QDomElement> Elements(const QDomNode &root, const QString &localName)
 QDomElement Ancestor(QDomNode node, const QString &localName)
 {
     for (node = node.parentNode(); !node.isNull(); node = node.parentNode())
-        if (node.isElement() && node.localName() == localName && node.namespaceURI() == kW)
+        if (node.isElement() && node.toElement().tagName() == "w:" + localName)
             return node.toElement();
     return {};
 }
@@ -51,14 +54,14 @@ TDocxDocument::TDocxDocument(const QString &templateFile)
         entries_.insert(name, part.readAll());
         order_ << name;
     }
-    if (!entries_.contains(kBody) || !document_.setContent(entries_.value(kBody), true))
+    if (!entries_.contains(kBody) || !document_.setContent(entries_.value(kBody), false))
         throw EInOutError("The document template " + templateFile + " is not a Word document");
 }
 
 bool TDocxDocument::HasBookmark(const QString &name) const
 {
     for (const QDomElement &b : Elements(document_, QStringLiteral("bookmarkStart")))
-        if (b.attributeNS(kW, QStringLiteral("name")) == name)
+        if (b.attribute(QStringLiteral("w:name")) == name)
             return true;
     return false;
 }
@@ -66,7 +69,7 @@ bool TDocxDocument::HasBookmark(const QString &name) const
 QDomElement TDocxDocument::bookmarkRow(const QString &name) const
 {
     for (const QDomElement &b : Elements(document_, QStringLiteral("bookmarkStart")))
-        if (b.attributeNS(kW, QStringLiteral("name")) == name) {
+        if (b.attribute(QStringLiteral("w:name")) == name) {
             const QDomElement row = Ancestor(b, QStringLiteral("tr"));
             if (row.isNull())
                 throw EVxError("The bookmark " + name + " is not in a table row");
@@ -81,31 +84,31 @@ void TDocxDocument::AddTableRow(const QString &bookmark, const QStringList &valu
     const QDomElement model = bookmarkRow(bookmark);
     if (after.isNull())
         after = model;
-    QDomElement row = document_.createElementNS(kW, QStringLiteral("w:tr"));
+    QDomElement row = document_.createElement(QStringLiteral("w:tr"));
     const QDomElement trPr = model.firstChildElement(QStringLiteral("w:trPr"));
     if (!trPr.isNull())
         row.appendChild(trPr.cloneNode(true));
     int i = 0;
     for (QDomElement tc = model.firstChildElement(QStringLiteral("w:tc")); !tc.isNull();
          tc = tc.nextSiblingElement(QStringLiteral("w:tc")), ++i) {
-        QDomElement cell = document_.createElementNS(kW, QStringLiteral("w:tc"));
+        QDomElement cell = document_.createElement(QStringLiteral("w:tc"));
         const QDomElement tcPr = tc.firstChildElement(QStringLiteral("w:tcPr"));
         if (!tcPr.isNull())
             cell.appendChild(tcPr.cloneNode(true));
-        QDomElement p = document_.createElementNS(kW, QStringLiteral("w:p"));
+        QDomElement p = document_.createElement(QStringLiteral("w:p"));
         const QDomElement modelP = tc.firstChildElement(QStringLiteral("w:p"));
         const QDomElement pPr = modelP.firstChildElement(QStringLiteral("w:pPr"));
         if (!pPr.isNull())
             p.appendChild(pPr.cloneNode(true));
         if (i < values.size() && !values[i].isEmpty()) {
-            QDomElement r = document_.createElementNS(kW, QStringLiteral("w:r"));
+            QDomElement r = document_.createElement(QStringLiteral("w:r"));
             const QList<QDomElement> runs = Elements(modelP, QStringLiteral("r"));
             if (!runs.isEmpty()) {
                 const QDomElement rPr = runs.first().firstChildElement(QStringLiteral("w:rPr"));
                 if (!rPr.isNull())
                     r.appendChild(rPr.cloneNode(true));
             }
-            QDomElement t = document_.createElementNS(kW, QStringLiteral("w:t"));
+            QDomElement t = document_.createElement(QStringLiteral("w:t"));
             t.setAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
             t.appendChild(document_.createTextNode(values[i]));
             r.appendChild(t);

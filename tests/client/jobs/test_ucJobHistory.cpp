@@ -28,6 +28,8 @@ protected:
     }
     TJobHistory &open(THistoryKind kind = THistoryKind::Immediate)
     {
+        if (history)
+            history->Close();
         history = std::make_unique<TJobHistory>(*dm, state, kind);
         history->Open();
         return *history;
@@ -95,6 +97,7 @@ protected:
 
 TEST_P(JobHistoryTest, ListsTheUsersFinishedRunsNewestFirst)
 {
+    const QString shared = dm->qry_Sys_Jobs_Jnl->SQL();
     const int level = dm->_iclass_level.toInt();
     addTemplate(2, 1, "Secret orders", "Ready");
     exec(QString("update Imp_Main set iclass_level = %1 where iMainCode = 2").arg(level + 1));
@@ -135,7 +138,7 @@ TEST_P(JobHistoryTest, ListsTheUsersFinishedRunsNewestFirst)
     EXPECT_FALSE(history->Buttons().deleteAllShown);
     EXPECT_EQ(history->StatusColour("Error"), "#FF5B5B");
     history->Close();
-    EXPECT_EQ(history->DataSet().SQL(), dm->qry_Sys_Jobs_Jnl->SQL());
+    EXPECT_EQ(dm->qry_Sys_Jobs_Jnl->SQL(), shared) << "the shared statement back as it was";
 }
 
 TEST_P(JobHistoryTest, OneTemplateViewAndTheRightToDelete)

@@ -1,8 +1,9 @@
 #include "fcInternalLog.h"
 
+#include "JobListGrid.h"
+
 #include "client/common/ucPrompter.h"
 #include "client/common/ucQueryDataSet.h"
-#include "client/common/widgets/ClientLook.h"
 #include "client/common/widgets/MyDBGrid.h"
 #include "client/foundation/dmMain.h"
 #include "client/foundation/ucWaitWork.h"
@@ -28,12 +29,7 @@ Tfc_InternalLog::Tfc_InternalLog(const TShellContext &context, QWidget *parent)
     grpbx = new QGroupBox(clientArea());
     grpbx->setObjectName(QStringLiteral("grpbx"));
     auto *inner = new QVBoxLayout(grpbx);
-    dbgrdSource = new TMyDBGrid(grpbx);
-    dbgrdSource->setObjectName(QStringLiteral("dbgrdSource"));
-    dbgrdSource->SetFixedColor(ClientLook().FirstSchemGridTopColor());
-    dbgrdSource->SetTitleFontColor(ClientLook().FirstSchemGridFontColor());
-    dbgrdSource->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dbgrdSource->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dbgrdSource = CreateJobListGrid(grpbx, "dbgrdSource");
     dbgrdSource->setContextMenuPolicy(Qt::CustomContextMenu);
     dbgrdSource->installEventFilter(this);
     inner->addWidget(dbgrdSource);

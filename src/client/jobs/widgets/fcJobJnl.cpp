@@ -1,8 +1,9 @@
 #include "fcJobJnl.h"
 
+#include "JobListGrid.h"
+
 #include "client/common/ucPrompter.h"
 #include "client/common/ucQueryDataSet.h"
-#include "client/common/widgets/ClientLook.h"
 #include "client/common/widgets/GridServices.h"
 #include "client/common/widgets/MyDBGrid.h"
 #include "client/foundation/dmMain.h"
@@ -36,14 +37,7 @@ TJobHistoryWindow::TJobHistoryWindow(const TShellContext &context, THistoryKind 
     layout->setContentsMargins(0, 0, 0, 0);
     auto *listSide = new QVBoxLayout;
     listSide->setContentsMargins(4, 4, 4, 4);
-    dbgrdSource = new TMyDBGrid(clientArea());
-    dbgrdSource->setObjectName(QStringLiteral("dbgrdSource"));
-    dbgrdSource->SetTopColor(ClientLook().FirstSchemGridTopColor());
-    dbgrdSource->SetBottomColor(ClientLook().FirstSchemGridTopColor());
-    dbgrdSource->SetFixedColor(ClientLook().FirstSchemGridTopColor());
-    dbgrdSource->SetTitleFontColor(ClientLook().FirstSchemGridFontColor());
-    dbgrdSource->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dbgrdSource->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dbgrdSource = CreateJobListGrid(clientArea(), "dbgrdSource");
     dbgrdSource->setSelectionMode(QAbstractItemView::ExtendedSelection);
     InstallJobListPainter(dbgrdSource);
     searchBar = new TGridSearchBar(dbgrdSource, clientArea());

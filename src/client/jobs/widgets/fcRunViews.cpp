@@ -1,8 +1,9 @@
 #include "fcRunViews.h"
 
+#include "JobListGrid.h"
+
 #include "client/common/ucGridServices.h"
 #include "client/common/ucQueryDataSet.h"
-#include "client/common/widgets/ClientLook.h"
 #include "client/common/widgets/GridServices.h"
 #include "client/common/widgets/MyDBGrid.h"
 #include "client/foundation/dmMain.h"
@@ -28,17 +29,10 @@ TRunViewWindow::TRunViewWindow(const TShellContext &context, TRunView view, QWid
 
     auto *column = new QVBoxLayout(clientArea());
     column->setContentsMargins(6, 6, 6, 6);
-    grid = new TMyDBGrid(clientArea());
-    grid->setObjectName(QStringLiteral("dbgList"));
-    grid->SetTopColor(ClientLook().FirstSchemGridTopColor());
-    grid->SetBottomColor(ClientLook().FirstSchemGridTopColor());
-    grid->SetFixedColor(ClientLook().FirstSchemGridTopColor());
-    grid->SetTitleFontColor(ClientLook().FirstSchemGridFontColor());
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid = CreateJobListGrid(clientArea(), "dbgList");
     // The database errors are read cell by cell; the other lists by row.
     grid->setSelectionBehavior(view == TRunView::DatabaseErrors ? QAbstractItemView::SelectItems
                                                                 : QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
     column->addWidget(grid, 1);
     auto *buttons = new QHBoxLayout;
     btnExport = new QPushButton(view == TRunView::Outbound ? QStringLiteral("Export") : QStringLiteral("Export List"),

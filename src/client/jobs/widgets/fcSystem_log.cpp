@@ -1,7 +1,8 @@
 #include "fcSystem_log.h"
 
+#include "JobListGrid.h"
+
 #include "client/common/ucQueryDataSet.h"
-#include "client/common/widgets/ClientLook.h"
 #include "client/common/widgets/GridDrawing.h"
 #include "client/common/widgets/GridServices.h"
 #include "client/common/widgets/MyDBGrid.h"
@@ -30,20 +31,6 @@ const std::vector<TGridColumnInfo> kActivityColumns{
     {"SACTIVITY", "Action", 100},       {"SPROCSVR", "Computer Name", 130}};
 const std::vector<TGridColumnInfo> kMessageColumns{{"DTDATETIME", "Date Time", 150}, {"SMSG", "Message", 700}};
 
-TMyDBGrid *LogGrid(QWidget *parent, const char *name)
-{
-    auto *grid = new TMyDBGrid(parent);
-    grid->setObjectName(QString::fromLatin1(name));
-    grid->SetTopColor(ClientLook().FirstSchemGridTopColor());
-    grid->SetBottomColor(ClientLook().FirstSchemGridTopColor());
-    grid->SetFixedColor(ClientLook().FirstSchemGridTopColor());
-    grid->SetTitleFontColor(ClientLook().FirstSchemGridFontColor());
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    return grid;
-}
-
 } // namespace
 
 Tfc_System_log::Tfc_System_log(const TShellContext &context, QWidget *parent)
@@ -56,7 +43,7 @@ Tfc_System_log::Tfc_System_log(const TShellContext &context, QWidget *parent)
 
     auto *column = new QVBoxLayout(clientArea());
     column->setContentsMargins(6, 6, 6, 6);
-    dbgJobLog = LogGrid(clientArea(), "dbgJobLog");
+    dbgJobLog = CreateJobListGrid(clientArea(), "dbgJobLog");
     searchBar = new TGridSearchBar(dbgJobLog, clientArea());
     column->addWidget(searchBar);
     column->addWidget(dbgJobLog, 3);
@@ -64,7 +51,7 @@ Tfc_System_log::Tfc_System_log(const TShellContext &context, QWidget *parent)
     gbAllErrs = new QGroupBox(QStringLiteral(" Processing Messages "), clientArea());
     gbAllErrs->setObjectName(QStringLiteral("gbAllErrs"));
     auto *all = new QVBoxLayout(gbAllErrs);
-    dbgErrors = LogGrid(gbAllErrs, "dbgErrors");
+    dbgErrors = CreateJobListGrid(gbAllErrs, "dbgErrors");
     all->addWidget(dbgErrors);
     column->addWidget(gbAllErrs, 2);
     gbLastErr = new QGroupBox(QStringLiteral(" Last Processing Message "), clientArea());

@@ -3,6 +3,7 @@
 // deleted behind the wait form, a failing deletion shown, the export read back by Python's csv
 // module; the views' captions and export button; the parameters grid; the record log and its
 // export; the processing log in both modes. Pictures in <build>/test-output/client_job_queue_window.
+#include "DocxPython.h"
 #include "PythonCsv.h"
 #include "ScheduleFixture.h"
 #include "WidgetTestSupport.h"
@@ -13,6 +14,8 @@
 #include "client/jobs/widgets/fcJobSrcParams.h"
 #include "client/jobs/widgets/fcRunViews.h"
 #include "client/jobs/widgets/fcSystem_log.h"
+#include "client/jobs/widgets/fc_Progress.h"
+#include "platform/vxDesktop.h"
 #include "client/shell/ucUserRights.h"
 #include "client/shell/widgets/WindowRegistry.h"
 
@@ -223,4 +226,44 @@ TEST_P(JobHistoryWindowsTest, ProcessingLogInBothModes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, JobHistoryWindowsTest, testing::Values(Backend::Sqlite, Backend::Postgres),
+                         vxtest::BackendName);
+
+namespace {
+
+// The progress window of the summary report, run for a journaled run with the shipped files:
+// the document lands in the user's documents folder and goes to the desktop's opener.
+class SummaryProgressTest : public JobHistoryWindowsTest {};
+
+} // namespace
+
+TEST_P(SummaryProgressTest, WritesTheRunsDocumentAndOpensIt)
+{
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    QStringList opened;
+    const platform::DesktopOpener previous = platform::SetDesktopOpener([&](const QString &t) { opened << t; });
+    state.sReportingPath = QStringLiteral(VX_REPORTS_DIR "/");
+
+    auto *idle = new TfcProgress(context);
+    idle->bPrinting = true;  // shown only for its picture
+    show(idle);
+    vxtest::SaveGrab(idle, "summary_progress_" + backend());
+    idle->close();
+
+    auto *w = new TfcProgress(context);
+    windows.emplace_back(w);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    ApplyHandOver(w, {{"iJobCode", 101}, {"iJobRunSeq", 1}});
+    w->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 120000);
+    platform::SetDesktopOpener(previous);
+    qputenv("HOME", oldHome);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].endsWith("Job_Summary_101_1.docx")) << opened[0].toStdString();
+    const vxtest::DocxText text = vxtest::ReadDocx(opened[0]);
+    EXPECT_EQ(text.paragraphs.value(0), "Job Summary: Load customers");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SummaryProgressTest, testing::Values(Backend::Sqlite, Backend::Postgres),
                          vxtest::BackendName);
