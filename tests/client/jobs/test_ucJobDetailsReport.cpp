@@ -49,7 +49,7 @@ protected:
     {
         for (int seq : {1, 2, 3}) {
             repo.insert("Sys_Jobs_Jnl", {{"iJobCode", Job}, {"iJobRunSeq", seq}, {"iMainCode", 1}, {"iVerNum", 1},
-                                         {"sStatus", "Completed"}, {"iJobType", 1}, {"sSubmitedBy", "T"}});
+                                         {"sStatus", "Completed"}, {"iJobType", 1}, {"sSubmitedBy", "T"}, {"sJobType", "ETL"}});
             for (int r = 0; r < (seq == 2 ? 2 : 1); ++r)
                 repo.insert("Sys_Rejected", {{"iJobCode", Job}, {"iJobRunSeq", seq}, {"iRuleCode", 31}, {"iFrom", 0}});
         }

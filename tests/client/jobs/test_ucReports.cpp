@@ -35,7 +35,7 @@ protected:
         repo.insert("IMP_MAIN", {{"iMainCode", 1}, {"iVerNum", 1}, {"sName", "Daily <load> & co"}, {"sCreatedBy", "T"},
                                  {"iErrorSetCode", 0}});
         repo.insert("Sys_Jobs_Jnl", {{"iJobCode", Job}, {"iJobRunSeq", 1}, {"iMainCode", 1}, {"iVerNum", 1},
-                                     {"sStatus", "Completed"}, {"sProcSvr", "SRV"}, {"iJobType", 0}, {"sSubmitedBy", "ANN"}});
+                                     {"sStatus", "Completed"}, {"sProcSvr", "SRV"}, {"iJobType", 0}, {"sSubmitedBy", "ANN"}, {"sJobType", "ETL"}});
         repo.exec("create table RPT (K integer, AMT numeric(12,2), RATE numeric(12,4), NAME varchar(20))");
         repo.exec("insert into RPT values (1, 1234.5, 0.125, 'one')");
         repo.exec("insert into RPT values (2, 10, 2, null)");

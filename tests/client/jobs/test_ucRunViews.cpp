@@ -7,6 +7,7 @@
 #include "client/common/ucQueryDataSet.h"
 #include "client/jobs/ucRunParameters.h"
 #include "client/jobs/ucRunViews.h"
+#include "common/ucJobRows.h"
 #include "platform/vxError.h"
 
 #include <gtest/gtest.h>
@@ -112,10 +113,16 @@ TEST_P(RunViewsTest, InternalLogOfTheRunAndOfOneSequence)
 {
     EXPECT_FALSE(TRunViews::InternalLogAvailable("Error"));
     EXPECT_TRUE(TRunViews::InternalLogAvailable("Completed"));
+    // The run-log table as the server makes it when its record log is switched on, with the
+    // run's rows and a row of another run.
+    repo.dm->CreateJobLog(vx::JobLogTableName(1, 1));
+    for (int seq : {1, 1, 2})
+        repo.insert(vx::JobLogTableName(1, 1), {{"iJobCode", Job}, {"iJobRunSeq", seq}, {"iCfgCode", 1}, {"iTblCode", 1},
+                                                {"iCount", 1}, {"sSrcKey1Value", "K"}, {"sDestKey1Value", "D"}});
     ds = std::make_unique<TQueryDataSet>(repo.dm->Main());
     TRunViews::OpenInternalLog(*ds, run, 0);
     const int all = ds->TotalRecordCount();
-    EXPECT_GT(all, 0);
+    EXPECT_EQ(all, 2);
     EXPECT_EQ(ds->FieldCount(), TRunViews::InternalLogTitles().size());
     EXPECT_EQ(ds->Text("Table_Name"), "DST");
     TRunViews::OpenInternalLog(*ds, run, 1);
@@ -142,7 +149,8 @@ TEST_P(RunViewsTest, ParametersOfTheRun)
         values << "v" + QString::number(i);
     }
     repo.exec("update IMP_CFG set sParamListName = '" + names.join(',') + "'");
-    repo.exec(QString("update Sys_Cfg_Jnl set sParamListValue = '%1' where iJobCode = %2").arg(values.join('|')).arg(Job));
+    repo.exec(QString("delete from Sys_Cfg_Jnl where iJobCode = %1").arg(Job));
+    repo.insert("Sys_Cfg_Jnl", {{"iJobCode", Job}, {"iCfgCode", 1}, {"sParamListValue", values.join('|')}});
     // A second sequence whose last value was empty; a third without parameters.
     repo.insert("IMP_CFG", {{"iCfgCode", 2}, {"iMainCode", 1}, {"iVerNum", 1}, {"iCfgSeq", 2}, {"sParamListName", "H_A,F_B"}});
     repo.insert("IMP_CFG", {{"iCfgCode", 3}, {"iMainCode", 1}, {"iVerNum", 1}, {"iCfgSeq", 3}});
