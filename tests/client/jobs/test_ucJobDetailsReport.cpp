@@ -54,7 +54,7 @@ protected:
                 repo.insert("Sys_Rejected", {{"iJobCode", Job}, {"iJobRunSeq", seq}, {"iRuleCode", 31}, {"iFrom", 0}});
         }
         repo.insert("Sys_DestTbl_Jnl", {{"iJobCode", Job}, {"iJobRunSeq", 2}, {"iCfgCode", 1}, {"iTblCode", 1},
-                                        {"iHeaderRecCount", 1}, {"iFooterRecCount", 0},
+                                        {"iHeaderRecCount", 1}, {"iBodyRecCount", 8}, {"iFooterRecCount", 0},
                                         {"sFileName", "C:\\out\\daily\\dst.csv"}});
     }
     QString build(const QString &status, int sourceRows = 2)

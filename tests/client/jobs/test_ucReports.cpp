@@ -104,7 +104,7 @@ TEST_P(SummaryReportTest, EdgeCasesOfTheDefinition)
              "\nFields=K,AMT$\nAMT$=Sum\n[CALCFIELDS]\nSum2$=Sum\n",
          {}, {"#Plain", "#Rate", "#Money", "#Rows", "1244.50", "$2,489", "#Calc", "#Name$x"}, {}},
         {"a row count is no field",
-         T0 + "Fields=K,NAME\nCount_Field=Rows\n[CALCFIELDS]\nCalc=Rows+1\n", {},
+         "[CONST]\nOne=1\n" + T0 + "Fields=K,NAME\nCount_Field=Rows\n[CALCFIELDS]\nCalc=Rows+One\n", {},
          {"#Plain", "#Rate", "#Money", "2", "#Sum", "#Sum2", "1", "#Name$x"}, {}},
         {"a missing bookmark stops the report", "[BOOK_MARK0]\nName=Nowhere\nSQL=" + kRows + "\nFields=K\n", "Nowhere", {}, {}},
     };
