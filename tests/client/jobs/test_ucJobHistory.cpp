@@ -44,7 +44,8 @@ protected:
         exec(QString("insert into Sys_Imp_Log (iMainCode, iVerNum, iJobCode, iJobRunSeq, sUser, sActivity) "
                      "values (%1, 1, %2, 'ADMIN', 'Completed')").arg(mainCode).arg(keys));
         exec("insert into Sys_Rejected (iJobCode, iJobRunSeq, iRuleCode, iFrom) values (" + keys + ", 0, 0)");
-        exec("insert into Sys_DestTbl_Jnl (iJobCode, iJobRunSeq, iCfgCode, iTblCode) values (" + keys + ", 1, 1)");
+        exec("insert into Sys_DestTbl_Jnl (iJobCode, iJobRunSeq, iCfgCode, iTblCode, iHeaderRecCount, iBodyRecCount, "
+             "iFooterRecCount) values (" + keys + ", 1, 1, 0, 5, 0)");
         exec("insert into Sys_DB_Rejected (iJobCode, iJobRunSeq, sTableName) values (" + keys + ", 'DST')");
         if (runLogTable)
             exec("insert into QV_T1_V1 (iJobCode, iJobRunSeq) values (" + keys + ")");
