@@ -97,7 +97,7 @@ TEST_P(JobDetailsReportTest, CountsAndValuesOfOneRunOfThree)
 {
     journalRuns();
     const QString text = build("Completed");
-    for (const QString &expected : {QString::fromUtf8("Caf\u00e9 {load} a\\b"), QString("Verantix Job ID: 700, Run Sequence: 2"),
+    for (const QString &expected : {QString::fromUtf8("Caf\u00e9 {load} a\\b"),
                                     QString("Template ID: [1] Version [1]"), QString("Processing Server: SRV{1}"),
                                     QString("Total: Processed [20], Rejected [2]"),
                                     QString("Total: Inserted [10], Updated [2], Deleted [1], Rejected [1]"),
@@ -107,6 +107,10 @@ TEST_P(JobDetailsReportTest, CountsAndValuesOfOneRunOfThree)
                                     QString("File Name: C:\\out\\daily\\dst.csv"), QString("Header Record Count: 1"),
                                     QString("Total Exceptions Count: 2"), QString("Rejection Matrix Summary")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
+    // The page header is not part of the text export: read it from the document itself.
+    QFile rtf(dir.filePath("report.rtf"));
+    ASSERT_TRUE(rtf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(rtf.readAll().contains("Verantix Job ID: 700, Run Sequence: 2"));
     EXPECT_FALSE(text.contains("Footer Record Count"));
     EXPECT_FALSE(text.contains("Resume Information")) << "a completed run";
     EXPECT_FALSE(text.contains("Parameter Name: B_FROM"));
