@@ -151,7 +151,7 @@ TEST_P(JobHistoryTest, OneTemplateViewAndTheRightToDelete)
     state.i_Active_VerNum = 1;
     open();
     EXPECT_EQ(listed(), QStringList{"10/1"});
-    EXPECT_TRUE(history->DataSet().Text("sName").isEmpty()) << "the one-template statement has no name";
+    EXPECT_LT(history->DataSet().FieldIndex("sName"), 0) << "the one-template statement has no name";
     THistoryButtons b = history->Buttons();
     EXPECT_TRUE(b.deleteAllShown && b.deleteAllEnabled);
 
