@@ -66,6 +66,10 @@ ln -s "$BUILD_DIR/src/jobmanager/VerantixMgr" "$DEMO_DIR/medium/Server/VerantixM
 mkdir -p "$DEMO_DIR/medium/Server/Lib"
 cp "$BUILD_DIR/bin/Lib/permgate.so" "$DEMO_DIR/medium/Server/Lib/"
 cp "$BUILD_DIR/bin/Lib/permgate.so" "$DEMO_DIR/medium/Client/Lib/"
+# The client's report files, which the build puts in its medium.
+if [[ -d $BUILD_DIR/medium/Client/Reports ]]; then
+    cp -r "$BUILD_DIR/medium/Client/Reports" "$DEMO_DIR/medium/Client/"
+fi
 # The client's empty list of registered repositories, which the build writes.
 if [[ -e $BUILD_DIR/medium/Client/VerantixRepositories.dbx ]]; then
     cp "$BUILD_DIR/medium/Client/VerantixRepositories.dbx" "$DEMO_DIR/medium/Client/"

@@ -26,6 +26,14 @@ bool ServerHolds(const QString &status)
 
 } // namespace
 
+std::vector<TGridColumnInfo> GridColumns(const std::vector<TJobQueueColumn> &columns)
+{
+    std::vector<TGridColumnInfo> out;
+    for (const TJobQueueColumn &c : columns)
+        out.push_back({QString::fromLatin1(c.field), QString::fromUtf8(c.title), c.width, c.visible});
+    return out;
+}
+
 TJobQueue::TJobQueue(Tdm_main &dm) : dm_(dm) {}
 
 const std::vector<TJobQueueColumn> &TJobQueue::Columns()

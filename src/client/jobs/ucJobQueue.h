@@ -8,6 +8,8 @@
 // it for running ("Waiting"), and otherwise copied to the journal, deleted and logged
 // ("Remove"). A server that changes the row meanwhile waits for that transaction, or the
 // removal waits for the server's and then reads the new status.
+#include "client/common/ucGridServices.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -29,6 +31,9 @@ struct TJobQueueColumn {
     int width;
     bool visible;
 };
+
+// The columns as the grid services take them.
+std::vector<TGridColumnInfo> GridColumns(const std::vector<TJobQueueColumn> &columns);
 
 // The buttons the current row allows, and the status line.
 struct TJobQueueButtons {

@@ -10,6 +10,7 @@
 #include "client/foundation/widgets/MyStringGrid.h"
 #include "client/jobs/ucJobQueueChart.h"
 #include "client/jobs/ucJobRunReference.h"
+#include "client/shell/widgets/AdminWindowParts.h"
 #include "client/shell/widgets/ScheduleDrawing.h"
 #include "client/shell/widgets/SchedulePane.h"
 #include "client/shell/widgets/WindowRegistry.h"
@@ -264,9 +265,8 @@ QWidget *Tfc_JobQue::buildButtonPanel()
     connect(btnRemoveJob, &QPushButton::clicked, this, &Tfc_JobQue::btnRemoveJobClick);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
-    // The job summary report's window comes with the reports; until then the button, hidden in
-    // the standard layout, has no action.
-    btnWord->setEnabled(false);
+    // "Report" (hidden in the standard layout): the job summary report of the selected row.
+    connect(btnWord, &QPushButton::clicked, this, &Tfc_JobQue::btnWordClick);
     return panel;
 }
 
@@ -449,6 +449,21 @@ void Tfc_JobQue::btnJobDetailClick()
         }
     }
     ApplyGridStyle(dbgrdSource);
+}
+
+void Tfc_JobQue::btnWordClick()
+{
+    TTimerPause pause(tmrRefreshJobList);
+    if (!queue_.HasRows() || queue_.DataSet().Eof())
+        return;
+    // The report takes the job and run of the row chosen here, not the journal list's row.
+    const TQueryDataSet &ds = queue_.DataSet();
+    RunShowingError([&] {
+        ShowRegisteredWindow(*registry_, context_, QStringLiteral("TfcProgress"), QString(),
+                             {{QStringLiteral("iJobCode"), ds.Number(QStringLiteral("iJobCode"))},
+                              {QStringLiteral("iJobRunSeq"), ds.Number(QStringLiteral("iJobRunSeq"))}},
+                             this);
+    });
 }
 
 void Tfc_JobQue::btnRemoveJobClick()

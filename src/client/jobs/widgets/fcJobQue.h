@@ -54,6 +54,8 @@ public:
     void SetJobSchChart();
     // "Delete": the current row's job chain into the journal.
     void btnRemoveJobClick();
+    // "Report": the job summary report of the current row (the progress window "TfcProgress").
+    void btnWordClick();
     // "Export List"; the save dialog is skipped when a file is given.
     void btnExportClick(const QString &fileName = QString());
     void btnSearchClick();

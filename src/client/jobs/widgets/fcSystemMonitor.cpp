@@ -1,15 +1,28 @@
 #include "fcSystemMonitor.h"
 
+#include "fcInternalLog.h"
+
 #include "client/common/ucPrompter.h"
 #include "client/common/widgets/GridServices.h"
 #include "client/common/widgets/MyDBGrid.h"
 #include "client/foundation/dmMain.h"
+#include "client/foundation/widgets/MyDBGridPrintSource.h"
+#include "client/foundation/widgets/fcPleaseWait.h"
+#include "client/jobs/ucJobDetailsReport.h"
+#include "client/jobs/ucReports.h"
+#include "client/jobs/ucRunViews.h"
 #include "client/shell/ucMainState.h"
+#include "client/shell/widgets/AdminWindowParts.h"
 #include "client/shell/widgets/WindowRegistry.h"
 #include "common/ucAppConstants.h"
+#include "common/ucDBRoutines.h"
 #include "common/ucDateRoutines.h"
+#include "common/ucTextRoutines.h"
+#include "platform/vxFolders.h"
 
 #include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -202,6 +215,8 @@ Tfc_SystemMonitor::Tfc_SystemMonitor(const TShellContext &context, QWidget *pare
     miDestRejected = mnuDestination->addAction(QStringLiteral("Rejected "));
     miOutputFiles = mnuDestination->addAction(QStringLiteral("Output Files"));
     miDBErrors = mnuDestination->addAction(QStringLiteral("Database Errors"));
+    connect(miJobLog, &QAction::triggered, this, [this] { openInternalLog(false); });
+    connect(miSequenceLog, &QAction::triggered, this, [this] { openInternalLog(true); });
     connect(miSrcRejected, &QAction::triggered, this,
             [this] { openView(QStringLiteral("Tfc_Rejected"), QStringLiteral("Source Rejected Records")); });
     connect(miParameters, &QAction::triggered, this,
@@ -245,7 +260,7 @@ Tfc_SystemMonitor::Tfc_SystemMonitor(const TShellContext &context, QWidget *pare
     connect(btnSuspend, &QPushButton::clicked, this, &Tfc_SystemMonitor::btnSuspendClick);
     connect(btnUnLock, &QPushButton::clicked, this, &Tfc_SystemMonitor::btnUnLockClick);
     connect(btnDBConfig, &QPushButton::clicked, this, &Tfc_SystemMonitor::btnDBConfigClick);
-    connect(btnWord, &QPushButton::clicked, this, [this] { openView(QStringLiteral("Tfc_JobDetailsReport"), QString()); });
+    connect(btnWord, &QPushButton::clicked, this, [this] { btnWordClick(); });
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
 
     StatusBar2Status = new QLabel(QStringLiteral(" Read only "));
@@ -483,6 +498,101 @@ void Tfc_SystemMonitor::openView(const QString &className, const QString &captio
         ShowRegisteredWindow(*registry_, context_, className, caption,
                              monitor_ ? monitor_->Reference().ToHandOver() : run_.ToHandOver(), this);
     });
+}
+
+void Tfc_SystemMonitor::openInternalLog(bool sequence)
+{
+    // Only a completed run has a record log to show.
+    if (!monitor_ || !TRunViews::InternalLogAvailable(edtStatus->text()))
+        return;
+    withTimerStopped([&] {
+        TQueryDataSet &counts = monitor_->SourceCounts();
+        const bool onSequence = sequence && counts.Active() && !counts.Eof();
+        const qint64 iCfgCode = onSequence ? counts.Integer(QStringLiteral("ICFGCODE")) : 0;
+        const QString iCfgSeq = onSequence ? counts.Text(QStringLiteral("ICFGSEQ")) : QString();
+        auto *log = new Tfc_InternalLog(context_, this);
+        log->setAttribute(Qt::WA_DeleteOnClose);
+        try {
+            log->Open(monitor_->Reference(), iCfgCode, iCfgSeq);
+        } catch (const std::exception &) {
+            delete log;
+            DisplayInformationBox(QStringLiteral("Internal Job Log is not available!"));
+            return;
+        }
+        log->exec();
+    });
+}
+
+QString Tfc_SystemMonitor::reportsFolder() const
+{
+    return TucReports::ReportsFolder(context_.state ? context_.state->sReportingPath : QString(), context_.dm->sPath);
+}
+
+void Tfc_SystemMonitor::btnWordClick(const QString &fileName)
+{
+    if (!monitor_)
+        return;
+    const TJobRunReference run = monitor_->Reference();
+    QString file = fileName;
+    if (file.isEmpty()) {
+        QString name;
+        RunShowingError([&] {
+            SqlStatement q(*context_.dm->dbMain);
+            q.setSql(QStringLiteral("select * from Imp_Main where iMainCode =:iMainCode and iVerNum =:iVerNum"));
+            q.setValue(u"iMainCode", qint64(run.iMainCode));
+            q.setValue(u"iVerNum", qint64(run.iVerNum));
+            q.exec();
+            if (q.next())
+                name = SqlValueText(q.value(QStringLiteral("sName")));
+        });
+        QFileDialog dialog(this, QString(),
+                           platform::SpecialFolder(platform::kUserDocuments) + "/" +
+                               TJobDetailsReport::ProposedFileName(qint64(run.iJobCode), qint64(run.iJobRunSeq), name),
+                           QStringLiteral("Rich Text Format (*.rtf)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("rtf"));
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return;
+        file = dialog.selectedFiles().constFirst();
+    }
+    if (QFileInfo::exists(file)) {
+        QString answer;
+        AskConfirmYesNo(context_.dm->Get_Message(13, file), answer);
+        if (answer != QLatin1String("Yes"))
+            return;
+    }
+    TJobDetailsReportInput input;
+    input.run = run;
+    input.sStatus = monitor_->sStatus();
+    const TRowSet &row = monitor_->Run();
+    for (const QString &field : row.FieldNames())
+        input.header.insert(field.toUpper(), row.Text(field));
+    TMyDBGridPrintSource src(*dbgCOnfig), dst(*dbgDestRes), resume(*dbgResumeInfo);
+    input.sourceCounts = TJobDetailsReport::Snapshot(src);
+    input.destinationCounts = TJobDetailsReport::Snapshot(dst);
+    input.resumeInformation = TJobDetailsReport::Snapshot(resume);
+    input.definitionFile = reportsFolder() + QStringLiteral("VerantixJobReport.rep");
+    input.headerImage = reportsFolder() + QStringLiteral("quorvale.jpg");
+    input.reportFile = file;
+    bool written = false;
+    withTimerStopped([&] {
+        setEnabled(false);
+        try {
+            TJobDetailsReport report(std::move(input));
+            CreatePleaseWait(window()).CallBack(
+                this, [&](TWaitWorkContext &ctx) { report.Build(ctx.Connection()); }, context_.dm->dbMain.get());
+            written = true;
+        } catch (...) {
+            setEnabled(true);
+            throw;
+        }
+        setEnabled(true);
+    });
+    if (written)
+        DisplayInformationBox(QStringLiteral("Report was generated successfully"));
+    for (TMyDBGrid *grid : {dbgCOnfig, dbgDestRes, dbgResumeInfo})
+        ApplyGridStyle(grid);
 }
 
 void Tfc_SystemMonitor::resizeEvent(QResizeEvent *event)

@@ -57,6 +57,9 @@ public:
     void btnSuspendClick();
     void btnUnLockClick();
     void btnDBConfigClick();
+    // "Report": the RTF report of the run, written behind the wait form; the file dialog is
+    // skipped when a file is given.
+    void btnWordClick(const QString &fileName = QString());
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -72,6 +75,10 @@ private:
     void arrangeGrids();
     void leaveWithRefreshedCaller();
     void openView(const QString &className, const QString &caption);
+    // "View Job Log ..." and "View Sequence Log ...": the record log of the run or of the
+    // current sequence, for a completed run.
+    void openInternalLog(bool sequence);
+    QString reportsFolder() const;
     // Asks the catalogue's question and, after "Yes", writes; an error is shown.
     void askAndWrite(int message, const std::function<void()> &write);
     void withTimerStopped(const std::function<void()> &work);

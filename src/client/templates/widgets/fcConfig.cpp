@@ -814,10 +814,6 @@ void Tfc_Config::wireCommands()
             [this] { QTimer::singleShot(0, this, [this] { ApplyTypeLayout(false, true); }); });
     connect(BitBtn5, &QPushButton::clicked, this, [otherConnection] { otherConnection(true); });
     connect(BitBtn6, &QPushButton::clicked, this, [otherConnection] { otherConnection(false); });
-    // Commands whose windows and routines are not part of this program yet say so.
-    const auto notAvailable = [this](QAbstractButton *button, const QString &window) {
-        connect(button, &QAbstractButton::clicked, this, [window] { ShowWindowNotAvailable(window); });
-    };
     // The Data Mapping page's sequence, column and mapping commands.
     wireDataMapping();
     // Finalise, Submit and the template links.

@@ -151,6 +151,25 @@ TEST_P(JobQueueWindowTest, TimerIntervalsFollowThePages)
     EXPECT_EQ(window->lblRecord->text(), "Job Count: 7");
 }
 
+TEST_P(JobQueueWindowTest, HiddenReportReportsTheSelectedRow)
+{
+    QVariantMap handOver;
+    registry.registerWindow("TfcProgress", [&handOver](const TShellContext &, QWidget *) -> QWidget * {
+        auto *w = new Tfc_base;
+        QTimer::singleShot(0, w, [w, &handOver] {
+            handOver = {{"iJobCode", w->property("iJobCode")}, {"iJobRunSeq", w->property("iJobRunSeq")}};
+            w->accept();
+        });
+        return w;
+    });
+    addJob({.code = 50, .status = "Completed", .jobType = 0, .runSeq = 4});
+    window->btnRefreshClick();
+    ASSERT_TRUE(window->Queue().LocateJob(50));
+    window->btnWordClick();
+    EXPECT_EQ(handOver.value("iJobCode").toInt(), 50);
+    EXPECT_EQ(handOver.value("iJobRunSeq").toInt(), 4);
+}
+
 TEST_P(JobQueueWindowTest, TheFirstColumnStaysFirst)
 {
     QHeaderView *header = window->dbgrdSource->horizontalHeader();
