@@ -260,6 +260,30 @@ void Tfc_ZivImp::afterImport(const TImportedTemplate &t)
         main_->AddImportedTemplate(t.iMainCode, t.iVerNum, t.sName, QStringLiteral("Edit"));
 }
 
+std::exception_ptr Tfc_ZivImp::runImport(const std::function<void(TTemplateImport &)> &work)
+{
+    Tdm_main &dm = *context_.dm;
+    const QString user = context_.state ? context_.state->sUserID : QString();
+    const QString path = sDBFilePath;
+    try {
+        CreatePleaseWait(window()).CallBack(
+            this,
+            [&](TWaitWorkContext &worker) {
+                TRepositoryFile file(path);
+                DbConnection &repository = worker.Connection();
+                // Each template's log entry follows its commit, on the worker's connection.
+                TTemplateImport importer(file, repository, user, [&](const TImportedTemplate &t) {
+                    dm.InsertTemplateLog(repository, QStringLiteral("Local Import"), t.iMainCode, t.iVerNum);
+                });
+                work(importer);
+            },
+            dm.dbMain.get());
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
 void Tfc_ZivImp::btnImportClick()
 {
     double fileCode = 0, fileVer = 0;
@@ -269,28 +293,10 @@ void Tfc_ZivImp::btnImportClick()
     AskWarningYesNo(QStringLiteral("Import template from local repository, are you sure ?"), answer);
     if (answer != u"Yes")
         return;
-    Tdm_main &dm = *context_.dm;
-    const QString user = context_.state ? context_.state->sUserID : QString();
-    const QString path = sDBFilePath;
     closeList();
     TImportedTemplate imported;
-    std::exception_ptr error;
-    try {
-        CreatePleaseWait(window()).CallBack(
-            this,
-            [&](TWaitWorkContext &worker) {
-                TRepositoryFile file(path);
-                DbConnection &repository = worker.Connection();
-                // The log entry follows the commit, on the worker's connection.
-                TTemplateImport importer(file, repository, user, [&](const TImportedTemplate &t) {
-                    dm.InsertTemplateLog(repository, QStringLiteral("Local Import"), t.iMainCode, t.iVerNum);
-                });
-                imported = importer.Import(fileCode, fileVer);
-            },
-            dm.dbMain.get());
-    } catch (...) {
-        error = std::current_exception();
-    }
+    const std::exception_ptr error =
+        runImport([&](TTemplateImport &importer) { imported = importer.Import(fileCode, fileVer); });
     QApplication::restoreOverrideCursor();
     if (error) {
         DisplayErrorBox(ErrorText(error));
@@ -311,28 +317,10 @@ void Tfc_ZivImp::btnImportAllClick()
     AskWarningYesNo(QStringLiteral("Import all templates from local repository, are you sure ?"), answer);
     if (answer != u"Yes")
         return;
-    Tdm_main &dm = *context_.dm;
-    const QString user = context_.state ? context_.state->sUserID : QString();
-    const QString path = sDBFilePath;
     closeList();
     TImportAllResult result;
-    std::exception_ptr error;
-    try {
-        CreatePleaseWait(window()).CallBack(
-            this,
-            [&](TWaitWorkContext &worker) {
-                TRepositoryFile file(path);
-                DbConnection &repository = worker.Connection();
-                TTemplateImport importer(file, repository, user, [&](const TImportedTemplate &t) {
-                    dm.InsertTemplateLog(repository, QStringLiteral("Local Import"), t.iMainCode, t.iVerNum);
-                });
-                result = importer.ImportAll();
-            },
-            dm.dbMain.get());
-    } catch (...) {
-        // A failed relinking: the templates imported so far stay imported.
-        error = std::current_exception();
-    }
+    // An error here is a failed relinking: the templates imported so far stay imported.
+    const std::exception_ptr error = runImport([&](TTemplateImport &importer) { result = importer.ImportAll(); });
     QApplication::restoreOverrideCursor();
     for (const QString &text : result.errors)
         DisplayErrorBox(WaitErrorText(text));
