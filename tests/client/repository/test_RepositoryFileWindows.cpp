@@ -63,6 +63,17 @@ protected:
             out << rows.Text("sActionType") + " " + rows.Text("iMainCode") + ":" + rows.Text("iVerNum");
         return out;
     }
+    // The visible columns of the window's list by title, "centred" added where they are.
+    static QStringList listColumns(Tfc_ZivImp *w)
+    {
+        QStringList shown;
+        for (int c = 0; c < int(w->dbgTemplates->Columns().size()); ++c)
+            if (!w->dbgTemplates->isColumnHidden(c))
+                shown << w->dbgTemplates->ColumnTitle(c) +
+                             ((w->dbgTemplates->ColumnAlignment(c) & Qt::AlignHCenter) ? " centred" : "");
+        return shown;
+    }
+    const QStringList kListColumns = {"Template ID centred", "Version # centred", "Template Name"};
     // The template window opens the generation window from this registry, over a profile
     // database whose registrations are of the template's source type (all but one).
     void connectProfile(Tfc_Config *config)
@@ -88,6 +99,9 @@ TEST_P(RepositoryFileWindowTest, ImportThenDeleteEachTemplateUntilTheCommandsAre
     Tfc_ZivImp *w = repositoryWindow(path);
     ASSERT_EQ(w->List()->RecordCount(), 2);
     EXPECT_EQ(w->windowTitle(), "External Repository:  ");
+    // The list's three visible columns, the code and the version centred; the same whenever the
+    // list is reopened.
+    EXPECT_EQ(listColumns(w), kListColumns);
     vxtest::SaveGrab(w, picture("repository_window"));
 
     // Import of the first template: the question, the wait form, the message, the log entry.
@@ -112,6 +126,7 @@ TEST_P(RepositoryFileWindowTest, ImportThenDeleteEachTemplateUntilTheCommandsAre
     // The window stays open on the same file, which is unchanged.
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->List()->RecordCount(), 2);
+    EXPECT_EQ(listColumns(w), kListColumns);
 
     // A deletion answered No changes nothing; Yes removes the template and logs it.
     w->List()->First();
@@ -125,6 +140,7 @@ TEST_P(RepositoryFileWindowTest, ImportThenDeleteEachTemplateUntilTheCommandsAre
     EXPECT_EQ(fileCount(path, "select count(*) from IMP_CFG where IMAINCODE = 40"), 0);
     EXPECT_EQ(templateLog("sActionType = 'Local Delete'"), QStringList({"Local Delete 40:1"}));
     EXPECT_TRUE(w->btnImport->isEnabled());
+    EXPECT_EQ(listColumns(w), kListColumns);
 
     // The last one: the list is empty and the four commands are disabled.
     prompter.answerNextQuestion(mrYes);
@@ -151,6 +167,7 @@ TEST_P(RepositoryFileWindowTest, OpenedByATemplateWindowExportsItsBufferOnceAndR
     EXPECT_EQ(errorTexts().last(), "Template was exported successfully");
     EXPECT_EQ(w->List()->RecordCount(), 1);
     EXPECT_EQ(fileCount(path, "select count(*) from IMP_CFG where SDESCRIPTION = 'changed, not saved'"), 1);
+    EXPECT_EQ(listColumns(w), kListColumns);
     EXPECT_EQ(fileCount(path, "select iOrigVerNum from Imp_Main"), -1);
     vxtest::SaveGrab(w, picture("repository_window_exported"));
     w->close();

@@ -151,10 +151,8 @@ void Tfc_ZivImp::FormShow()
         HideBaseControls();
     tb_IMP_MAIN_ZivImp_ = std::make_unique<TQueryDataSet>(file_->db());
     tb_IMP_MAIN_ZivImp_->SetSQL(QStringLiteral("select * from Imp_Main"));
-    OpenFileTables();
     dbgTemplates->SetDataSet(tb_IMP_MAIN_ZivImp_.get());
-    ShowAdminGrid(dbgTemplates, {{"iMainCode", "Template ID", 100}, {"iVerNum", "Version #", 65},
-                                 {"sName", "Template Name", 709}});
+    OpenFileTables();
     double code = 0, ver = 0;
     // Checked before the export, which may add the first template.
     if (!current(code, ver))
@@ -175,6 +173,16 @@ void Tfc_ZivImp::OpenFileTables()
         tb_IMP_MAIN_ZivImp_->FetchAll();
     } catch (const EVxError &) {
         // The list then shows what could be opened.
+    }
+    // Reopening gives the grid the data set's columns afresh: the list's own three again.
+    ShowAdminGrid(dbgTemplates, {{"iMainCode", "Template ID", 100}, {"iVerNum", "Version #", 65},
+                                 {"sName", "Template Name", 709}});
+    for (int c = 0; c < int(dbgTemplates->Columns().size()); ++c) {
+        const QString field = dbgTemplates->ColumnFieldName(c);
+        if (field.compare(u"iMainCode", Qt::CaseInsensitive) == 0 || field.compare(u"iVerNum", Qt::CaseInsensitive) == 0) {
+            dbgTemplates->SetColumnAlignment(c, Qt::AlignHCenter);
+            dbgTemplates->SetTitleAlignment(c, Qt::AlignHCenter);
+        }
     }
 }
 
