@@ -14,6 +14,8 @@
 #include "client/repository/widgets/fcCopyProfFunctions.h"
 #include "client/repository/widgets/fcZivImp.h"
 
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QStackedWidget>
 
 using namespace vx::client;
@@ -61,6 +63,28 @@ protected:
             out << rows.Text("sActionType") + " " + rows.Text("iMainCode") + ":" + rows.Text("iVerNum");
         return out;
     }
+    // The visible columns of the window's list by title, "centred" added where they are.
+    static QStringList listColumns(Tfc_ZivImp *w)
+    {
+        QStringList shown;
+        for (int c = 0; c < int(w->dbgTemplates->Columns().size()); ++c)
+            if (!w->dbgTemplates->isColumnHidden(c))
+                shown << w->dbgTemplates->ColumnTitle(c) +
+                             ((w->dbgTemplates->ColumnAlignment(c) & Qt::AlignHCenter) ? " centred" : "");
+        return shown;
+    }
+    const QStringList kListColumns = {"Template ID centred", "Version # centred", "Template Name"};
+    // The template window opens the generation window from this registry, over a profile
+    // database whose registrations are of the template's source type (all but one).
+    void connectProfile(Tfc_Config *config)
+    {
+        config->registry = &registry;
+        dm->dbPathmere = rftest::MakeProfileDatabase(files.path() + "/pathmere.db");
+        dm->dbPathmere->exec("update Pth_SourceDB set sDBType = 'OLE DB' where iSourceDBCode <> 5");
+        state.bPathmere = true;
+        state.sMaxClassViewLevel = "5";
+        state.sCaveats = "(0)";
+    }
     QTemporaryDir files;
 };
 
@@ -75,6 +99,9 @@ TEST_P(RepositoryFileWindowTest, ImportThenDeleteEachTemplateUntilTheCommandsAre
     Tfc_ZivImp *w = repositoryWindow(path);
     ASSERT_EQ(w->List()->RecordCount(), 2);
     EXPECT_EQ(w->windowTitle(), "External Repository:  ");
+    // The list's three visible columns, the code and the version centred; the same whenever the
+    // list is reopened.
+    EXPECT_EQ(listColumns(w), kListColumns);
     vxtest::SaveGrab(w, picture("repository_window"));
 
     // Import of the first template: the question, the wait form, the message, the log entry.
@@ -99,6 +126,7 @@ TEST_P(RepositoryFileWindowTest, ImportThenDeleteEachTemplateUntilTheCommandsAre
     // The window stays open on the same file, which is unchanged.
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->List()->RecordCount(), 2);
+    EXPECT_EQ(listColumns(w), kListColumns);
 
     // A deletion answered No changes nothing; Yes removes the template and logs it.
     w->List()->First();
@@ -112,6 +140,7 @@ TEST_P(RepositoryFileWindowTest, ImportThenDeleteEachTemplateUntilTheCommandsAre
     EXPECT_EQ(fileCount(path, "select count(*) from IMP_CFG where IMAINCODE = 40"), 0);
     EXPECT_EQ(templateLog("sActionType = 'Local Delete'"), QStringList({"Local Delete 40:1"}));
     EXPECT_TRUE(w->btnImport->isEnabled());
+    EXPECT_EQ(listColumns(w), kListColumns);
 
     // The last one: the list is empty and the four commands are disabled.
     prompter.answerNextQuestion(mrYes);
@@ -138,6 +167,7 @@ TEST_P(RepositoryFileWindowTest, OpenedByATemplateWindowExportsItsBufferOnceAndR
     EXPECT_EQ(errorTexts().last(), "Template was exported successfully");
     EXPECT_EQ(w->List()->RecordCount(), 1);
     EXPECT_EQ(fileCount(path, "select count(*) from IMP_CFG where SDESCRIPTION = 'changed, not saved'"), 1);
+    EXPECT_EQ(listColumns(w), kListColumns);
     EXPECT_EQ(fileCount(path, "select iOrigVerNum from Imp_Main"), -1);
     vxtest::SaveGrab(w, picture("repository_window_exported"));
     w->close();
@@ -166,12 +196,7 @@ TEST_P(RepositoryFileWindowTest, GenerationRunWritesTheChosenTablesIntoTheTempla
     addFullTemplate(43, 1, "Migration", "Edit");
     Tfc_Config *config = openExisting(43, 1, mytEdit);
     ASSERT_NE(config, nullptr);
-    config->registry = &registry;
-    dm->dbPathmere = rftest::MakeProfileDatabase(files.path() + "/pathmere.db");
-    dm->dbPathmere->exec("update Pth_SourceDB set sDBType = 'OLE DB' where iSourceDBCode <> 5");
-    state.bPathmere = true;
-    state.sMaxClassViewLevel = "5";
-    state.sCaveats = "(0)";
+    connectProfile(config);
 
     ASSERT_TRUE(config->btnPathmere->isEnabled());
     bool answered = false;
@@ -218,6 +243,73 @@ TEST_P(RepositoryFileWindowTest, GenerationRunWritesTheChosenTablesIntoTheTempla
     // connections).
     config->pages->setCurrentIndex(Tfc_Config::pgDataMapping);
     vxtest::SaveGrab(config, picture("template_window_generated"));
+}
+
+TEST_P(RepositoryFileWindowTest, AnEmptyFileOpensWithEveryCommandDisabledAndItsMapsEmptied)
+{
+    const QString path = newFile("empty.dat");
+    Tfc_ZivImp *first = repositoryWindow(path);
+    ASSERT_EQ(first->List()->RecordCount(), 0);
+    for (QPushButton *b : {first->btnImport, first->btnImportAll, first->btnDelete, first->btnDeleteAll})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    vxtest::SaveGrab(first, picture("repository_window_empty"));
+    first->close();
+    // Rows a former opening left in the maps are gone when the file is opened again.
+    {
+        auto file = vx::DbConnection::openSqliteFile(path, vx::SqliteOpenMode::ExistingOnly);
+        file->exec("insert into IMP_MAP values (1, 1, 2, 1)");
+        file->exec("insert into IMP_MAP_2 values (1, 1, 2, 1)");
+    }
+    Tfc_ZivImp *second = repositoryWindow(path);
+    EXPECT_EQ(fileCount(path, "select count(*) from IMP_MAP"), 0);
+    EXPECT_EQ(fileCount(path, "select count(*) from IMP_MAP_2"), 0);
+    second->close();
+}
+
+TEST_P(RepositoryFileWindowTest, MaskingRunWritesOneSequencePerMaskedTablePrefixAndKeyList)
+{
+    addFullTemplate(44, 1, "Masking", "Edit");
+    Tfc_Config *config = openExisting(44, 1, mytEdit);
+    ASSERT_NE(config, nullptr);
+    connectProfile(config);
+
+    bool answered = false;
+    QPointer<Tfc_CopyProfFunctions> window;
+    vxtest::AnswerNextModal([&](QWidget *w) {
+        auto *g = qobject_cast<Tfc_CopyProfFunctions *>(w);
+        ASSERT_NE(g, nullptr);
+        answered = true;
+        window = g;
+        // " Data Masking" swaps the lists and their Import for the masking rows and theirs.
+        g->rbMasking->setChecked(true);
+        EXPECT_TRUE(g->grMasking->isVisible());
+        EXPECT_TRUE(g->btnDataMasking->isVisible());
+        for (QWidget *hidden : {static_cast<QWidget *>(g->brpbxSrcTables), static_cast<QWidget *>(g->grSelectedTables),
+                                static_cast<QWidget *>(g->btnGenerate), static_cast<QWidget *>(g->gpxWhere)})
+            EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
+        ASSERT_NE(g->dbgMasking->DataSet(), nullptr);
+        EXPECT_EQ(g->dbgMasking->DataSet()->RecordCount(), 5);
+        vxtest::SaveGrab(g, picture("generation_window_masking"));
+        g->btnDataMaskingClick();
+    });
+    config->btnPathmere->click();
+    ASSERT_TRUE(answered);
+    // A successful run closes the window.
+    EXPECT_TRUE(window.isNull() || !window->isVisible());
+
+    vx::SqlStatement q(config->Session().EditBuffer());
+    q.setSql("select c.sDescription, t.sTblName, t.sMethod, count(f.iFldCode) from Imp_Cfg c join Imp_Dest_Tbl t on "
+             "t.iCfgCode = c.iCfgCode left join Imp_Dest_Fld f on f.iTblCode = t.iTblCode where c.iMainCode = 44 "
+             "and c.iCfgSeq > 1 group by c.sDescription, t.sTblName, t.sMethod order by 1, 2");
+    q.exec();
+    QStringList sequences;
+    while (q.next())
+        sequences << q.value(0).toString() + " " + q.value(1).toString() + " " + q.value(2).toString() + " " +
+                         q.value(3).toString();
+    // The table the profile lacks ("Ghost") is skipped; Orders has two key lists, two sequences.
+    EXPECT_EQ(sequences, QStringList({"Clients --> M_Clients M_Clients Update 1", "Orders --> M_Orders M_Orders Update 3",
+                                      "Orders --> X_Orders X_Orders Update 3"}));
+    EXPECT_EQ(config->Session().qry_Imp_Cfg().RecordCount(), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RepositoryFileWindowTest, testing::Values(Backend::Sqlite, Backend::Postgres),

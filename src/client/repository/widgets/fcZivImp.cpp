@@ -151,10 +151,8 @@ void Tfc_ZivImp::FormShow()
         HideBaseControls();
     tb_IMP_MAIN_ZivImp_ = std::make_unique<TQueryDataSet>(file_->db());
     tb_IMP_MAIN_ZivImp_->SetSQL(QStringLiteral("select * from Imp_Main"));
-    OpenFileTables();
     dbgTemplates->SetDataSet(tb_IMP_MAIN_ZivImp_.get());
-    ShowAdminGrid(dbgTemplates, {{"iMainCode", "Template ID", 100}, {"iVerNum", "Version #", 65},
-                                 {"sName", "Template Name", 709}});
+    OpenFileTables();
     double code = 0, ver = 0;
     // Checked before the export, which may add the first template.
     if (!current(code, ver))
@@ -175,6 +173,16 @@ void Tfc_ZivImp::OpenFileTables()
         tb_IMP_MAIN_ZivImp_->FetchAll();
     } catch (const EVxError &) {
         // The list then shows what could be opened.
+    }
+    // Reopening gives the grid the data set's columns afresh: the list's own three again.
+    ShowAdminGrid(dbgTemplates, {{"iMainCode", "Template ID", 100}, {"iVerNum", "Version #", 65},
+                                 {"sName", "Template Name", 709}});
+    for (int c = 0; c < int(dbgTemplates->Columns().size()); ++c) {
+        const QString field = dbgTemplates->ColumnFieldName(c);
+        if (field.compare(u"iMainCode", Qt::CaseInsensitive) == 0 || field.compare(u"iVerNum", Qt::CaseInsensitive) == 0) {
+            dbgTemplates->SetColumnAlignment(c, Qt::AlignHCenter);
+            dbgTemplates->SetTitleAlignment(c, Qt::AlignHCenter);
+        }
     }
 }
 
@@ -260,6 +268,30 @@ void Tfc_ZivImp::afterImport(const TImportedTemplate &t)
         main_->AddImportedTemplate(t.iMainCode, t.iVerNum, t.sName, QStringLiteral("Edit"));
 }
 
+std::exception_ptr Tfc_ZivImp::runImport(const std::function<void(TTemplateImport &)> &work)
+{
+    Tdm_main &dm = *context_.dm;
+    const QString user = context_.state ? context_.state->sUserID : QString();
+    const QString path = sDBFilePath;
+    try {
+        CreatePleaseWait(window()).CallBack(
+            this,
+            [&](TWaitWorkContext &worker) {
+                TRepositoryFile file(path);
+                DbConnection &repository = worker.Connection();
+                // Each template's log entry follows its commit, on the worker's connection.
+                TTemplateImport importer(file, repository, user, [&](const TImportedTemplate &t) {
+                    dm.InsertTemplateLog(repository, QStringLiteral("Local Import"), t.iMainCode, t.iVerNum);
+                });
+                work(importer);
+            },
+            dm.dbMain.get());
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
 void Tfc_ZivImp::btnImportClick()
 {
     double fileCode = 0, fileVer = 0;
@@ -269,28 +301,10 @@ void Tfc_ZivImp::btnImportClick()
     AskWarningYesNo(QStringLiteral("Import template from local repository, are you sure ?"), answer);
     if (answer != u"Yes")
         return;
-    Tdm_main &dm = *context_.dm;
-    const QString user = context_.state ? context_.state->sUserID : QString();
-    const QString path = sDBFilePath;
     closeList();
     TImportedTemplate imported;
-    std::exception_ptr error;
-    try {
-        CreatePleaseWait(window()).CallBack(
-            this,
-            [&](TWaitWorkContext &worker) {
-                TRepositoryFile file(path);
-                DbConnection &repository = worker.Connection();
-                // The log entry follows the commit, on the worker's connection.
-                TTemplateImport importer(file, repository, user, [&](const TImportedTemplate &t) {
-                    dm.InsertTemplateLog(repository, QStringLiteral("Local Import"), t.iMainCode, t.iVerNum);
-                });
-                imported = importer.Import(fileCode, fileVer);
-            },
-            dm.dbMain.get());
-    } catch (...) {
-        error = std::current_exception();
-    }
+    const std::exception_ptr error =
+        runImport([&](TTemplateImport &importer) { imported = importer.Import(fileCode, fileVer); });
     QApplication::restoreOverrideCursor();
     if (error) {
         DisplayErrorBox(ErrorText(error));
@@ -311,28 +325,10 @@ void Tfc_ZivImp::btnImportAllClick()
     AskWarningYesNo(QStringLiteral("Import all templates from local repository, are you sure ?"), answer);
     if (answer != u"Yes")
         return;
-    Tdm_main &dm = *context_.dm;
-    const QString user = context_.state ? context_.state->sUserID : QString();
-    const QString path = sDBFilePath;
     closeList();
     TImportAllResult result;
-    std::exception_ptr error;
-    try {
-        CreatePleaseWait(window()).CallBack(
-            this,
-            [&](TWaitWorkContext &worker) {
-                TRepositoryFile file(path);
-                DbConnection &repository = worker.Connection();
-                TTemplateImport importer(file, repository, user, [&](const TImportedTemplate &t) {
-                    dm.InsertTemplateLog(repository, QStringLiteral("Local Import"), t.iMainCode, t.iVerNum);
-                });
-                result = importer.ImportAll();
-            },
-            dm.dbMain.get());
-    } catch (...) {
-        // A failed relinking: the templates imported so far stay imported.
-        error = std::current_exception();
-    }
+    // An error here is a failed relinking: the templates imported so far stay imported.
+    const std::exception_ptr error = runImport([&](TTemplateImport &importer) { result = importer.ImportAll(); });
     QApplication::restoreOverrideCursor();
     for (const QString &text : result.errors)
         DisplayErrorBox(WaitErrorText(text));

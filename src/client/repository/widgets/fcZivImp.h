@@ -8,6 +8,8 @@
 #include "client/common/widgets/fcbase.h"
 #include "client/shell/widgets/ShellContext.h"
 
+#include <exception>
+#include <functional>
 #include <memory>
 
 class QPushButton;
@@ -20,6 +22,7 @@ class TMyDBGrid;
 class TQueryDataSet;
 class TRepositoryFile;
 class TSequenceEditorCaller;
+class TTemplateImport;
 struct TImportedTemplate;
 
 class Tfc_ZivImp : public Tfc_base {
@@ -67,6 +70,9 @@ private:
     // Closes the list (its reading cursor would keep a worker from writing the file).
     void closeList();
     void afterImport(const TImportedTemplate &t);
+    // Runs an import behind the wait form on a worker with connections of its own to the file and
+    // the repository; the error it ended with, if any.
+    std::exception_ptr runImport(const std::function<void(TTemplateImport &)> &work);
 
     TShellContext context_;
     std::unique_ptr<TMainWindowTemplates> ownMain_;
