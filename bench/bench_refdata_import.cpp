@@ -1,7 +1,7 @@
 // The folder import of one translation-table file into a fresh repository: the repository is
-// made by the set-up, the folder is imported in purge mode through the client's loader (rows
-// written in transactions of about a thousand, a count and an insert per row), and the time and
-// rows are printed as "seconds rows". Run by refdata_bench.sh; never under ctest.
+// made by the set-up, the folder is imported in purge mode through the client's loader (the
+// list's values read once, an insert per row, transactions of about a thousand rows), and the
+// time and rows are printed as "seconds rows". Run by refdata_bench.sh; never under ctest.
 //   bench_refdata_import FOLDER DBTYPE DATABASE [SERVER USER PASSWORD]
 #include "client/refdata/ucFolderListImport.h"
 #include "common/vxSqlStatement.h"

@@ -6,11 +6,13 @@
 
 #include "client/common/ucVisualLib.h"
 #include "common/ucSequence.h"
+#include "common/vxDbError.h"
 #include "common/vxSqlStatement.h"
 #include "platform/vxError.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 namespace vx::client {
 
@@ -35,11 +37,13 @@ TFolderListImport::TFolderListImport(Tdm_main *dm, DbConnection &db, const TMast
 QStringList TFolderListImport::Run(const QString &folder, bool merge, const QString &logText)
 {
     QStringList failures;
-    if (!QFileInfo(folder).isDir()) {
+    QStringList fileNames;
+    // A missing folder loads nothing; the walk is logged all the same.
+    if (QFileInfo(folder).isDir())
+        fileNames = MatchingFileNames(folder, QStringLiteral("*.csv"));
+    else
         failures << QStringLiteral("Directory not found");
-        return failures;
-    }
-    for (const QString &file : MatchingFileNames(folder, QStringLiteral("*.csv"))) {
+    for (const QString &file : fileNames) {
         try {
             LoadfromFolder(folder, file, merge);
         } catch (const std::exception &e) {
@@ -123,10 +127,15 @@ void TFolderListImport::importItems(const QString &path, double code)
     TCsvListFile file(path, true);
     if (file.ColumnCount() < 2)
         return;
-    SqlStatement count(db_);
-    count.setSql("select count(*) as Rec_Count from " + spec_.detTable + " where " + spec_.key + " =:code and "
-                 + spec_.valueField + " =:v");
-    count.setValue(u"code", code);
+    // The values the list holds are read once: a value it holds, or one an earlier row of the
+    // file added, keeps its partner, without asking the database row by row.
+    QSet<QString> held;
+    SqlStatement existing(db_);
+    existing.setSql("select " + spec_.valueField + " from " + spec_.detTable + " where " + spec_.key + " =:code");
+    existing.setValue(u"code", code);
+    existing.exec();
+    while (existing.next())
+        held.insert(existing.value(0).toString());
     SqlStatement insert(db_);
     insert.setSql("insert into " + spec_.detTable + " (" + spec_.key + ", " + spec_.valueField + ", "
                   + spec_.partnerField + ") values (:code, :a, :b)");
@@ -135,15 +144,23 @@ void TFolderListImport::importItems(const QString &path, double code)
     while (file.Next()) {
         const QString value = file.Value(0);
         // A blank first column is skipped; a value the list holds keeps its partner.
-        if (value.trimmed().isEmpty())
-            continue;
-        count.setValue(u"v", value);
-        count.exec();
-        if (count.next() && count.numberValue(0) > 0)
+        if (value.trimmed().isEmpty() || held.contains(value))
             continue;
         insert.setValue(u"a", value);
         insert.setValue(u"b", file.Value(1));
-        if (!batches.Row([&] { insert.exec(); })) {
+        // Where the database compares texts more loosely than the set (letter case on some
+        // servers), its unique index says the list holds the value: the row is skipped too.
+        bool heldByDatabase = false;
+        const bool written = batches.Row([&] {
+            try {
+                insert.exec();
+            } catch (const EDbError &e) {
+                heldByDatabase = db_.dialect().isUniqueViolation(e);
+                throw;
+            }
+        });
+        held.insert(value);
+        if (!written && !heldByDatabase) {
             // The rows before stay; the rest of the file is abandoned.
             batches.Commit();
             throw EVxError(batches.LastError());

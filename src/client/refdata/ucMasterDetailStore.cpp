@@ -136,7 +136,7 @@ QString TMasterDetailStore::HeaderCaption() const
 QString TMasterDetailStore::ItemsCaption() const
 {
     if (!HasHeader() || Headers().IsNull(spec_.key))
-        return spec_.itemsCaptionOnError;
+        return spec_.itemsCaption + " ( 0 ) ";
     try {
         // The code is a number read from the row, so it goes into the text as digits only.
         SqlStatement q(Items().Connection());

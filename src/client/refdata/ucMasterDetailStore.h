@@ -20,7 +20,7 @@ struct TMasterDetailSpec {
     QString partnerField;        // the item's second column
     QString hdrCaption;          // " Translation Tables"; the count follows as " ( n ) "
     QString itemsCaption;        // " Translation Items"
-    QString itemsCaptionOnError; // the items caption without a header or after an error
+    QString itemsCaptionOnError; // the items caption when its count fails
     QString nameLabel;           // message 11's parameter for an empty name
     bool nameEmptyTrimmed;       // a name of blanks counts as empty
     QString valueLabel, partnerLabel;  // message 11's parameters; partnerLabel empty: optional
@@ -52,8 +52,8 @@ public:
     bool HasItems() const;
     // " Translation Tables ( n ) ".
     QString HeaderCaption() const;
-    // " Translation Items ( n ) " from a count of the current header's items; without a header
-    // or when the count fails, the caption for that case.
+    // " Translation Items ( n ) " from a count of the current header's items; " ( 0 ) " without
+    // a header; the family's own caption when the count fails.
     QString ItemsCaption() const;
 
     // New and Edit put the row into insert or edit state for the dialog. Edit is refused (false)

@@ -144,6 +144,8 @@ TEST_P(CsvListImportTest, FolderImportMergeAndPurge)
     EXPECT_TRUE(folderImport(BusinessGroupsSpec(), folder, true).isEmpty());
     EXPECT_EQ(rows("select sName, sDesc from Sys_Grp_Hdr"), QStringList{"CODES|Codes"});
     EXPECT_EQ(folderImport(BusinessGroupsSpec(), folder + "/gone", true), QStringList{"Directory not found"});
+    // The walk over a missing folder is logged like any other.
+    EXPECT_EQ(one("select count(*) from Sys_Act_Log where sAction = 'Folder Name: " + folder + "/gone'"), "1");
 }
 
 TEST_P(CsvListImportTest, ExportsReadByPythonAndImportedBack)

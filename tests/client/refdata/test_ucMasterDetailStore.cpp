@@ -112,7 +112,7 @@ TEST_P(MasterDetailStoreTest, ItemChecksAddAndDeletes)
     dic.DeleteHeader();
     EXPECT_EQ(rows("select count(*) from Sys_Dic_Det"), QStringList{"0"});
     EXPECT_EQ(rows("select count(*) from Sys_Dic_Hdr"), QStringList{"0"});
-    EXPECT_EQ(dic.ItemsCaption(), " Translation Items ");
+    EXPECT_EQ(dic.ItemsCaption(), " Translation Items ( 0 ) ");  // no header left
     // Every change told the rule editor to reload the translation tables.
     const auto told = flags();
     EXPECT_GE(told.size(), 4);
@@ -182,6 +182,20 @@ TEST_P(MasterDetailStoreTest, PatternTablesRefuseBadExpressionsAndRunTheirChain)
     EXPECT_TRUE(store.CanDeleteHeader());
     store.DeleteHeader();
     EXPECT_EQ(rows("select count(*) from Sys_Pattrn_Grp"), QStringList{"0"});
+}
+
+TEST_P(MasterDetailStoreTest, ItemsCaptionWithoutAHeaderCountsNone)
+{
+    struct Case {
+        char family;
+        const char *caption;
+    } cases[] = {{'T', " Translation Items ( 0 ) "}, {'G', " Group Items  ( 0 ) "}, {'P', " Patterns ( 0 ) "}};
+    for (const Case &c : cases) {
+        TMasterDetailStore store(*dm, SpecOf(c.family));
+        store.Reopen();
+        ASSERT_FALSE(store.HasHeader());
+        EXPECT_EQ(store.ItemsCaption(), c.caption) << c.family;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MasterDetailStoreTest, testing::Values(Backend::Sqlite, Backend::Postgres),

@@ -196,8 +196,7 @@ void Tfc_RefListDialog::btnSaveClick()
     const TRefOutcome out = header_ ? store_.SaveHeader() : store_.SaveItem(false);
     readRow();  // blanks of a name became "_"
     if (!ShowRefOutcome(store_.DataModule(), out)) {
-        if (!boxes_.empty())
-            boxes_.front()->setFocus();
+        focusFailingBox(out);
         return;
     }
     bDataChanged = false;
@@ -212,6 +211,18 @@ void Tfc_RefListDialog::btnAddClick()
     if (ShowRefOutcome(store_.DataModule(), out)) {
         bDataChanged = false;
         readRow();
+    }
+    focusFailingBox(out);
+}
+
+void Tfc_RefListDialog::focusFailingBox(const TRefOutcome &out)
+{
+    // Message 11 names the box that must be filled; otherwise the first box takes the focus.
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        if (out.iMsg == kMsgMustBeEntered && fields_[i].label == out.sParam) {
+            boxes_[i]->setFocus();
+            return;
+        }
     }
     if (!boxes_.empty())
         boxes_.front()->setFocus();

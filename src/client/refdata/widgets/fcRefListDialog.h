@@ -4,6 +4,7 @@
 // the row in edit, "Save" (and "Add" for items, which keeps the dialog open for the next one),
 // the "NULL" buttons of translation items, and the test group of the pattern tables.
 #include "client/common/widgets/fcbase.h"
+#include "client/refdata/ucRefOutcome.h"
 
 #include <memory>
 #include <vector>
@@ -54,6 +55,7 @@ private:
     TQueryDataSet &row() const;
     void readRow();
     void writeRow();
+    void focusFailingBox(const TRefOutcome &out);
 
     TMasterDetailStore &store_;
     bool header_;

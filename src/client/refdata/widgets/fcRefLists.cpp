@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -134,6 +135,9 @@ Tfc_RefLists::Tfc_RefLists(const TShellContext &context, const TMasterDetailSpec
         connect(btnMvUp, &QPushButton::clicked, this, [p, act] { act([p] { p->MoveUp(); }); });
         connect(btnMvDown, &QPushButton::clicked, this, [p, act] { act([p] { p->MoveDown(); }); });
     }
+    // The Delete key on a grid deletes its current row while that grid's Delete button is enabled.
+    dbgHeaders->installEventFilter(this);
+    dbgItems->installEventFilter(this);
     connect(dbgHeaders, &QAbstractItemView::doubleClicked, this, [this] { btnEditClick(); });
     connect(dbgItems, &QAbstractItemView::doubleClicked, this, [this] { btnDetEditClick(); });
     connect(&store_->Headers(), &TQueryDataSet::CurrentChanged, this, [this] { UpdateButtons(); });
@@ -144,6 +148,19 @@ Tfc_RefLists::~Tfc_RefLists()
 {
     dbgHeaders->SetDataSet(nullptr);
     dbgItems->SetDataSet(nullptr);
+}
+
+bool Tfc_RefLists::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete
+        && (watched == dbgHeaders || watched == dbgItems)) {
+        if (watched == dbgHeaders)
+            btnDeleteClick();
+        else
+            btnDetDeleteClick();
+        return true;
+    }
+    return Tfc_base::eventFilter(watched, event);
 }
 
 void Tfc_RefLists::showEvent(QShowEvent *event)

@@ -321,6 +321,25 @@ TEST_P(MappingWindowTest, MaxBufferedItemsLabelCycles)
     EXPECT_TRUE(prompter.shown().empty());
 }
 
+// A reference-list window's change clears the loaded flag of that family only, so the editor
+// loads those lists again before the next rule that uses them.
+TEST_P(MappingWindowTest, ReferenceListChangeClearsThatFamilysFlag)
+{
+    Tfc_Mapping editor(context);
+    TMappingEngine &engine = editor.Editor().Engine();
+    bool *const flags[] = {&engine.bLoadedTransTable, &engine.bLoadedBusGroups, &engine.bLoadedPatternGrps,
+                           &engine.bLoadedParseAddress};
+    const TReferenceList lists[] = {TReferenceList::TransTables, TReferenceList::BusGroups,
+                                    TReferenceList::PatternGroups, TReferenceList::ParseAddress};
+    for (int changed = 0; changed < 4; ++changed) {
+        for (bool *flag : flags)
+            *flag = true;
+        emit dm->ReferenceListChanged(lists[changed]);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(*flags[i], i != changed) << "changed " << changed << ", flag " << i;
+    }
+}
+
 // A template opened for viewing shows the rule read-only, and Close closes without asking.
 TEST_P(MappingWindowTest, RuleDialogOfAViewedTemplateIsReadOnly)
 {

@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,6 +68,23 @@ protected:
                 prompter.answerNextQuestion(mrNo);
                 dialog->reject();
             }
+        });
+    }
+
+    // Loads a file in the next import window, after checking what its opener handed over.
+    void answerImport(const QString &file, const QString &caption, const QString &format)
+    {
+        vxtest::AnswerNextModal([=](QWidget *w) {
+            auto *import = qobject_cast<Tfc_ImportCSV *>(w);
+            ASSERT_TRUE(import);
+            EXPECT_EQ(import->windowTitle(), caption);
+            EXPECT_EQ(import->edtFilrFormat->text(), format);
+            import->edFileName->setText(file);
+            vxtest::SaveGrab(import, caption);
+            import->btnImportClick();
+            EXPECT_FALSE(import->isVisible());
+            if (import->isVisible())
+                import->reject();
         });
     }
 
@@ -181,6 +199,173 @@ TEST_P(RefdataWindowsTest, AddressWindows)
     EXPECT_EQ(one("select count(*) from Sys_Localities"), "1");
     EXPECT_TRUE(flags().contains(TReferenceList::ParseAddress));
     streets->close();
+}
+
+// "Import List" of each list window hands the current list to the import window; a template open
+// for editing refuses it for translation tables and pattern tables, not for business groups.
+TEST_P(RefdataWindowsTest, ImportListFromTheListWindows)
+{
+    exec("insert into Sys_Dic_Hdr (iDicCode, iRegionCode, sName) values (5, 1, 'CODES')");
+    exec("insert into Sys_Grp_Hdr (iGrpHdrCode, iRegionCode, sName) values (6, 1, 'NUMS')");
+    exec("insert into Sys_Pattrn_Grp (iPattrnCode, iRegionCode, sName) values (7, 1, 'PATS')");
+    struct Case {
+        const char *className, *caption, *format, *csv, *stored;
+        bool refusedInEdit;
+        TReferenceList list;
+    } cases[] = {
+        {"Tfc_Dictionary", "Import Translation Table Items", "From, To", "From,To\nK1,a\nK2,b\n",
+         "select sSrcValue from Sys_Dic_Det where iDicCode = 5 order by 1", true, TReferenceList::TransTables},
+        {"Tfc_Groups", "Import Business Group Items", "Item, Description", "Item,Description\nK1,a\nK2,b\n",
+         "select sValue from Sys_Grp_Det where iGrpHdrCode = 6 order by 1", false, TReferenceList::BusGroups},
+        {"Tfc_PattrnGrps", "Import Pattern Group Items",
+         "Sequence #, Pattern, Replace Value, Case Sensitive, Break, Description, Input Test Value, Expected Test "
+         "Result, Test Result",
+         "S,P,R,C,B,D,I,E,T\n1,K1,x,,0,,,,\n2,K2,y,,0,,,,\n",
+         "select sPattrnValue from Sys_Pattrn_Det where iPattrnCode = 7 order by 1", true,
+         TReferenceList::PatternGroups},
+    };
+    for (const Case &c : cases) {
+        const QString file = files.write(QString(c.className) + ".csv", c.csv);
+        auto w = open<Tfc_RefLists>(c.className);
+        ASSERT_TRUE(w->btnImport->isEnabled()) << c.className;
+        dm->bEditTransaction = true;
+        if (c.refusedInEdit) {
+            prompter.closeNextMessage(TMessageBoxClose::Button);
+            w->btnImportClick();
+            EXPECT_EQ(prompter.shownTexts().last(), dm->Get_Message(70)) << c.className;
+            EXPECT_EQ(rows(c.stored), QStringList()) << c.className;
+        }
+        answerImport(file, c.caption, c.format);
+        if (c.refusedInEdit) {
+            dm->bEditTransaction = false;
+            flags();
+        }
+        w->btnImportClick();
+        dm->bEditTransaction = false;
+        EXPECT_EQ(rows(c.stored), (QStringList{"K1", "K2"})) << c.className;
+        EXPECT_EQ(w->grpItems->title(), w->Store().Spec().itemsCaption + " ( 2 ) ") << c.className;
+        EXPECT_TRUE(w->btnExport->isEnabled()) << c.className;
+        EXPECT_TRUE(flags().contains(c.list)) << c.className;
+        vxtest::SaveGrab(w.get(), QString(c.className) + "_imported");
+        w->close();
+    }
+    EXPECT_TRUE(prompter.scriptDone());
+}
+
+// "Export" writes one ".CSV" file per list and counts them; "Export List" asks before it replaces
+// a file.
+TEST_P(RefdataWindowsTest, ExportAndExportList)
+{
+    exec("insert into Sys_Dic_Hdr (iDicCode, iRegionCode, sName) values (1, 1, 'T1')");
+    exec("insert into Sys_Dic_Hdr (iDicCode, iRegionCode, sName) values (2, 1, 'T2')");
+    exec("insert into Sys_Dic_Det (iDicCode, sSrcValue, sDestValue) values (1, 'k', 'v')");
+    auto w = open<Tfc_RefLists>("Tfc_Dictionary");
+    const QString out = files.path() + "/out";
+    QDir().mkpath(out);
+    w->BitBtn1Click(out);
+    EXPECT_EQ(prompter.shownTexts().last(), "Total exported files: 2");
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), (QStringList{"T1.CSV", "T2.CSV"}));
+
+    const QString list = files.write("list.csv", "old");
+    w->Store().Headers().First();
+    ASSERT_EQ(w->Store().Headers().Text("sName"), "T1");
+    prompter.answerNextQuestion(mrNo);
+    w->btnExportClick(list);
+    EXPECT_EQ(prompter.shown().back().text, dm->Get_Message(13, list));
+    QFile kept(list);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "old");
+    kept.close();
+    prompter.answerNextQuestion(mrYes);
+    w->btnExportClick(list);
+    EXPECT_EQ(prompter.shownTexts().last(), "Exported successfully!");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QByteArray written = kept.readAll();
+    EXPECT_TRUE(written.startsWith("\xEF\xBB\xBF\"From\",\"To\"")) << written.constData();
+    EXPECT_TRUE(written.contains("\"k\",\"v\"")) << written.constData();
+    EXPECT_TRUE(prompter.scriptDone());
+}
+
+// The address windows' "Import": localities of "AU" without any country, then the streets of the
+// state the localities gave; refused while a template is open for editing.
+TEST_P(RefdataWindowsTest, AddressImports)
+{
+    auto localities = open<Tfc_AddressLists>("Tfc_Localities", {{"sCountryCode", "AU"}});
+    dm->bEditTransaction = true;
+    prompter.closeNextMessage(TMessageBoxClose::Button);
+    localities->btnImportClick();
+    EXPECT_EQ(prompter.shownTexts().last(), dm->Get_Message(70));
+    dm->bEditTransaction = false;
+    answerImport(files.write("loc.csv", "P,L,S,C\n2000,sydney,new south wales,nsw\n"), "Import Localities List",
+                 "Postcode, Locality_Name, State_Name, State_Code");
+    flags();
+    localities->btnImportClick();
+    EXPECT_EQ(localities->lblRecCount->text(), "Locality Count: 1");
+    EXPECT_EQ(rows("select sCountryCode, Pcode, Locality, Comments, State from Sys_Localities"),
+              QStringList{"AU|2000|SYDNEY|NEW SOUTH WALES|NSW"});
+    const auto told = flags();
+    EXPECT_TRUE(told.contains(TReferenceList::ParseAddress));
+    EXPECT_TRUE(told.contains(TReferenceList::PatternGroups));
+    localities->close();
+
+    exec("insert into Sys_ISO_Country (sCountryCode, sName) values ('AU', 'AUSTRALIA')");
+    auto streets = open<Tfc_AddressLists>("Tfc_Streets", {{"sCountryCode", ""}, {"sState", ""}});
+    ASSERT_TRUE(streets->btnImport->isEnabled());
+    answerImport(files.write("streets.csv", "N,L,T\ngeorge,sydney,st\n"), "Import Street List",
+                 "Street Name, Locality, Street Type");
+    streets->btnImportClick();
+    EXPECT_EQ(streets->lblRecCount->text(), "Record Count: 1");
+    EXPECT_EQ(rows("select sCountryCode, State, Street, Locality, sStreet_Type from Sys_Street"),
+              QStringList{"AU|NSW|GEORGE|SYDNEY|ST"});
+    vxtest::SaveGrab(streets.get(), "Tfc_Streets_imported");
+    streets->close();
+    EXPECT_TRUE(prompter.scriptDone());
+}
+
+// A missing "To" in the item dialog: message 11 names it, the focus goes to it and the typed
+// source value stays.
+TEST_P(RefdataWindowsTest, ItemDialogFocusesTheBoxToFill)
+{
+    exec("insert into Sys_Dic_Hdr (iDicCode, iRegionCode, sName) values (5, 1, 'CODES')");
+    auto w = open<Tfc_RefLists>("Tfc_Dictionary");
+    vxtest::AnswerNextModal([this](QWidget *widget) {
+        auto *dialog = qobject_cast<Tfc_RefListDialog *>(widget);
+        ASSERT_TRUE(dialog);
+        QTest::keyClicks(dialog->Edit("sSrcValue"), "x");
+        prompter.closeNextMessage(TMessageBoxClose::Button);
+        dialog->btnAddClick();
+        EXPECT_EQ(prompter.shownTexts().last(), dm->Get_Message(11, "To"));
+        EXPECT_EQ(dialog->focusWidget(), dialog->Edit("sDestValue"));
+        EXPECT_EQ(dialog->Edit("sSrcValue")->text(), "x");
+        vxtest::SaveGrab(dialog, "Tfc_DicDet_missing_to");
+        prompter.answerNextQuestion(mrNo);
+        dialog->reject();
+    });
+    w->btnDetNewClick();
+    EXPECT_EQ(rows("select count(*) from Sys_Dic_Det"), QStringList{"0"});
+    EXPECT_TRUE(prompter.scriptDone());
+}
+
+// The Delete key on a grid acts as that grid's Delete button, and only while it is enabled.
+TEST_P(RefdataWindowsTest, DeleteKeyOnTheGrids)
+{
+    exec("insert into Sys_Grp_Hdr (iGrpHdrCode, iRegionCode, sName) values (6, 1, 'NUMS')");
+    exec("insert into Sys_Grp_Det (iGrpHdrCode, sValue) values (6, 'K1')");
+    exec("insert into Sys_Pattrn_Grp (iPattrnCode, iRegionCode, sName) values (7, 1, 'PATS')");
+    exec("insert into Sys_Pattrn_Det (iSeqNo, iPattrnCode, sPattrnValue) values (1, 7, 'a')");
+    auto groups = open<Tfc_RefLists>("Tfc_Groups");
+    prompter.answerNextQuestion(mrYes);
+    QTest::keyClick(groups->dbgItems, Qt::Key_Delete);
+    EXPECT_EQ(prompter.shown().back().text, dm->Get_Message(14, "Business Group Item: K1"));
+    EXPECT_EQ(rows("select count(*) from Sys_Grp_Det"), QStringList{"0"});
+    groups->close();
+    // A pattern table that still has patterns cannot be deleted: the key asks nothing.
+    auto patterns = open<Tfc_RefLists>("Tfc_PattrnGrps");
+    ASSERT_FALSE(patterns->btnDelete->isEnabled());
+    QTest::keyClick(patterns->dbgHeaders, Qt::Key_Delete);
+    EXPECT_EQ(rows("select count(*) from Sys_Pattrn_Grp"), QStringList{"1"});
+    patterns->close();
+    EXPECT_TRUE(prompter.scriptDone());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RefdataWindowsTest, testing::Values(Backend::Sqlite), vxtest::BackendName);
