@@ -168,11 +168,13 @@ TEST_F(MemoEditWindow, SavedSourceSqlLeavesTheTestFlagForTheSequenceEditor)
         w->btnSave->click();
         EXPECT_EQ(testedUnseen, c.testedUnseen ? QList<bool>{true} : QList<bool>{});
         EXPECT_EQ(state.bTestOnly, c.testedUnseen && c.saved);
-        EXPECT_EQ(w.isNull(), c.saved);
-        if (c.saved)
+        if (c.saved) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }));
             EXPECT_EQ(Stored("sSrcSqlQry"), c.text);
-        else
+        } else {
+            EXPECT_FALSE(w.isNull());
             delete w.data();
+        }
         row->Cancel();
     }
 
