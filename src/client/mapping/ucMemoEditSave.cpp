@@ -23,11 +23,16 @@ bool TMemoEditSave::rowEditing() const
     return row_.State() == TDataSetState::Edit || row_.State() == TDataSetState::Insert;
 }
 
+bool TMemoEditSave::TestsBeforeSaving(const QString &text)
+{
+    return text_.Changed(text) && !text.trimmed().isEmpty() && IsSqlSection(sPrefix_) && !text.contains(kIncFieldValue)
+           && TestSql;
+}
+
 bool TMemoEditSave::SaveButton(const QString &text, QString &sError)
 {
     sError.clear();
-    if (text_.Changed(text) && !text.trimmed().isEmpty() && IsSqlSection(sPrefix_) && !text.contains(kIncFieldValue)
-        && TestSql)
+    if (TestsBeforeSaving(text))
         sError = TestSql(sPrefix_, text);
     if (!sError.isEmpty())
         return false;

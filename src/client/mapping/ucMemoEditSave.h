@@ -27,8 +27,11 @@ public:
     TSectionParams &Params() { return params_; }
     bool bValueChanged() const { return bValueChanged_; }
 
-    // The Save button: a changed, non-blank SQL text without ":_INC_FLD_VAL" is tested first and
-    // nothing is stored when the test fails (its error is left in sError). True when stored.
+    // Whether the Save button tests the text first: a changed, non-blank SQL text without
+    // ":_INC_FLD_VAL".
+    bool TestsBeforeSaving(const QString &text);
+    // The Save button: the text is tested first when TestsBeforeSaving says so, and nothing is
+    // stored when the test fails (its error is left in sError). True when stored.
     bool SaveButton(const QString &text, QString &sError);
     // Writes the text and the parameters into the row and posts it; false, with the message
     // shown, when a script fails its check or a parameter is not in the text.

@@ -191,7 +191,16 @@ void Tfc_Mapping::buildControls()
             [this](const QPoint &pos) { editorPopup->popup(txtEditor->mapToGlobal(pos)); });
     connect(txtEditor, &CodeEditor::caretMoved, this,
             [this](int, int column) { lblPosition->setText(QStringLiteral("Position: %1").arg(column)); });
-    layout->addWidget(txtEditor);
+    // The "Clear" button beside the editor opens the editor's popup 112 pixels to its left.
+    btnClear = new QPushButton(QStringLiteral("Clear"), clientArea());
+    btnClear->setObjectName(QStringLiteral("btnClear"));
+    btnClear->setAutoDefault(false);
+    connect(btnClear, &QPushButton::clicked, this,
+            [this] { editorPopup->popup(btnClear->mapToGlobal(QPoint(-112, 0))); });
+    auto *editorRow = new QHBoxLayout;
+    editorRow->addWidget(txtEditor, 1);
+    editorRow->addWidget(btnClear, 0, Qt::AlignTop);
+    layout->addLayout(editorRow);
 
     // Source columns beside the reference lists, the engine's variables below.
     auto *split = new QSplitter(Qt::Horizontal, clientArea());

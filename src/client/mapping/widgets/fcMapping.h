@@ -44,7 +44,7 @@ public:
     QLabel *lblRule, *lblTrigger, *lblPosition;
     std::vector<QComboBox *> catalogueLists;
     QComboBox *cmbExecCount, *cmbMaxItems;
-    QPushButton *btnTest, *btnOk, *btnCancel, *btnShowVars;
+    QPushButton *btnTest, *btnOk, *btnCancel, *btnShowVars, *btnClear;
     TMyDBGrid *dbgSrcFld, *dbgGrps, *dbgrdDictionary, *dbgPatnGrps;
     QPlainTextEdit *memVariables;
     // The editor's popup (Clear, Uppercase, Lowercase, Zoom) and its zoom entries, 75% to 250%.

@@ -199,7 +199,12 @@ Tfc_MemoEdit::Tfc_MemoEdit(QWidget *parent, const TShellContext &context) : Tfc_
             [] { fc_FindReplaceDialog().show(); });
 }
 
-Tfc_MemoEdit::~Tfc_MemoEdit() = default;
+Tfc_MemoEdit::~Tfc_MemoEdit()
+{
+    // A new sequence row has no source columns to regenerate yet.
+    if (bInsert && context_.state)
+        context_.state->bTestOnly = false;
+}
 
 QWidget *Tfc_MemoEdit::buildReferencePanel()
 {
@@ -375,6 +380,7 @@ void Tfc_MemoEdit::showEvent(QShowEvent *event)
     if (!save_ && row()) {
         QString text = sDBFldName.compare(kSourceSqlColumn, Qt::CaseInsensitive) == 0 ? sSourceQry
                                                                                         : row()->Text(sDBFldName);
+        bInsert = row()->State() == TDataSetState::Insert;
         save_ = std::make_unique<TMemoEditSave>(*row(), sDBFldName, sPrefix, bTemplateEditable && !bViewMode);
         save_->TestSql = Hooks.testSql;
         save_->ValidateScript = [this](const QString &script) { return check().ValidateScript(script, columns(), false); };
@@ -475,11 +481,20 @@ bool Tfc_MemoEdit::SaveClick()
     btnSave->setEnabled(false);
     QString sError;
     bool saved = false;
+    // A changed SQL text is tested unseen before it is saved; the flag also tells the sequence
+    // editor, once this editor has closed, that the saved source SQL was tested, so that it
+    // regenerates the source columns. A text that was not saved leaves nothing to regenerate.
+    TMainState *state = context_.state;
+    const bool testOnly = state && save_->TestsBeforeSaving(txtEditor->Text());
+    if (testOnly)
+        state->bTestOnly = true;
     try {
         saved = save_->SaveButton(txtEditor->Text(), sError);
     } catch (const EVxError &e) {
         DisplayErrorBox(e.message());
     }
+    if (testOnly && !saved)
+        state->bTestOnly = false;
     btnSave->setEnabled(true);
     if (!sError.isEmpty())
         txtEditor->SearchQuotedText(sError);

@@ -149,6 +149,8 @@ private:
     std::unique_ptr<TMemoEditSave> save_;
     std::unique_ptr<TScriptCheck> check_;
     bool closing_ = false;
+    // The sequence row was being inserted when the editor was shown.
+    bool bInsert = false;
 };
 
 } // namespace vx::client

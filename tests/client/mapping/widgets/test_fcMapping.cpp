@@ -394,6 +394,18 @@ TEST_P(MappingWindowTest, OpensOverTheTemplateWindowAndZooms)
     EXPECT_FALSE(editor.zoomActions[3]->isChecked());
     editor.zoomActions[0]->trigger();
     EXPECT_EQ(editor.txtEditor->FontSize(), 7);
+
+    // The "Clear" button beside the editor opens the editor's popup, whose "Clear" empties the text.
+    editor.txtEditor->SetText("Upper(CustName)");
+    editor.btnClear->click();
+    ASSERT_TRUE(editor.editorPopup->isVisible());
+    vxtest::SaveGrab(&editor, "Tfc_Mapping_clear_button");
+    QAction *clear = editor.editorPopup->actions().value(0);
+    ASSERT_TRUE(clear);
+    EXPECT_EQ(clear->text(), "Clear");
+    editor.editorPopup->hide();
+    clear->trigger();
+    EXPECT_EQ(editor.txtEditor->Text(), "");
     context.state = nullptr;
 }
 

@@ -45,6 +45,9 @@ protected:
     std::unique_ptr<TQueryDataSet> row;
     vxtest::ScriptedPrompter prompter;
     QStringList tested;
+    // Whether the main window's test flag was set while each test ran, and the error a test leaves.
+    QList<bool> testedUnseen;
+    QString testError;
     TMainState state;
     TShellContext context{.state = &state};
 
@@ -73,7 +76,8 @@ protected:
         TMemoEditHooks hooks;
         hooks.testSql = [this](const QString &prefix, const QString &text) {
             tested << prefix + text;
-            return QString();
+            testedUnseen << state.bTestOnly;
+            return testError;
         };
         hooks.sourceColumns = [] {
             // The list's order is not the source's: CustName comes first there.
@@ -140,6 +144,82 @@ TEST_F(MemoEditWindow, SourceSqlWithIncrementalConditionParameterAndHighByteEdit
     EXPECT_EQ(Stored("sSrcSqlQry"), u"select ID, CustName from A where ID = :p1 and N = '\u0141'"_qs);
     EXPECT_EQ(tested.size(), 2);
     EXPECT_TRUE(prompter.scriptDone());
+}
+
+// Save tests a changed source SQL with the main window's test flag set, and leaves the flag set
+// for the sequence editor only when the text was saved.
+TEST_F(MemoEditWindow, SavedSourceSqlLeavesTheTestFlagForTheSequenceEditor)
+{
+    struct Case {
+        const char *text;
+        const char *error;
+        bool testedUnseen;
+        bool saved;
+    } cases[] = {{"select ID from A", "", true, true},
+                 {"select ID from B", "no such table: 'B'", true, false},
+                 {"select ID from A", "", false, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        state.bTestOnly = false;
+        testError = c.error;
+        testedUnseen.clear();
+        QPointer<Tfc_MemoEdit> w = Open({{"sDBFldName", "SSRCSQLQRY"}, {"sPrefix", "B_"}}, "SQL Statement");
+        w->txtEditor->SetText(c.text);
+        w->btnSave->click();
+        EXPECT_EQ(testedUnseen, c.testedUnseen ? QList<bool>{true} : QList<bool>{});
+        EXPECT_EQ(state.bTestOnly, c.testedUnseen && c.saved);
+        if (c.saved) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }));
+            EXPECT_EQ(Stored("sSrcSqlQry"), c.text);
+        } else {
+            EXPECT_FALSE(w.isNull());
+            delete w.data();
+        }
+        row->Cancel();
+    }
+
+    // An editor opened on a new sequence row leaves no flag behind.
+    state.bTestOnly = true;
+    row->Insert();
+    QPointer<Tfc_MemoEdit> w = Open({{"sDBFldName", "SAFTLDRECSCPTS"}, {"sPrefix", ""}}, "Before Record Processing Scripts");
+    delete w.data();
+    EXPECT_FALSE(state.bTestOnly);
+    row->Cancel();
+    EXPECT_TRUE(prompter.scriptDone());
+}
+
+// A row's name dropped on the script goes in at the drop point, in place of a selection,
+// followed by ", " while Shift is held.
+TEST_F(MemoEditWindow, NamesDroppedOnTheScript)
+{
+    QPointer<Tfc_MemoEdit> w = Open({{"sDBFldName", "SAFTLDRECSCPTS"}, {"sPrefix", ""}}, "Before Record Processing Scripts");
+    QWidget *target = w->txtEditor->viewport();
+    const QPoint beyondTheLine(target->width() - 5, 5);
+    struct Case {
+        const char *before;
+        bool selectAll;
+        Qt::KeyboardModifiers modifiers;
+        const char *after;
+    } cases[] = {{"x := Upper(", false, Qt::NoModifier, "x := Upper(CustName"},
+                 {"x := Concat(", false, Qt::ShiftModifier, "x := Concat(CustName, "},
+                 {"Trim(X)", true, Qt::NoModifier, "CustName"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.before);
+        w->txtEditor->SetText(c.before);
+        if (c.selectAll)
+            w->txtEditor->selectAll();
+        QMimeData mime;
+        mime.setData(QString::fromLatin1(kNameMime), "CustName");
+        mime.setText("CustName");
+        // The drop reaches the editor the way a drag delivers it: entered first, then dropped.
+        QDragEnterEvent enter(beyondTheLine, Qt::CopyAction, &mime, Qt::LeftButton, c.modifiers);
+        QCoreApplication::sendEvent(target, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(beyondTheLine), Qt::CopyAction, &mime, Qt::LeftButton, c.modifiers);
+        QCoreApplication::sendEvent(target, &drop);
+        EXPECT_EQ(w->txtEditor->Text(), c.after);
+    }
+    delete w.data();
 }
 
 TEST_F(MemoEditWindow, ScriptIsCheckedWithTheTestValues)
