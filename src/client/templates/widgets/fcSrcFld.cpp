@@ -360,7 +360,7 @@ void Tfc_SrcFld::showRule(bool insert)
                           {QStringLiteral("sColumnName"), dbedtname->text()},
                           {QStringLiteral("sColumnType"), dbcmbType->currentText()},
                           {QStringLiteral("iRuleType"), 0}},
-                         this);
+                         nullptr);  // the rule dialog is a plain dialog, not a base form with a caller
     if (rules.State() != TDataSetState::Browse && rules.State() != TDataSetState::Inactive)
         rules.Cancel();
     const int at = rules.RecNo();

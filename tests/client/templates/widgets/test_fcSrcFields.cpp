@@ -209,6 +209,43 @@ TEST_P(SourceColumnsWindowTest, FindMovesToTheColumnByName)
     dest.Cancel();
 }
 
+// The column editor's rule "New" opens the rule dialog (a plain dialog, not a base form) on the
+// column's new rule row; closing it unconfirmed leaves no rule behind.
+TEST_P(SourceColumnsWindowTest, RuleNewOpensTheRuleDialog)
+{
+    Tfc_Config *config = openTemplate(mytEdit);
+    ASSERT_TRUE(config);
+    QVariantMap handedOver;
+    bool inserting = false;
+    registry.registerWindow("Tfc_Rule", [&](const TShellContext &, QWidget *parent) -> QWidget * {
+        auto *dialog = new QDialog(parent);
+        QObject::connect(dialog, &QDialog::finished, dialog, [dialog, &handedOver] {
+            for (const char *name : {"sColumnName", "sColumnType", "iRuleType"})
+                handedOver.insert(name, dialog->property(name));
+        });
+        return dialog;
+    });
+    std::unique_ptr<Tfc_SrcFields> w(columnsWindow(config));
+    ASSERT_TRUE(w->Columns().Locate("NAME"));
+    w->RefreshColumnState();
+    vxtest::AnswerNextModal([&](QWidget *modal) {
+        auto *editor = qobject_cast<Tfc_SrcFld *>(modal);
+        ASSERT_TRUE(editor);
+        vxtest::AnswerNextModal([&](QWidget *rule) {
+            inserting = w->Columns().qry_IMP_RULES().State() == TDataSetState::Insert;
+            qobject_cast<QDialog *>(rule)->reject();
+        });
+        const int rulesBefore = w->Columns().qry_IMP_RULES().RecordCount();
+        EXPECT_NO_THROW(editor->RuleNew());
+        EXPECT_EQ(w->Columns().qry_IMP_RULES().RecordCount(), rulesBefore) << "the unconfirmed rule row is gone";
+        QTest::mouseClick(editor->btnOk, Qt::LeftButton);
+    });
+    w->Edit();
+    EXPECT_EQ(handedOver, QVariantMap({{"sColumnName", "NAME"}, {"sColumnType", "STRING"}, {"iRuleType", 0}}));
+    EXPECT_TRUE(inserting);
+    w->close();
+}
+
 // The Data Mapping page's "Edit Source Column": the editor opens on the named column, the window
 // closes by itself.
 TEST_P(SourceColumnsWindowTest, DirectModeEditsTheNamedColumn)
