@@ -86,7 +86,7 @@ std::vector<std::pair<qint64, qint64>> TTemplateSubmission::parallelTemplates(qi
 }
 
 bool TTemplateSubmission::walkChain(qint64 code, qint64 ver, const QString &missingText,
-                                    std::vector<std::pair<qint64, qint64>> &chain)
+                                    std::vector<std::pair<qint64, qint64>> &chain, QString &failure)
 {
     std::set<std::pair<qint64, qint64>> seen(chain.begin(), chain.end());
     chain.clear();
@@ -94,7 +94,7 @@ bool TTemplateSubmission::walkChain(qint64 code, qint64 ver, const QString &miss
     for (;;) {
         qint64 nextCode = 0, nextVer = 0;
         if (!templateExists(at.first, at.second, &nextCode, &nextVer)) {
-            error(missingText + Pair(at.first, at.second));
+            failure = missingText + Pair(at.first, at.second);
             return false;
         }
         chain.push_back(at);
@@ -102,9 +102,10 @@ bool TTemplateSubmission::walkChain(qint64 code, qint64 ver, const QString &miss
         if (nextCode <= 0)
             return true;
         at = {nextCode, nextVer};
-        // A chain that leads back into itself would queue jobs without end.
+        // A chain that leads back into itself would queue jobs without end: none of it is queued.
         if (seen.count(at)) {
-            error("Template: " + Pair(at.first, at.second) + " is linked in a loop");
+            failure = "Template: " + Pair(at.first, at.second) + " is linked in a loop";
+            chain.clear();
             return false;
         }
     }
@@ -262,8 +263,12 @@ TSubmitOutcome TTemplateSubmission::Submit(qint64 iMainCode, qint64 iVerNum, con
             return TSubmitOutcome::Stopped;
         }
         std::vector<std::pair<qint64, qint64>> chain{{iMainCode, iVerNum}};
-        if (!walkChain(nextCode, nextVer, QStringLiteral("After completion invoke template not found: "), chain))
+        QString failure;
+        if (!walkChain(nextCode, nextVer, QStringLiteral("After completion invoke template not found: "), chain,
+                       failure)) {
+            error(failure);
             return TSubmitOutcome::Stopped;
+        }
         for (size_t i = 0; i < chain.size(); ++i)
             serial.push_back({chain[i].first, chain[i].second, TJobKind::FollowUp, int(i), {}, {}, 0});
     }
@@ -280,14 +285,19 @@ TSubmitOutcome TTemplateSubmission::Submit(qint64 iMainCode, qint64 iVerNum, con
                 error("Template: " + Pair(code, ver) + " is not finalised");
                 return;
             }
+            // The templates met before a missing one are queued all the same, then the stage ends.
             std::vector<std::pair<qint64, qint64>> chain;
-            if (!walkChain(code, ver, QStringLiteral("Parallel template not found: "), chain))
-                return;
+            QString failure;
+            const bool whole = walkChain(code, ver, QStringLiteral("Parallel template not found: "), chain, failure);
             for (const auto &[c, v] : chain) {
                 TPlannedJob job{c, v, TJobKind::ParallelOfMain, -1, {}, {}, 0};
                 if (!askPrompts(job))
                     return;
                 parallel.push_back(std::move(job));
+            }
+            if (!whole) {
+                error(failure);
+                return;
             }
         }
         const int followUps = int(serial.size()) - 1;

@@ -66,9 +66,11 @@ private:
 
     bool templateExists(qint64 code, qint64 ver, qint64 *nextCode = nullptr, qint64 *nextVer = nullptr);
     std::vector<std::pair<qint64, qint64>> parallelTemplates(qint64 code, qint64 ver);
-    // The chain from (code, ver) along the next-template links, (code, ver) first; false with the
-    // message shown when a template is missing or the chain leads back into itself.
-    bool walkChain(qint64 code, qint64 ver, const QString &missingText, std::vector<std::pair<qint64, qint64>> &chain);
+    // The chain from (code, ver) along the next-template links, (code, ver) first. False with the
+    // message in `failure` when a template is missing (the chain then holds the templates met
+    // before it) or when the chain leads back into itself (the chain is then empty).
+    bool walkChain(qint64 code, qint64 ver, const QString &missingText, std::vector<std::pair<qint64, qint64>> &chain,
+                   QString &failure);
     // The job's prompts; false when one was cancelled.
     bool askPrompts(TPlannedJob &job);
     TJobSubmission queueRow(const TPlannedJob &job) const;

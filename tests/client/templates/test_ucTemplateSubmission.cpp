@@ -139,8 +139,12 @@ TEST_P(TemplateSubmissionTest, LinkedJobsTable)
          "Template: [71:1] is linked in a loop"},
         {"parallel not finalised", {P}, {}, {{A, P}, {A, Q}}, true, TSubmitOutcome::Submitted, {{A, 0, 0}}, {},
          "Template: [74:1] is not finalised"},
+        // The chain's templates met before the missing one are queued; the parallel stage ends there.
         {"parallel missing further down", {}, {{Q, X}}, {{A, P}, {A, Q}}, true, TSubmitOutcome::Submitted,
-         {{A, 0, 0}, {P, 0, -A}}, {}, "Parallel template not found: [99:1]"},
+         {{A, 0, 0}, {P, 0, -A}, {Q, 0, -A}}, {}, "Parallel template not found: [99:1]"},
+        {"parallel missing after a follow-up's parallel", {}, {{A, B}, {P, X}}, {{A, P}, {B, R}}, true,
+         TSubmitOutcome::Submitted, {{B, 1, A}, {A, 0, 0}, {P, 0, -A}}, {{A, B, P}},
+         "Parallel template not found: [99:1]"},
     };
     for (const SubmitCase &c : cases) {
         SCOPED_TRACE(c.name);
