@@ -74,7 +74,7 @@ const QString kByVersion = QStringLiteral(" where iMainCode = :IMAINCODE and iVe
 QString ConnectionStringWithoutPassword(const QString &connectString)
 {
     static const QRegularExpression password(
-        QStringLiteral("((?:^|;)\\s*(?:Password|Pwd)\\s*=)\\s*(?:\"[^\"]*\"|'[^']*'|[^;]*)"),
+        QStringLiteral("((?:^|;)\\s*(?:[^;=]*[\\s:])?(?:Password|Pwd)\\s*=)\\s*(?:\"[^\"]*\"|'[^']*'|[^;]*)"),
         QRegularExpression::CaseInsensitiveOption);
     QString text = connectString;
     return text.replace(password, QStringLiteral("\\1"));

@@ -27,7 +27,8 @@ struct TTemplateReportView {
     QString headerImageFile;     // the header picture
 };
 
-// A connection string with the value of its Password and Pwd attributes left out.
+// A connection string with the value of its password attributes left out: Password, Pwd and
+// names ending in them ("Jet OLEDB:Database Password").
 QString ConnectionStringWithoutPassword(const QString &connectString);
 
 // The proposed file name: "VRT-RPT-QV101-TMP_NM [<name>]-TMP_ID [<code>]-TMP_VR [<version>]-v1.0".

@@ -37,7 +37,9 @@ TEST(TemplateReportTexts, PasswordLeftOutAndFileNameProposed)
         {"Provider=x;User ID=u;pwd = \"a;b\"", "Provider=x;User ID=u;pwd ="},
         {"PASSWORD='q';Data Source=C:\\data", "PASSWORD=;Data Source=C:\\data"},
         {"Provider=QSQLITE;Data Source=/tmp/a.db", "Provider=QSQLITE;Data Source=/tmp/a.db"},
-        {"Jet OLEDB:Database Password=z;Mode=1", "Jet OLEDB:Database Password=z;Mode=1"},
+        {"Jet OLEDB:Database Password=z;Mode=1", "Jet OLEDB:Database Password=;Mode=1"},
+        {"Provider=x; Database Password = 'k;y' ;Mode=1", "Provider=x; Database Password = ;Mode=1"},
+        {"Provider=x;Password Length=8", "Provider=x;Password Length=8"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ConnectionStringWithoutPassword(c.in), QString::fromLatin1(c.out)) << c.in;

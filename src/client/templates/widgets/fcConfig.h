@@ -273,9 +273,10 @@ public:
     // "Generate DDL Scripts": the CREATE TABLE script of the current sequence's source columns.
     void GenerateCreateTableDDL1Click();
     // The script for the destination table dialog's copy method; empty, after the error box,
-    // without source columns.
-    QString CreateTableAsSource(const QString &pi_sTableName);
-    void AddCreateTableLog(bool pi_bSouce, const QString &pi_sTableName);
+    // without source columns. Both are invokable by name: the dialogs that use them reach this
+    // window through the meta-object system.
+    Q_INVOKABLE QString CreateTableAsSource(const QString &pi_sTableName);
+    Q_INVOKABLE void AddCreateTableLog(bool pi_bSouce, const QString &pi_sTableName);
     // The file dialogs of Export (an open dialog) and Report (a save dialog); tests answer them.
     std::function<QString()> chooseExportFile;
     std::function<QString(const QString &proposedName)> chooseReportFile;

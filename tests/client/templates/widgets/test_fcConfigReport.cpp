@@ -75,6 +75,24 @@ TEST_P(ExportReportTest, DdlScriptsShowInTheScriptWindowWithoutItsExecuteButton)
                                                       "\tNAME\t\t Text(40) \r\n);\r\n\r\n");
 }
 
+// The destination table dialog asks for the script by name through the meta-object system, and
+// the log entry is reachable the same way.
+TEST_P(ExportReportTest, CreateTableScriptCommandsAnswerByName)
+{
+    QPointer<Tfc_Config> window = openShop();
+    ASSERT_TRUE(window);
+    QString script;
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.data(), "CreateTableAsSource", Q_RETURN_ARG(QString, script),
+                                          Q_ARG(QString, QStringLiteral("Copy Of"))));
+    EXPECT_EQ(script, "CREATE TABLE Copy_Of\r\n(\r\n\tID\t\t Numeric(6) , \r\n\tNAME\t\t Text(40) \r\n);\r\n\r\n");
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.data(), "AddCreateTableLog", Q_ARG(bool, false),
+                                          Q_ARG(QString, QStringLiteral("Copy_Of"))));
+    EXPECT_EQ(text("select count(*) from Sys_Temp_Act_Log where sActionType = 'Create table in destination DB' "
+                   "and iMainCode = 90 and iVerNum = 1")
+                  .toInt(),
+              1);
+}
+
 TEST_P(ExportReportTest, ReportEndsWithItsSuccessText)
 {
     QPointer<Tfc_Config> window = openShop();
