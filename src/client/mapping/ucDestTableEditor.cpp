@@ -315,7 +315,7 @@ void TDestTableEditor::LoadKeyColumnLists(bool showing, const QString &nameText,
     }
     if (!showing && keyTexts) {
         for (QString &key : *keyTexts)
-            if (!KeyNames.contains(key))
+            if (!InList(KeyNames, key))
                 key.clear();
     }
     try {
@@ -414,7 +414,9 @@ TDestTableCheck TDestTableEditor::ValidateAndSave(const QStringList &keyTexts, c
     const TDestTableBox keyBoxes[] = {TDestTableBox::Key1, TDestTableBox::Key2, TDestTableBox::Key3};
     for (int k = 0; k < 3 && k < keyTexts.size(); ++k) {
         const QString key = keyTexts[k];
-        if (!key.trimmed().isEmpty() && !KeyNames.isEmpty() && !KeyNames.contains(key))
+        // Keys are stored in upper case while a catalogue may give the names in lower case
+        // (PostgreSQL through "OLE DB"): the list is searched without regard to case.
+        if (!key.trimmed().isEmpty() && !KeyNames.isEmpty() && !InList(KeyNames, key))
             return refuse(keyBoxes[k], QLatin1Char('"') + key + QStringLiteral("\" does not exist"));
     }
     if (method.contains(QLatin1String("__")))
@@ -441,7 +443,8 @@ TDestTableCheck TDestTableEditor::ValidateAndSave(const QStringList &keyTexts, c
         const int own = int(row.Integer(QStringLiteral("iTblSeq")));
         for (const QString &entry : window_.lstDupTables) {
             const QString entryName = entry.section(u'=', 0, -2);
-            if (entryName == name && entry.section(u'=', -1).toInt() != own) {
+            // Table names are compared as the databases compare them: without regard to case.
+            if (entryName.compare(name, Qt::CaseInsensitive) == 0 && entry.section(u'=', -1).toInt() != own) {
                 QString answer;
                 AskWarningYesNo(dm.Get_Message(26), answer);
                 if (answer == QLatin1String("No"))

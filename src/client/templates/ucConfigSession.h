@@ -128,6 +128,8 @@ public:
     bool bCanClose = true;
     bool bFromCloseEvent = false;
     bool bCloseAfterError = false;  // opening failed: the window closes once shown
+    // The destination tables window's "List Target Tables" box, kept from one opening to the next.
+    bool bListDestTables = true;
     bool bSrcFldsLoaded = false;    // the mapping editor holds the source columns; a post clears it
     QString sOrigCaption;    // four blanks, the code, " : " and the version
     QString sSrcDest;        // source type " --> " destination type, written on Save

@@ -253,6 +253,39 @@ TEST_P(DestTablesTest, TableChecksInTheirOrder)
     EXPECT_EQ(inBuffer("select sTblName, sPrmyKey from Imp_Dest_Tbl where iTblCode = 31"), QStringList{"my plug.dll|ID"});
 }
 
+// Keys are stored in upper case; a catalogue may list the columns in lower case (PostgreSQL
+// through "OLE DB"): a stored key is found in the list whatever its case, so the table saves
+// again and leaving the name box keeps it.
+TEST_P(DestTablesTest, StoredKeysAreFoundInALowerCaseKeyList)
+{
+    TDestTableEditor editor(*window, &repo());
+    setColumns({"code", "name"});
+    QStringList keys{"CODE", "OTHER", ""};
+    editor.LoadKeyColumnLists(false, "NO_SUCH_TABLE", &keys);
+    EXPECT_EQ(keys, QStringList({"CODE", "", ""}));
+    tables().Edit();
+    SetField(tables(), "sMethod", "Update");
+    SetField(tables(), "sPurge", "No");
+    EXPECT_EQ(editor.ValidateAndSave({"CODE", "Name", ""}, "").message, "");
+    EXPECT_EQ(inBuffer("select sPrmyKey, sKey2 from Imp_Dest_Tbl where iTblCode = 31"), QStringList{"CODE|NAME"});
+}
+
+// A second table of the sequence named like the first in another letter case is the same table:
+// the duplicate question is asked.
+TEST_P(DestTablesTest, ADuplicateTableNameInOtherCaseAsks)
+{
+    TDestTableEditor editor(*window, &repo());
+    window->BuildTableNameList();
+    window->NewTable("dd/mm/yyyy", "hh:nn:ss");
+    editor.Show(false);
+    SetField(tables(), "sTblName", "t31");
+    SetField(tables(), "sMethod", "Insert");
+    SetField(tables(), "sPurge", "No");
+    prompter.answerNextQuestion(mrNo);
+    EXPECT_EQ(editor.ValidateAndSave({"", "", ""}, "").message, "Duplicate table name!");
+    EXPECT_TRUE(prompter.scriptDone());
+}
+
 TEST_P(DestTablesTest, MethodsFileTypesDuplicatesAndSaving)
 {
     TDestTableEditor editor(*window, &repo());

@@ -152,6 +152,9 @@ Tfc_DestTables::Tfc_DestTables(const TShellContext &context, QWidget *parent) : 
     button(btnFldDown, "btnFldDown", "Move Down ", columnButtons);
     columnButtons->addStretch(1);
     button(btnClose, "btnClose", "Close", columnButtons);
+    // The window's own Close sits in its button panel: the base form's bottom panel would show a
+    // second one.
+    BottomPanelBase->hide();
     columnRow->addLayout(columnButtons);
     layout->addWidget(columnBox, 3);
 
@@ -322,6 +325,7 @@ void Tfc_DestTables::FormShow()
         }
     }
     setWindowTitle(logic_->Caption());
+    ListAllAvailableTables->setChecked(session.bListDestTables);
     if (logic_->DestKind() == QLatin1String("BigQuery"))
         ListAllAvailableTables->setChecked(false);
     if (!sCurrentDestTable.isEmpty())
@@ -354,6 +358,8 @@ void Tfc_DestTables::FormShow()
 
 void Tfc_DestTables::closeEvent(QCloseEvent *event)
 {
+    if (logic_)
+        logic_->Session().bListDestTables = ListAllAvailableTables->isChecked();
     Tfc_base::closeEvent(event);
 }
 

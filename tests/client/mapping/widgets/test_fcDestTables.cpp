@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QToolButton>
 
@@ -100,6 +101,10 @@ TEST_P(DestTablesWindowTest, NewTableGenerateMapTestEditAndDetailTable)
     Tfc_Config *config = openTemplate();
     ASSERT_TRUE(config);
     std::unique_ptr<Tfc_DestTables> w = destWindow(config);
+    int closeButtons = 0;
+    for (const QPushButton *b : w->findChildren<QPushButton *>())
+        closeButtons += b->isVisible() && b->text() == "Close";
+    EXPECT_EQ(closeButtons, 1);
     EXPECT_TRUE(w->btnTblNew->isEnabled());
     EXPECT_FALSE(w->btnTblEdit->isEnabled());
     EXPECT_FALSE(w->btnMapAll->isEnabled());
@@ -225,7 +230,12 @@ TEST_P(DestTablesWindowTest, NewTableGenerateMapTestEditAndDetailTable)
     EXPECT_EQ(columnsOf(config, "sFldMap").value(3), "1");  // WORD_COUNT's placeholder rule
     vxtest::SaveGrab(w.get(), picture("dest_tables_window_words"));
     EXPECT_TRUE(prompter.scriptDone());
+    // The "List Target Tables" box keeps its state from one opening to the next.
+    w->ListAllAvailableTables->setChecked(false);
     w->close();
+    std::unique_ptr<Tfc_DestTables> again = destWindow(config);
+    EXPECT_FALSE(again->ListAllAvailableTables->isChecked());
+    again->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DestTablesWindowTest, testing::Values(Backend::Sqlite, Backend::Postgres),
