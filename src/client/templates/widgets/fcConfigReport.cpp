@@ -112,6 +112,9 @@ void Tfc_Config::PrepareExport()
         parallel.SetParam(QStringLiteral("IMAINCODE"), store.iMainCode);
         parallel.SetParam(QStringLiteral("IVERNUM"), store.iVerNum_Current);
         parallel.Open();
+        // The export reads rules through the editor's engine: it takes the template's formats and
+        // global variables also when the window was opened for viewing.
+        RefreshExpressionObjects();
     } catch (const std::exception &) {
         // A window prepared for the export only: what could not be laid out does not stop it.
         QApplication::restoreOverrideCursor();

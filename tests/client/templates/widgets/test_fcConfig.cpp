@@ -117,6 +117,11 @@ TEST_P(TemplateWindowTest, EditedTemplateGivesTheRuleEngineItsFormatsAndGlobalVa
     window = openExisting(95, 1, mytView);
     ASSERT_TRUE(window);
     EXPECT_FALSE(window->Session().ExpressionObjects.bGiven);
+    // Prepared for an export, a viewed template gives them too.
+    window->PrepareExport();
+    EXPECT_TRUE(window->Session().ExpressionObjects.bGiven);
+    EXPECT_EQ(window->Session().ExpressionObjects.sDateFormat, "yyyy-mm-dd");
+    EXPECT_EQ(window->Session().ExpressionObjects.sGlobalVar, "REGION=North");
     window->close();
     QTest::qWait(0);
     EXPECT_FALSE(window);
