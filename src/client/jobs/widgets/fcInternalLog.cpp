@@ -7,6 +7,7 @@
 #include "client/common/widgets/MyDBGrid.h"
 #include "client/foundation/dmMain.h"
 #include "client/foundation/ucWaitWork.h"
+#include "client/foundation/widgets/fcPleaseWait.h"
 #include "client/jobs/ucRunViews.h"
 #include "client/repository/widgets/ListExport.h"
 #include "client/shell/widgets/AdminWindowParts.h"
@@ -70,7 +71,13 @@ void Tfc_InternalLog::ExportInternalLog(const QString &fileName)
             return;
     }
     try {
-        if (ExportListToCsv(this, dbgrdSource, *context_.dm, QString(), file))
+        // The grid and its rows belong to this thread: the export is the wait form's main-thread
+        // step, so the form shows while the rows are written.
+        bool written = false;
+        CreatePleaseWait(window()).CallBack(this, [&](TWaitWorkContext &work) {
+            work.OnMainThread([&] { written = ExportListToCsv(this, dbgrdSource, *context_.dm, QString(), file); });
+        });
+        if (written)
             DisplayInformationBox("Export completed successfully\r(" + QString::number(ds_->TotalRecordCount()) +
                                   ") Records");
     } catch (...) {

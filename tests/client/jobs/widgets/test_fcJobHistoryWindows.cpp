@@ -9,6 +9,7 @@
 #include "WidgetTestSupport.h"
 #include "client/common/ucQueryDataSet.h"
 #include "client/common/widgets/MyDBGrid.h"
+#include "client/foundation/widgets/fcPleaseWait.h"
 #include "client/jobs/widgets/fcInternalLog.h"
 #include "client/jobs/widgets/fcJobJnl.h"
 #include "client/jobs/widgets/fcJobSrcParams.h"
@@ -207,6 +208,29 @@ TEST_P(JobHistoryWindowsTest, ParametersAndRecordLog)
     const QList<QStringList> rows = vxtest::PythonCsvRows(dir.filePath("log.csv"), "cp1252");
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[1].mid(0, 4), (QStringList{"K1", "", "", "DST"}));
+
+    // Exported again over that file: the replace question and the writing come while the wait
+    // form shows.
+    {
+        struct WaitFormWatch : vxtest::ScriptedPrompter {
+            QList<bool> waitShown;
+            int showQuestionBox(const TQuestionBoxRequest &request) override
+            {
+                waitShown << (fc_PleaseWait && fc_PleaseWait->isVisible());
+                return ScriptedPrompter::showQuestionBox(request);
+            }
+        } watch;
+        auto *again = new Tfc_InternalLog(context);
+        again->Open(TJobRunReference::ForCaller(kJobHistoryCaller, 101, 1, 1, 1), 0, "");
+        show(again);
+        watch.answerNextQuestion(mrYes);
+        again->ExportInternalLog(dir.filePath("log.csv"));
+        EXPECT_EQ(watch.shownTexts(), (QStringList{dm->Get_Message(13, dir.filePath("log.csv")),
+                                                   "Export completed successfully\r(1) Records"}));
+        EXPECT_EQ(watch.waitShown, QList<bool>{true});
+        EXPECT_EQ(vxtest::PythonCsvRows(dir.filePath("log.csv"), "cp1252").size(), 2);
+    }
+    SetPrompter(&prompter);
 }
 
 TEST_P(JobHistoryWindowsTest, ProcessingLogInBothModes)
