@@ -260,6 +260,12 @@ public:
     // " Extract all Source and Destination scripts " (Data Mapping page) and "Generate DDL
     // Scripts" (the source columns' button and menu item).
     QToolButton *btnExportSQL = nullptr, *GenerateCreateTableDDL12 = nullptr;
+    // "Find..." on the source-column and destination-column grids (menu items and speed buttons).
+    QAction *Find1 = nullptr, *Find2 = nullptr;
+    QToolButton *Find12 = nullptr, *Find22 = nullptr;
+    void Find1Click();
+    void Find2Click();
+    Tfc_FindRecord *ColumnFindDialog() const { return columnFind_; }
     QAction *GenerateCreateTableDDL1 = nullptr;
     // Brings a window made only for the export into its loaded state without showing it.
     void PrepareExport();
@@ -306,6 +312,11 @@ public:
     // The call above with the template's IMP_SRC formats and IMP_MAIN.sCustFld2.
     void RefreshExpressionObjects();
 
+private:
+    Tfc_FindRecord *columnFind_ = nullptr;
+    void showColumnFind(TQueryDataSet &columns, const QString &label);
+
+public:
 signals:
     // The window has closed and left the main window's lists.
     void closed();

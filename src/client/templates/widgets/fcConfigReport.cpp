@@ -7,6 +7,7 @@
 #include "client/common/ucQueryDataSet.h"
 #include "client/common/ucSecurity.h"
 #include "client/common/widgets/MyDBGrid.h"
+#include "client/common/widgets/fcFindRecord.h"
 #include "client/foundation/dmMain.h"
 #include "client/foundation/ucWaitWork.h"
 #include "client/foundation/widgets/fcPleaseWait.h"
@@ -80,6 +81,29 @@ void Tfc_Config::buildScriptCommands()
     pumSrcFields->addSeparator();
     GenerateCreateTableDDL1 = pumSrcFields->addAction(QStringLiteral("Generate DDL Scripts   "));
     GenerateCreateTableDDL1->setObjectName(QStringLiteral("GenerateCreateTableDDL1"));
+
+    // Find... on both column grids, as a menu item and as a speed button beside the grid's buttons.
+    const auto findButton = [](QWidget *holder, QWidget *beside, const char *name) {
+        auto *button = new QToolButton(holder);
+        button->setObjectName(QLatin1String(name));
+        button->setText(QStringLiteral("Find"));
+        button->setToolTip(QStringLiteral(" Find "));
+        if (QBoxLayout *row = LayoutHolding(holder->layout(), beside))
+            row->insertWidget(row->indexOf(beside) + 1, button);
+        return button;
+    };
+    Find12 = findButton(srcBox, GenerateCreateTableDDL12, "Find12");
+    Find22 = findButton(btnEditDestCol->parentWidget(), btnEditDestCol, "Find22");
+    Find1 = new QAction(QStringLiteral("Find..."), this);
+    Find1->setObjectName(QStringLiteral("Find1"));
+    pumSrcFields->insertAction(pumSrcFields->actions().value(0), Find1);
+    Find2 = new QAction(QStringLiteral("Find..."), this);
+    Find2->setObjectName(QStringLiteral("Find2"));
+    pumDestFields->insertAction(pumDestFields->actions().value(0), Find2);
+    connect(Find1, &QAction::triggered, this, [this] { Find1Click(); });
+    connect(Find2, &QAction::triggered, this, [this] { Find2Click(); });
+    connect(Find12, &QToolButton::clicked, this, [this] { Find1Click(); });
+    connect(Find22, &QToolButton::clicked, this, [this] { Find2Click(); });
 
     connect(btnExport, &QPushButton::clicked, this, [this] { btnExportClick(); });
     connect(btnReport, &QPushButton::clicked, this, [this] { btnReportClick(); });
@@ -281,6 +305,32 @@ void Tfc_Config::AddCreateTableLog(bool pi_bSouce, const QString &pi_sTableName)
 {
     if (session_)
         TCreateTableScripts(*session_).AddCreateTableLog(pi_bSouce, pi_sTableName);
+}
+
+void Tfc_Config::showColumnFind(TQueryDataSet &columns, const QString &label)
+{
+    if (!columnFind_) {
+        columnFind_ = new Tfc_FindRecord(this);
+        columnFind_->setAttribute(Qt::WA_DeleteOnClose, false);
+        columnFind_->setWindowModality(Qt::ApplicationModal);
+    }
+    // The dialog moves the grid's current row to the match.
+    columnFind_->DBTable = &columns;
+    columnFind_->DBField = QStringLiteral("SFLDNAME");
+    columnFind_->lblFldName->setText(label);
+    columnFind_->show();
+}
+
+void Tfc_Config::Find1Click()
+{
+    if (session_)
+        showColumnFind(session_->qry_Imp_Src_Fld(), QStringLiteral("Source Column"));
+}
+
+void Tfc_Config::Find2Click()
+{
+    if (session_)
+        showColumnFind(session_->qry_Imp_Dest_Fld(), QStringLiteral("Destination Column"));
 }
 
 } // namespace vx::client

@@ -11,6 +11,7 @@
 #include "client/common/ucQueryDataSet.h"
 #include "client/common/widgets/MyDBGrid.h"
 #include "client/common/widgets/CodeEditor.h"
+#include "client/common/widgets/fcFindRecord.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -91,6 +92,35 @@ TEST_P(ExportReportTest, CreateTableScriptCommandsAnswerByName)
                    "and iMainCode = 90 and iVerNum = 1")
                   .toInt(),
               1);
+}
+
+// "Find..." on the source and destination column grids: the menu item and the speed button open
+// the shared find dialog on that grid's column names, and a match moves the grid's row.
+TEST_P(ExportReportTest, FindOpensOnEitherColumnGrid)
+{
+    QPointer<Tfc_Config> window = openShop();
+    ASSERT_TRUE(window);
+    window->ChangePage(Tfc_Config::pgDataMapping);
+    EXPECT_EQ(window->pumSrcFields->actions().value(0), window->Find1);
+    EXPECT_EQ(window->pumDestFields->actions().value(0), window->Find2);
+    EXPECT_EQ(window->Find12->toolTip(), " Find ");
+    window->Find1->trigger();
+    Tfc_FindRecord *find = window->ColumnFindDialog();
+    ASSERT_TRUE(find);
+    EXPECT_TRUE(find->isVisible());
+    EXPECT_EQ(find->lblFldName->text(), "Source Column");
+    EXPECT_EQ(find->DBField, "SFLDNAME");
+    TQueryDataSet &source = window->Session().qry_Imp_Src_Fld();
+    source.First();
+    find->Searchtext->setText("NAM");
+    EXPECT_TRUE(find->FindFirst());
+    EXPECT_EQ(source.Text("sFldName"), "NAME");
+    find->close();
+    QTest::mouseClick(window->Find22, Qt::LeftButton);
+    EXPECT_TRUE(find->isVisible());
+    EXPECT_EQ(find->lblFldName->text(), "Destination Column");
+    EXPECT_EQ(find->DBTable, &window->Session().qry_Imp_Dest_Fld());
+    find->close();
 }
 
 TEST_P(ExportReportTest, ReportEndsWithItsSuccessText)
