@@ -231,11 +231,20 @@ TEST_P(DestTablesWindowTest, NewTableGenerateMapTestEditAndDetailTable)
     vxtest::SaveGrab(w.get(), picture("dest_tables_window_words"));
     EXPECT_TRUE(prompter.scriptDone());
     // The "List Target Tables" box keeps its state from one opening to the next.
+    // The window frees itself when closed, so the test hands it over before closing it.
     w->ListAllAvailableTables->setChecked(false);
-    w->close();
+    QPointer<Tfc_DestTables> first = w.release();
+    first->close();
+    QTest::qWait(0);
     std::unique_ptr<Tfc_DestTables> again = destWindow(config);
     EXPECT_FALSE(again->ListAllAvailableTables->isChecked());
-    again->close();
+    QPointer<Tfc_DestTables> second = again.release();
+    second->close();
+    QTest::qWait(0);
+    if (first)
+        delete first.data();
+    if (second)
+        delete second.data();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DestTablesWindowTest, testing::Values(Backend::Sqlite, Backend::Postgres),

@@ -14,6 +14,10 @@
 #include "client/common/widgets/fcFindRecord.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QAction>
 #include <QDir>
 #include <QRadioButton>
 #include <QToolButton>
