@@ -117,6 +117,8 @@ Tfc_DestTables::Tfc_DestTables(const TShellContext &context, QWidget *parent) : 
     btnSortByName->setText(QStringLiteral(" Sort by name "));
     cboFieldSearch = new QComboBox(columnBox);
     cboFieldSearch->setObjectName(QStringLiteral("cboFieldSearch"));
+    // Wide enough for the longest column title ("Destination Column") without cutting it.
+    cboFieldSearch->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     edcboFieldSearch = new QLineEdit(columnBox);
     edcboFieldSearch->setObjectName(QStringLiteral("edcboFieldSearch"));
     btnSearch = new QToolButton(columnBox);
