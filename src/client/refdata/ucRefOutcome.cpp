@@ -1,8 +1,22 @@
 #include "ucRefOutcome.h"
 
+#include "client/common/ucQueryDataSet.h"
 #include "client/common/ucVisualLib.h"
+#include "common/vxDbError.h"
 
 namespace vx::client {
+
+TRefOutcome PostOrDuplicate(TQueryDataSet &ds)
+{
+    try {
+        ds.Post();
+    } catch (const EDbError &e) {
+        if (!ds.Connection().dialect().isUniqueViolation(e))
+            throw;
+        return TRefOutcome::Message(kMsgDuplicateEntry);
+    }
+    return {};
+}
 
 QString RefListName(const QString &typed)
 {
