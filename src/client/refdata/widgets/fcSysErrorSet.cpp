@@ -16,6 +16,10 @@
 
 namespace vx::client {
 
+namespace {
+constexpr int kLimitWidth = 150;
+}
+
 Tfc_SysErrorSet::Tfc_SysErrorSet(const TShellContext &context, QWidget *parent)
     : Tfc_base(parent), context_(context), sets_(std::make_unique<TRuleSets>(*context.dm))
 {
@@ -68,7 +72,23 @@ void Tfc_SysErrorSet::SetControls()
 {
     btnDelete->setEnabled(sets_->CanDeleteSet());
     btnEdit->setEnabled(sets_->HasSets());
-    ShowAdminGrid(dbgValidationRls, {{"sErrorSet", "Validation Rules", 300}, {"iMaxErrors", "Max Logged Messages", 130}});
+    ShowAdminGrid(dbgValidationRls,
+                  {{"sErrorSet", "Validation Rules", 300}, {"iMaxErrors", "Max Logged Messages", kLimitWidth}});
+    fitNameColumn();
+}
+
+void Tfc_SysErrorSet::fitNameColumn()
+{
+    // The name column takes the width the limit column leaves.
+    const int name = sets_->Sets().FieldIndex("sErrorSet");
+    if (dbgValidationRls->DataSet() && name >= 0)
+        dbgValidationRls->setColumnWidth(name, qMax(120, dbgValidationRls->viewport()->width() - kLimitWidth - 2));
+}
+
+void Tfc_SysErrorSet::resizeEvent(QResizeEvent *event)
+{
+    Tfc_base::resizeEvent(event);
+    fitNameColumn();
 }
 
 void Tfc_SysErrorSet::openDialog()

@@ -36,9 +36,11 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void openDialog();
+    void fitNameColumn();
 
     TShellContext context_;
     std::unique_ptr<TRuleSets> sets_;
