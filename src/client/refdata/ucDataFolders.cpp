@@ -4,6 +4,7 @@
 #include "ucLinkList.h"
 #include "ucRefListExport.h"
 
+#include "common/ucTextRoutines.h"
 #include "common/vxSqlStatement.h"
 #include "platform/vxError.h"
 
@@ -23,11 +24,6 @@ QString Quoted(const QString &text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-bool IsBlankText(const QString &text)
-{
-    return text.trimmed().isEmpty();
-}
-
 // The template entries of one link query into its list.
 void ReadLinks(DbConnection &db, const QString &sql, double code, TLinkList &list)
 {
@@ -35,11 +31,7 @@ void ReadLinks(DbConnection &db, const QString &sql, double code, TLinkList &lis
     q.setSql(sql);
     q.setValue(u"code", code);
     q.exec();
-    while (q.next()) {
-        if (!list.Add(TLinkList::TemplateEntry(QString::number(qint64(q.numberValue(0))),
-                                               QString::number(qint64(q.numberValue(1))))))
-            break;
-    }
+    AddTemplateLinks(q, list);
 }
 
 } // namespace
@@ -55,13 +47,12 @@ TDataFolders::TDataFolders(Tdm_main &dm) : dm_(dm) {}
 
 void TDataFolders::Open()
 {
-    Folders().Close();
-    Folders().Open();
+    ReopenDataSet(Folders());
 }
 
 bool TDataFolders::HasFolders() const
 {
-    return Folders().Active() && Folders().RecordCount() > 0 && !Folders().Eof();
+    return HasCurrentRow(Folders());
 }
 
 TFolderFields TDataFolders::Current() const
@@ -109,7 +100,7 @@ void TDataFolders::New()
 
 bool TDataFolders::Edit()
 {
-    if (!HasFolders() || IsBlankText(Folders().Text("sDirName")))
+    if (!HasFolders() || IsBlank(Folders().Text("sDirName")))
         return false;
     Folders().Edit();
     return true;
@@ -117,21 +108,20 @@ bool TDataFolders::Edit()
 
 bool TDataFolders::Pending() const
 {
-    const TDataSetState s = Folders().State();
-    return s == TDataSetState::Edit || s == TDataSetState::Insert;
+    return IsPendingRow(Folders());
 }
 
 TRefOutcome TDataFolders::Save(const TFolderFields &fields, bool add)
 {
     if (dm_.InTransaction())
         return TRefOutcome::Message(kMsgTemplateInEdit);
-    if (IsBlankText(fields.sProcSvr))
+    if (IsBlank(fields.sProcSvr))
         return TRefOutcome::Message(6, QStringLiteral("Processing Server"));
     const std::pair<const QString *, const char *> required[] = {{&fields.sDirName, "Folder Name"},
                                                                  {&fields.sClientPath, "Design File Path"},
                                                                  {&fields.sPath, "Execution File Path"}};
     for (const auto &[value, label] : required) {
-        if (IsBlankText(*value))
+        if (IsBlank(*value))
             return TRefOutcome::Message(kMsgMustBeEntered, QString::fromLatin1(label));
     }
     if (!Pending())

@@ -18,6 +18,22 @@ TRefOutcome PostOrDuplicate(TQueryDataSet &ds)
     return {};
 }
 
+bool HasCurrentRow(const TQueryDataSet &ds)
+{
+    return ds.Active() && ds.RecordCount() > 0 && !ds.Eof();
+}
+
+bool IsPendingRow(const TQueryDataSet &ds)
+{
+    return ds.State() == TDataSetState::Edit || ds.State() == TDataSetState::Insert;
+}
+
+void ReopenDataSet(TQueryDataSet &ds)
+{
+    ds.Close();
+    ds.Open();
+}
+
 QString RefListName(const QString &typed)
 {
     QString name = typed;

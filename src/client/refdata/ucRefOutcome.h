@@ -32,6 +32,12 @@ enum TRefMessage : int {
 // gives message 59 with the row kept in edit, other database errors raise on.
 TRefOutcome PostOrDuplicate(TQueryDataSet &ds);
 
+// The rows of the catalogue lists: open and standing on a row; the current row in edit or
+// insert; read again.
+bool HasCurrentRow(const TQueryDataSet &ds);
+bool IsPendingRow(const TQueryDataSet &ds);
+void ReopenDataSet(TQueryDataSet &ds);
+
 // A list name as stored: every blank becomes "_".
 QString RefListName(const QString &typed);
 // True when the name holds none of the characters names must not hold.

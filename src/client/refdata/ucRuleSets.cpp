@@ -4,26 +4,13 @@
 #include "ucLinkList.h"
 #include "ucRefListExport.h"
 
+#include "common/ucTextRoutines.h"
 #include "common/vxSqlStatement.h"
 #include "platform/vxError.h"
 
 #include <QFileInfo>
 
 namespace vx::client {
-
-namespace {
-
-bool IsPending(const TQueryDataSet &ds)
-{
-    return ds.State() == TDataSetState::Edit || ds.State() == TDataSetState::Insert;
-}
-
-bool IsBlankText(const QString &text)
-{
-    return text.trimmed().isEmpty();
-}
-
-} // namespace
 
 TRuleSets::TRuleSets(Tdm_main &dm) : dm_(dm) {}
 
@@ -37,13 +24,12 @@ void TRuleSets::Open()
 
 void TRuleSets::ReopenMessages()
 {
-    Messages().Close();
-    Messages().Open();
+    ReopenDataSet(Messages());
 }
 
 bool TRuleSets::HasSets() const
 {
-    return Sets().Active() && Sets().RecordCount() > 0 && !Sets().Eof();
+    return HasCurrentRow(Sets());
 }
 
 bool TRuleSets::HasMessages() const
@@ -59,7 +45,7 @@ void TRuleSets::NewSet()
 
 bool TRuleSets::EditSet()
 {
-    if (!HasSets() || IsBlankText(Sets().Text("sErrorSet")))
+    if (!HasSets() || IsBlank(Sets().Text("sErrorSet")))
         return false;
     Sets().Edit();
     return true;
@@ -67,7 +53,7 @@ bool TRuleSets::EditSet()
 
 bool TRuleSets::SetPending() const
 {
-    return IsPending(Sets());
+    return IsPendingRow(Sets());
 }
 
 TRefOutcome TRuleSets::SaveSet(const QString &name, const QString &limit)
@@ -78,9 +64,9 @@ TRefOutcome TRuleSets::SaveSet(const QString &name, const QString &limit)
         return {};
     TQueryDataSet &s = Sets();
     s.SetFieldValue(s.FieldIndex("sErrorSet"), name);
-    if (IsBlankText(name))
+    if (IsBlank(name))
         return TRefOutcome::Message(kMsgMustBeEntered, QStringLiteral("[Business Rules Set]"));
-    if (IsBlankText(limit))
+    if (IsBlank(limit))
         return TRefOutcome::Message(kMsgMustBeEntered, QStringLiteral("[Max Logged Messages]"));
     bool number = false;
     const qint64 maxErrors = limit.trimmed().toLongLong(&number);
@@ -101,7 +87,7 @@ void TRuleSets::FinishPendingSet()
 {
     if (!SetPending())
         return;
-    if (IsBlankText(Sets().Text("sErrorSet")))
+    if (IsBlank(Sets().Text("sErrorSet")))
         Sets().Cancel();
     else
         Sets().Post();
@@ -153,9 +139,7 @@ bool TRuleSets::CheckRuleLinks()
         q.setValue(u"iRuleType", ruleType);
         q.exec();
         TLinkList list(TLinkListStyle::Compact(QString::fromLatin1(label)));
-        while (q.next())
-            list.Add(TLinkList::TemplateEntry(QString::number(qint64(q.numberValue(0))),
-                                              QString::number(qint64(q.numberValue(1)))));
+        AddTemplateLinks(q, list);
         (ruleType == 0 ? sScrLinks : sDestLinks) = list.Text();
         linked = linked || list.HasRows();
     }
@@ -192,7 +176,7 @@ bool TRuleSets::EditMessage()
 
 bool TRuleSets::MessagePending() const
 {
-    return IsPending(Messages());
+    return IsPendingRow(Messages());
 }
 
 TRefOutcome TRuleSets::SaveMessage(const QString &text, bool add)
@@ -202,7 +186,7 @@ TRefOutcome TRuleSets::SaveMessage(const QString &text, bool add)
     if (!MessagePending())
         return {};
     Messages().SetFieldValue(Messages().FieldIndex("sErrorMsg"), text);
-    if (IsBlankText(text))
+    if (IsBlank(text))
         return TRefOutcome::Message(kMsgMustBeEntered, QStringLiteral("Rule Message"));
     Messages().Post();
     if (add)
@@ -220,7 +204,7 @@ void TRuleSets::FinishPendingMessage()
 {
     if (!MessagePending())
         return;
-    if (IsBlankText(Messages().Text("sErrorMsg")))
+    if (IsBlank(Messages().Text("sErrorMsg")))
         Messages().Cancel();
     else
         Messages().Post();

@@ -6,8 +6,7 @@ namespace vx::client {
 
 TSystemMessages::TSystemMessages(Tdm_main &dm) : dm_(dm)
 {
-    Messages().Close();
-    Messages().Open();
+    ReopenDataSet(Messages());
 }
 
 TSystemMessages::~TSystemMessages()
@@ -18,7 +17,7 @@ TSystemMessages::~TSystemMessages()
 
 bool TSystemMessages::HasMessages() const
 {
-    return Messages().Active() && Messages().RecordCount() > 0 && !Messages().Eof();
+    return HasCurrentRow(Messages());
 }
 
 bool TSystemMessages::Edit()

@@ -125,33 +125,31 @@ bool TCatalogueDialog::showOutcome(const TRefOutcome &outcome)
     return false;
 }
 
-void TCatalogueDialog::btnSaveClick()
+bool TCatalogueDialog::saved(bool add)
 {
     TRefOutcome outcome;
     try {
-        outcome = SaveRow(false);
+        outcome = SaveRow(add);
     } catch (const std::exception &e) {
         DisplayErrorBox(QString::fromUtf8(e.what()));
-        return;
+        return false;
     }
     if (!showOutcome(outcome))
-        return;
+        return false;
     bDataChanged = false;
-    accept();
+    return true;
+}
+
+void TCatalogueDialog::btnSaveClick()
+{
+    if (saved(false))
+        accept();
 }
 
 void TCatalogueDialog::btnAddClick()
 {
-    TRefOutcome outcome;
-    try {
-        outcome = SaveRow(true);
-    } catch (const std::exception &e) {
-        DisplayErrorBox(QString::fromUtf8(e.what()));
+    if (!saved(true))
         return;
-    }
-    if (!showOutcome(outcome))
-        return;
-    bDataChanged = false;
     ReadRow();
     if (firstBox_)
         firstBox_->setFocus();

@@ -64,6 +64,8 @@ protected:
 
 private:
     bool showOutcome(const TRefOutcome &outcome);
+    // The row saved, its refusal or error shown otherwise.
+    bool saved(bool add);
 
     QFormLayout *form_;
     QHash<QString, QWidget *> focus_;

@@ -12,8 +12,6 @@
 #include "client/shell/widgets/AdminWindowParts.h"
 
 #include <QAction>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -139,14 +137,8 @@ void Tfc_Dir::btbtExportClick(QString fileName)
 {
     if (fileName.isEmpty())
         fileName = PickSaveCsv(this, QStringLiteral("Verantix_folders"));
-    if (fileName.isEmpty())
+    if (fileName.isEmpty() || !ReplaceConfirmed(*context_.dm, fileName))
         return;
-    if (QFileInfo::exists(fileName)) {
-        QString answer;
-        AskConfirmYesNo(context_.dm->Get_Message(kMsgFileExists, fileName), answer);
-        if (answer != QLatin1String("Yes"))
-            return;
-    }
     RunShowingError([&] { folders_->Export(fileName); });
     UpdateButtons();
 }
@@ -154,8 +146,7 @@ void Tfc_Dir::btbtExportClick(QString fileName)
 void Tfc_Dir::btnImportClick(QString fileName)
 {
     if (fileName.isEmpty())
-        fileName = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                QStringLiteral("Comma Delimited files (*.csv);;All files (*)"));
+        fileName = PickOpenCsv(this);
     if (fileName.isEmpty())
         return;
     TRefOutcome outcome;

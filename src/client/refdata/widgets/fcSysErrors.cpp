@@ -11,8 +11,6 @@
 #include "client/shell/widgets/AdminWindowParts.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -117,14 +115,8 @@ void Tfc_SysErrors::BitBtn1Click(QString fileName)
 {
     if (fileName.isEmpty())
         fileName = PickSaveCsv(this, sets_.Sets().Text("sErrorSet"));
-    if (fileName.isEmpty())
+    if (fileName.isEmpty() || !ReplaceConfirmed(dm_, fileName))
         return;
-    if (QFileInfo::exists(fileName)) {
-        QString answer;
-        AskConfirmYesNo(dm_.Get_Message(kMsgFileExists, fileName), answer);
-        if (answer != QLatin1String("Yes"))
-            return;
-    }
     RunShowingError([&] { sets_.ExportMessages(fileName); });
     SetControls();
 }
@@ -132,8 +124,7 @@ void Tfc_SysErrors::BitBtn1Click(QString fileName)
 void Tfc_SysErrors::BitBtn2Click(QString fileName)
 {
     if (fileName.isEmpty())
-        fileName = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                QStringLiteral("Comma Delimited files (*.csv);;All files (*)"));
+        fileName = PickOpenCsv(this);
     if (fileName.isEmpty())
         return;
     TRefOutcome outcome;
