@@ -52,6 +52,11 @@ TEST_P(DirWindowTest, NewLinkRefusalAndReplace)
     w->btnDeleteClick();
     EXPECT_EQ(prompter.shownTexts().last(), "\"Inbox\" links to existing template(s) : \n\nSource:\n[12:3]   \n");
     EXPECT_EQ(one("select count(*) from Sys_Dir"), "1");
+    // Editing it asks first; "No" opens no dialog.
+    prompter.answerNextQuestion(mrNo);
+    w->btnEditClick();
+    EXPECT_TRUE(prompter.shownTexts().last().endsWith("[12:3]   \n\nDo you want to continue ?"));
+    EXPECT_FALSE(w->Folders().Pending());
     vxtest::SaveGrab(w.get(), "Tfc_Dir");
 
     vxtest::AnswerNextModal([this](QWidget *dialog) {

@@ -25,7 +25,7 @@ TEST_P(SysErrorSetWindowTest, SetsMessagesAndRefusals)
     EXPECT_EQ(rows("select sErrorSet, iMaxErrors from Sys_ErrorsSet"), QStringList{"Customer_Checks|0"});
     EXPECT_TRUE(w->btnDelete->isEnabled());
 
-    vxtest::AnswerNextModal([this](QWidget *window) {
+    vxtest::AnswerNextModal([this, &w](QWidget *window) {
         auto *messages = qobject_cast<Tfc_SysErrors *>(window);
         ASSERT_TRUE(messages);
         EXPECT_EQ(messages->windowTitle(), "Validation Rule Set: Customer_Checks");
@@ -38,6 +38,11 @@ TEST_P(SysErrorSetWindowTest, SetsMessagesAndRefusals)
         prompter.closeNextMessage(TMessageBoxClose::Button);
         messages->btnDeleteClick();
         EXPECT_TRUE(prompter.shownTexts().last().endsWith("  Links To : \n\nDestination : [42:2]\n"));
+        // Editing it asks first; "No" opens no dialog.
+        prompter.answerNextQuestion(mrNo);
+        messages->btnEditClick();
+        EXPECT_TRUE(prompter.shownTexts().last().endsWith("[42:2]\n\nDo you want to continue ?"));
+        EXPECT_FALSE(w->Sets().MessagePending());
         vxtest::SaveGrab(messages, "Tfc_SysErrors");
         messages->close();
     });
