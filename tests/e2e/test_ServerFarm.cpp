@@ -7,6 +7,7 @@
 //
 // Every wait below waits for the programs' work, not for a time: the deadlines only keep a
 // broken run finite.
+#include "ServerInstallation.h"
 #include "TestSupport.h"
 #include "TestServers.h"
 #include "common/ucSysConfig.h"
@@ -38,18 +39,11 @@ protected:
             a->exec("drop database if exists " + database + " with (force)");
             a->exec("create database " + database);
         }
-        const QString cfgRoot = root.path() + "/cfg";
         logDir = root.path() + "/log";
         QDir().mkpath(logDir);
-        {
-            // As the installer would see it.
-            vxtest::ScopedEnv underRoot("VERANTIX_ROOT", root.path());
-            vxtest::writeFile(root.path() + "/etc/Verantix/VerantixiniCfg.cfg", "[Main]\r\nPath=" + cfgRoot.toUtf8() + "\r\n");
-            vxtest::writeFile(cfgRoot + "/Verantix/Server/VerantixCfg.cfg",
-                              "[Main]\r\nPollEvery=5\r\nLog_Path=" + logDir.toUtf8() + "\r\n");
-            TSysConfig installer(false, QString());
-            ASSERT_TRUE(installer.SaveDBInfo(pg.password, database, server, "QPSQL", pg.user, 5));
-        }
+        // As the installer would see it.
+        vxtest::WriteServerConfiguration(root.path(), "PollEvery=5\r\nLog_Path=" + logDir.toUtf8() + "\r\n",
+                                         {pg.password, database, server, "QPSQL", pg.user, 5});
         db = std::make_unique<DbConnection>(5, connectString());
         setup::TRepositoryCreator(*db).create();
         exec("insert into Sys_ErrorsSet (iErrorSetCode, sErrorSet, iMaxErrors) values (1, 'E2E', 1000000)");

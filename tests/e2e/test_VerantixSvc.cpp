@@ -7,6 +7,7 @@
 // Every wait below waits for the program's work, not for a time: the deadlines only keep a
 // broken run finite, and the long loads get deadlines that a slow, shared machine still meets.
 #include "common/ucTextRoutines.h"
+#include "ServerInstallation.h"
 #include "TestSupport.h"
 #include "common/ucDailyLog.h"
 #include "common/ucSysConfig.h"
@@ -30,29 +31,17 @@ class ServerE2E : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::optional<vxtest::ScopedEnv> underRoot(std::in_place, "VERANTIX_ROOT", root.path());
-        const QString cfgRoot = root.path() + "/cfg";
         logDir = root.path() + "/log";
         outDir = root.path() + "/out";
         repoFile = root.path() + "/repo.db";
         QDir().mkpath(logDir);
         QDir().mkpath(outDir);
-        vxtest::writeFile(root.path() + "/etc/Verantix/VerantixiniCfg.cfg", "[Main]\r\nPath=" + cfgRoot.toUtf8() + "\r\n");
-        vxtest::writeFile(cfgRoot + "/Verantix/Server/VerantixCfg.cfg", "[Main]\r\nLog_Path=" + logDir.toUtf8() + "\r\n");
-        {
-            TSysConfig installer(false, QString());
-            ASSERT_TRUE(installer.SaveDBInfo("", repoFile, "", "QSQLITE", "", 6));
-        }
-        underRoot.reset();
+        vxtest::WriteServerConfiguration(root.path(), "Log_Path=" + logDir.toUtf8() + "\r\n",
+                                         {"", repoFile, "", "QSQLITE", "", 6});
 
         // The program and its plug-in folder, as installed.
-        const QString bin = root.path() + "/opt/Server";
-        pluginDir = bin + "/Template_Plug_Ins";
-        QDir().mkpath(pluginDir);
-        program = bin + "/VerantixSvc";
-        ASSERT_TRUE(QFile::copy(VX_VERANTIXSVC, program));
-        QFile::setPermissions(program, QFile::permissions(VX_VERANTIXSVC));
-        ASSERT_TRUE(QFile::copy(VX_PROCESS_PLUGIN, pluginDir + "/vxp_process.so"));
+        program = vxtest::InstallServerProgram(root.path(), VX_VERANTIXSVC, {VX_PROCESS_PLUGIN});
+        pluginDir = root.path() + "/opt/Server/Template_Plug_Ins";
 
         db = DbConnection::openSqliteFile(repoFile);
         setup::TRepositoryCreator(*db).create();

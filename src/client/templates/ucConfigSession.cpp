@@ -292,6 +292,15 @@ const QString kTemplateName = QStringLiteral("Select iMainCode,iVerNum,sName fro
 
 } // namespace
 
+void TConfigSession::OpenParallelTemplates()
+{
+    TQueryDataSet &parallel = *Qry_ParellelTemplates_;
+    parallel.Close();
+    parallel.SetParam(QStringLiteral("IMAINCODE"), uc_Config_->iMainCode);
+    parallel.SetParam(QStringLiteral("IVERNUM"), uc_Config_->iVerNum_Current);
+    parallel.Open();
+}
+
 QStringList TConfigSession::CalledNextBy()
 {
     QStringList lines;

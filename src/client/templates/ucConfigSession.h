@@ -162,6 +162,9 @@ public:
     QString ComposeCaption(const QString &statusText) const;
     // lstGlobalVars := sCustFld2 split at ",".
     void SetGlobalVariables();
+    // The version's own parallel links (Qry_ParellelTemplates), opened for the grid of the
+    // Details page.
+    void OpenParallelTemplates();
     // The templates that call this version, read from the repository: as their serial next
     // template, and as one of their parallel templates; one line "[ code:version ] name" each.
     QStringList CalledNextBy();

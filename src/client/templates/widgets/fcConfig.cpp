@@ -1245,6 +1245,9 @@ void Tfc_Config::FormShow()
         edtDestTimeFmt->setText(QStringLiteral("hh:nn:ss"));
     }
     applyModeToControls();
+    // The Details page lists the version's parallel links from the start.
+    if (context_.dm->bPrallelTables)
+        session_->OpenParallelTemplates();
     SetGrids();
     ComposeCaption();
     session_->SetGlobalVariables();

@@ -132,11 +132,7 @@ void Tfc_Config::PrepareExport()
         SetTemplateList(caption);
         if (Open_type != mytView)
             chkLoadBalance->setEnabled(mainText("sCustFld3").isEmpty());
-        TQueryDataSet &parallel = session_->Qry_ParellelTemplates();
-        parallel.Close();
-        parallel.SetParam(QStringLiteral("IMAINCODE"), store.iMainCode);
-        parallel.SetParam(QStringLiteral("IVERNUM"), store.iVerNum_Current);
-        parallel.Open();
+        session_->OpenParallelTemplates();
         // The export reads rules through the editor's engine: it takes the template's formats and
         // global variables also when the window was opened for viewing.
         RefreshExpressionObjects();

@@ -10,6 +10,7 @@
 #include "client/shell/widgets/fcMain.h"
 #include "client/templates/widgets/TemplateWindows.h"
 #include "client/templates/widgets/fcConfig.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -22,6 +23,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
 namespace templatewindowtest {
 
@@ -139,6 +142,23 @@ protected:
     {
         vx::TRowSet rows = row(sql);
         return rows.Eof() ? QStringLiteral("<none>") : rows.Text(rows.FieldNames().first());
+    }
+
+    // Runs `step` on the next modal dialog of the class once it is shown.
+    template <class TForm>
+    void whenShown(std::function<void(TForm *)> step)
+    {
+        auto *timer = new QTimer(&mainWindow);
+        timer->setInterval(50);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, step] {
+            auto *form = qobject_cast<TForm *>(QApplication::activeModalWidget());
+            if (!form || !form->isVisible())
+                return;
+            timer->stop();
+            timer->deleteLater();
+            step(form);
+        });
+        timer->start();
     }
 
     QString picture(const QString &what) const

@@ -326,11 +326,12 @@ TEST_P(TemplateWindowTest, FinalisedTemplateListsItsCallersAndOffersItsLinksToAn
     exec("update Imp_Main set iNextiImpCode = 85, iNextVerNum = 2 where iMainCode = 87");
     addTemplate(88, 4, "Weekly");
     exec("insert into IMP_MAIN_PRL (iMainCode, iVerNum, iMainCode_Prl, iVerNum_Prl) values (88, 4, 85, 2)");
+    exec("insert into IMP_MAIN_PRL (iMainCode, iVerNum, iMainCode_Prl, iVerNum_Prl) values (85, 2, 87, 1)");
     const struct {
         int code, ver;
-        const char *calledNext, *calledParallel;
+        const char *calledNext, *calledParallel, *parallel;
         bool floating;
-    } cases[] = {{85, 2, "[ 87:1 ] Nightly", "[ 88:4 ] Weekly", true}, {86, 1, "", "", false}};
+    } cases[] = {{85, 2, "[ 87:1 ] Nightly", "[ 88:4 ] Weekly", "87:1", true}, {86, 1, "", "", "", false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.code);
         QPointer<Tfc_Config> window = openExisting(c.code, c.ver, mytView);
@@ -343,6 +344,14 @@ TEST_P(TemplateWindowTest, FinalisedTemplateListsItsCallersAndOffersItsLinksToAn
         };
         EXPECT_EQ(lines(window->lstCalledNextBy), c.calledNext);
         EXPECT_EQ(lines(window->lstCalledParallelBy), c.calledParallel);
+        // The version's own parallel links are in their grid as soon as the window shows.
+        TQueryDataSet &parallel = window->Session().Qry_ParellelTemplates();
+        QStringList links;
+        if (parallel.Active())
+            for (parallel.First(); !parallel.Eof(); parallel.Next())
+                links << parallel.Text("iMainCode_Prl") + ":" + parallel.Text("iVerNum_Prl");
+        EXPECT_EQ(links.join('|'), c.parallel);
+        EXPECT_EQ(window->dbgParallel->model() ? window->dbgParallel->model()->rowCount() : 0, links.size());
         // The floating link buttons stand in front of the page's disabled ones, on Details only.
         for (QPushButton *b : {window->btnNextTemplate, window->btnRemoveSerial, window->btnParallelTemp,
                                window->btnDelParallelTemplate}) {

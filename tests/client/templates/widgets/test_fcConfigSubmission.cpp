@@ -7,10 +7,8 @@
 #include "client/jobs/widgets/fcJobPriority.h"
 #include "client/jobs/widgets/fcParamPrompt.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QRadioButton>
-#include <QTimer>
 
 using namespace templatewindowtest;
 
@@ -41,23 +39,6 @@ protected:
              "sParamListType = 'INTEGER' where iMainCode = 61");
         exec("update Imp_Src set sSrcDateFmt = 'dd/mm/yyyy', sSrcTimeFmt = 'hh:nn:ss' where iMainCode = 61");
     }
-    // Runs `step` on the next modal dialog of the class once it is shown.
-    template <class TForm>
-    void whenShown(std::function<void(TForm *)> step)
-    {
-        auto *timer = new QTimer(&mainWindow);
-        timer->setInterval(50);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, step] {
-            auto *form = qobject_cast<TForm *>(QApplication::activeModalWidget());
-            if (!form || !form->isVisible())
-                return;
-            timer->stop();
-            timer->deleteLater();
-            step(form);
-        });
-        timer->start();
-    }
-
     QTemporaryDir dir;
 };
 
