@@ -1,8 +1,12 @@
 #include "RefdataWindows.h"
 
 #include "fcAddressLists.h"
+#include "fcBulkLoaders.h"
 #include "fcImportCSV.h"
+#include "fcPathmereReg.h"
 #include "fcRefLists.h"
+#include "fcRegistration.h"
+#include "fcUserSequences.h"
 
 #include "client/refdata/ucMasterDetailStore.h"
 #include "client/shell/widgets/WindowRegistry.h"
@@ -31,6 +35,19 @@ void RegisterRefdataWindows(TWindowRegistry &registry)
     address("Tfc_Streets", M::Streets);
     registry.registerWindow(QStringLiteral("Tfc_ImportCSV"), [](const TShellContext &context, QWidget *parent) -> QWidget * {
         return new Tfc_ImportCSV(context, parent);
+    });
+    // Database registrations, user sequences and bulk-loader registrations.
+    registry.registerWindow(QStringLiteral("Tfc_PathmereReg"), [](const TShellContext &context, QWidget *parent) -> QWidget * {
+        return new Tfc_PathmereReg(context, parent);
+    });
+    registry.registerWindow(QStringLiteral("TfcUserSequences"), [](const TShellContext &context, QWidget *parent) -> QWidget * {
+        return new TfcUserSequences(context, parent);
+    });
+    registry.registerWindow(QStringLiteral("Tfc_BulkLoaders"), [](const TShellContext &context, QWidget *parent) -> QWidget * {
+        return new Tfc_BulkLoaders(context, parent);
+    });
+    registry.registerWindow(QStringLiteral("Tfc_Registration"), [](const TShellContext &context, QWidget *parent) -> QWidget * {
+        return new Tfc_Registration(context, parent);
     });
 }
 
