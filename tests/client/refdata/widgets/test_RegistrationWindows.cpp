@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -184,6 +185,9 @@ TEST_P(RegistrationWindowsTest, BulkLoaderRegistrationTestsSavesAndIsRefusedWhil
     ASSERT_EQ(count("Imp_BulkDB"), 1);
     EXPECT_EQ(scalar("select sBulkSqlQry from Imp_BulkDB").toString(), "copy _TABLE_NAME from ");
     EXPECT_EQ(w->Loaders().List().RecordCount(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->dbgrdSource->horizontalHeader()->isVisible());
+    EXPECT_GT(w->dbgrdSource->horizontalHeader()->height(), 0);
     vxtest::SaveGrab(w.get(), "BulkLoaders");
 
     addSequence(10, 1, 1, 1);
