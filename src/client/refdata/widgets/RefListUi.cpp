@@ -1,11 +1,14 @@
 #include "RefListUi.h"
 
 #include "client/common/ucPrompter.h"
+#include "client/common/widgets/MyDBGrid.h"
 #include "client/foundation/dmMain.h"
 #include "platform/vxFolders.h"
 
 #include <QDir>
 #include <QFileDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
 
 namespace vx::client {
 
@@ -34,6 +37,34 @@ QString PickSaveCsv(QWidget *parent, const QString &name)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
+}
+
+TMyDBGrid *MakeListGrid(QWidget *parent, const QString &name)
+{
+    auto *grid = new TMyDBGrid(parent);
+    grid->setObjectName(name);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    return grid;
+}
+
+QPushButton *MakeListButton(QWidget *parent, const QString &name, const QString &caption)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setMinimumSize(95, 25);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QHBoxLayout *RightButtonRow(const QList<QPushButton *> &buttons)
+{
+    auto *row = new QHBoxLayout();
+    row->addStretch(1);
+    for (QPushButton *b : buttons)
+        row->addWidget(b);
+    return row;
 }
 
 } // namespace vx::client

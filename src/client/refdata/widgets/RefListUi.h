@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QHBoxLayout;
+class QPushButton;
 class QWidget;
 
 namespace vx::client {
@@ -19,5 +21,13 @@ QString PickFolder(QWidget *parent);
 // The chosen file to save ("Comma Delimited files|*.csv", default extension "csv"), proposed
 // under `name`; empty when cancelled.
 QString PickSaveCsv(QWidget *parent, const QString &name);
+
+class TMyDBGrid;
+
+// The catalogue lists' grid: read-only, whole rows, one selected at a time.
+TMyDBGrid *MakeListGrid(QWidget *parent, const QString &name);
+// A row of buttons (named, 95 x 25, never the default button) at the right.
+QPushButton *MakeListButton(QWidget *parent, const QString &name, const QString &caption);
+QHBoxLayout *RightButtonRow(const QList<QPushButton *> &buttons);
 
 } // namespace vx::client

@@ -9,7 +9,6 @@
 #include "client/shell/ucMainState.h"
 #include "client/shell/widgets/AdminWindowParts.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -22,26 +21,12 @@ Tfc_BulkLoaders::Tfc_BulkLoaders(const TShellContext &context, QWidget *parent)
     setWindowTitle(QStringLiteral("Bulk Loaders"));
     resize(640, 480);
     auto *outer = new QVBoxLayout(clientArea());
-    dbgrdSource = new TMyDBGrid(clientArea());
-    dbgrdSource->setObjectName(QStringLiteral("dbgrdSource"));
-    dbgrdSource->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dbgrdSource->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dbgrdSource->setSelectionMode(QAbstractItemView::SingleSelection);
+    dbgrdSource = MakeListGrid(clientArea(), QStringLiteral("dbgrdSource"));
     outer->addWidget(dbgrdSource, 1);
-    auto *buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    Button1 = new QPushButton(QStringLiteral("New"), clientArea());
-    Button1->setObjectName(QStringLiteral("Button1"));
-    btnEdit = new QPushButton(QStringLiteral("Edit"), clientArea());
-    btnEdit->setObjectName(QStringLiteral("btnEdit"));
-    Button2 = new QPushButton(QStringLiteral("Delete"), clientArea());
-    Button2->setObjectName(QStringLiteral("Button2"));
-    for (QPushButton *b : {Button1, btnEdit, Button2}) {
-        b->setMinimumSize(95, 25);
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    outer->addLayout(buttons);
+    Button1 = MakeListButton(clientArea(), QStringLiteral("Button1"), QStringLiteral("New"));
+    btnEdit = MakeListButton(clientArea(), QStringLiteral("btnEdit"), QStringLiteral("Edit"));
+    Button2 = MakeListButton(clientArea(), QStringLiteral("Button2"), QStringLiteral("Delete"));
+    outer->addLayout(RightButtonRow({Button1, btnEdit, Button2}));
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(btnEdit, &QPushButton::clicked, this, [this] { btnEditClick(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });

@@ -9,7 +9,6 @@
 #include "client/shell/ucMainState.h"
 #include "client/shell/widgets/AdminWindowParts.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -22,26 +21,13 @@ TfcUserSequences::TfcUserSequences(const TShellContext &context, QWidget *parent
     setWindowTitle(QStringLiteral("User Sequences"));
     resize(620, 520);
     auto *outer = new QVBoxLayout(clientArea());
-    dbgrdSource = new TMyDBGrid(clientArea());
-    dbgrdSource->setObjectName(QStringLiteral("dbgrdSource"));
-    dbgrdSource->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dbgrdSource->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dbgrdSource->setSelectionMode(QAbstractItemView::SingleSelection);
+    dbgrdSource = MakeListGrid(clientArea(), QStringLiteral("dbgrdSource"));
     searchBar = new TGridSearchBar(dbgrdSource, clientArea());
     outer->addWidget(searchBar);
     outer->addWidget(dbgrdSource, 1);
-    auto *buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    btnEdit = new QPushButton(QStringLiteral("Edit"), clientArea());
-    btnEdit->setObjectName(QStringLiteral("btnEdit"));
-    Button1 = new QPushButton(QStringLiteral("Delete"), clientArea());
-    Button1->setObjectName(QStringLiteral("Button1"));
-    for (QPushButton *b : {btnEdit, Button1}) {
-        b->setMinimumSize(95, 25);
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    outer->addLayout(buttons);
+    btnEdit = MakeListButton(clientArea(), QStringLiteral("btnEdit"), QStringLiteral("Edit"));
+    Button1 = MakeListButton(clientArea(), QStringLiteral("Button1"), QStringLiteral("Delete"));
+    outer->addLayout(RightButtonRow({btnEdit, Button1}));
     connect(btnEdit, &QPushButton::clicked, this, [this] { btnEditClick(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(dbgrdSource, &QAbstractItemView::doubleClicked, this, [this] { btnEditClick(); });
