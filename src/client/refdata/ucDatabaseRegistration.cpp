@@ -4,6 +4,7 @@
 
 #include "client/foundation/dmMain.h"
 #include "common/ucConnector.h"
+#include "common/ucDBRoutines.h"
 #include "common/ucStoredValues.h"
 #include "common/vxSqlStatement.h"
 #include "platform/vxError.h"
@@ -15,15 +16,6 @@ namespace {
 TStoredPasswordKey KeyOf(const QString &regType)
 {
     return regType == QLatin1String("SEC") ? TStoredPasswordKey::Configuration : TStoredPasswordKey::Password;
-}
-
-bool RowExists(DbConnection &db, const QString &sql, const QString &param, const QString &value)
-{
-    SqlStatement q(db);
-    q.setSql(sql);
-    q.setValue(param, value);
-    q.exec();
-    return q.next();
 }
 
 } // namespace
@@ -75,9 +67,9 @@ void TDatabaseRegistration::TestConnection(const QString &userId) const
         return;
     bool system = false, user = false;
     try {
-        system = RowExists(db, "Select * from sec_system\nwhere call_id =:call_id", "call_id", "OMNIVELA");
+        system = StatementHasRow(db, "Select * from sec_system\nwhere call_id =:call_id", "call_id", "OMNIVELA");
         if (system)
-            user = RowExists(db, "Select * from sec_agent\nwhere login_id =:login_id", "login_id", userId);
+            user = StatementHasRow(db, "Select * from sec_agent\nwhere login_id =:login_id", "login_id", userId);
     } catch (const std::exception &) {
         throw EVxError(QStringLiteral("Invalid security system"));
     }
