@@ -139,6 +139,15 @@ QString ConnStrForType(const QString &t, const QString &password, const QString 
     return {};
 }
 
+QString BulkLoaderConnectString(const QString &type, const QString &password, const QString &user,
+                                const QString &schema, const QString &server, const QString &storedConnStr)
+{
+    if (type == "OLE DB")
+        return storedConnStr;
+    QString provider;
+    return ConnStrForType(type, password, user, schema, server, false, &provider);
+}
+
 TConnTarget ResolveConnTarget(const QString &t, const QString &connStr, int repositoryType,
                               const QString &repositoryConnStr)
 {

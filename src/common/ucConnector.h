@@ -43,6 +43,12 @@ QString RegistrationConnectString(int type, const QString &server, const QString
 QString ConnStrForType(const QString &type, const QString &password, const QString &user, const QString &schema,
                        const QString &server, bool withWA, QString *provider);
 
+// The connection string of a bulk-loader registration (Imp_BulkDB) as a bulk load and the
+// registration's connection test both build it: the string of its type, or for "OLE DB" the
+// stored string as typed; empty for a type without one.
+QString BulkLoaderConnectString(const QString &type, const QString &password, const QString &user,
+                                const QString &schema, const QString &server, const QString &storedConnStr);
+
 // What a built connection string reaches.
 struct TConnTarget {
     int dbType = -1;        // repository type code 0 to 6; -1: no driver here, or an ODBC target

@@ -305,6 +305,15 @@ void RemoveUnlistedParams(SqlStatement &q, const QStringList &names)
     }
 }
 
+bool StatementHasRow(DbConnection &db, const QString &sql, const QString &param, const QVariant &value)
+{
+    SqlStatement q(db);
+    q.setSql(sql);
+    q.setValue(param, value);
+    q.exec();
+    return q.next();
+}
+
 bool TableExists(SqlStatement &q, const QString &table, int dbType)
 {
     if (dbType < 0 || dbType > 6)

@@ -32,6 +32,9 @@ void ReplaceQueryParamText(SqlStatement &query, const QString &placeholder, cons
 // Deletes every parameter not in the list; "_INC_FLD_VAL" stays while the list is not empty.
 void RemoveUnlistedParams(SqlStatement &query, const QStringList &names);
 
+// Whether the select with its one named parameter set to the value returns a row.
+bool StatementHasRow(DbConnection &db, const QString &sql, const QString &param, const QVariant &value);
+
 // Whether the table exists in the repository database of the type code; false on any error.
 bool TableExists(SqlStatement &query, const QString &table, int dbType);
 // A column value as text: NULL gives an empty text, a whole number held as a floating value no

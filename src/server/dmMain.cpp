@@ -540,13 +540,10 @@ bool Tdm_Main::Set_DestBulkLoader_DB(double iJobCode, double pi_iBulkLoaderCode)
         bUseSQLParams = true;
         sDestDBType = r.Text("SDBTYPE");
         const QString t = sDestDBType;
-        QString provider;
-        QString conn = ConnStrForType(t, sDestPwd, sDestUser, sDestSchm, sDestDBServer, false, &provider);
-        if (t == "OLE DB") {
-            conn = r.Text("sDBConnStr");
-            if (conn.contains("IBMDA400"))
-                bUseSQLParams = false;
-        }
+        const QString conn =
+            BulkLoaderConnectString(t, sDestPwd, sDestUser, sDestSchm, sDestDBServer, r.Text("sDBConnStr"));
+        if (t == "OLE DB" && conn.contains("IBMDA400"))
+            bUseSQLParams = false;
         // A type with no connection string of its own must not fall back on the destination's
         // string: the bulk load would silently land in the job's destination.
         if (conn.isEmpty())

@@ -5,6 +5,7 @@
 #include "client/common/ucPrompter.h"
 #include "client/foundation/dmMain.h"
 #include "client/foundation/ucTableRowWriter.h"
+#include "common/ucDBRoutines.h"
 #include "common/ucRepositoryRows.h"
 #include "common/vxSqlStatement.h"
 
@@ -15,15 +16,6 @@ namespace vx::client {
 namespace {
 
 const QString kYes = QStringLiteral("Yes");
-
-bool HasRow(DbConnection &db, const QString &sql, const QString &param, const QVariant &value)
-{
-    SqlStatement q(db);
-    q.setSql(sql);
-    q.setValue(param, value);
-    q.exec();
-    return q.next();
-}
 
 } // namespace
 
@@ -75,7 +67,7 @@ bool TProcessingServers::NewServer()
 
 bool TProcessingServers::AddProcessingServer(const QString &name)
 {
-    if (HasRow(*dm_.dbMain, QStringLiteral("select * from Sys_Proc_Svr where sProcSvr =:sProcSvr"),
+    if (StatementHasRow(*dm_.dbMain, QStringLiteral("select * from Sys_Proc_Svr where sProcSvr =:sProcSvr"),
                QStringLiteral("sProcSvr"), name)) {
         DisplayErrorBox(QStringLiteral("Processing Server already exist!"));
         return false;
@@ -126,7 +118,7 @@ bool TProcessingServers::BeginEdit()
 
 bool TProcessingServers::IsLinkedToTemplates(const QString &name)
 {
-    return HasRow(*dm_.dbMain, QStringLiteral("select * from IMP_MAIN where SCUSTFLD3 =:sServerName "),
+    return StatementHasRow(*dm_.dbMain, QStringLiteral("select * from IMP_MAIN where SCUSTFLD3 =:sServerName "),
                   QStringLiteral("sServerName"), name);
 }
 

@@ -1,12 +1,18 @@
 #include "RefListUi.h"
 
 #include "client/common/ucPrompter.h"
+#include "client/common/widgets/MyDBGrid.h"
 #include "client/foundation/dmMain.h"
 #include "platform/vxFolders.h"
 
 #include <QDir>
 #include <QFileDialog>
+<<<<<<< HEAD
 #include <QFileInfo>
+=======
+#include <QHBoxLayout>
+#include <QPushButton>
+>>>>>>> i41b
 
 namespace vx::client {
 
@@ -37,6 +43,7 @@ QString PickSaveCsv(QWidget *parent, const QString &name)
     return dialog.selectedFiles().constFirst();
 }
 
+<<<<<<< HEAD
 bool ReplaceConfirmed(Tdm_main &dm, const QString &fileName)
 {
     if (!QFileInfo::exists(fileName))
@@ -50,6 +57,34 @@ QString PickOpenCsv(QWidget *parent)
 {
     return QFileDialog::getOpenFileName(parent, QString(), platform::SpecialFolder(platform::kUserDocuments),
                                         QStringLiteral("Comma Delimited files (*.csv);;All files (*)"));
+=======
+TMyDBGrid *MakeListGrid(QWidget *parent, const QString &name)
+{
+    auto *grid = new TMyDBGrid(parent);
+    grid->setObjectName(name);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    return grid;
+}
+
+QPushButton *MakeListButton(QWidget *parent, const QString &name, const QString &caption)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setMinimumSize(95, 25);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QHBoxLayout *RightButtonRow(const QList<QPushButton *> &buttons)
+{
+    auto *row = new QHBoxLayout();
+    row->addStretch(1);
+    for (QPushButton *b : buttons)
+        row->addWidget(b);
+    return row;
+>>>>>>> i41b
 }
 
 } // namespace vx::client

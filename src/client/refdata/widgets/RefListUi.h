@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QHBoxLayout;
+class QPushButton;
 class QWidget;
 
 namespace vx::client {
@@ -23,5 +25,13 @@ QString PickSaveCsv(QWidget *parent, const QString &name);
 bool ReplaceConfirmed(Tdm_main &dm, const QString &fileName);
 // The CSV file to read, or empty when cancelled.
 QString PickOpenCsv(QWidget *parent);
+
+class TMyDBGrid;
+
+// The catalogue lists' grid: read-only, whole rows, one selected at a time.
+TMyDBGrid *MakeListGrid(QWidget *parent, const QString &name);
+// A row of buttons (named, 95 x 25, never the default button) at the right.
+QPushButton *MakeListButton(QWidget *parent, const QString &name, const QString &caption);
+QHBoxLayout *RightButtonRow(const QList<QPushButton *> &buttons);
 
 } // namespace vx::client

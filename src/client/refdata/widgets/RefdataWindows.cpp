@@ -1,11 +1,15 @@
 #include "RefdataWindows.h"
 
 #include "fcAddressLists.h"
+#include "fcBulkLoaders.h"
 #include "fcDir.h"
 #include "fcSysErrorSet.h"
 #include "fcSysMsg.h"
 #include "fcImportCSV.h"
+#include "fcPathmereReg.h"
 #include "fcRefLists.h"
+#include "fcRegistration.h"
+#include "fcUserSequences.h"
 
 #include "client/refdata/ucMasterDetailStore.h"
 #include "client/shell/widgets/WindowRegistry.h"
@@ -45,6 +49,19 @@ void RegisterRefdataWindows(TWindowRegistry &registry)
                             });
     registry.registerWindow(QStringLiteral("Tfc_SysMsg"), [](const TShellContext &context, QWidget *parent) -> QWidget * {
         return new Tfc_SysMsg(context, parent);
+    });
+    // Database registrations, user sequences and bulk-loader registrations.
+    registry.registerWindow(QStringLiteral("Tfc_PathmereReg"), [](const TShellContext &context, QWidget *parent) -> QWidget * {
+        return new Tfc_PathmereReg(context, parent);
+    });
+    registry.registerWindow(QStringLiteral("TfcUserSequences"), [](const TShellContext &context, QWidget *parent) -> QWidget * {
+        return new TfcUserSequences(context, parent);
+    });
+    registry.registerWindow(QStringLiteral("Tfc_BulkLoaders"), [](const TShellContext &context, QWidget *parent) -> QWidget * {
+        return new Tfc_BulkLoaders(context, parent);
+    });
+    registry.registerWindow(QStringLiteral("Tfc_Registration"), [](const TShellContext &context, QWidget *parent) -> QWidget * {
+        return new Tfc_Registration(context, parent);
     });
 }
 
