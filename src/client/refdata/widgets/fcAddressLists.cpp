@@ -10,6 +10,7 @@
 #include "client/shell/widgets/AdminWindowParts.h"
 #include "client/shell/widgets/WindowRegistry.h"
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -110,7 +111,23 @@ void Tfc_AddressLists::showEvent(QShowEvent *event)
     if (!shown_) {
         shown_ = true;
         FormShow();
+        if (mode_ == TMode::Localities && context_.mainWindow)
+            resize(width(), context_.mainWindow->height() - 200);
     }
+    place();
+}
+
+void Tfc_AddressLists::changeEvent(QEvent *event)
+{
+    Tfc_base::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && shown_)
+        place();
+}
+
+void Tfc_AddressLists::place()
+{
+    if (context_.setFormPositionNoWidthChange)
+        context_.setFormPositionNoWidthChange(this);
 }
 
 void Tfc_AddressLists::FormShow()
