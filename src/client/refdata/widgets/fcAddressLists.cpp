@@ -24,7 +24,8 @@ Tfc_AddressLists::Tfc_AddressLists(const TShellContext &context, TMode mode, QWi
 {
     static const char *const titles[] = {"ISO Country List", "Localities", "State Streets"};
     setWindowTitle(QString::fromLatin1(titles[int(mode)]));
-    resize(mode == TMode::Countries ? 560 : 1200, 560);
+    // Wide enough for the search bars and every grid's columns side by side.
+    resize(mode == TMode::Countries ? 560 : mode == TMode::Localities ? 1200 : 1400, 560);
     auto *outer = new QVBoxLayout(clientArea());
     auto *grids = new QHBoxLayout();
     outer->addLayout(grids, 1);
@@ -52,6 +53,8 @@ Tfc_AddressLists::Tfc_AddressLists(const TShellContext &context, TMode mode, QWi
         countryColumn->addWidget(dbgSrcFld, 1);
     } else {
         dbgCountries = grid("dbgCountries", countryBox);
+        // Both columns of the countries (170 and 90) beside the indicator and a scroll bar.
+        dbgCountries->setMinimumWidth(170 + 90 + 40);
         countryColumn->addWidget(dbgCountries, 1);
     }
     countryColumn->addWidget(lblCntryCount);

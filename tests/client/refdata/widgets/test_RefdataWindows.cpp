@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 
@@ -469,6 +470,9 @@ TEST_P(RefdataWindowsTest, SearchBarsAndTitlesFollowTheirGrids)
             EXPECT_TRUE(wideEnough(w->searchStates));
         }
         titlesFit(w.get());
+        // Every address grid shows all its columns side by side.
+        for (TMyDBGrid *grid : w->findChildren<TMyDBGrid *>())
+            EXPECT_FALSE(grid->horizontalScrollBar()->isVisible()) << grid->objectName().toStdString();
         w->close();
     }
     auto patterns = open<Tfc_RefLists>("Tfc_PattrnGrps");
