@@ -140,35 +140,48 @@ void TFolderListImport::importItems(const QString &path, double code)
     insert.setSql("insert into " + spec_.detTable + " (" + spec_.key + ", " + spec_.valueField + ", "
                   + spec_.partnerField + ") values (:code, :a, :b)");
     insert.setValue(u"code", code);
+    // The rows are written a batch at a time (see TRowBatches::Flush); each row's outcome is
+    // decided when its batch is written.
     TRowBatches batches(db_);
-    while (file.Next()) {
+    QString failure;
+    const auto outcome = [this, &failure](std::exception_ptr error) {
+        if (!error)
+            return true;
+        try {
+            std::rethrow_exception(error);
+        } catch (const EDbError &e) {
+            // Where the database compares texts more loosely than the set (letter case on some
+            // servers), its unique index says the list holds the value: the row is skipped too.
+            if (db_.dialect().isUniqueViolation(e))
+                return true;
+            failure = QString::fromUtf8(e.what());
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        // The rows before stay; the rest of the file is abandoned.
+        return false;
+    };
+    bool goOn = true;
+    while (goOn && file.Next()) {
         const QString value = file.Value(0);
         // A blank first column is skipped; a value the list holds keeps its partner.
         if (value.trimmed().isEmpty() || held.contains(value))
             continue;
-        insert.setValue(u"a", value);
-        insert.setValue(u"b", file.Value(1));
-        // Where the database compares texts more loosely than the set (letter case on some
-        // servers), its unique index says the list holds the value: the row is skipped too.
-        bool heldByDatabase = false;
-        const bool written = batches.Row([&] {
-            try {
-                insert.exec();
-            } catch (const EDbError &e) {
-                heldByDatabase = db_.dialect().isUniqueViolation(e);
-                throw;
-            }
-        });
         held.insert(value);
-        if (!written && !heldByDatabase) {
-            // The rows before stay; the rest of the file is abandoned.
-            batches.Commit();
-            throw EVxError(batches.LastError());
-        }
+        goOn = batches.Queue(
+            [&insert, value, partner = file.Value(1)] {
+                insert.setValue(u"a", value);
+                insert.setValue(u"b", partner);
+                insert.exec();
+            },
+            outcome);
         if (++iRows % 1000 == 0 && Progress)
             Progress(QFileInfo(path).fileName(), iRows);
     }
-    batches.Commit();
+    if (goOn)
+        goOn = batches.Flush();
+    if (!goOn)
+        throw EVxError(failure);
 }
 
 } // namespace vx::client

@@ -7,6 +7,8 @@
 
 #include <QString>
 #include <exception>
+#include <functional>
+#include <vector>
 
 namespace vx::client {
 
@@ -41,13 +43,27 @@ public:
             Commit();
         return ok;
     }
+    // Queues a row for a flush: `write` runs its statements, `done` hears how they went (null
+    // when they succeeded, else what they raised) and answers false to stop the load there.
+    // A full queue is flushed at once; false then when a row stopped the load.
+    bool Queue(std::function<void()> write, std::function<bool(std::exception_ptr)> done);
+    // Writes the queued rows under one savepoint, and commits them. When any of them fails the
+    // savepoint is rolled back and the rows are written again one by one, each under its own
+    // savepoint, so that every row has the outcome it would have had alone: a row that stops
+    // the load keeps the rows before it (committed) and drops the rest. False when one did.
+    bool Flush();
     // Commits the rows written so far.
     void Commit();
     const QString &LastError() const { return lastError_; }
 
 private:
     void open();
+    struct TQueuedRow {
+        std::function<void()> write;
+        std::function<bool(std::exception_ptr)> done;
+    };
     DbConnection &db_;
+    std::vector<TQueuedRow> queued_;
     int rows_ = 0;
     QString lastError_;
 };

@@ -148,6 +148,37 @@ TEST_P(CsvListImportTest, FolderImportMergeAndPurge)
     EXPECT_EQ(one("select count(*) from Sys_Act_Log where sAction = 'Folder Name: " + folder + "/gone'"), "1");
 }
 
+// A folder import writes its rows a batch at a time; a row the database refuses (a value longer
+// than the column, which PostgreSQL checks) stops the file there whichever batch it falls in,
+// and the rows before it stay. Repeated values in the file stay skipped across batches.
+TEST_P(CsvListImportTest, FolderImportStopsAtTheRefusedRowOfAnyBatch)
+{
+    const bool checksLength = GetParam() == Backend::Postgres;
+    for (const int bad : {0, 700, 1300}) {
+        SCOPED_TRACE(bad);
+        exec("delete from Sys_Dic_Det");
+        exec("delete from Sys_Dic_Hdr");
+        const QString folder = files.path() + QString("/batches%1").arg(bad);
+        QDir().mkpath(folder);
+        QByteArray csv = "From,To\n";
+        for (int row = 1; row <= 1500; ++row) {
+            csv += (row == bad ? QByteArray(101, 'x') : "K" + QByteArray::number(row)) + ",v\n";
+            if (row % 400 == 0)
+                csv += "K1,again\n";  // a value the file already gave
+        }
+        QFile::copy(write(QString("Big%1.csv").arg(bad), csv), folder + "/Big.csv");
+        const QStringList failures = folderImport(TranslationTablesSpec(), folder, false);
+        const bool stops = bad > 0 && checksLength;
+        EXPECT_EQ(failures.size(), stops ? 1 : 0) << failures.join('\n').toStdString();
+        EXPECT_EQ(one("select count(*) from Sys_Dic_Det").toInt(), stops ? bad - 1 : 1500);
+        EXPECT_EQ(one("select sDestValue from Sys_Dic_Det where sSrcValue = 'K1'"), "v");
+        if (stops) {
+            EXPECT_EQ(one("select count(*) from Sys_Dic_Det where sSrcValue = 'K" + QString::number(bad + 1) + "'"),
+                      "0");
+        }
+    }
+}
+
 TEST_P(CsvListImportTest, ExportsReadByPythonAndImportedBack)
 {
     const QString distro = "/usr/share/distro-info/ubuntu.csv";

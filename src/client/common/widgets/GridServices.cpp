@@ -86,9 +86,22 @@ void SetGridColumnWidthByType(TMyDBGrid *grid, int width, TFieldType type)
 int FillGridColumnsCombo(TMyDBGrid *grid, QComboBox *combo)
 {
     combo->clear();
+    // The columns in the order the grid shows them, which a window may have changed from the
+    // order of the data set's fields; each entry keeps its field's index.
+    const std::vector<TGridColumnInfo> columns = grid->Columns();
+    const QHeaderView *header = grid->horizontalHeader();
+    std::vector<TGridColumnInfo> shown;
+    std::vector<int> fieldOf;
+    for (int visual = 0; visual < int(columns.size()); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (logical < 0 || logical >= int(columns.size()))
+            continue;
+        shown.push_back(columns[size_t(logical)]);
+        fieldOf.push_back(logical);
+    }
     int total = 185;
-    for (const TSearchableColumn &c : SearchableColumns(grid->Columns(), total))
-        combo->addItem(c.Title, c.Column);
+    for (const TSearchableColumn &c : SearchableColumns(shown, total))
+        combo->addItem(c.Title, fieldOf[size_t(c.Column)]);
     combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
     return total;
 }

@@ -86,6 +86,18 @@ bool Tfc_FindRecord::FindNext()
     return DBTable && FindNextRecord(*DBTable, DBField, Searchtext->text());
 }
 
+Tfc_FindRecord &PrepareFindRecord(Tfc_FindRecord *&dialog, QWidget *owner, TQueryDataSet &table,
+                                  const QString &field, const QString &label)
+{
+    if (!dialog)
+        dialog = new Tfc_FindRecord(owner);
+    // The dialog moves the grid's current row to the match.
+    dialog->DBTable = &table;
+    dialog->DBField = field;
+    dialog->lblFldName->setText(label);
+    return *dialog;
+}
+
 void Tfc_FindRecord::resizeEvent(QResizeEvent *event)
 {
     Tfc_base::resizeEvent(event);

@@ -36,4 +36,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 };
 
+// A window's find dialog for one grid: made under `owner` on first use and kept in `dialog`,
+// then set to search `field` of `table` with its box labelled `label`. The caller shows it.
+Tfc_FindRecord &PrepareFindRecord(Tfc_FindRecord *&dialog, QWidget *owner, TQueryDataSet &table,
+                                  const QString &field, const QString &label);
+
 } // namespace vx::client

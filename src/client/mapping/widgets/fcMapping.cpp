@@ -525,13 +525,7 @@ void Tfc_Mapping::FindSourceColumn(bool next)
 {
     if (!qry_Imp_Src_Fld_)
         return;
-    if (!find_) {
-        find_ = new Tfc_FindRecord(this);
-        find_->setAttribute(Qt::WA_DeleteOnClose, false);
-    }
-    find_->DBTable = qry_Imp_Src_Fld_.get();
-    find_->DBField = QStringLiteral("SFLDNAME");
-    find_->lblFldName->setText(QStringLiteral("Source Column"));
+    PrepareFindRecord(find_, this, *qry_Imp_Src_Fld_, QStringLiteral("SFLDNAME"), QStringLiteral("Source Column"));
     if (next && !find_->Searchtext->text().isEmpty())
         find_->FindNext();
     else

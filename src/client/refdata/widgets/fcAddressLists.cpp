@@ -10,6 +10,7 @@
 #include "client/shell/widgets/AdminWindowParts.h"
 #include "client/shell/widgets/WindowRegistry.h"
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,7 +24,8 @@ Tfc_AddressLists::Tfc_AddressLists(const TShellContext &context, TMode mode, QWi
 {
     static const char *const titles[] = {"ISO Country List", "Localities", "State Streets"};
     setWindowTitle(QString::fromLatin1(titles[int(mode)]));
-    resize(mode == TMode::Countries ? 560 : 1200, 560);
+    // Wide enough for the search bars and every grid's columns side by side.
+    resize(mode == TMode::Countries ? 560 : mode == TMode::Localities ? 1200 : 1400, 560);
     auto *outer = new QVBoxLayout(clientArea());
     auto *grids = new QHBoxLayout();
     outer->addLayout(grids, 1);
@@ -51,6 +53,8 @@ Tfc_AddressLists::Tfc_AddressLists(const TShellContext &context, TMode mode, QWi
         countryColumn->addWidget(dbgSrcFld, 1);
     } else {
         dbgCountries = grid("dbgCountries", countryBox);
+        // Both columns of the countries (170 and 90) beside the indicator and a scroll bar.
+        dbgCountries->setMinimumWidth(170 + 90 + 40);
         countryColumn->addWidget(dbgCountries, 1);
     }
     countryColumn->addWidget(lblCntryCount);
@@ -110,7 +114,23 @@ void Tfc_AddressLists::showEvent(QShowEvent *event)
     if (!shown_) {
         shown_ = true;
         FormShow();
+        if (mode_ == TMode::Localities && context_.mainWindow)
+            resize(width(), context_.mainWindow->height() - 200);
     }
+    place();
+}
+
+void Tfc_AddressLists::changeEvent(QEvent *event)
+{
+    Tfc_base::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && shown_)
+        place();
+}
+
+void Tfc_AddressLists::place()
+{
+    if (context_.setFormPositionNoWidthChange)
+        context_.setFormPositionNoWidthChange(this);
 }
 
 void Tfc_AddressLists::FormShow()

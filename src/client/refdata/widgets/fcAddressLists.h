@@ -46,12 +46,15 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void countryMoved();
     void stateMoved();
     void refresh();
     void showColumns();
+    // Below the main window's strip at its height, the window's own width kept.
+    void place();
 
     TShellContext context_;
     TMode mode_;

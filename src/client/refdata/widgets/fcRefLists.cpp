@@ -8,6 +8,7 @@
 #include "client/common/ucQueryDataSet.h"
 #include "client/common/widgets/GridServices.h"
 #include "client/common/widgets/MyDBGrid.h"
+#include "client/common/widgets/fcFindRecord.h"
 #include "client/foundation/widgets/fcPleaseWait.h"
 #include "client/refdata/ucFolderListImport.h"
 #include "client/refdata/ucPatternStore.h"
@@ -16,9 +17,13 @@
 #include "client/shell/widgets/AdminWindowParts.h"
 #include "client/shell/widgets/WindowRegistry.h"
 
+#include <algorithm>
+
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -30,15 +35,17 @@ namespace {
 // Window texts that differ between the families.
 struct TWindowTexts {
     const char *title, *headerColumn, *importCaption;
+    const char *findLabel;  // the find dialog's label over the items; none for pattern tables
 };
 
 TWindowTexts TextsOf(TReferenceList list)
 {
     switch (list) {
     case TReferenceList::TransTables:
-        return {"Translation Tables", "Translation Table", "Import Translation Table Items"};
-    case TReferenceList::BusGroups: return {"Business Groups", "Business Group", "Import Business Group Items"};
-    default: return {"Regular Expressions", "Regular Expression Table ", "Import Pattern Group Items"};
+        return {"Translation Tables", "Translation Table", "Import Translation Table Items", "Translation Item (From)"};
+    case TReferenceList::BusGroups:
+        return {"Business Groups", "Business Group", "Import Business Group Items", "Business Group Item"};
+    default: return {"Regular Expressions", "Regular Expression Table ", "Import Pattern Group Items", nullptr};
     }
 }
 
@@ -54,7 +61,9 @@ Tfc_RefLists::Tfc_RefLists(const TShellContext &context, const TMasterDetailSpec
     resize(1000, 640);
     HideBaseControls();
 
-    auto *split = new QSplitter(Qt::Vertical, clientArea());
+    Splitter1 = new QSplitter(Qt::Vertical, clientArea());
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    QSplitter *split = Splitter1;
     auto *outer = new QVBoxLayout(clientArea());
     outer->setContentsMargins(4, 4, 4, 4);
     outer->addWidget(split);
@@ -134,6 +143,17 @@ Tfc_RefLists::Tfc_RefLists(const TShellContext &context, const TMasterDetailSpec
         connect(btnMvUp, &QPushButton::clicked, this, [p, act] { act([p] { p->MoveUp(); }); });
         connect(btnMvDown, &QPushButton::clicked, this, [p, act] { act([p] { p->MoveDown(); }); });
     }
+    if (TextsOf(spec.list).findLabel) {
+        pumItems = new QMenu(this);
+        FindRecord1 = pumItems->addAction(QStringLiteral("Find..."), this, [this] { FindRecord1Click(); });
+        FindRecord1->setObjectName(QStringLiteral("FindRecord1"));
+        mnuHdrFindNext = pumItems->addAction(QStringLiteral("Find Next"), this, [this] { mnuHdrFindNextClick(); });
+        mnuHdrFindNext->setObjectName(QStringLiteral("mnuHdrFindNext"));
+        mnuHdrFindNext->setEnabled(false);
+        dbgItems->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(dbgItems, &QWidget::customContextMenuRequested, this,
+                [this](const QPoint &pos) { pumItems->popup(dbgItems->viewport()->mapToGlobal(pos)); });
+    }
     // The Delete key on a grid deletes its current row while that grid's Delete button is enabled.
     dbgHeaders->installEventFilter(this);
     dbgItems->installEventFilter(this);
@@ -171,17 +191,31 @@ void Tfc_RefLists::showEvent(QShowEvent *event)
     }
     if (context_.setFormPosition)
         context_.setFormPosition(this, spec_.list == TReferenceList::PatternGroups ? 5 : 3);
+    // The items half is half the window's height plus 50.
+    const int items = height() / 2 + 50;
+    Splitter1->setSizes({std::max(0, Splitter1->height() - items), items});
+}
+
+void Tfc_RefLists::resizeEvent(QResizeEvent *event)
+{
+    Tfc_base::resizeEvent(event);
+    if (shown_)
+        showColumns();
 }
 
 void Tfc_RefLists::showColumns()
 {
     const QStringList fields = ExportItemFields(spec_.list), titles = ExportItemTitles(spec_.list);
+    const bool patterns = spec_.list == TReferenceList::PatternGroups;
+    // The columns fill their grids: the description takes what the name leaves, the two item
+    // columns share the items grid; 18 pixels stay free for a vertical scroll bar.
+    const auto usable = [](TMyDBGrid *grid) { return grid->width() - grid->verticalHeader()->width(); };
+    const int half = usable(dbgItems) / 2;
     std::vector<TGridColumnInfo> items;
-    const int width = spec_.list == TReferenceList::PatternGroups ? 120 : 350;
     for (int i = 0; i < fields.size(); ++i)
-        items.push_back({fields.at(i), titles.at(i), width});
+        items.push_back({fields.at(i), titles.at(i), patterns ? 120 : std::max(60, i == 0 ? half : half - 18)});
     ShowAdminGrid(dbgHeaders, {{"sName", QString::fromLatin1(TextsOf(spec_.list).headerColumn), 300},
-                               {"sDesc", "Description", 600}});
+                               {"sDesc", "Description", std::max(100, usable(dbgHeaders) - 300 - 18)}});
     ShowAdminGrid(dbgItems, items);
 }
 
@@ -386,6 +420,24 @@ void Tfc_RefLists::btnImportClick()
     RunShowingError([this] { store_->ReopenItems(); });
     store_->ListsChanged();
     UpdateButtons();
+}
+
+void Tfc_RefLists::FindRecord1Click()
+{
+    const char *label = TextsOf(spec_.list).findLabel;
+    if (!label)
+        return;
+    Tfc_FindRecord &find =
+        PrepareFindRecord(find_, this, store_->Items(), spec_.valueField, QString::fromLatin1(label));
+    find.setWindowModality(Qt::ApplicationModal);
+    find.show();
+    mnuHdrFindNext->setEnabled(true);
+}
+
+void Tfc_RefLists::mnuHdrFindNextClick()
+{
+    if (find_)
+        find_->FindNext();
 }
 
 void Tfc_RefLists::btnExportClick(QString fileName)

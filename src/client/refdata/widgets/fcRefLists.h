@@ -9,11 +9,15 @@
 
 #include <memory>
 
+class QAction;
 class QGroupBox;
+class QMenu;
 class QPushButton;
+class QSplitter;
 
 namespace vx::client {
 
+class Tfc_FindRecord;
 class TGridSearchBar;
 class TMasterDetailStore;
 class TMyDBGrid;
@@ -27,12 +31,17 @@ public:
 
     TMasterDetailStore &Store() { return *store_; }
 
+    QSplitter *Splitter1;
     QGroupBox *grpHeaders, *grpItems;
     TMyDBGrid *dbgHeaders, *dbgItems;
     TGridSearchBar *searchHeaders, *searchItems;
     QPushButton *btnEdit, *btnNew, *btnDelete, *btnImportFolder, *BitBtn1, *btnNimbrix = nullptr;
     QPushButton *btnDetEdit, *btnDetNew, *btnDetDelete, *btnDetDeleteAll, *btnImport, *btnExport, *btnClose;
     QPushButton *btnResequence = nullptr, *btnMvUp = nullptr, *btnMvDown = nullptr;
+    // The items grid's pop-up menu of translation tables and business groups: "Find..." and
+    // "Find Next" (enabled once "Find..." has run).
+    QMenu *pumItems = nullptr;
+    QAction *FindRecord1 = nullptr, *mnuHdrFindNext = nullptr;
     QString sNimbrix_Translation_Tables;
 
     void FormShow();
@@ -50,9 +59,13 @@ public:
     void btnNimbrixClick();
     void btnImportClick();
     void btnExportClick(QString fileName = QString());
+    void FindRecord1Click();
+    void mnuHdrFindNextClick();
+    Tfc_FindRecord *FindDialog() const { return find_; }
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -63,6 +76,7 @@ private:
     TShellContext context_;
     const TMasterDetailSpec &spec_;
     std::unique_ptr<TMasterDetailStore> store_;
+    Tfc_FindRecord *find_ = nullptr;
     bool shown_ = false;
 };
 

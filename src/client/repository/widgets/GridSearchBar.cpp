@@ -18,9 +18,13 @@ TGridSearchBar::TGridSearchBar(TMyDBGrid *grid, QWidget *parent) : QWidget(paren
     cboFieldSearch = new QComboBox(this);
     cboFieldSearch->setObjectName(QStringLiteral("cboFieldSearch"));
     cboFieldSearch->setMinimumWidth(150);
+    // Wide enough for the longest column title of its grid.
+    cboFieldSearch->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     edcboFieldSearch = new QLineEdit(this);
     edcboFieldSearch->setObjectName(QStringLiteral("edcboFieldSearch"));
     edcboFieldSearch->setFixedHeight(22);
+    // Room for a word or two however narrow the list beside it is.
+    edcboFieldSearch->setMinimumWidth(120);
     btnSearch = new QPushButton(QStringLiteral(" Search "), this);
     btnSearch->setObjectName(QStringLiteral("btnSearch"));
     btnSearch->setAutoDefault(false);

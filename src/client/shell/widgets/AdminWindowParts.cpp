@@ -16,6 +16,9 @@ void ShowAdminGrid(TMyDBGrid *grid, const std::vector<TGridColumnInfo> &columns)
     grid->SetDefaultRowHeight(20);
     ApplyGridStyle(grid);
     SetGridFonts(grid);
+    // The title row is sized for the title font: a grid given its data set after it was first
+    // laid out would otherwise keep a header too low for its titles.
+    grid->SetTitleRowHeight(22);
     TQueryDataSet *ds = grid->DataSet();
     if (!ds)
         return;

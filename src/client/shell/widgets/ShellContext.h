@@ -25,6 +25,9 @@ struct TShellContext {
     // Sizes and places a child window against the main window with the given proportion
     // (3, 4 or 5); windows opened without a main window keep their own size.
     std::function<void(QWidget *form, int proportion)> setFormPosition;
+    // Places a child window below the main window's strip at the main window's height, keeping
+    // the window's own width.
+    std::function<void(QWidget *form)> setFormPositionNoWidthChange;
     // Shows the template view (true) or the schedule view (false).
     std::function<void(bool templateView)> setView;
     // Reconnects after a lost connection; false when it could not (the caller ends the program).

@@ -191,6 +191,7 @@ Tfc_main::Tfc_main(TMainState &state, TWindowRegistry &registry, QWidget *parent
     context_.editors = editors_.get();
     context_.mainWindow = this;
     context_.setFormPosition = [this](QWidget *form, int proportion) { SetFormPosition(form, proportion); };
+    context_.setFormPositionNoWidthChange = [this](QWidget *form) { SetFormPositionNoWidthChange(form); };
     context_.setView = [this](bool templateView) { SetView(templateView); };
     context_.reconnectToDatabase = [this](const QString &message) { return ReconnectToDatabase(message); };
     context_.setNotice = [this](const QString &text) { SetNotice(text); };

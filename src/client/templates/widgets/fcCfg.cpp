@@ -76,12 +76,6 @@ Tfc_Cfg::Tfc_Cfg(const TShellContext &context, QWidget *parent)
     StatusBarBase->hide();
     auto *column = new QVBoxLayout(clientArea());
     column->setContentsMargins(10, 6, 10, 4);
-    lblCaption = new QLabel(QStringLiteral(" Processing Sequence"), clientArea());
-    lblCaption->setObjectName(QStringLiteral("lblCaption"));
-    QFont bold = lblCaption->font();
-    bold.setBold(true);
-    lblCaption->setFont(bold);
-    column->addWidget(lblCaption);
 
     pnlName = new QWidget(clientArea());
     auto *nameRow = new QHBoxLayout(pnlName);
@@ -346,7 +340,6 @@ void Tfc_Cfg::PrepareShow()
         btnAddCondition->setEnabled(layout_.incrementalEnabled);
     }
     const QString caption = QStringLiteral(" Processing Sequence: ") + cfg.Text(QStringLiteral("iCfgSeq"));
-    lblCaption->setText(caption);
     setWindowTitle(QStringLiteral("  ") + caption);
     titlePanel->setText(QStringLiteral("  ") + caption);
     TableNameChanged();

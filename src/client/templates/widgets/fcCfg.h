@@ -79,7 +79,7 @@ public:
     static void RunLauncher(const TShellContext &context, QObject *templateWindow, TCFG_OpenType type);
 
     // controls
-    QLabel *lblCaption, *lblStatus, *lblFileName;
+    QLabel *lblStatus, *lblFileName;
     // The title bar of the borderless window: caption (dragging it moves the window) and close
     // panel.
     TTitlePanel *titlePanel;

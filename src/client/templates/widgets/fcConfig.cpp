@@ -38,6 +38,8 @@
 #include "client/shell/widgets/WindowRegistry.h"
 #include "client/shell/widgets/fcMain.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -53,6 +55,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QPushButton>
@@ -1561,12 +1564,17 @@ void Tfc_Config::SetGrids()
     const auto layoutWidth = [](TMyDBGrid *grid) {
         return grid->width() - (grid->verticalHeader()->isVisible() ? grid->verticalHeader()->width() : 0);
     };
+    // A column of a set width is never narrower than its title.
+    const auto fit = [](TMyDBGrid *grid, const char *title, int width) {
+        return std::max(width, QFontMetrics(grid->TitleFont()).horizontalAdvance(QString::fromLatin1(title)) + 8);
+    };
     struct TShown {
         const char *field;
         const char *title;
         int width;
+        bool computed = false;  // the width comes from the grid's width: taken as it is
     };
-    const auto showOnly = [](TMyDBGrid *grid, std::initializer_list<TShown> shown) {
+    const auto showOnly = [fit](TMyDBGrid *grid, std::initializer_list<TShown> shown) {
         std::vector<TGridColumnInfo> columns = grid->Columns();
         for (TGridColumnInfo &column : columns) {
             column.Visible = false;
@@ -1574,7 +1582,7 @@ void Tfc_Config::SetGrids()
                 if (column.FieldName.compare(QLatin1String(s.field), Qt::CaseInsensitive) == 0) {
                     column.Visible = true;
                     column.Title = QString::fromLatin1(s.title);
-                    column.Width = s.width;
+                    column.Width = s.computed ? s.width : fit(grid, s.title, s.width);
                 }
         }
         grid->SetColumns(columns);
@@ -1589,13 +1597,17 @@ void Tfc_Config::SetGrids()
     showOnly(dbgParallel, {{"iMainCode_Prl", "Template ID", 120}, {"iVerNum_Prl", "Version #", 120}});
     // The Data Mapping page's four grids.
     // "Processing Sequence" takes what the other six columns leave.
-    const int sequenceOthers = 26 + 30 + 110 + 120 + 110 + 190;
+    const int sequenceOthers = fit(dbgSequences, ">>", 26) + fit(dbgSequences, "#", 30) +
+                               fit(dbgSequences, "Source First Key", 110) + fit(dbgSequences, "Source Second Key", 120) +
+                               fit(dbgSequences, "Source Third Key", 110) +
+                               fit(dbgSequences, "Source Processed Records Table", 190);
     showOnly(dbgSequences, {{"iFileSkipRecs", ">>", 26},
                             {"iCfgSeq", "#", 30},
                             {"sDescription", "Processing Sequence",
                              TDataMappingGridWidths::SequenceDescription(
                                  layoutWidth(dbgSequences), sequenceOthers,
-                                 dbgSequences->verticalScrollBar()->isVisible())},
+                                 dbgSequences->verticalScrollBar()->isVisible()),
+                             true},
                             {"sSrcKey1", "Source First Key", 110},
                             {"sSrcKey2", "Source Second Key", 120},
                             {"sSrcKey3", "Source Third Key", 110},
@@ -1614,18 +1626,20 @@ void Tfc_Config::SetGrids()
     const TQueryDataSet *tables = dbgDestTables->DataSet();
     const bool tablesOpen = tables && tables->Active();
     const TDestTableGridWidths tableWidths = TDataMappingGridWidths::DestinationTables(
-        file, layoutWidth(dbgDestTables), 150, 90, 45, tablesOpen, tablesOpen ? tables->RecordCount() : 0);
+        file, layoutWidth(dbgDestTables), fit(dbgDestTables, "Destination Table", 150),
+        fit(dbgDestTables, "Method", 90), fit(dbgDestTables, purge.constData(), 45), tablesOpen,
+        tablesOpen ? tables->RecordCount() : 0);
     if (file)
         showOnly(dbgDestTables, {{"sTblName", "Destination Table", 150},
                                  {"sMethod", "Method", 90},
                                  {"sPurge", purge.constData(), 45},
-                                 {"sSqlFileName", "File Name", tableWidths.fileName},
-                                 {"sActionTrg", "Processing Rule", tableWidths.processingRule}});
+                                 {"sSqlFileName", "File Name", tableWidths.fileName, true},
+                                 {"sActionTrg", "Processing Rule", tableWidths.processingRule, true}});
     else
         showOnly(dbgDestTables, {{"sTblName", "Destination Table", 150},
                                  {"sMethod", "Method", 90},
                                  {"sPurge", purge.constData(), 45},
-                                 {"sActionTrg", "Processing Rule", tableWidths.processingRule}});
+                                 {"sActionTrg", "Processing Rule", tableWidths.processingRule, true}});
     dbgDestTables->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     showOnly(dbgDestFields, {{"iFldPosInFile", "#", 30},
                              {"sFldName", "Destination Column Name", 150},

@@ -306,16 +306,9 @@ void Tfc_Config::AddCreateTableLog(bool pi_bSouce, const QString &pi_sTableName)
 
 void Tfc_Config::showColumnFind(TQueryDataSet &columns, const QString &label)
 {
-    if (!columnFind_) {
-        columnFind_ = new Tfc_FindRecord(this);
-        columnFind_->setAttribute(Qt::WA_DeleteOnClose, false);
-        columnFind_->setWindowModality(Qt::ApplicationModal);
-    }
-    // The dialog moves the grid's current row to the match.
-    columnFind_->DBTable = &columns;
-    columnFind_->DBField = QStringLiteral("SFLDNAME");
-    columnFind_->lblFldName->setText(label);
-    columnFind_->show();
+    Tfc_FindRecord &find = PrepareFindRecord(columnFind_, this, columns, QStringLiteral("SFLDNAME"), label);
+    find.setWindowModality(Qt::ApplicationModal);
+    find.show();
 }
 
 void Tfc_Config::Find1Click()

@@ -193,14 +193,8 @@ void Tfc_SrcFields::FindColumn()
 {
     if (!columns_)
         return;
-    if (!find_) {
-        find_ = new Tfc_FindRecord(this);
-        find_->setAttribute(Qt::WA_DeleteOnClose, false);
-    }
-    find_->DBTable = &columns_->Columns();
-    find_->DBField = QStringLiteral("SFLDNAME");
-    find_->lblFldName->setText(QStringLiteral("Source Column"));
-    find_->show();
+    PrepareFindRecord(find_, this, columns_->Columns(), QStringLiteral("SFLDNAME"), QStringLiteral("Source Column"))
+        .show();
 }
 
 Tfc_Config *Tfc_SrcFields::Config() const { return qobject_cast<Tfc_Config *>(Ofc_Config); }

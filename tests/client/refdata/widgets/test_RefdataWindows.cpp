@@ -7,6 +7,7 @@
 #include "WidgetTestSupport.h"
 #include "client/common/ucQueryDataSet.h"
 #include "client/common/widgets/MyDBGrid.h"
+#include "client/common/widgets/fcFindRecord.h"
 #include "client/refdata/ucAddressLists.h"
 #include "client/refdata/ucMasterDetailStore.h"
 #include "client/refdata/widgets/RefdataWindows.h"
@@ -17,13 +18,20 @@
 #include "client/repository/widgets/GridSearchBar.h"
 #include "client/shell/widgets/WindowRegistry.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTest>
 
 using namespace vx::client;
@@ -366,6 +374,171 @@ TEST_P(RefdataWindowsTest, DeleteKeyOnTheGrids)
     EXPECT_EQ(rows("select count(*) from Sys_Pattrn_Grp"), QStringList{"1"});
     patterns->close();
     EXPECT_TRUE(prompter.scriptDone());
+}
+
+// "Find..." on the items grid of translation tables and business groups opens the find dialog over
+// the item values; "Find Next", enabled once "Find..." has run, goes on to the next match.
+// Pattern tables have no such menu.
+TEST_P(RefdataWindowsTest, FindAndFindNextOnTheItems)
+{
+    exec("insert into Sys_Dic_Hdr (iDicCode, iRegionCode, sName) values (5, 1, 'CODES')");
+    exec("insert into Sys_Grp_Hdr (iGrpHdrCode, iRegionCode, sName) values (6, 1, 'NUMS')");
+    for (const char *value : {"AX", "B", "CX"}) {
+        exec(QString("insert into Sys_Dic_Det (iDicCode, sSrcValue, sDestValue) values (5, '%1', 'v')").arg(value));
+        exec(QString("insert into Sys_Grp_Det (iGrpHdrCode, sValue) values (6, '%1')").arg(value));
+    }
+    struct Case {
+        const char *className, *label;
+    } cases[] = {{"Tfc_Dictionary", "Translation Item (From)"}, {"Tfc_Groups", "Business Group Item"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.className);
+        auto w = open<Tfc_RefLists>(c.className);
+        ASSERT_TRUE(w->pumItems);
+        QStringList entries;
+        for (QAction *a : w->pumItems->actions())
+            entries << a->text();
+        EXPECT_EQ(entries, (QStringList{"Find...", "Find Next"}));
+        EXPECT_FALSE(w->mnuHdrFindNext->isEnabled());
+        const QString field = w->Store().Spec().valueField;
+        w->FindRecord1->trigger();
+        Tfc_FindRecord *find = w->FindDialog();
+        ASSERT_TRUE(find);
+        EXPECT_TRUE(find->isVisible());
+        EXPECT_TRUE(find->isModal());
+        EXPECT_EQ(find->lblFldName->text(), c.label);
+        EXPECT_TRUE(w->mnuHdrFindNext->isEnabled());
+        find->Searchtext->setText("x");
+        find->btnFind->click();
+        EXPECT_EQ(w->Store().Items().Text(field), "AX");
+        vxtest::SaveGrab(find, QString(c.className) + "_find");
+        find->close();
+        w->mnuHdrFindNext->trigger();
+        EXPECT_EQ(w->Store().Items().Text(field), "CX");
+        w->mnuHdrFindNext->trigger();
+        EXPECT_EQ(w->Store().Items().Text(field), "AX");  // past the last match it starts again
+        vxtest::SaveGrab(w.get(), QString(c.className) + "_found");
+        w->close();
+    }
+    auto patterns = open<Tfc_RefLists>("Tfc_PattrnGrps");
+    EXPECT_FALSE(patterns->pumItems);
+    patterns->close();
+}
+
+// Each search bar of the reference windows offers its grid's columns in the grid's order,
+// starting on the first one shown, and its column chooser is wide enough for the longest title;
+// every grid's title row is high enough for its titles.
+TEST_P(RefdataWindowsTest, SearchBarsAndTitlesFollowTheirGrids)
+{
+    exec("insert into Sys_ISO_Country (sCountryCode, sName) values ('AU', 'AUSTRALIA')");
+    exec("insert into Sys_State (sCountryCode, State) values ('AU', 'NSW')");
+    exec("insert into Sys_Pattrn_Grp (iPattrnCode, iRegionCode, sName) values (7, 1, 'PATS')");
+    const auto entries = [](TGridSearchBar *bar) {
+        QStringList out;
+        for (int i = 0; i < bar->cboFieldSearch->count(); ++i)
+            out << bar->cboFieldSearch->itemText(i).trimmed();
+        return out;
+    };
+    const auto wideEnough = [](TGridSearchBar *bar) {
+        QComboBox probe;
+        probe.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        probe.setFont(bar->cboFieldSearch->font());
+        for (int i = 0; i < bar->cboFieldSearch->count(); ++i)
+            probe.addItem(bar->cboFieldSearch->itemText(i));
+        return bar->cboFieldSearch->width() >= probe.sizeHint().width();
+    };
+    const auto titlesFit = [](QWidget *w) {
+        for (TMyDBGrid *grid : w->findChildren<TMyDBGrid *>())
+            EXPECT_GE(grid->horizontalHeader()->height(), QFontMetrics(grid->TitleFont()).height() + 4)
+                << grid->objectName().toStdString();
+    };
+    struct Case {
+        const char *className;
+        QStringList columns;
+    } cases[] = {
+        {"Tfc_Countries", {"Country Name", "Country Code"}},
+        {"Tfc_Localities", {"Locality", "Post code", "State"}},
+        {"Tfc_Streets", {"Street Name", "Locality", "Street Type"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.className);
+        auto w = open<Tfc_AddressLists>(c.className, {{"sCountryCode", "AU"}});
+        EXPECT_EQ(entries(w->searchBar), c.columns);
+        EXPECT_EQ(w->searchBar->cboFieldSearch->currentIndex(), 0);
+        EXPECT_TRUE(wideEnough(w->searchBar));
+        if (w->searchStates) {
+            EXPECT_EQ(entries(w->searchStates), QStringList{"State"});
+            EXPECT_TRUE(wideEnough(w->searchStates));
+        }
+        titlesFit(w.get());
+        // Every address grid shows all its columns side by side.
+        for (TMyDBGrid *grid : w->findChildren<TMyDBGrid *>())
+            EXPECT_FALSE(grid->horizontalScrollBar()->isVisible()) << grid->objectName().toStdString();
+        w->close();
+    }
+    auto patterns = open<Tfc_RefLists>("Tfc_PattrnGrps");
+    EXPECT_EQ(entries(patterns->searchItems).value(0), "Sequence #");
+    EXPECT_EQ(entries(patterns->searchItems).value(7), "Expected Test Result");
+    for (TGridSearchBar *bar : {patterns->searchHeaders, patterns->searchItems})
+        EXPECT_TRUE(wideEnough(bar));
+    titlesFit(patterns.get());
+    vxtest::SaveGrab(patterns.get(), "Tfc_PattrnGrps_search");
+    patterns->close();
+}
+
+// The master/detail windows open with the items half at half the window's height plus 50, every
+// button of both halves shown whole, and the columns of translation tables and business groups
+// filling their grids (18 pixels left for a scroll bar); a resize fits them again.
+TEST_P(RefdataWindowsTest, ListWindowsOpenWithRoomForRowsAndButtons)
+{
+    const auto shown = [](TMyDBGrid *grid) {
+        int sum = 0;
+        for (const TGridColumnInfo &c : grid->Columns())
+            if (c.Visible)
+                sum += c.Width;
+        return sum;
+    };
+    for (const char *className : {"Tfc_Dictionary", "Tfc_Groups", "Tfc_PattrnGrps"}) {
+        SCOPED_TRACE(className);
+        auto w = open<Tfc_RefLists>(className);
+        EXPECT_NEAR(w->Splitter1->sizes().value(1), w->height() / 2 + 50, 5);
+        for (QPushButton *b : w->findChildren<QPushButton *>())
+            if (b->isVisible()) {
+                EXPECT_GE(b->height(), b->minimumSizeHint().height()) << b->text().toStdString();
+                EXPECT_TRUE(w->rect().contains(QRect(b->mapTo(w.get(), QPoint(0, 0)), b->size())))
+                    << b->text().toStdString();
+            }
+        EXPECT_GE(w->dbgItems->viewport()->height(), 5 * w->dbgItems->DefaultRowHeight());
+        if (QString(className) != "Tfc_PattrnGrps")
+            for (const QSize size : {w->size(), QSize(1300, 700)}) {
+                w->resize(size);
+                QTest::qWait(0);
+                for (TMyDBGrid *grid : {w->dbgHeaders, w->dbgItems}) {
+                    const int usable = grid->width() - grid->verticalHeader()->width();
+                    EXPECT_LE(shown(grid), usable - 18) << grid->objectName().toStdString();
+                    EXPECT_GE(shown(grid), usable - 20) << grid->objectName().toStdString();
+                }
+            }
+        w->close();
+    }
+}
+
+// The address windows are placed against the main window whenever they show; "Localities" first
+// takes the main window's height less 200.
+TEST_P(RefdataWindowsTest, AddressWindowsArePlacedAgainstTheMainWindow)
+{
+    QWidget main;
+    main.resize(1200, 900);
+    context.mainWindow = &main;
+    auto localities = open<Tfc_AddressLists>("Tfc_Localities", {{"sCountryCode", "AU"}});
+    EXPECT_EQ(localities->height(), 700);
+    localities->close();
+    QList<QWidget *> placed;
+    context.setFormPositionNoWidthChange = [&placed](QWidget *form) { placed << form; };
+    for (const char *className : {"Tfc_Countries", "Tfc_Localities", "Tfc_Streets"}) {
+        auto w = open<Tfc_AddressLists>(className);
+        EXPECT_TRUE(placed.contains(w.get())) << className;
+        w->close();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RefdataWindowsTest, testing::Values(Backend::Sqlite), vxtest::BackendName);

@@ -238,6 +238,11 @@ TEST_P(SequenceEditorTest, OwnTitleBarShowsTheCaptionAndClosesTheWindow)
     runEditor([&](Tfc_Cfg *e) {
         EXPECT_TRUE(e->windowFlags() & Qt::FramelessWindowHint);
         EXPECT_EQ(e->titlePanel->text(), "   Processing Sequence: 1");
+        // The caption stands in the title bar only, not a second time above the boxes.
+        for (QLabel *label : e->findChildren<QLabel *>())
+            if (label->isVisible() && !e->titlePanel->isAncestorOf(label)) {
+                EXPECT_FALSE(label->text().contains("Processing Sequence")) << label->objectName().toStdString();
+            }
         QLabel *close = e->pnlClose;
         const auto colours = [close] {
             return std::make_pair(close->palette().color(QPalette::Window), close->palette().color(QPalette::WindowText));

@@ -10,6 +10,7 @@
 #include "client/templates/widgets/fcCfg.h"
 
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QScrollBar>
@@ -239,7 +240,8 @@ TEST_P(DataMappingPageTest, DropMapsTheSourceColumnOnTheRowUnderTheMouse)
 }
 
 // The sequence and destination tables grids fit their columns into their widths at the window's
-// normal size and after it was resized; the destination type decides the file name column.
+// normal size and after it was resized; the destination type decides the file name column. No
+// column of the page's four grids is narrower than its title.
 TEST_P(DataMappingPageTest, GridsFitTheirColumnsIntoTheirWidths)
 {
     QPointer<Tfc_Config> window = openMappingTemplate();
@@ -257,6 +259,11 @@ TEST_P(DataMappingPageTest, GridsFitTheirColumnsIntoTheirWidths)
                 return c.Width;
         return -1;
     };
+    // What "Destination Table", "Method" and "Purge" (titled "Append" for a file) leave.
+    const auto leftOfFixed = [&](TMyDBGrid *grid) {
+        return grid->width() - 12 - columnWidth(grid, "sTblName") - columnWidth(grid, "sMethod") -
+               columnWidth(grid, "sPurge");
+    };
     for (const QSize size : {QSize(1200, 820), QSize(1500, 900)}) {
         SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
         window->resize(size);
@@ -267,9 +274,16 @@ TEST_P(DataMappingPageTest, GridsFitTheirColumnsIntoTheirWidths)
         }
         EXPECT_FALSE(window->dbgDestTables->horizontalScrollBar()->isVisible());
         // A "File" destination shows the file name beside the rule, each half of what is left.
-        EXPECT_EQ(columnWidth(window->dbgDestTables, "sSqlFileName"),
-                  (window->dbgDestTables->width() - 12 - 150 - 90 - 45) / 2);
+        EXPECT_EQ(columnWidth(window->dbgDestTables, "sSqlFileName"), leftOfFixed(window->dbgDestTables) / 2);
         EXPECT_FALSE(window->dbgSequences->horizontalScrollBar()->isVisible());
+        for (TMyDBGrid *grid :
+             {window->dbgSequences, window->dbgSrcFields, window->dbgDestTables, window->dbgDestFields}) {
+            const QFontMetrics metrics(grid->TitleFont());
+            for (const TGridColumnInfo &c : grid->Columns())
+                if (c.Visible) {
+                    EXPECT_GE(c.Width, metrics.horizontalAdvance(c.Title)) << c.Title.toStdString();
+                }
+        }
     }
     vxtest::SaveGrab(window, picture("data_mapping_grids_1500"));
     // Another destination type hides the file name; the rule takes the rest.
@@ -277,7 +291,7 @@ TEST_P(DataMappingPageTest, GridsFitTheirColumnsIntoTheirWidths)
     window->Session().qry_IMP_DEST().SetFieldValue(window->Session().qry_IMP_DEST().FieldIndex("sDBType"), "ODBC");
     window->SetGrids();
     EXPECT_EQ(columnWidth(window->dbgDestTables, "sSqlFileName"), -1);
-    EXPECT_EQ(columnWidth(window->dbgDestTables, "sActionTrg"), window->dbgDestTables->width() - 12 - 150 - 90 - 45 - 5);
+    EXPECT_EQ(columnWidth(window->dbgDestTables, "sActionTrg"), leftOfFixed(window->dbgDestTables) - 5);
     window->Session().qry_IMP_DEST().Cancel();
 }
 
