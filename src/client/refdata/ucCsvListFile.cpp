@@ -13,7 +13,7 @@ QString CsvOpenErrorText(const QString &fileName)
         + QStringLiteral("\" Is already opened exclusively by another user, or you need permission to view the file ");
 }
 
-TCsvListFile::TCsvListFile(const QString &path, bool hasHeader)
+TCsvListFile::TCsvListFile(const QString &path, bool hasHeader, const QString &shownName)
 {
     const QFileInfo info(path);
     try {
@@ -33,7 +33,7 @@ TCsvListFile::TCsvListFile(const QString &path, bool hasHeader)
         rows_->exec();
         columns_ = rows_->record().count();
     } catch (const EVxError &) {
-        throw EVxError(CsvOpenErrorText(info.fileName()));
+        throw EVxError(CsvOpenErrorText(shownName.isEmpty() ? info.fileName() : shownName));
     }
 }
 

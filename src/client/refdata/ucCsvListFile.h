@@ -12,8 +12,8 @@ namespace vx::client {
 class TCsvListFile {
 public:
     // Opens the file; a file that cannot be read (missing, locked, unreadable, malformed)
-    // raises EVxError with CsvOpenErrorText.
-    TCsvListFile(const QString &path, bool hasHeader);
+    // raises EVxError with CsvOpenErrorText of `shownName` (the file name when empty).
+    TCsvListFile(const QString &path, bool hasHeader, const QString &shownName = QString());
     ~TCsvListFile();
 
     int ColumnCount() const { return columns_; }

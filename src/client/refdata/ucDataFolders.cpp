@@ -194,7 +194,7 @@ TRefOutcome TDataFolders::Import(const QString &path)
     std::unique_ptr<TCsvListFile> file;
     try {
         // The header line is read here, to tell the export's layout from the import's.
-        file = std::make_unique<TCsvListFile>(path, false);
+        file = std::make_unique<TCsvListFile>(path, false, "[" + QFileInfo(path).fileName() + "]");
     } catch (const EVxError &e) {
         return TRefOutcome::Text(QString::fromUtf8(e.what()));
     }

@@ -244,8 +244,10 @@ TRefOutcome TRuleSets::ImportMessages(const QString &path)
     iImported = 0;
     TRefOutcome outcome;
     DbConnection &db = *dm_.dbMain;
+    // The catalogues name the file in square brackets, in the open error and the action log.
+    const QString shownName = "[" + QFileInfo(path).fileName() + "]";
     try {
-        TCsvListFile file(path, true);
+        TCsvListFile file(path, true, shownName);
         if (file.ColumnCount() >= 1 && HasSets()) {
             SqlStatement insert(db);
             insert.setSql(QStringLiteral("insert into Sys_Errors (iErrorSetCode, iErrorNum, sErrorMsg) "
@@ -268,8 +270,7 @@ TRefOutcome TRuleSets::ImportMessages(const QString &path)
         outcome = TRefOutcome::Text(QString::fromUtf8(e.what()));
     }
     ReopenMessages();
-    dm_.InsertActionLog(QStringLiteral("Import Validation Rules"),
-                        "File Name: [" + QFileInfo(path).fileName() + "]");
+    dm_.InsertActionLog(QStringLiteral("Import Validation Rules"), "File Name: " + shownName);
     return outcome;
 }
 

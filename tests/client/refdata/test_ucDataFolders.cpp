@@ -170,7 +170,7 @@ TEST_P(DataFoldersTest, ImportReadsTheImportLayoutAndTheExportItself)
     EXPECT_FALSE(shortLines.sText.isEmpty());
     EXPECT_EQ(folders.iImported, 0);
     EXPECT_EQ(folders.Import(files.path() + "/missing.csv").sText,
-              "\"missing.csv\" Is already opened exclusively by another user, or you need permission to view the file ");
+              "\"[missing.csv]\" Is already opened exclusively by another user, or you need permission to view the file ");
 }
 
 TEST_P(DataFoldersTest, ReplaceInPathsFollowsMatchCase)

@@ -196,7 +196,7 @@ TEST_P(RuleSetsTest, MessageDialogAndCsvRoundTrip)
     EXPECT_EQ(rows("select sErrorMsg from Sys_Errors where iErrorSetCode = 2 order by iErrorNum"),
               (QStringList{"Value \"%s\" is missing", "first", "third, quoted"}));
     EXPECT_EQ(sets.ImportMessages(files.path() + "/none.csv").sText,
-              "\"none.csv\" Is already opened exclusively by another user, or you need permission to view the file ");
+              "\"[none.csv]\" Is already opened exclusively by another user, or you need permission to view the file ");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RuleSetsTest, testing::Values(Backend::Sqlite, Backend::Postgres),

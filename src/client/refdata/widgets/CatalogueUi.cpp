@@ -36,6 +36,20 @@ private:
     std::function<void()> onDelete_;
 };
 
+// The widgets of the form's fields that Tab reaches, row by row.
+void AddTabStops(QLayout *layout, QList<QWidget *> &stops)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *w = item->widget()) {
+            if (w->focusPolicy() & Qt::TabFocus)
+                stops << w;
+        } else if (QLayout *inner = item->layout()) {
+            AddTabStops(inner, stops);
+        }
+    }
+}
+
 } // namespace
 
 QPushButton *TCatalogueList::AddButton(const char *name, const QString &caption) const
@@ -151,6 +165,36 @@ void TCatalogueDialog::btnAddClick()
     if (!saved(true))
         return;
     ReadRow();
+    if (firstBox_)
+        firstBox_->setFocus();
+}
+
+void TCatalogueDialog::showEvent(QShowEvent *event)
+{
+    Tfc_base::showEvent(event);
+    if (shown_)
+        return;
+    shown_ = true;
+    // The buttons exist before the boxes the dialogs add: Tab walks the boxes first, then
+    // "Save", "Add" and the base form's "Close", and the dialog opens on its first box.
+    QList<QWidget *> stops;
+    for (int row = 0; row < form_->rowCount(); ++row) {
+        for (QFormLayout::ItemRole role : {QFormLayout::FieldRole, QFormLayout::SpanningRole}) {
+            QLayoutItem *item = form_->itemAt(row, role);
+            if (!item)
+                continue;
+            if (QWidget *w = item->widget(); w && (w->focusPolicy() & Qt::TabFocus))
+                stops << w;
+            else if (item->layout())
+                AddTabStops(item->layout(), stops);
+        }
+    }
+    stops << btnSave;
+    if (btnAdd)
+        stops << btnAdd;
+    stops << pbtnCloseBase;
+    for (int i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops.at(i - 1), stops.at(i));
     if (firstBox_)
         firstBox_->setFocus();
 }

@@ -59,6 +59,7 @@ protected:
     virtual void SaveOnClose() { btnSaveClick(); }
 
     void done(int result) override;
+    void showEvent(QShowEvent *event) override;
 
     Tdm_main &dm_;
 
@@ -70,6 +71,7 @@ private:
     QFormLayout *form_;
     QHash<QString, QWidget *> focus_;
     QWidget *firstBox_ = nullptr;
+    bool shown_ = false;
 };
 
 } // namespace vx::client
