@@ -77,8 +77,15 @@ void Tfc_BulkLoaders::Button2Click()
 {
     if (loaders_->List().Eof())
         return;
+    // Without a finished link check nothing is deleted.
     TRefOutcome refused;
-    RunShowingError([&] { refused = loaders_->DeleteRefusal(); });
+    bool checked = false;
+    RunShowingError([&] {
+        refused = loaders_->DeleteRefusal();
+        checked = true;
+    });
+    if (!checked)
+        return;
     if (!ShowRefOutcome(*context_.dm, refused))
         return;
     QString answer;

@@ -75,8 +75,15 @@ void TfcUserSequences::Button1Click()
     TQueryDataSet &list = sequences_->List();
     if (list.RecordCount() == 0 || list.Eof())
         return;
+    // Without a finished link check nothing is deleted.
     TRefOutcome refused;
-    RunShowingError([&] { refused = sequences_->DeleteRefusal(); });
+    bool checked = false;
+    RunShowingError([&] {
+        refused = sequences_->DeleteRefusal();
+        checked = true;
+    });
+    if (!checked)
+        return;
     if (!ShowRefOutcome(*context_.dm, refused))
         return;
     QString answer;
