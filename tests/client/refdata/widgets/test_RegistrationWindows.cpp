@@ -108,6 +108,16 @@ TEST_P(RegistrationWindowsTest, PathmereRegistrationTestsSavesAndDeletes)
     vxtest::SaveGrab(sec.get(), "PathmereReg_security");
 }
 
+TEST_P(RegistrationWindowsTest, PathmereRegistrationOfAnUnknownTypeCodeOpensOnTheFirstItem)
+{
+    // A row written with a type code this client has no item for.
+    exec("insert into Imp_Security (iDBType, sDBServer, sDBSchema, sRegType) values (9, 'srv', 'db', 'MDM')");
+    auto w = open<Tfc_PathmereReg>("Tfc_PathmereReg", {{"sSYSType", "MDM"}});
+    EXPECT_TRUE(w->typeItems[0]->isChecked());
+    EXPECT_EQ(w->db2UserSchema->text(), "db");
+    EXPECT_TRUE(w->btnDelReg->isEnabled());
+}
+
 TEST_P(RegistrationWindowsTest, UserSequencesEditAndRefuseADeleteOfANamedCounter)
 {
     exec("insert into USER_SEQUENCES (SEQUENCE_NAME, SEQUENCE_ID) values ('USED', 10)");
