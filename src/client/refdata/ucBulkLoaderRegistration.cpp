@@ -117,6 +117,13 @@ void TBulkLoaderRegistration::SetValue(const QString &column, const QVariant &va
 void TBulkLoaderRegistration::SetType(const QString &type)
 {
     SetValue(QStringLiteral("sDBType"), type);
+    // The Oracle type keeps its driver choice in the server column; another type does not, and
+    // ODBC keeps no server. This holds for an edited registration too.
+    const QString s = Text("sDBServer");
+    if (type == "Oracle" && s.isEmpty())
+        SetValue(QStringLiteral("sDBServer"), QStringLiteral("Oracle"));
+    else if (type == "ODBC" || (type != "Oracle" && (s == "Oracle" || s == "Microsoft")))
+        SetValue(QStringLiteral("sDBServer"), QString());
     if (Open_type != mytNew)
         return;
     const bool server = type == "Oracle" || type == "SQL Server Native";
@@ -133,14 +140,6 @@ void TBulkLoaderRegistration::SetType(const QString &type)
         row[it.key()] = it.value();
     if (type == "DB2")
         row["sDBConnStr"] = QString();
-    // The Oracle type keeps its driver choice in the server column; another type does not.
-    const QString s = Text("sDBServer");
-    if (type == "Oracle" && s.isEmpty())
-        row["sDBServer"] = QStringLiteral("Oracle");
-    else if (type != "Oracle" && (s == "Oracle" || s == "Microsoft"))
-        row["sDBServer"] = QString();
-    if (type == "ODBC")
-        row["sDBServer"] = QString();
 }
 
 TBulkLoaderRegistration::TCheck TBulkLoaderRegistration::ValidateRegistration() const

@@ -84,6 +84,32 @@ TEST_P(BulkLoadersTest, NewRowsTakeTheirTypesDefaultsAndEditedOnesKeepTheirs)
     EXPECT_EQ(edit.Text("sCreatedBy"), state.sUserID);
 }
 
+TEST_P(BulkLoadersTest, ATypeChangeOfAnExistingRegistrationSetsTheServerByType)
+{
+    // The Oracle type keeps its driver choice in the server column: another type drops it, and
+    // an empty server becomes "Oracle"; ODBC keeps no server.
+    struct Case {
+        const char *from, *server, *to, *expected;
+    } cases[] = {
+        {"Oracle", "Microsoft", "SQL Server", ""}, {"Oracle", "Oracle", "SQL Azure", ""},
+        {"Oracle", "Oracle", "DB2", ""},          {"SQL Server", "srv", "ODBC", ""},
+        {"SQL Server", "", "Oracle", "Oracle"},   {"SQL Server", "srv", "SQL Server Native", "srv"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        TBulkLoaderRegistration reg(*dm, mytNew);
+        reg.InitNewRegistration(state.sUserID);
+        reg.SetValue("sName", "n");
+        reg.SetType(c.from);
+        reg.SetValue("sDBServer", c.server);
+        reg.Store(state.sUserID);
+        TBulkLoaderRegistration edit(*dm, mytEdit);
+        edit.InitEditRegistration(reg.iBulkDBCode);
+        edit.SetType(c.to);
+        EXPECT_EQ(edit.Text("sDBServer"), c.expected);
+    }
+}
+
 TEST_P(BulkLoadersTest, ChecksBeforeSaving)
 {
     struct Case {

@@ -3,6 +3,7 @@
 #include "client/common/ucPrompter.h"
 #include "client/common/widgets/MyDBGrid.h"
 #include "client/foundation/dmMain.h"
+#include "client/shell/widgets/AdminWindowParts.h"
 #include "platform/vxFolders.h"
 
 #include <QDir>
@@ -22,6 +23,23 @@ bool ShowRefOutcome(Tdm_main &dm, const TRefOutcome &outcome)
         return true;
     DisplayErrorBox(outcome.sText + (outcome.iMsg ? dm.Get_Message(outcome.iMsg, outcome.sParam) : QString()));
     return false;
+}
+
+void RunCheckedDelete(Tdm_main &dm, const std::function<TRefOutcome()> &refusal,
+                      const std::function<QString()> &question, const std::function<void()> &remove)
+{
+    TRefOutcome refused;
+    bool checked = false;
+    RunShowingError([&] {
+        refused = refusal();
+        checked = true;
+    });
+    if (!checked || !ShowRefOutcome(dm, refused))
+        return;
+    QString answer;
+    AskWarningYesNo(question(), answer);
+    if (answer == QLatin1String("Yes"))
+        RunShowingError(remove);
 }
 
 QString PickFolder(QWidget *parent)

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QHBoxLayout;
 class QPushButton;
 class QWidget;
@@ -16,6 +18,10 @@ class Tdm_main;
 // Nothing for a done outcome; else the text and the catalogue message in the error box.
 // True when the outcome was done.
 bool ShowRefOutcome(Tdm_main &dm, const TRefOutcome &outcome);
+// A list window's "Delete": the check (its refusal shown, or its error: nothing is deleted
+// either way), the question, and on "Yes" the delete, whose error is shown.
+void RunCheckedDelete(Tdm_main &dm, const std::function<TRefOutcome()> &refusal,
+                      const std::function<QString()> &question, const std::function<void()> &remove);
 // The chosen folder, or empty when cancelled.
 QString PickFolder(QWidget *parent);
 // The chosen file to save ("Comma Delimited files|*.csv", default extension "csv"), proposed

@@ -77,15 +77,9 @@ void Tfc_BulkLoaders::Button2Click()
 {
     if (loaders_->List().Eof())
         return;
-    TRefOutcome refused;
-    RunShowingError([&] { refused = loaders_->DeleteRefusal(); });
-    if (!ShowRefOutcome(*context_.dm, refused))
-        return;
-    QString answer;
-    AskWarningYesNo(loaders_->DeleteQuestion(), answer);
-    if (answer != QLatin1String("Yes"))
-        return;
-    RunShowingError([this] { loaders_->DeleteCurrent(); });
+    RunCheckedDelete(
+        *context_.dm, [this] { return loaders_->DeleteRefusal(); }, [this] { return loaders_->DeleteQuestion(); },
+        [this] { loaders_->DeleteCurrent(); });
     showColumns();
 }
 

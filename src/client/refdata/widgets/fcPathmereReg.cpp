@@ -143,13 +143,14 @@ void Tfc_PathmereReg::FormShow()
             dbeUserName->setText(f.sDBUserName);
             dbeSrcDBServer->setEditText(f.sDBServer);
             edPassword->setText(f.sPassword);
+            // A type code without an item here (written by another program) shows the first item.
             typeItems.value(f.iDBType, typeItems.first())->setChecked(true);
             btnDelReg->setEnabled(true);
         }
     } catch (const std::exception &e) {
         DisplayErrorBox(MessageOf(e));
     }
-    const int type = reg_->fields.iDBType;
+    const int type = checkedTypeItem();
     // Servers belong to the server kinds only: Oracle names its data source, SQLite its file.
     dbeSrcDBServer->setEnabled(type != 0 && type != 6);
     loading_ = false;
@@ -185,12 +186,18 @@ void Tfc_PathmereReg::serverDropDown()
     QApplication::restoreOverrideCursor();
 }
 
+int Tfc_PathmereReg::checkedTypeItem() const
+{
+    for (int i = 0; i < typeItems.size(); ++i)
+        if (typeItems[i]->isChecked())
+            return i;
+    return 0;
+}
+
 void Tfc_PathmereReg::readControls()
 {
     TRegistrationFields &f = reg_->fields;
-    for (int i = 0; i < typeItems.size(); ++i)
-        if (typeItems[i]->isChecked())
-            f.iDBType = i;
+    f.iDBType = checkedTypeItem();
     f.sDBSchema = db2UserSchema->text();
     f.sDBUserName = dbeUserName->text();
     f.sDBServer = dbeSrcDBServer->currentText();

@@ -52,6 +52,8 @@ protected:
 
 private:
     // The typed values into the registration; false (after the error box) when the test fails.
+    // The index of the chosen database type item.
+    int checkedTypeItem() const;
     void readControls();
     bool testConnection();
     void refreshConnections();

@@ -501,9 +501,14 @@ void Tfc_Registration::btnSaveClick()
         return;
     }
     QString error;
+    bool finished = false;
     RunShowingError([&] {
         bCanClose = reg_->SaveRegistration(context_.state ? context_.state->sUserID : QString(), &error);
+        finished = true;
     });
+    // A save that raised (the row not stored) keeps the window open with what was typed.
+    if (!finished)
+        return;
     if (!bCanClose && !error.isEmpty())
         DisplayErrorBox(error);
     closing_ = true;

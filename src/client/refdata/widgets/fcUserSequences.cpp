@@ -75,15 +75,9 @@ void TfcUserSequences::Button1Click()
     TQueryDataSet &list = sequences_->List();
     if (list.RecordCount() == 0 || list.Eof())
         return;
-    TRefOutcome refused;
-    RunShowingError([&] { refused = sequences_->DeleteRefusal(); });
-    if (!ShowRefOutcome(*context_.dm, refused))
-        return;
-    QString answer;
-    AskWarningYesNo(sequences_->DeleteQuestion(), answer);
-    if (answer != QLatin1String("Yes"))
-        return;
-    RunShowingError([this] { sequences_->DeleteCurrent(); });
+    RunCheckedDelete(
+        *context_.dm, [this] { return sequences_->DeleteRefusal(); }, [this] { return sequences_->DeleteQuestion(); },
+        [this] { sequences_->DeleteCurrent(); });
     showColumns();
 }
 

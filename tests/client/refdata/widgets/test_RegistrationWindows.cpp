@@ -108,6 +108,16 @@ TEST_P(RegistrationWindowsTest, PathmereRegistrationTestsSavesAndDeletes)
     vxtest::SaveGrab(sec.get(), "PathmereReg_security");
 }
 
+TEST_P(RegistrationWindowsTest, PathmereRegistrationOfAnUnknownTypeCodeOpensOnTheFirstItem)
+{
+    // A row written with a type code this client has no item for.
+    exec("insert into Imp_Security (iDBType, sDBServer, sDBSchema, sRegType) values (9, 'srv', 'db', 'MDM')");
+    auto w = open<Tfc_PathmereReg>("Tfc_PathmereReg", {{"sSYSType", "MDM"}});
+    EXPECT_TRUE(w->typeItems[0]->isChecked());
+    EXPECT_EQ(w->db2UserSchema->text(), "db");
+    EXPECT_TRUE(w->btnDelReg->isEnabled());
+}
+
 TEST_P(RegistrationWindowsTest, UserSequencesEditAndRefuseADeleteOfANamedCounter)
 {
     exec("insert into USER_SEQUENCES (SEQUENCE_NAME, SEQUENCE_ID) values ('USED', 10)");
@@ -194,6 +204,59 @@ TEST_P(RegistrationWindowsTest, BulkLoaderRegistrationTestsSavesAndIsRefusedWhil
     addDestTable(20, 10, 1, 1, "ORDERS", w->Loaders().CurrentCode());
     w->Button2->click();
     EXPECT_TRUE(prompter.shownTexts().last().startsWith("Bulk Loader \"Local SQLite\" links to existing template(s) : "));
+    EXPECT_EQ(count("Imp_BulkDB"), 1);
+}
+
+TEST_P(RegistrationWindowsTest, ALinkCheckThatFailsDeletesNothing)
+{
+    // The tables the link checks read are gone: the error is shown and nothing is asked or
+    // deleted.
+    exec("insert into USER_SEQUENCES (SEQUENCE_NAME, SEQUENCE_ID) values ('FREE', 20)");
+    exec("insert into Imp_BulkDB (iBulkDBCode, sName, sCreatedBy, sLastEditedBy) values (7, 'Free', 'x', 'x')");
+    exec("drop table Imp_Dest_Fld");
+    exec("drop table Imp_Dest_Tbl");
+    {
+        auto w = open<TfcUserSequences>("TfcUserSequences");
+        ASSERT_EQ(w->Sequences().List().RecordCount(), 1);
+        prompter.answerNextQuestion(mrYes);
+        w->Button1->click();
+        EXPECT_EQ(count("USER_SEQUENCES"), 1);
+        EXPECT_EQ(prompter.shownTexts().size(), 1);
+    }
+    auto w = open<Tfc_BulkLoaders>("Tfc_BulkLoaders");
+    ASSERT_EQ(w->Loaders().List().RecordCount(), 1);
+    w->Button2->click();
+    EXPECT_EQ(count("Imp_BulkDB"), 1);
+    EXPECT_EQ(prompter.shownTexts().size(), 2);
+    EXPECT_FALSE(prompter.scriptDone());
+}
+
+TEST_P(RegistrationWindowsTest, ARegistrationWhoseStoreFailsStaysOpen)
+{
+    // A row copied in before the counter existed holds the code "New" draws next.
+    const qint64 taken = qint64(dm->get_sequence("SEQ_BulkDBCode")) + 1;
+    exec(QString("insert into Imp_BulkDB (iBulkDBCode, sName, sCreatedBy, sLastEditedBy) values (%1, 'Copied', 'x', "
+                 "'x')")
+             .arg(taken));
+    auto w = open<Tfc_BulkLoaders>("Tfc_BulkLoaders");
+    bool stayedOpen = false;
+    QString typed;
+    vxtest::AnswerNextModal([&](QWidget *m) {
+        auto *r = qobject_cast<Tfc_Registration *>(m);
+        ASSERT_TRUE(r);
+        QTest::keyClicks(r->dbeTemplateName, "Second");
+        r->dbcmboSrcDBType->setCurrentText("ODBC");
+        r->cmbSrcSchema->setEditText("MYDSN");
+        r->btnSave->click();
+        stayedOpen = r->isVisible();
+        typed = r->dbeTemplateName->text();
+        prompter.answerNextQuestion(mrNo);
+        r->btnClose->click();
+    });
+    w->Button1->click();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(typed, "Second");
+    EXPECT_FALSE(prompter.shownTexts().isEmpty());
     EXPECT_EQ(count("Imp_BulkDB"), 1);
 }
 
