@@ -8,12 +8,9 @@
 
 #include <QDir>
 #include <QFileDialog>
-<<<<<<< HEAD
 #include <QFileInfo>
-=======
 #include <QHBoxLayout>
 #include <QPushButton>
->>>>>>> i41b
 
 namespace vx::client {
 
@@ -61,7 +58,6 @@ QString PickSaveCsv(QWidget *parent, const QString &name)
     return dialog.selectedFiles().constFirst();
 }
 
-<<<<<<< HEAD
 bool ReplaceConfirmed(Tdm_main &dm, const QString &fileName)
 {
     if (!QFileInfo::exists(fileName))
@@ -75,7 +71,8 @@ QString PickOpenCsv(QWidget *parent)
 {
     return QFileDialog::getOpenFileName(parent, QString(), platform::SpecialFolder(platform::kUserDocuments),
                                         QStringLiteral("Comma Delimited files (*.csv);;All files (*)"));
-=======
+}
+
 TMyDBGrid *MakeListGrid(QWidget *parent, const QString &name)
 {
     auto *grid = new TMyDBGrid(parent);
@@ -102,7 +99,6 @@ QHBoxLayout *RightButtonRow(const QList<QPushButton *> &buttons)
     for (QPushButton *b : buttons)
         row->addWidget(b);
     return row;
->>>>>>> i41b
 }
 
 } // namespace vx::client
