@@ -1,13 +1,17 @@
 # Shared steps of the load benchmarks (sourced by load_bench.sh and load_bench_pg.sh). They use
 # the caller's BUILD_DIR, WORK, PYTHON and MACHINE and set REPO, APP, PID and PEAK_KB.
+# BENCH_SVC names another VerantixSvc to install than the build's (an earlier build's copy, to
+# measure before and after on the same machine in one sitting).
+SVC_PROGRAM=$(realpath "${BENCH_SVC:-$BUILD_DIR/src/server/VerantixSvc}")
 
 die() { echo "bench FAILED: $*" >&2; exit 1; }
 
 bench_check_build() {
     local program
-    for program in bin/Install bin/vx_demo_loader src/server/VerantixSvc; do
+    for program in bin/Install bin/vx_demo_loader; do
         [[ -e $BUILD_DIR/$program ]] || die "$BUILD_DIR/$program is missing: build first"
     done
+    [[ -x $SVC_PROGRAM ]] || die "$SVC_PROGRAM is missing: build first"
 }
 
 # A fresh benchmark folder; only a folder an earlier run made is removed.
@@ -26,7 +30,7 @@ bench_install() {
     export VERANTIX_MACHINE_NAME=$MACHINE
     REPO=$WORK/repository.db
     APP=$VERANTIX_ROOT/opt/Quorvale/Verantix/Server
-    ln -s "$BUILD_DIR/src/server/VerantixSvc" "$WORK/medium/Server/VerantixSvc"
+    ln -s "$SVC_PROGRAM" "$WORK/medium/Server/VerantixSvc"
     ln -s "$BUILD_DIR/src/jobmanager/VerantixMgr" "$WORK/medium/Server/VerantixMgr"
     (umask 077 && printf 'admin-password=%s\n' "$("$PYTHON" -c 'import secrets; print(secrets.token_urlsafe(18))')" >"$WORK/secrets")
     "$BUILD_DIR/bin/Install" --medium "$WORK/medium" --secrets "$WORK/secrets" --db-type 6 --db-name "$REPO" \
@@ -35,12 +39,38 @@ bench_install() {
 }
 
 # Runs VerantixSvc until job $1 completes (timeout $2 seconds); PEAK_KB: its peak resident memory.
+# With BENCH_PERF set, "perf record -g" samples the server while it runs, into
+# $BENCH_PERF-job<code>.data (read it with "perf report -i FILE --no-children").
 bench_run_job() {
+    local perf_pid=
     (cd "$APP" && exec ./VerantixSvc BENCH) >"$WORK/VerantixSvc.out" 2>&1 &
     PID=$!
+    if [[ -n ${BENCH_PERF:-} ]]; then
+        perf record -g -q -o "$BENCH_PERF-job$1.data" -p "$PID" >/dev/null 2>&1 &
+        perf_pid=$!
+    fi
     "$BUILD_DIR/bin/vx_demo_loader" wait --repository "$REPO" --job "$1" --timeout "$2" \
         || die "the job did not complete: $(tail -n 5 "$APP"/Log/*.log)"
+    if [[ -n $perf_pid ]]; then
+        kill -INT "$perf_pid" 2>/dev/null && wait "$perf_pid" 2>/dev/null || true
+    fi
     PEAK_KB=$(awk '/^VmHWM:/ {print $2}' "/proc/$PID/status")
     kill -TERM "$PID" 2>/dev/null && wait "$PID" 2>/dev/null || true
     PID=
+}
+
+# Stores the benchmark template into the destination DEST_OPTS names (an array of
+# "vx_demo_loader" options), runs its job to completion, checks the journal against the file
+# ($EXPECT; with --straight in $@ the template has no validation rules and rejects nothing) and
+# sets SVC_SECONDS (the journal's processing time) and PEAK_KB.
+bench_load() {
+    local job journal expect=$EXPECT
+    [[ ${1:-} == --straight ]] && expect="${EXPECT%%,*},${EXPECT%%,*},0"
+    job=$("$BUILD_DIR/bin/vx_demo_loader" bench --repository "$REPO" --machine "$MACHINE" --data "$WORK/data" \
+        "${DEST_OPTS[@]}" "$@") || die "cannot store the benchmark template"
+    bench_run_job "$job" 3600
+    journal=$("$BUILD_DIR/bin/vx_demo_loader" journal --repository "$REPO" --job "$job" --expect "$expect" \
+        "${DEST_OPTS[@]}") || die "the journal does not match: $journal"
+    echo "$journal"
+    SVC_SECONDS=$(echo "$journal" | sed -n 's/.*processing time \([0-9.]*\) s.*/\1/p')
 }

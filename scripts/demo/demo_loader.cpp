@@ -8,9 +8,18 @@
 //     with --smtp, the jobs' notification mail goes to demo@localhost through that local sink.
 //     Prints the template code.
 //   vx_demo_loader bench --repository R --machine M --data D (--warehouse W | --dest-pg F)
+//                        [--straight] [--jobs N] [--unassigned]
 //     stores the load benchmark's template (rows.csv of folder D into table BENCH of W, or of
 //     the PostgreSQL database whose "Provider=QPSQL;..." connection string file F holds) and
-//     queues a job for it on machine M; prints the job code.
+//     queues a job for it on machine M; prints the job code. --straight: every column mapped
+//     by a rule that only names it, no validation rules, into table BENCH0. --jobs N: N jobs,
+//     one code a line.
+//     --unassigned: the jobs name no server (the job manager hands them out). --spread-cores:
+//     job i keeps to core i modulo the machine's cores (servers sharing one host would otherwise
+//     each put their first job on the same core).
+//
+// R is an SQLite repository file; --repository-pg F instead names a file holding a PostgreSQL
+// repository's connection string ("Data Source=host:port;Initial Catalog=...").
 //   vx_demo_loader wait --repository R --job J --timeout SECONDS
 //     waits until the job's journal says "Completed"; an error when it fails or time runs out.
 //   vx_demo_loader journal --repository R (--warehouse W | --dest-pg F) --job J
@@ -40,6 +49,7 @@
 #include <QFileInfo>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -215,25 +225,27 @@ TemplateSpec DemoTemplate()
 }
 
 // The load benchmark's template: ten columns C1..C10 of rows.csv into table BENCH, each column
-// mapped by a rule, two validation rules, a commit every 10,000 rows.
-TemplateSpec BenchTemplate()
+// mapped by a rule, two validation rules, a commit every 10,000 rows. Straight: each rule only
+// names its column and there are no validation rules (what the pipeline itself costs).
+TemplateSpec BenchTemplate(bool straight)
 {
     TemplateSpec t;
-    t.name = QStringLiteral("Load benchmark");
+    t.name = straight ? QStringLiteral("Load benchmark (straight)") : QStringLiteral("Load benchmark");
     t.file = QStringLiteral("rows.csv");
-    t.table = QStringLiteral("BENCH");
+    t.table = straight ? QStringLiteral("BENCH0") : QStringLiteral("BENCH");
     t.commitEvery = 10000;
     QStringList cols;
     for (int i = 1; i <= 10; ++i) {
         const QString c = QStringLiteral("C%1").arg(i);
         const QString type = i == 1 ? QStringLiteral("INTEGER") : i <= 4 ? QStringLiteral("FLOAT") : QStringLiteral("STRING");
-        const QString map = i == 1 ? c : i <= 4 ? c + QStringLiteral(" * 1") : c + QStringLiteral(" | \"\"");
+        const QString map = straight || i == 1 ? c : i <= 4 ? c + QStringLiteral(" * 1") : c + QStringLiteral(" | \"\"");
         t.source << Column{c, type, {}};
         t.dest << Column{c, type, map};
         cols << c + (i == 1 ? QStringLiteral(" integer") : i <= 4 ? QStringLiteral(" real") : QStringLiteral(" text"));
     }
-    t.createTable = QStringLiteral("create table BENCH (%1)").arg(cols.join(QStringLiteral(", ")));
-    t.rules = {{"C2", "C2 < 0"}, {"C5", "not(C5 like \"%@%\")"}};
+    t.createTable = QStringLiteral("create table %1 (%2)").arg(t.table, cols.join(QStringLiteral(", ")));
+    if (!straight)
+        t.rules = {{"C2", "C2 < 0"}, {"C5", "not(C5 like \"%@%\")"}};
     return t;
 }
 
@@ -314,19 +326,35 @@ qint64 LoadTemplate(DbConnection &repo, const TemplateSpec &t, const QString &ma
     return main;
 }
 
-// A job for the template on this machine, queued as a person submits it in the client.
-qint64 Submit(DbConnection &repo, qint64 main, const QString &machine)
+// Jobs for the template, queued as a person submits them in the client, all in one transaction
+// so that they are seen at once: on the machine given, or on none (the job manager assigns them).
+QList<qint64> Submit(DbConnection &repo, qint64 main, const QString &machine, int count = 1, bool spreadCores = false)
 {
-    const qint64 job = setup::GetNextSequenceValue(repo, QStringLiteral("SEQ_JobCode"));
+    // A core text has 32 places, the last one standing for core 0.
+    const int cores = std::clamp(QThread::idealThreadCount(), 1, 32);
+    const auto affinity = [&](int i) {
+        QString text(32, QLatin1Char('0'));
+        if (spreadCores)
+            text[31 - i % cores] = QLatin1Char('1');
+        return text;
+    };
+    QList<qint64> jobs;
+    for (int i = 0; i < count; ++i)
+        jobs << setup::GetNextSequenceValue(repo, QStringLiteral("SEQ_JobCode"));
     repo.inOwnTransaction([&] {
-        insert(repo, QStringLiteral("Sys_Jobs_Que"),
-               {{"iJobCode", job}, {"iMainCode", main}, {"iVerNum", 1}, {"sJobType", "Immediate"},
-                {"sSubmitedBy", "DEMO"}, {"sStatus", "Submitted"}, {"iLocked", 0}, {"iJobType", 0},
-                {"iCallerJobCode", 0}, {"iPriority", 5}, {"sProcSvr", machine}, {"iStage", 1}, {"iJobRunSeq", 0},
-                {"sRunType", "Once"}, {"sJobsList", QString::number(job)}, {"sJobAffinity", QString(32, QLatin1Char('0'))},
-                {"sThreadsPriority", "Normal"}});
+        for (int i = 0; i < jobs.size(); ++i) {
+            const qint64 job = jobs[i];
+            QVariantMap row{{"iJobCode", job}, {"iMainCode", main}, {"iVerNum", 1}, {"sJobType", "Immediate"},
+                            {"sSubmitedBy", "DEMO"}, {"sStatus", "Submitted"}, {"iLocked", 0}, {"iJobType", 0},
+                            {"iCallerJobCode", 0}, {"iPriority", 5}, {"iStage", 1}, {"iJobRunSeq", 0},
+                            {"sRunType", "Once"}, {"sJobsList", QString::number(job)},
+                            {"sJobAffinity", affinity(i)}, {"sThreadsPriority", "Normal"}};
+            if (!machine.isEmpty())
+                row.insert(QStringLiteral("sProcSvr"), machine);
+            insert(repo, QStringLiteral("Sys_Jobs_Que"), row);
+        }
     });
-    return job;
+    return jobs;
 }
 
 // A stored date and time: SQLite keeps it as text, other databases as a timestamp.
@@ -460,15 +488,20 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     try {
         const QString command = args.value(1);
-        auto repo = DbConnection::openSqliteFile(option(args, QStringLiteral("repository")));
+        const auto readFile = [](const QString &name) {
+            QFile f(name);
+            if (!f.open(QIODevice::ReadOnly))
+                throw EInOutError(QStringLiteral("cannot read %1").arg(f.fileName()));
+            return QString::fromUtf8(f.readAll()).trimmed();
+        };
+        auto repo = args.contains(QStringLiteral("--repository-pg"))
+                        ? std::make_unique<DbConnection>(5, readFile(option(args, QStringLiteral("repository-pg"))))
+                        : DbConnection::openSqliteFile(option(args, QStringLiteral("repository")));
         auto absolute = [&args](const QString &name) { return QFileInfo(option(args, name)).absoluteFilePath(); };
         const auto warehouse = [&] {
             Warehouse w;
             if (args.contains(QStringLiteral("--dest-pg"))) {
-                QFile f(option(args, QStringLiteral("dest-pg")));
-                if (!f.open(QIODevice::ReadOnly))
-                    throw EInOutError(QStringLiteral("cannot read %1").arg(f.fileName()));
-                w.pgConnect = QString::fromUtf8(f.readAll()).trimmed();
+                w.pgConnect = readFile(option(args, QStringLiteral("dest-pg")));
             } else {
                 w.sqliteFile = absolute(QStringLiteral("warehouse"));
             }
@@ -490,9 +523,14 @@ int main(int argc, char **argv)
         }
         if (command == QLatin1String("bench")) {
             const QString machine = option(args, QStringLiteral("machine"));
-            const qint64 main = LoadTemplate(*repo, BenchTemplate(), machine, absolute(QStringLiteral("data")),
-                                             warehouse());
-            out(QString::number(Submit(*repo, main, machine)));
+            const qint64 main = LoadTemplate(*repo, BenchTemplate(args.contains(QStringLiteral("--straight"))), machine,
+                                             absolute(QStringLiteral("data")), warehouse());
+            const int jobs = args.contains(QStringLiteral("--jobs")) ? option(args, QStringLiteral("jobs")).toInt() : 1;
+            if (jobs < 1)
+                throw EVxError(QStringLiteral("--jobs takes a number of jobs"));
+            const QString server = args.contains(QStringLiteral("--unassigned")) ? QString() : machine;
+            for (const qint64 job : Submit(*repo, main, server, jobs, args.contains(QStringLiteral("--spread-cores"))))
+                out(QString::number(job));
             return 0;
         }
         if (command == QLatin1String("wait"))
