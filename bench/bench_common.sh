@@ -38,12 +38,18 @@ bench_install() {
         --create-repository --install-server --register >"$WORK/install.log" 2>&1 || die "Install: $(cat "$WORK/install.log")"
 }
 
-# Runs VerantixSvc until job $1 completes (timeout $2 seconds); PEAK_KB: its peak resident memory.
+# Runs VerantixSvc until job $1 completes (timeout $2 seconds); PEAK_KB: its peak resident memory;
+# CPU_SECONDS: the processor time it used (start-up and idle polls included), which a busy
+# machine disturbs far less than the elapsed time.
 # With BENCH_PERF set, "perf record -g" samples the server while it runs, into
-# $BENCH_PERF-job<code>.data (read it with "perf report -i FILE --no-children").
+# $BENCH_PERF-job<code>.data (read it with "perf report -i FILE --no-children"). BENCH_WRAP runs
+# the server under another program, e.g. the instruction counts of the record loop alone:
+#   BENCH_WRAP="valgrind --tool=callgrind --toggle-collect=vx::server::PopulateFromDB*
+#   --callgrind-out-file=/tmp/cg.%p" BENCH_ROWS=20000 bash bench/load_bench.sh BUILD_DIR
 bench_run_job() {
     local perf_pid=
-    (cd "$APP" && exec ./VerantixSvc BENCH) >"$WORK/VerantixSvc.out" 2>&1 &
+    # shellcheck disable=SC2086 # BENCH_WRAP is a command line of its own (valgrind ...)
+    (cd "$APP" && exec ${BENCH_WRAP:-} ./VerantixSvc BENCH) >"$WORK/VerantixSvc.out" 2>&1 &
     PID=$!
     if [[ -n ${BENCH_PERF:-} ]]; then
         perf record -g -q -o "$BENCH_PERF-job$1.data" -p "$PID" >/dev/null 2>&1 &
@@ -55,6 +61,7 @@ bench_run_job() {
         kill -INT "$perf_pid" 2>/dev/null && wait "$perf_pid" 2>/dev/null || true
     fi
     PEAK_KB=$(awk '/^VmHWM:/ {print $2}' "/proc/$PID/status")
+    CPU_SECONDS=$(awk -v hz="$(getconf CLK_TCK)" '{printf "%.2f", ($14 + $15) / hz}' "/proc/$PID/stat")
     kill -TERM "$PID" 2>/dev/null && wait "$PID" 2>/dev/null || true
     PID=
 }
@@ -62,7 +69,7 @@ bench_run_job() {
 # Stores the benchmark template into the destination DEST_OPTS names (an array of
 # "vx_demo_loader" options), runs its job to completion, checks the journal against the file
 # ($EXPECT; with --straight in $@ the template has no validation rules and rejects nothing) and
-# sets SVC_SECONDS (the journal's processing time) and PEAK_KB.
+# sets SVC_SECONDS (the journal's processing time), CPU_SECONDS and PEAK_KB.
 bench_load() {
     local job journal expect=$EXPECT
     [[ ${1:-} == --straight ]] && expect="${EXPECT%%,*},${EXPECT%%,*},0"

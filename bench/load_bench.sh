@@ -39,9 +39,11 @@ DEST_OPTS=(--warehouse "$WORK/warehouse.db")
 echo "Run 0: straight mapping, no validation rules ..."
 bench_load --straight
 SVC0_SECONDS=$SVC_SECONDS
+CPU0_SECONDS=$CPU_SECONDS
 echo "Run 1: mapping and validation rules ..."
 bench_load
 SVC1_SECONDS=$SVC_SECONDS
+CPU1_SECONDS=$CPU_SECONDS
 
 echo "Peer: sqlite3 -csv .import ..."
 sqlite3 "$WORK/peer.db" "$(sqlite3 "$WORK/warehouse.db" '.schema BENCH')"
@@ -51,8 +53,9 @@ END=$(date +%s.%N)
 PEER_ROWS=$(sqlite3 "$WORK/peer.db" 'select count(*) from BENCH')
 [[ $PEER_ROWS == "$ROWS" ]] || die "the peer loaded $PEER_ROWS rows, not $ROWS"
 
-"$PYTHON" - "$ROWS" "$SVC0_SECONDS" "$SVC1_SECONDS" "$START" "$END" "$PEAK_KB" <<'EOF'
+"$PYTHON" - "$ROWS" "$CPU0_SECONDS" "$CPU1_SECONDS" "$SVC0_SECONDS" "$SVC1_SECONDS" "$START" "$END" "$PEAK_KB" <<'EOF'
 import os, sys
+cpu0, cpu1 = float(sys.argv.pop(2)), float(sys.argv.pop(2))
 rows, svc0, svc1 = int(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3])
 start, end, peak_kb = float(sys.argv[4]), float(sys.argv[5]), int(sys.argv[6])
 peer = end - start
@@ -61,5 +64,6 @@ print(f"Machine: {os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f}")
 print(f"0. VerantixSvc, straight mapping, no validation:     {svc0:8.2f} s  {rows / svc0:12,.0f} rows/s  {peer / svc0:.2f}x (goal 0.70x)")
 print(f"1. VerantixSvc, rules and validation, commit 10,000:  {svc1:8.2f} s  {rows / svc1:12,.0f} rows/s  {peer / svc1:.2f}x (goal 0.50x)")
 print(f"   sqlite3 -csv .import (no rules):                  {peer:8.2f} s  {rows / peer:12,.0f} rows/s")
+print(f"Processor time of VerantixSvc: run 0 {cpu0:.2f} s, run 1 {cpu1:.2f} s")
 print(f"Peak resident memory of VerantixSvc in run 1: {peak_kb / 1024:.0f} MB (goal under 200 MB)")
 EOF

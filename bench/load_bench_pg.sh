@@ -70,9 +70,11 @@ DEST_OPTS=(--dest-pg "$WORK/dest-pg")
 echo "Run 0: straight mapping, no validation rules ..."
 bench_load --straight
 SVC0_SECONDS=$SVC_SECONDS
+CPU0_SECONDS=$CPU_SECONDS
 echo "Run 1: mapping and validation rules ..."
 bench_load
 SVC1_SECONDS=$SVC_SECONDS
+CPU1_SECONDS=$CPU_SECONDS
 
 # The peers load every row into the same table, emptied before each.
 count() { psql -XAtq -c 'select count(*) from BENCH'; }
@@ -103,8 +105,9 @@ END=$(date +%s.%N)
 LOADER_SECONDS=$("$PYTHON" -c "print($END - $START)")
 [[ $(count) == "$ROWS" ]] || die "pgloader loaded $(count) rows, not $ROWS"
 
-"$PYTHON" - "$ROWS" "$SVC0_SECONDS" "$SVC1_SECONDS" "$COPY_SECONDS" "$LOADER_SECONDS" "$PEAK_KB" <<'EOF'
+"$PYTHON" - "$ROWS" "$CPU0_SECONDS" "$CPU1_SECONDS" "$SVC0_SECONDS" "$SVC1_SECONDS" "$COPY_SECONDS" "$LOADER_SECONDS" "$PEAK_KB" <<'EOF'
 import os, sys
+cpu0, cpu1 = float(sys.argv.pop(2)), float(sys.argv.pop(2))
 rows = int(sys.argv[1])
 svc0, svc1, copy, loader = (float(a) for a in sys.argv[2:6])
 peak_kb = int(sys.argv[6])
@@ -116,5 +119,6 @@ print(f"1. VerantixSvc, rules and validation, commit 10,000:  {svc1:8.2f} s  {ro
       f"{copy / svc1:.2f}x \\copy (goal 0.30x), {loader / svc1:.2f}x pgloader (goal 5x)")
 print(f"   psql \\copy (no rules):                           {copy:8.2f} s  {rows / copy:12,.0f} rows/s")
 print(f"   pgloader (no rules):                             {loader:8.2f} s  {rows / loader:12,.0f} rows/s")
+print(f"Processor time of VerantixSvc: run 0 {cpu0:.2f} s, run 1 {cpu1:.2f} s")
 print(f"Peak resident memory of VerantixSvc in run 1: {peak_kb / 1024:.0f} MB (goal under 200 MB)")
 EOF
