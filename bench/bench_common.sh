@@ -1,5 +1,6 @@
-# Shared steps of the load benchmarks (sourced by load_bench.sh and load_bench_pg.sh). They use
-# the caller's BUILD_DIR, WORK, PYTHON and MACHINE and set REPO, APP, PID and PEAK_KB.
+# Shared steps of the benchmark scripts (sourced by load_bench.sh, load_bench_pg.sh and
+# scale_bench.sh). They use the caller's BUILD_DIR, WORK, PYTHON and MACHINE (and ROOT for the
+# PostgreSQL cluster) and set REPO, APP, PID and PEAK_KB.
 # BENCH_SVC names another VerantixSvc to install than the build's (an earlier build's copy, to
 # measure before and after on the same machine in one sitting).
 SVC_PROGRAM=$(realpath "${BENCH_SVC:-$BUILD_DIR/src/server/VerantixSvc}")
@@ -80,4 +81,35 @@ bench_load() {
         "${DEST_OPTS[@]}") || die "the journal does not match: $journal"
     echo "$journal"
     SVC_SECONDS=$(echo "$journal" | sed -n 's/.*processing time \([0-9.]*\) s.*/\1/p')
+}
+
+# Runs 0 (--straight) and 1 into the destination DEST_OPTS names: SVC0_SECONDS, CPU0_SECONDS,
+# SVC1_SECONDS and CPU1_SECONDS.
+bench_load_runs() {
+    echo "Run 0: straight mapping, no validation rules ..."
+    bench_load --straight
+    SVC0_SECONDS=$SVC_SECONDS
+    CPU0_SECONDS=$CPU_SECONDS
+    echo "Run 1: mapping and validation rules ..."
+    bench_load
+    SVC1_SECONDS=$SVC_SECONDS
+    CPU1_SECONDS=$CPU_SECONDS
+}
+
+# A fresh benchmark folder with a throw-away PostgreSQL cluster in it (scripts/pg_test_server.sh,
+# under the caller's ROOT); a cluster an earlier run left goes first. Exports the cluster's PG*
+# variables. The caller's clean-up runs bench_pg_stop.
+bench_pg_start() {
+    [[ -e $WORK/.verantix-bench && -e $WORK/pg ]] && bench_pg_stop
+    bench_fresh_folder
+    mkdir -p "$WORK/pg"
+    bash "$ROOT/scripts/pg_test_server.sh" start "$WORK/pg" >/dev/null || die "the PostgreSQL server did not start"
+    set -a
+    # shellcheck disable=SC1091
+    source "$WORK/pg/pg.env"
+    set +a
+}
+
+bench_pg_stop() {
+    bash "$ROOT/scripts/pg_test_server.sh" stop "$WORK/pg" >/dev/null 2>&1 || true
 }

@@ -36,14 +36,7 @@ PID=
 cleanup() { [[ -n $PID ]] && kill -TERM "$PID" 2>/dev/null && wait "$PID" 2>/dev/null || true; }
 trap cleanup EXIT
 DEST_OPTS=(--warehouse "$WORK/warehouse.db")
-echo "Run 0: straight mapping, no validation rules ..."
-bench_load --straight
-SVC0_SECONDS=$SVC_SECONDS
-CPU0_SECONDS=$CPU_SECONDS
-echo "Run 1: mapping and validation rules ..."
-bench_load
-SVC1_SECONDS=$SVC_SECONDS
-CPU1_SECONDS=$CPU_SECONDS
+bench_load_runs
 
 echo "Peer: sqlite3 -csv .import ..."
 sqlite3 "$WORK/peer.db" "$(sqlite3 "$WORK/warehouse.db" '.schema BENCH')"

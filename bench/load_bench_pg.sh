@@ -37,24 +37,13 @@ if ! command -v pgloader >/dev/null; then
     fi
 fi
 
-# A cluster an earlier run left goes first.
-if [[ -e $WORK/.verantix-bench && -e $WORK/pg ]]; then
-    bash "$ROOT/scripts/pg_test_server.sh" stop "$WORK/pg" >/dev/null 2>&1 || true
-fi
-bench_fresh_folder
-mkdir -p "$WORK/pg"
-
 PID=
 cleanup() {
     if [[ -n $PID ]]; then kill -TERM "$PID" 2>/dev/null && wait "$PID" 2>/dev/null || true; fi
-    bash "$ROOT/scripts/pg_test_server.sh" stop "$WORK/pg" >/dev/null 2>&1 || true
+    bench_pg_stop
 }
 trap cleanup EXIT
-bash "$ROOT/scripts/pg_test_server.sh" start "$WORK/pg" >/dev/null || die "the PostgreSQL server did not start"
-set -a
-# shellcheck disable=SC1091
-source "$WORK/pg/pg.env"
-set +a
+bench_pg_start
 # The destination's connection string goes to the loader in a file (mode 0600), never on a
 # command line.
 (umask 077 && printf 'Provider=QPSQL;Password=%s;User ID=%s;Data Source=%s:%s;Initial Catalog=%s\n' \
@@ -67,14 +56,7 @@ EXPECT=$("$PYTHON" "$HERE/make_rows.py" --rows "$ROWS" --out "$WORK/data/rows.cs
 echo "  $(du -h "$WORK/data/rows.csv" | cut -f1), expected read,written,rejected: $EXPECT"
 
 DEST_OPTS=(--dest-pg "$WORK/dest-pg")
-echo "Run 0: straight mapping, no validation rules ..."
-bench_load --straight
-SVC0_SECONDS=$SVC_SECONDS
-CPU0_SECONDS=$CPU_SECONDS
-echo "Run 1: mapping and validation rules ..."
-bench_load
-SVC1_SECONDS=$SVC_SECONDS
-CPU1_SECONDS=$CPU_SECONDS
+bench_load_runs
 
 # The peers load every row into the same table, emptied before each.
 count() { psql -XAtq -c 'select count(*) from BENCH'; }

@@ -34,12 +34,6 @@ command -v psql >/dev/null || die "psql is not installed (scripts/deps.sh instal
 bench_check_build
 [[ -x $BUILD_DIR/src/jobmanager/VerantixMgr ]] || die "$BUILD_DIR/src/jobmanager/VerantixMgr is missing: build first"
 
-if [[ -e $WORK/.verantix-bench && -e $WORK/pg ]]; then
-    bash "$ROOT/scripts/pg_test_server.sh" stop "$WORK/pg" >/dev/null 2>&1 || true
-fi
-bench_fresh_folder
-mkdir -p "$WORK/pg"
-
 PIDS=()
 stop_daemons() {
     local pid
@@ -49,14 +43,10 @@ stop_daemons() {
 }
 cleanup() {
     stop_daemons
-    bash "$ROOT/scripts/pg_test_server.sh" stop "$WORK/pg" >/dev/null 2>&1 || true
+    bench_pg_stop
 }
 trap cleanup EXIT
-bash "$ROOT/scripts/pg_test_server.sh" start "$WORK/pg" >/dev/null || die "the PostgreSQL server did not start"
-set -a
-# shellcheck disable=SC1091
-source "$WORK/pg/pg.env"
-set +a
+bench_pg_start
 
 echo "Generating $ROWS rows ..."
 EXPECT=$("$PYTHON" "$HERE/make_rows.py" --rows "$ROWS" --out "$WORK/data/rows.csv")
