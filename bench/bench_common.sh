@@ -37,6 +37,10 @@ bench_install() {
     "$BUILD_DIR/bin/Install" --medium "$WORK/medium" --secrets "$WORK/secrets" --db-type 6 --db-name "$REPO" \
         --sec-db-type 6 --sec-db-name "$WORK/security.db" --app-path "$APP" \
         --create-repository --install-server --register >"$WORK/install.log" 2>&1 || die "Install: $(cat "$WORK/install.log")"
+    # The file rejects one row in 1,250: above 2.5M rows that passes the default validation set's
+    # 2,000 rejections a job, which would stop run 1.
+    sqlite3 "$REPO" "update Sys_ErrorsSet set iMaxErrors = max(iMaxErrors, ${ROWS:-0} / 1000)" \
+        || die "cannot raise the rejection limit"
 }
 
 # Runs VerantixSvc until job $1 completes (timeout $2 seconds); PEAK_KB: its peak resident memory;
@@ -80,6 +84,7 @@ bench_load() {
     journal=$("$BUILD_DIR/bin/vx_demo_loader" journal --repository "$REPO" --job "$job" --expect "$expect" \
         "${DEST_OPTS[@]}") || die "the journal does not match: $journal"
     echo "$journal"
+    echo "  VerantixSvc: processor time $CPU_SECONDS s, peak resident memory $((PEAK_KB / 1024)) MB"
     SVC_SECONDS=$(echo "$journal" | sed -n 's/.*processing time \([0-9.]*\) s.*/\1/p')
 }
 
