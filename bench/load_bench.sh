@@ -2,13 +2,16 @@
 # Load benchmark, run by hand after a build:  bash bench/load_bench.sh [BUILD_DIR]
 #
 # A generated delimited file (BENCH_ROWS rows, 1,000,000 by default, ten columns) goes into an
-# SQLite table twice in one run:
+# SQLite table three times in one run:
+#   0. through the processing server with every column mapped straight (a rule that only names
+#      its column) and no validation rules: what the pipeline itself costs;
 #   1. through the processing server: the text-file bridge, every column mapped by a rule, two
 #      validation rules, Insert, a commit every 10,000 rows (VerantixSvc as installed, the job
 #      queued on this machine);
 #   2. the peer: sqlite3 -csv ".import" of the same file into the same table, no rules.
-# Prints rows per second of both and the ratio (goal: at least 0.4), and the processing
-# server's peak resident memory during its run (goal: under 200 MB).
+# Prints rows per second of each and the ratios (goals: run 0 at least 0.7x, run 1 at least
+# 0.5x the peer), and the processing server's peak resident memory during run 1 (goal: under
+# 200 MB).
 set -euo pipefail
 
 BUILD_DIR=$(realpath "${1:-${BUILD_DIR:-build}}")
@@ -29,18 +32,11 @@ echo "Generating $ROWS rows ..."
 EXPECT=$("$PYTHON" "$HERE/make_rows.py" --rows "$ROWS" --out "$WORK/data/rows.csv")
 echo "  $(du -h "$WORK/data/rows.csv" | cut -f1), expected read,written,rejected: $EXPECT"
 
-JOB=$("$BUILD_DIR/bin/vx_demo_loader" bench --repository "$REPO" --machine "$MACHINE" --data "$WORK/data" \
-    --warehouse "$WORK/warehouse.db") || die "cannot store the benchmark template"
-
 PID=
 cleanup() { [[ -n $PID ]] && kill -TERM "$PID" 2>/dev/null && wait "$PID" 2>/dev/null || true; }
 trap cleanup EXIT
-bench_run_job "$JOB" 1800
-
-JOURNAL=$("$BUILD_DIR/bin/vx_demo_loader" journal --repository "$REPO" --warehouse "$WORK/warehouse.db" --job "$JOB" \
-    --expect "$EXPECT") || die "the journal does not match: $JOURNAL"
-echo "$JOURNAL"
-SVC_SECONDS=$(echo "$JOURNAL" | sed -n 's/.*processing time \([0-9.]*\) s.*/\1/p')
+DEST_OPTS=(--warehouse "$WORK/warehouse.db")
+bench_load_runs
 
 echo "Peer: sqlite3 -csv .import ..."
 sqlite3 "$WORK/peer.db" "$(sqlite3 "$WORK/warehouse.db" '.schema BENCH')"
@@ -50,14 +46,17 @@ END=$(date +%s.%N)
 PEER_ROWS=$(sqlite3 "$WORK/peer.db" 'select count(*) from BENCH')
 [[ $PEER_ROWS == "$ROWS" ]] || die "the peer loaded $PEER_ROWS rows, not $ROWS"
 
-"$PYTHON" - "$ROWS" "$SVC_SECONDS" "$START" "$END" "$PEAK_KB" <<'EOF'
+"$PYTHON" - "$ROWS" "$CPU0_SECONDS" "$CPU1_SECONDS" "$SVC0_SECONDS" "$SVC1_SECONDS" "$START" "$END" "$PEAK_KB" <<'EOF'
 import os, sys
-rows, svc, start, end, peak_kb = int(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4]), int(sys.argv[5])
+cpu0, cpu1 = float(sys.argv.pop(2)), float(sys.argv.pop(2))
+rows, svc0, svc1 = int(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3])
+start, end, peak_kb = float(sys.argv[4]), float(sys.argv[5]), int(sys.argv[6])
 peer = end - start
 print()
-print(f"Machine: {os.cpu_count()} cores")
-print(f"VerantixSvc (rules, validation, commit every 10,000): {svc:8.2f} s  {rows / svc:12,.0f} rows/s")
-print(f"sqlite3 -csv .import (no rules):                    {peer:8.2f} s  {rows / peer:12,.0f} rows/s")
-print(f"Ratio: {peer / svc:.2f}x the peer (goal 0.40x)")
-print(f"Peak resident memory of VerantixSvc: {peak_kb / 1024:.0f} MB (goal under 200 MB)")
+print(f"Machine: {os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f}")
+print(f"0. VerantixSvc, straight mapping, no validation:     {svc0:8.2f} s  {rows / svc0:12,.0f} rows/s  {peer / svc0:.2f}x (goal 0.70x)")
+print(f"1. VerantixSvc, rules and validation, commit 10,000:  {svc1:8.2f} s  {rows / svc1:12,.0f} rows/s  {peer / svc1:.2f}x (goal 0.50x)")
+print(f"   sqlite3 -csv .import (no rules):                  {peer:8.2f} s  {rows / peer:12,.0f} rows/s")
+print(f"Processor time of VerantixSvc: run 0 {cpu0:.2f} s, run 1 {cpu1:.2f} s")
+print(f"Peak resident memory of VerantixSvc in run 1: {peak_kb / 1024:.0f} MB (goal under 200 MB)")
 EOF

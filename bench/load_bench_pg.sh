@@ -2,16 +2,18 @@
 # Load benchmark into PostgreSQL, run by hand after a build:  bash bench/load_bench_pg.sh [BUILD_DIR]
 #
 # The generated delimited file of load_bench.sh (BENCH_ROWS rows, 1,000,000 by default, ten
-# columns) goes into the same PostgreSQL table three times in one run, on a throw-away cluster
+# columns) goes into PostgreSQL tables four times in one run, on a throw-away cluster
 # (scripts/pg_test_server.sh):
+#   0. through the processing server with every column mapped straight and no validation rules
+#      (table BENCH0): what the pipeline itself costs;
 #   1. through the processing server, with the same template as load_bench.sh (every column
 #      mapped by a rule, two validation rules, Insert, a commit every 10,000 rows), the
 #      destination a PostgreSQL database;
 #   2. psql \copy of the same file, no rules (the ceiling);
 #   3. pgloader of the same file, no rules (installed with apt-get when missing and running as
 #      root).
-# Prints times, rows per second and the processing server's ratio to both peers (goals: at
-# least 0.25x \copy, faster than pgloader).
+# Prints times, rows per second and the processing server's ratios to both peers (goals: run 0
+# at least 0.45x \copy; run 1 at least 0.3x \copy and 5x pgloader).
 set -euo pipefail
 
 BUILD_DIR=$(realpath "${1:-${BUILD_DIR:-build}}")
@@ -35,24 +37,13 @@ if ! command -v pgloader >/dev/null; then
     fi
 fi
 
-# A cluster an earlier run left goes first.
-if [[ -e $WORK/.verantix-bench && -e $WORK/pg ]]; then
-    bash "$ROOT/scripts/pg_test_server.sh" stop "$WORK/pg" >/dev/null 2>&1 || true
-fi
-bench_fresh_folder
-mkdir -p "$WORK/pg"
-
 PID=
 cleanup() {
     if [[ -n $PID ]]; then kill -TERM "$PID" 2>/dev/null && wait "$PID" 2>/dev/null || true; fi
-    bash "$ROOT/scripts/pg_test_server.sh" stop "$WORK/pg" >/dev/null 2>&1 || true
+    bench_pg_stop
 }
 trap cleanup EXIT
-bash "$ROOT/scripts/pg_test_server.sh" start "$WORK/pg" >/dev/null || die "the PostgreSQL server did not start"
-set -a
-# shellcheck disable=SC1091
-source "$WORK/pg/pg.env"
-set +a
+bench_pg_start
 # The destination's connection string goes to the loader in a file (mode 0600), never on a
 # command line.
 (umask 077 && printf 'Provider=QPSQL;Password=%s;User ID=%s;Data Source=%s:%s;Initial Catalog=%s\n' \
@@ -64,15 +55,8 @@ echo "Generating $ROWS rows ..."
 EXPECT=$("$PYTHON" "$HERE/make_rows.py" --rows "$ROWS" --out "$WORK/data/rows.csv")
 echo "  $(du -h "$WORK/data/rows.csv" | cut -f1), expected read,written,rejected: $EXPECT"
 
-JOB=$("$BUILD_DIR/bin/vx_demo_loader" bench --repository "$REPO" --machine "$MACHINE" --data "$WORK/data" \
-    --dest-pg "$WORK/dest-pg") || die "cannot store the benchmark template"
-
-bench_run_job "$JOB" 3600
-
-JOURNAL=$("$BUILD_DIR/bin/vx_demo_loader" journal --repository "$REPO" --dest-pg "$WORK/dest-pg" --job "$JOB" \
-    --expect "$EXPECT") || die "the journal does not match: $JOURNAL"
-echo "$JOURNAL"
-SVC_SECONDS=$(echo "$JOURNAL" | sed -n 's/.*processing time \([0-9.]*\) s.*/\1/p')
+DEST_OPTS=(--dest-pg "$WORK/dest-pg")
+bench_load_runs
 
 # The peers load every row into the same table, emptied before each.
 count() { psql -XAtq -c 'select count(*) from BENCH'; }
@@ -103,16 +87,20 @@ END=$(date +%s.%N)
 LOADER_SECONDS=$("$PYTHON" -c "print($END - $START)")
 [[ $(count) == "$ROWS" ]] || die "pgloader loaded $(count) rows, not $ROWS"
 
-"$PYTHON" - "$ROWS" "$SVC_SECONDS" "$COPY_SECONDS" "$LOADER_SECONDS" "$PEAK_KB" <<'EOF'
+"$PYTHON" - "$ROWS" "$CPU0_SECONDS" "$CPU1_SECONDS" "$SVC0_SECONDS" "$SVC1_SECONDS" "$COPY_SECONDS" "$LOADER_SECONDS" "$PEAK_KB" <<'EOF'
 import os, sys
+cpu0, cpu1 = float(sys.argv.pop(2)), float(sys.argv.pop(2))
 rows = int(sys.argv[1])
-svc, copy, loader = float(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4])
-peak_kb = int(sys.argv[5])
+svc0, svc1, copy, loader = (float(a) for a in sys.argv[2:6])
+peak_kb = int(sys.argv[6])
 print()
-print(f"Machine: {os.cpu_count()} cores")
-print(f"VerantixSvc (rules, validation, commit every 10,000): {svc:8.2f} s  {rows / svc:12,.0f} rows/s")
-print(f"psql \\copy (no rules):                              {copy:8.2f} s  {rows / copy:12,.0f} rows/s")
-print(f"pgloader (no rules):                                {loader:8.2f} s  {rows / loader:12,.0f} rows/s")
-print(f"Ratio: {copy / svc:.2f}x psql \\copy (goal 0.25x), {loader / svc:.2f}x pgloader (goal above 1x)")
-print(f"Peak resident memory of VerantixSvc: {peak_kb / 1024:.0f} MB")
+print(f"Machine: {os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f}")
+print(f"0. VerantixSvc, straight mapping, no validation:     {svc0:8.2f} s  {rows / svc0:12,.0f} rows/s  "
+      f"{copy / svc0:.2f}x \\copy (goal 0.45x)")
+print(f"1. VerantixSvc, rules and validation, commit 10,000:  {svc1:8.2f} s  {rows / svc1:12,.0f} rows/s  "
+      f"{copy / svc1:.2f}x \\copy (goal 0.30x), {loader / svc1:.2f}x pgloader (goal 5x)")
+print(f"   psql \\copy (no rules):                           {copy:8.2f} s  {rows / copy:12,.0f} rows/s")
+print(f"   pgloader (no rules):                             {loader:8.2f} s  {rows / loader:12,.0f} rows/s")
+print(f"Processor time of VerantixSvc: run 0 {cpu0:.2f} s, run 1 {cpu1:.2f} s")
+print(f"Peak resident memory of VerantixSvc in run 1: {peak_kb / 1024:.0f} MB (goal under 200 MB)")
 EOF

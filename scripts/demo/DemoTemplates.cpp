@@ -74,25 +74,27 @@ TemplateSpec DemoTemplate()
 }
 
 // The load benchmark's template: ten columns C1..C10 of rows.csv into table BENCH, each column
-// mapped by a rule, two validation rules, a commit every 10,000 rows.
-TemplateSpec BenchTemplate()
+// mapped by a rule, two validation rules, a commit every 10,000 rows. Straight: each rule only
+// names its column and there are no validation rules (what the pipeline itself costs).
+TemplateSpec BenchTemplate(bool straight)
 {
     TemplateSpec t;
-    t.name = QStringLiteral("Load benchmark");
+    t.name = straight ? QStringLiteral("Load benchmark (straight)") : QStringLiteral("Load benchmark");
     t.file = QStringLiteral("rows.csv");
-    t.table = QStringLiteral("BENCH");
+    t.table = straight ? QStringLiteral("BENCH0") : QStringLiteral("BENCH");
     t.commitEvery = 10000;
     QStringList cols;
     for (int i = 1; i <= 10; ++i) {
         const QString c = QStringLiteral("C%1").arg(i);
         const QString type = i == 1 ? QStringLiteral("INTEGER") : i <= 4 ? QStringLiteral("FLOAT") : QStringLiteral("STRING");
-        const QString map = i == 1 ? c : i <= 4 ? c + QStringLiteral(" * 1") : c + QStringLiteral(" | \"\"");
+        const QString map = straight || i == 1 ? c : i <= 4 ? c + QStringLiteral(" * 1") : c + QStringLiteral(" | \"\"");
         t.source << Column{c, type, {}};
         t.dest << Column{c, type, map};
         cols << c + (i == 1 ? QStringLiteral(" integer") : i <= 4 ? QStringLiteral(" real") : QStringLiteral(" text"));
     }
-    t.createTable = QStringLiteral("create table BENCH (%1)").arg(cols.join(QStringLiteral(", ")));
-    t.rules = {{"C2", "C2 < 0"}, {"C5", "not(C5 like \"%@%\")"}};
+    t.createTable = QStringLiteral("create table %1 (%2)").arg(t.table, cols.join(QStringLiteral(", ")));
+    if (!straight)
+        t.rules = {{"C2", "C2 < 0"}, {"C5", "not(C5 like \"%@%\")"}};
     return t;
 }
 

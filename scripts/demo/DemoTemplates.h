@@ -59,7 +59,7 @@ struct TemplateSpec {
 // "Demo customers": the customer file into table CUSTOMER, committing every 1000 rows.
 TemplateSpec DemoTemplate();
 // The load benchmark's template: ten columns of rows.csv into table BENCH.
-TemplateSpec BenchTemplate();
+TemplateSpec BenchTemplate(bool straight = false);
 // Stores the template as version 1, "Ready", reading the file in dataFolder (a Sys_Dir row of
 // its own, served by `machine`) and writing the warehouse, whose table it creates; returns the
 // template code.

@@ -8,9 +8,18 @@
 //     with --smtp, the jobs' notification mail goes to demo@localhost through that local sink.
 //     Prints the template code.
 //   vx_demo_loader bench --repository R --machine M --data D (--warehouse W | --dest-pg F)
+//                        [--straight] [--jobs N] [--unassigned]
 //     stores the load benchmark's template (rows.csv of folder D into table BENCH of W, or of
 //     the PostgreSQL database whose "Provider=QPSQL;..." connection string file F holds) and
-//     queues a job for it on machine M; prints the job code.
+//     queues a job for it on machine M; prints the job code. --straight: every column mapped
+//     by a rule that only names it, no validation rules, into table BENCH0. --jobs N: N jobs,
+//     one code a line.
+//     --unassigned: the jobs name no server (the job manager hands them out). --spread-cores:
+//     job i keeps to core i modulo the machine's cores (servers sharing one host would otherwise
+//     each put their first job on the same core).
+//
+// R is an SQLite repository file; --repository-pg F instead names a file holding a PostgreSQL
+// repository's connection string ("Data Source=host:port;Initial Catalog=...").
 //   vx_demo_loader wait --repository R --job J --timeout SECONDS
 //     waits until the job's journal says "Completed"; an error when it fails or time runs out.
 //   vx_demo_loader journal --repository R (--warehouse W | --dest-pg F) --job J
@@ -40,6 +49,7 @@
 #include <QFileInfo>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -116,19 +126,35 @@ void ConfigureMail(DbConnection &repo, const QString &machine, const QString &si
     });
 }
 
-// A job for the template on this machine, queued as a person submits it in the client.
-qint64 Submit(DbConnection &repo, qint64 main, const QString &machine)
+// Jobs for the template, queued as a person submits them in the client, all in one transaction
+// so that they are seen at once: on the machine given, or on none (the job manager assigns them).
+QList<qint64> Submit(DbConnection &repo, qint64 main, const QString &machine, int count = 1, bool spreadCores = false)
 {
-    const qint64 job = setup::GetNextSequenceValue(repo, QStringLiteral("SEQ_JobCode"));
+    // A core text has 32 places, the last one standing for core 0.
+    const int cores = std::clamp(QThread::idealThreadCount(), 1, 32);
+    const auto affinity = [&](int i) {
+        QString text(32, QLatin1Char('0'));
+        if (spreadCores)
+            text[31 - i % cores] = QLatin1Char('1');
+        return text;
+    };
+    QList<qint64> jobs;
+    for (int i = 0; i < count; ++i)
+        jobs << setup::GetNextSequenceValue(repo, QStringLiteral("SEQ_JobCode"));
     repo.inOwnTransaction([&] {
-        insert(repo, QStringLiteral("Sys_Jobs_Que"),
-               {{"iJobCode", job}, {"iMainCode", main}, {"iVerNum", 1}, {"sJobType", "Immediate"},
-                {"sSubmitedBy", "DEMO"}, {"sStatus", "Submitted"}, {"iLocked", 0}, {"iJobType", 0},
-                {"iCallerJobCode", 0}, {"iPriority", 5}, {"sProcSvr", machine}, {"iStage", 1}, {"iJobRunSeq", 0},
-                {"sRunType", "Once"}, {"sJobsList", QString::number(job)}, {"sJobAffinity", QString(32, QLatin1Char('0'))},
-                {"sThreadsPriority", "Normal"}});
+        for (int i = 0; i < jobs.size(); ++i) {
+            const qint64 job = jobs[i];
+            QVariantMap row{{"iJobCode", job}, {"iMainCode", main}, {"iVerNum", 1}, {"sJobType", "Immediate"},
+                            {"sSubmitedBy", "DEMO"}, {"sStatus", "Submitted"}, {"iLocked", 0}, {"iJobType", 0},
+                            {"iCallerJobCode", 0}, {"iPriority", 5}, {"iStage", 1}, {"iJobRunSeq", 0},
+                            {"sRunType", "Once"}, {"sJobsList", QString::number(job)},
+                            {"sJobAffinity", affinity(i)}, {"sThreadsPriority", "Normal"}};
+            if (!machine.isEmpty())
+                row.insert(QStringLiteral("sProcSvr"), machine);
+            insert(repo, QStringLiteral("Sys_Jobs_Que"), row);
+        }
     });
-    return job;
+    return jobs;
 }
 
 // A stored date and time: SQLite keeps it as text, other databases as a timestamp.
@@ -262,15 +288,20 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     try {
         const QString command = args.value(1);
-        auto repo = DbConnection::openSqliteFile(option(args, QStringLiteral("repository")));
+        const auto readFile = [](const QString &name) {
+            QFile f(name);
+            if (!f.open(QIODevice::ReadOnly))
+                throw EInOutError(QStringLiteral("cannot read %1").arg(f.fileName()));
+            return QString::fromUtf8(f.readAll()).trimmed();
+        };
+        auto repo = args.contains(QStringLiteral("--repository-pg"))
+                        ? std::make_unique<DbConnection>(5, readFile(option(args, QStringLiteral("repository-pg"))))
+                        : DbConnection::openSqliteFile(option(args, QStringLiteral("repository")));
         auto absolute = [&args](const QString &name) { return QFileInfo(option(args, name)).absoluteFilePath(); };
         const auto warehouse = [&] {
             Warehouse w;
             if (args.contains(QStringLiteral("--dest-pg"))) {
-                QFile f(option(args, QStringLiteral("dest-pg")));
-                if (!f.open(QIODevice::ReadOnly))
-                    throw EInOutError(QStringLiteral("cannot read %1").arg(f.fileName()));
-                w.pgConnect = QString::fromUtf8(f.readAll()).trimmed();
+                w.pgConnect = readFile(option(args, QStringLiteral("dest-pg")));
             } else {
                 w.sqliteFile = absolute(QStringLiteral("warehouse"));
             }
@@ -292,9 +323,14 @@ int main(int argc, char **argv)
         }
         if (command == QLatin1String("bench")) {
             const QString machine = option(args, QStringLiteral("machine"));
-            const qint64 main = LoadTemplate(*repo, BenchTemplate(), machine, absolute(QStringLiteral("data")),
-                                             warehouse());
-            out(QString::number(Submit(*repo, main, machine)));
+            const qint64 main = LoadTemplate(*repo, BenchTemplate(args.contains(QStringLiteral("--straight"))), machine,
+                                             absolute(QStringLiteral("data")), warehouse());
+            const int jobs = args.contains(QStringLiteral("--jobs")) ? option(args, QStringLiteral("jobs")).toInt() : 1;
+            if (jobs < 1)
+                throw EVxError(QStringLiteral("--jobs takes a number of jobs"));
+            const QString server = args.contains(QStringLiteral("--unassigned")) ? QString() : machine;
+            for (const qint64 job : Submit(*repo, main, server, jobs, args.contains(QStringLiteral("--spread-cores"))))
+                out(QString::number(job));
             return 0;
         }
         if (command == QLatin1String("wait"))

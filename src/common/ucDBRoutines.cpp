@@ -342,6 +342,10 @@ QString SqlValueText(const QVariant &value)
     if (value.isNull() || !value.isValid())
         return {};
     switch (value.typeId()) {
+    case QMetaType::QString:
+        // What toString() gives, without going through the conversion machinery (every source
+        // value of a record passes here).
+        return *static_cast<const QString *>(value.constData());
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = value.toDouble();

@@ -121,14 +121,28 @@ void SqlStatement::setSql(const QString &sql)
 
 SqlStatement::Param *SqlStatement::find(QStringView name)
 {
+    // Callers that fill a row set the parameters in the order of the text: the one after the
+    // last found is tried first.
+    if (!params_.empty()) {
+        const size_t guess = lastFound_ + 1 < params_.size() ? lastFound_ + 1 : 0;
+        Param &p = params_[guess];
+        if (!p.removed && p.name == name) {
+            lastFound_ = guess;
+            return &p;
+        }
+    }
     // Names are unique without regard to case; callers mostly spell them as written, which
     // the exact comparison finds faster.
-    for (Param &p : params_)
-        if (!p.removed && p.name == name)
-            return &p;
-    for (Param &p : params_)
-        if (!p.removed && p.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &p;
+    for (size_t i = 0; i < params_.size(); ++i)
+        if (!params_[i].removed && params_[i].name == name) {
+            lastFound_ = i;
+            return &params_[i];
+        }
+    for (size_t i = 0; i < params_.size(); ++i)
+        if (!params_[i].removed && params_[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+            lastFound_ = i;
+            return &params_[i];
+        }
     return nullptr;
 }
 
@@ -267,16 +281,15 @@ void SqlStatement::exec()
         if (ok && native_) {
             native_->reset();
             int pos = 0;
-            std::vector<QVariant> values;  // alive until the statement has run
-            values.reserve(pieces_.size());
             for (const Piece &piece : pieces_) {
                 if (piece.param < 0)
                     continue;
                 const QVariant &value = params_[size_t(piece.param)].value;
                 const int type = value.typeId();
                 if (type == QMetaType::QDateTime || type == QMetaType::QDate || type == QMetaType::QTime) {
-                    values.push_back(bindable(value));
-                    native_->bind(pos++, values.back());
+                    // The wall-clock text is encoded into the statement's own buffer for the
+                    // position: the converted value need not outlive the call.
+                    native_->bind(pos++, bindable(value));
                 } else {
                     native_->bind(pos++, value);  // bound as it is: bindable() would copy it unchanged
                 }

@@ -100,6 +100,7 @@ private:
     QSqlQuery query_;
     QString sql_;
     std::vector<Param> params_;
+    mutable size_t lastFound_ = 0;  // the parameter find() found last
     std::vector<Piece> pieces_;
     bool prepared_ = false;  // the text is prepared; a new run only binds again
     // On SQLite a statement that returns no rows runs on the native handle (see

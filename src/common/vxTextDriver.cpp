@@ -729,28 +729,54 @@ struct TextFileStream::Reader final : RecordSink {
             indices.push_back(found);
         }
     }
+    // The selected fields of each record go into one byte buffer per chunk; a field becomes a
+    // text only when the caller asks for it. Both buffers keep their memory from chunk to chunk.
     void insert(const char *arena, const std::vector<std::pair<size_t, size_t>> &fields) override
     {
-        std::vector<QVariant> row;
-        row.reserve(indices.size());
         for (const int i : indices) {
             if (i < 0 || size_t(i) >= fields.size() || fields[size_t(i)].second == 0) {
-                row.emplace_back(QMetaType::fromType<QString>());
+                spans.emplace_back(0, 0);
                 continue;
             }
-            const char *p = arena + fields[size_t(i)].first;
-            const size_t n = fields[size_t(i)].second;
-            row.emplace_back(isAnsiField(p, n, format) ? platform::fromAnsi(QByteArrayView(p, qsizetype(n)))
-                                                       : QString::fromUtf8(p, qsizetype(n)));
+            spans.emplace_back(bytes.size(), fields[size_t(i)].second);
+            bytes.append(arena + fields[size_t(i)].first, fields[size_t(i)].second);
         }
-        rows.push_back(std::move(row));
+        ++records;
     }
     // Parses until a record is waiting or the file has ended.
     bool fill()
     {
-        while (rows.empty() && !ended)
+        if (nextRecord < records)
+            return true;
+        bytes.clear();
+        spans.clear();
+        records = nextRecord = 0;
+        while (records == 0 && !ended)
             ended = !parser.read(*this, kStreamChunk);
-        return !rows.empty();
+        return records > 0;
+    }
+    // Moves to the next parsed record.
+    void take()
+    {
+        first = nextRecord++ * indices.size();
+        made.assign(indices.size(), 0);
+        current.resize(indices.size());
+        hasCurrent = true;
+    }
+    const QVariant &value(size_t column)
+    {
+        if (!made[column]) {
+            const auto [at, n] = spans[first + column];
+            if (n == 0) {
+                current[column] = QVariant(QMetaType::fromType<QString>());
+            } else {
+                const char *p = bytes.data() + at;
+                current[column] = isAnsiField(p, n, format) ? platform::fromAnsi(QByteArrayView(p, qsizetype(n)))
+                                                            : QString::fromUtf8(p, qsizetype(n));
+            }
+            made[column] = 1;
+        }
+        return current[column];
     }
 
     static constexpr qint64 kStreamChunk = 1 << 18;
@@ -759,8 +785,14 @@ struct TextFileStream::Reader final : RecordSink {
     QStringList names;
     DelimitedParser parser;
     std::vector<int> indices;
-    std::deque<std::vector<QVariant>> rows;
+    std::string bytes;
+    std::vector<std::pair<size_t, size_t>> spans;  // indices.size() per record: offset and length
+    size_t records = 0, nextRecord = 0;
+    // The current record: where its spans start and its values made so far.
+    size_t first = 0;
+    bool hasCurrent = false;
     std::vector<QVariant> current;
+    std::vector<char> made;
     bool haveColumns = false, missing = false, ended = false;
 };
 
@@ -803,18 +835,17 @@ bool TextFileStream::next()
 {
     if (!reader_->fill()) {
         checkNotEmpty();
-        reader_->current.clear();
+        reader_->hasCurrent = false;
         return false;
     }
-    reader_->current = std::move(reader_->rows.front());
-    reader_->rows.pop_front();
+    reader_->take();
     return true;
 }
 
 QVariant TextFileStream::value(int column) const
 {
-    const auto &row = reader_->current;
-    return column >= 0 && size_t(column) < row.size() ? row[size_t(column)] : QVariant();
+    Reader &r = *reader_;
+    return r.hasCurrent && column >= 0 && size_t(column) < r.indices.size() ? r.value(size_t(column)) : QVariant();
 }
 
 std::unique_ptr<TextFileStream> TextFolderSource::openStream(const QString &sql)

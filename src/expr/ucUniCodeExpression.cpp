@@ -298,6 +298,14 @@ void TExpression::SetEncoding(const QString &pi_sSrcEncoding, const QString &pi_
 
 void TExpression::SetDestDateTimeFormat(const QString &pi_sDateFmt, const QString &pi_sTimeFmt)
 {
+    // The destination tables set their formats before every record: the same two texts again
+    // leave the settings as they are (nothing else writes them).
+    const auto same = [](const QString &a, const QString &b) { return a == b && a.isNull() == b.isNull(); };
+    if (destFormatsSet_ && same(pi_sDateFmt, lastDestDateFmt_) && same(pi_sTimeFmt, lastDestTimeFmt_))
+        return;
+    destFormatsSet_ = true;
+    lastDestDateFmt_ = pi_sDateFmt;
+    lastDestTimeFmt_ = pi_sTimeFmt;
     fDestDataTimeFormat.ShortDateFormat = pi_sDateFmt.toLower();
     const QString date = pi_sDateFmt.trimmed();
     if (date.contains(u'/'))

@@ -169,6 +169,8 @@ private:
     QStringList fGlobalVar;
     TFormatSettings fDateSettings;
     TFormatSettings fDestDataTimeFormat;
+    bool destFormatsSet_ = false;  // the texts SetDestDateTimeFormat applied last
+    QString lastDestDateFmt_, lastDestTimeFmt_;
     TExternalProc FExternalProc;
     std::optional<QCollator> collator_;
     QString fExpression = QStringLiteral("0");

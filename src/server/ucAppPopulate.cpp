@@ -178,14 +178,16 @@ void TucApplication::WriteRunLog(TbcImp_Dest_Tbl *t, int rows)
 // The shared value-and-rule pass. blobMarker: a blob column's value is "BLOB" (its content
 // travels separately); keys: key values are kept for the run log; copy: values are read as
 // variables and no rules run.
+// The callables are template parameters: a std::function holding a lambda with this many
+// captures would allocate on every record.
+template <typename Eval, typename Rules, typename Track>
 static std::vector<FieldValue> valuePass(TucApplication &app, TbcImp_Dest_Tbl *t, double job, const QString &k1,
                                          const QString &k2, const QString &k3, int &count, bool blobMarker,
-                                         bool keys, bool copy, bool &fired,
-                                         const std::function<QString(const QString &, bool &)> &eval,
-                                         const std::function<bool(TdcImp_Dest_Fld *, const QString &)> &rules,
-                                         const std::function<void(TdcImp_Dest_Fld *, const QString &)> &track)
+                                         bool keys, bool copy, bool &fired, const Eval &eval, const Rules &rules,
+                                         const Track &track)
 {
     std::vector<FieldValue> values;
+    values.reserve(t->doaImp_Dest_Fld.size());
     fired = false;
     for (const auto &fp : t->doaImp_Dest_Fld) {
         TdcImp_Dest_Fld *f = fp.get();

@@ -8,6 +8,7 @@
 #include "expr/ucEngineTables.h"
 #include "expr/ucUniCodeExpression.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <chrono>
@@ -461,6 +462,81 @@ TEST_P(EngineRunTest, MissingOrEmptySourceFileIsNamed)
         EXPECT_EQ(repo->count("Sys_Imp_Log", QString("iJobCode=%1 and sActivity='Error'").arg(Job)), 1);
         EXPECT_TRUE(threadLog().contains(c.error)) << threadLog().toStdString();
     }
+}
+
+// The load benchmark's template (ten columns, every one mapped by a rule, two validation rules)
+// over a file like the benchmark's, with blank, quoted and non-ASCII fields added: the rows the
+// job leaves in the destination must stay exactly those it wrote before the record path was
+// made faster, down to the storage type of every value (the checksums were taken then).
+TEST_P(EngineRunTest, LoadBenchmarkRowsStayTheSame)
+{
+    const QString data = repo->backend.tempFile("bench");
+    QDir().mkpath(data);
+    {
+        QFile f(data + "/rows.csv");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray text = "C1,C2,C3,C4,C5,C6,C7,C8,C9,C10\n";
+        for (int i = 1; i <= 5200; ++i) {
+            const bool negative = i % 2500 == 0, noMail = i % 2499 == 0;
+            const QByteArray c2 = negative ? QByteArray::number(-(i % 500) - 1)
+                                           : QByteArray::number((i * 7919) % 100000 / 100.0, 'g', 12);
+            const QByteArray mail = "user" + QByteArray::number(i) + (noMail ? ".example.org" : "@example.org");
+            text += QByteArray::number(i) + ',' + c2 + ',' + QByteArray::number((i * 31) % 1000) + ','
+                    + QByteArray::number(i % 97) + ".5," + mail + ",alpha" + QByteArray::number(i % 13) + ",beta"
+                    + QByteArray::number(i % 17) + ",gamma" + QByteArray::number(i % 19) + ",delta"
+                    + QByteArray::number(i % 23) + ",epsilon" + QByteArray::number(i % 29) + '\n';
+        }
+        text += "5201,0,1,2,a@b,,\"\",x,y,z\n"
+                "5202, 12.50 ,007,1e3,\"q,u@o\",\"say \"\"hi\"\"\", lead,trail ,\t,end\n"
+                "5203,-0,0.000,99999999999,Zo\xC3\xAB@caf\xC3\xA9,\xE2\x82\xAC,\xF0\x9F\x98\x80,a b,c;d,e|f\n";
+        f.write(text);
+    }
+    const bool sqlite = GetParam() == Backend::Sqlite;
+    const QString warehouse = repo->backend.tempFile("warehouse.db");
+    const QString destConn = sqlite ? "Provider=QSQLITE;Data Source=" + warehouse : repo->backend.connectString();
+    QStringList columns;
+    for (int i = 1; i <= 10; ++i)
+        columns << QString("C%1 %2").arg(i).arg(i == 1 ? "integer" : i <= 4 ? "real" : "text");
+    const QString create = "create table BENCH (" + columns.join(", ") + ")";
+    std::unique_ptr<DbConnection> dest = sqlite ? DbConnection::openSqliteFile(warehouse) : repo->backend.open();
+    dest->exec(create);
+
+    repo->insert("Sys_Dir", {{"iDirCode", 5}, {"sDirName", "BENCH"}, {"sPath", data}, {"sClientPath", data},
+                             {"sProcSvr", "ENGTEST"}});
+    repo->exec("update IMP_SRC set sDBType='Delimited', iSrcDirCode=5, sSrcFieldHdr='Yes', sSrcFieldSep=','");
+    SqlStatement q(repo->dm->Main());
+    q.setSql("update IMP_DEST set sDBConnStr=:c, iCommitEvery=1000");
+    q.setValue(u"c", destConn);
+    q.exec();
+    repo->exec("update IMP_CFG set sSrcSqlQry='select C1, C2, C3, C4, C5, C6, C7, C8, C9, C10 from [rows.csv]', "
+               "sSrcKey1='C1'");
+    repo->addDestTable(1, "BENCH", "Insert", "C1");
+    for (int i = 1; i <= 10; ++i) {
+        const QString c = QString("C%1").arg(i);
+        const QString type = i == 1 ? "INTEGER" : i <= 4 ? "FLOAT" : "STRING";
+        repo->insert("IMP_SRC_FLD", {{"iFldCode", 100 + i}, {"iCfgCode", 1}, {"iMainCode", 1}, {"iVerNum", 1},
+                                     {"sFldName", c}, {"sFldType", type}, {"iFldPosInFile", i}, {"iVertual", 0}});
+        repo->addDestField(1, i, c, type, i == 1 ? c : i <= 4 ? c + " * 1" : c + " | \"\"");
+    }
+    repo->addRule(2, 1, "C2 < 0");
+    repo->addRule(5, 2, "not(C5 like \"%@%\")");
+
+    run();
+    ASSERT_EQ(repo->rows(QString("select sStatus from Sys_Jobs_Jnl where iJobCode=%1").arg(Job)),
+              QStringList{"Completed"})
+        << repo->rows("select sMsg from Sys_Log").join("\n").toStdString();
+    QStringList cells;
+    for (int i = 1; i <= 10; ++i)
+        cells << (sqlite ? QString("typeof(C%1) || ':' || coalesce(C%1, 'null')").arg(i)
+                         : QString("coalesce(C%1::text, 'null')").arg(i));
+    const QStringList rows = ServerRepo::rowsOf(*dest, "select " + cells.join(", ") + " from BENCH order by C1");
+    EXPECT_EQ(rows.size(), 5203 - 4);
+    const std::string sum =
+        QCryptographicHash::hash(rows.join('\n').toUtf8(), QCryptographicHash::Sha256).toHex().toStdString();
+    EXPECT_EQ(sum, sqlite ? "dc9396b92b1e8e4968042cf904886d4a83769b5981528d19759469b20c767813"
+                          : "40c76f5de6ddbb7f445eefcae4ec542f8a5d08f4d450affe6858c5e2ca9131a3")
+        << rows.mid(rows.size() - 3).join("\n").toStdString();
+    EXPECT_EQ(repo->count("Sys_Rejected"), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, EngineRunTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
