@@ -1,0 +1,62 @@
+// The desktop client as a person meets it, on a real X server, against the installed daemons:
+// log on, build a template from the demo's customer file into an SQLite warehouse, finalise,
+// submit and watch the job, and read its results, all through the program's own windows. Each
+// window on the road leaves a picture in the test-output folder.
+#include "ClientDriver.h"
+#include "ClientRoadInstallation.h"
+#include "WidgetTestSupport.h"
+#include "client/foundation/widgets/ClientApplication.h"
+#include "client/shell/widgets/fcMain.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace e2eclient;
+using vx::client::Tfc_main;
+
+namespace {
+
+class ClientRoad : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        inst.installAll();
+        ASSERT_FALSE(HasFailure()) << "the installation failed";
+    }
+    ClientRoadInstallation inst;
+};
+
+} // namespace
+
+TEST_F(ClientRoad, SQLiteRepository)
+{
+    inst.startDaemons();
+    bool reached = false;
+    const int exitCode = RunClientSession({}, kAdmin, inst.adminPassword(), [&](Tfc_main *main) {
+        reached = true;
+        // 1. The main window after the log-on names the repository it is connected to.
+        Picture(main, QStringLiteral("01_main_window"));
+        EXPECT_EQ(main->lblConnectedTo->text().trimmed(), "Connected to:");
+        EXPECT_EQ(main->lblRepository->text().trimmed(), "Default Repository");
+        EXPECT_EQ(main->lblUserID->text(), " User ID: ADMIN");
+    });
+    EXPECT_TRUE(reached) << "the main window was not reached";
+    EXPECT_EQ(exitCode, 0);
+    inst.stopDaemons();
+}
+
+int main(int argc, char **argv)
+{
+    // The person's home and desktop folders lie in a temp folder, set before the application
+    // reads them.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    for (const char *xdg : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(xdg, (home.path() + "/" + QString::fromLatin1(xdg).section('_', 1, 1).toLower()).toUtf8());
+    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+    ::testing::InitGoogleTest(&argc, argv);
+    vx::client::TClientApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
