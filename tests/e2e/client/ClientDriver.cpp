@@ -5,6 +5,7 @@
 #include "client/shell/widgets/fcMain.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -32,6 +33,8 @@ vx::client::Tfc_main *ShownMainWindow()
 // Modal windows that a step expects: the watch leaves them alone.
 int expectedModals = 0;
 QTimer *strayWatch = nullptr;
+// After the road: the windows left open are closed without saving, which their questions ask.
+bool closingUp = false;
 
 } // namespace
 
@@ -52,6 +55,13 @@ void WatchForStrayModals(bool on)
         if (!w || expectedModals > 0) {
             *polls = 0;
             return;
+        }
+        if (closingUp) {
+            for (QAbstractButton *button : w->findChildren<QAbstractButton *>())
+                if (button->isVisible() && button->text().remove(u'&').trimmed() == QLatin1String("No")) {
+                    button->click();
+                    return;
+                }
         }
         if (*seen != w) {
             *seen = w;
@@ -108,6 +118,7 @@ int RunClientSession(const QStringList &arguments, const QString &user, const QS
         QTimer::singleShot(0, main, [main, road] {
             (void)QTest::qWaitFor([main] { return main->isActiveWindow(); }, 5000);
             road(main);
+            closingUp = true;
             if (QPointer<vx::client::Tfc_main> alive = main) {
                 alive->close();
                 if (alive && alive->isVisible()) {
@@ -118,6 +129,7 @@ int RunClientSession(const QStringList &arguments, const QString &user, const QS
         });
     });
     poll->start(50);
+    closingUp = false;
     WatchForStrayModals(true);
     const int exitCode = vx::client::RunVerantix(arguments);
     WatchForStrayModals(false);
@@ -191,6 +203,42 @@ void AnswerBox(const std::function<void()> &open, const QString &caption, QStrin
             Picture(w, picture);
         ClickButton(w, caption);
     });
+}
+
+void Choose(QComboBox *box, const QString &text)
+{
+    const int index = box->findText(text);
+    if (index < 0) {
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        ADD_FAILURE() << box->objectName().toStdString() << " has no \"" << text.toStdString() << "\": "
+                      << items.join(", ").toStdString();
+        return;
+    }
+    box->setFocus();
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+    emit box->textActivated(text);
+    QTest::qWait(0);
+}
+
+QWidget *FindTopLevel(const std::function<bool(QWidget *)> &match)
+{
+    QWidget *found = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible() && match(w)) {
+                    found = w;
+                    return true;
+                }
+            return false;
+        },
+        30000);
+    if (!found)
+        ADD_FAILURE() << "the window did not open";
+    return found;
 }
 
 void Picture(QWidget *window, const QString &name)

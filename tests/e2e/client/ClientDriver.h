@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <functional>
 
+class QComboBox;
 class QWidget;
 
 namespace vx::client {
@@ -39,11 +40,24 @@ void ClickButton(QWidget *window, const QString &caption);
 void AnswerBox(const std::function<void()> &open, const QString &caption, QString *text = nullptr,
                const QString &picture = QString());
 
+// Chooses the entry with this text as a person's choice does (the activation signals included).
+void Choose(QComboBox *box, const QString &text);
+// The first visible top-level window of class T, waiting for it (nullptr and a test failure
+// when none comes).
+template <class T> T *WaitForTopLevel();
+
 // Saves a picture of the window under the test-output folder as <step>_<name>.png.
 void Picture(QWidget *window, const QString &name);
 
 // Closes modal windows nobody expects, with a test failure naming them, so that a stray box
 // cannot hang the road.
 void WatchForStrayModals(bool on);
+
+QWidget *FindTopLevel(const std::function<bool(QWidget *)> &match);
+
+template <class T> T *WaitForTopLevel()
+{
+    return static_cast<T *>(FindTopLevel([](QWidget *w) { return qobject_cast<T *>(w) != nullptr; }));
+}
 
 } // namespace e2eclient

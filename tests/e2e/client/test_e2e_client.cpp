@@ -6,14 +6,26 @@
 #include "ClientRoadInstallation.h"
 #include "WidgetTestSupport.h"
 #include "client/foundation/widgets/ClientApplication.h"
+#include "client/common/widgets/ClientControls.h"
+#include "client/shell/widgets/ImageButton.h"
+#include "client/shell/widgets/TemplateListPane.h"
 #include "client/shell/widgets/fcMain.h"
+#include "client/templates/widgets/fcConfig.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace e2eclient;
+using vx::client::Tfc_Config;
 using vx::client::Tfc_main;
 
 namespace {
@@ -32,6 +44,7 @@ protected:
 
 TEST_F(ClientRoad, SQLiteRepository)
 {
+    inst.registerDataFolderAndCountryNames();
     inst.startDaemons();
     bool reached = false;
     const int exitCode = RunClientSession({}, kAdmin, inst.adminPassword(), [&](Tfc_main *main) {
@@ -41,6 +54,33 @@ TEST_F(ClientRoad, SQLiteRepository)
         EXPECT_EQ(main->lblConnectedTo->text().trimmed(), "Connected to:");
         EXPECT_EQ(main->lblRepository->text().trimmed(), "Default Repository");
         EXPECT_EQ(main->lblUserID->text(), " User ID: ADMIN");
+
+        // 3. A new template reading the customer file from the data folder.
+        QTest::mouseClick(main->templateListPane()->pnlNewTemplate, Qt::LeftButton);
+        auto *config = WaitForTopLevel<Tfc_Config>();
+        ASSERT_TRUE(config);
+        Picture(config, QStringLiteral("03_new_template"));
+        QTest::keyClicks(config->edtName, QStringLiteral("E2E customers"));
+        config->PageControl->setCurrentIndex(1);
+        Choose(config->dbcmboSrcDBType, QStringLiteral("Delimited"));
+        Choose(config->cmbSrcDir, QStringLiteral("CUSTOMER_DATA"));
+        config->cbHasHdr->setChecked(true);
+        Picture(config, QStringLiteral("03_source_delimited"));
+
+        // 4. The destination: a new warehouse file reached through "OLE DB", tested.
+        config->PageControl->setCurrentIndex(2);
+        Choose(config->dbcmboDestDBType, QStringLiteral("OLE DB"));
+        config->edtDestConnStr->setFocus();
+        QTest::keyClicks(config->edtDestConnStr, "Provider=QSQLITE;Data Source=" + inst.warehouseFile());
+        Picture(config, QStringLiteral("04_destination"));
+        EXPECT_TRUE(config->TestConnection(false));
+        config->PageControl->setCurrentIndex(3);
+        Picture(config, QStringLiteral("04_data_mapping"));
+        WithModal([&] { QTest::mouseClick(config->btnSeqNew, Qt::LeftButton); },
+                  [&](QWidget *sequence) {
+                      Picture(sequence, QStringLiteral("04_sequence_editor"));
+                      sequence->close();
+                  });
     });
     EXPECT_TRUE(reached) << "the main window was not reached";
     EXPECT_EQ(exitCode, 0);
