@@ -68,8 +68,8 @@ void WatchForStrayModals(bool on)
             *polls = 0;
             return;
         }
-        // The same unexpected modal window for 20 seconds: nobody is going to answer it.
-        if (++*polls < 40)
+        // The same unexpected modal window for 10 seconds: nobody is going to answer it.
+        if (++*polls < 20)
             return;
         ADD_FAILURE() << "unexpected window \"" << w->windowTitle().toStdString() << "\": "
                       << WindowText(w).toStdString();
@@ -155,18 +155,36 @@ QWidget *WaitForWindow(const QString &title)
     return found;
 }
 
-void WithModal(const std::function<void()> &open, const std::function<void(QWidget *)> &answer)
+void WithModal(const std::function<void()> &open, const std::function<void(QWidget *)> &answer, const QString &title)
 {
     auto answered = std::make_shared<bool>(false);
     ++expectedModals;
-    vxtest::AnswerNextModal([answer, answered](QWidget *w) {
-        answer(w);
-        *answered = true;
+    // The modal window that comes after this call (with the title, when one is given; a wait form
+    // in front of it is passed over).
+    QPointer<QWidget> before = QApplication::activeModalWidget();
+    QPointer<QTimer> timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || w == before || !w->isVisible() || (!title.isEmpty() && w->windowTitle() != title))
+            return;
+        timer->stop();
+        timer->deleteLater();
+        // Outside the timer's slot: the answer may open a nested modal window of its own.
+        QTimer::singleShot(0, w, [w, answer, answered] {
+            // From here on a further window is the answer's own to expect.
+            --expectedModals;
+            answer(w);
+            *answered = true;
+        });
     });
+    timer->start(10);
     open();
-    if (!QTest::qWaitFor([answered] { return *answered; }, 30000))
-        ADD_FAILURE() << "the modal window was not answered";
-    --expectedModals;
+    if (!QTest::qWaitFor([answered] { return *answered; }, 30000)) {
+        ADD_FAILURE() << "no modal window" << (title.isEmpty() ? std::string() : " \"" + title.toStdString() + "\"")
+                      << " was answered";
+        delete timer.data();
+        --expectedModals;
+    }
 }
 
 QString WindowText(QWidget *window)

@@ -26,9 +26,10 @@ int RunClientSession(const QStringList &arguments, const QString &user, const QS
 // (and a test failure) when none comes within a generous wait.
 QWidget *WaitForWindow(const QString &title);
 
-// Makes `answer` run on the next modal window (the modal routine of the window tests) and then
-// runs `open`, which opens it; returns when both have run. The answer must close the window.
-void WithModal(const std::function<void()> &open, const std::function<void(QWidget *)> &answer);
+// Makes `answer` run on the next modal window (with this title, when one is given) and then runs
+// `open`, which opens it; returns when both have run. The answer must close the window.
+void WithModal(const std::function<void()> &open, const std::function<void(QWidget *)> &answer,
+               const QString &title = QString());
 
 // The texts a window shows (labels and read-only text boxes), joined by " | ".
 QString WindowText(QWidget *window);

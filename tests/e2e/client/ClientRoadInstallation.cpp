@@ -73,6 +73,12 @@ void ClientRoadInstallation::installAll()
         q.exec();
     });
 
+    // The warehouse: an empty SQLite file, which the destination connection opens (it never
+    // creates a database file).
+    {
+        QFile warehouse(warehouseFile());
+        ASSERT_TRUE(warehouse.open(QIODevice::WriteOnly));
+    }
     expected_ = run(kPython, {QStringLiteral(VX_SOURCE_DIR "/scripts/demo/make_customers.py"), QStringLiteral("--rows"),
                               QStringLiteral("700"), QStringLiteral("--out"), dataFolder() + "/customers.csv"});
 }

@@ -10,6 +10,10 @@
 #include "client/shell/widgets/ImageButton.h"
 #include "client/shell/widgets/TemplateListPane.h"
 #include "client/shell/widgets/fcMain.h"
+#include "common/vxSqlStatement.h"
+#include "client/common/widgets/CodeEditor.h"
+#include "client/mapping/widgets/fcMemoEdit.h"
+#include "client/templates/widgets/fcCfg.h"
 #include "client/templates/widgets/fcConfig.h"
 
 #include <QCheckBox>
@@ -21,6 +25,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QLabel>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -77,13 +82,67 @@ TEST_F(ClientRoad, SQLiteRepository)
         config->PageControl->setCurrentIndex(3);
         Picture(config, QStringLiteral("04_data_mapping"));
         WithModal([&] { QTest::mouseClick(config->btnSeqNew, Qt::LeftButton); },
-                  [&](QWidget *sequence) {
-                      Picture(sequence, QStringLiteral("04_sequence_editor"));
-                      sequence->close();
+                  [&](QWidget *w) {
+                      auto *sequence = qobject_cast<vx::client::Tfc_Cfg *>(w);
+                      ASSERT_TRUE(sequence);
+                      QTest::keyClicks(sequence->edtName, QStringLiteral("Customers"));
+                      Picture(sequence, QStringLiteral("03_sequence_editor"));
+                      // The source query in the SQL editor, its rows in the Source SQL window.
+                      WithModal([&] { sequence->btnSqlStatement->click(); },
+                                [&](QWidget *m) {
+                                    auto *memo = qobject_cast<vx::client::Tfc_MemoEdit *>(m);
+                                    ASSERT_TRUE(memo) << m->metaObject()->className();
+                                    memo->txtEditor->SetText(QStringLiteral("select * from [customers.csv]"));
+                                    Picture(memo, QStringLiteral("03_sql_editor"));
+                                    WithModal([&] { memo->btnValidate->click(); },
+                                              [&](QWidget *rows) {
+                                                  Picture(rows, QStringLiteral("03_source_sql_window"));
+                                                  rows->close();
+                                              },
+                                              QStringLiteral("Data Source SQL"));
+                                    memo->btnSave->click();
+                                });
+                      Picture(sequence, QStringLiteral("03_sequence_with_query"));
+                      Choose(sequence->cmbKey1, QStringLiteral("CUST_ID"));
+                      sequence->btnSave->click();
+                      Picture(sequence, QStringLiteral("03_sequence_saved"));
+                      if (sequence->isVisible())
+                          sequence->close();
                   });
+        Picture(config, QStringLiteral("03_source_columns"));
+
+        // 5. Save: the window closes and the main window lists the template.
+        QPointer<Tfc_Config> window = config;
+        QTest::mouseClick(config->btnSave, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window; }, 10000)) << "Save did not close the template window";
+        (void)QTest::qWaitFor([&] { return main->isActiveWindow(); }, 5000);
+        Picture(main, QStringLiteral("05_template_listed"));
     });
     EXPECT_TRUE(reached) << "the main window was not reached";
     EXPECT_EQ(exitCode, 0);
+
+    // What the windows stored: the template with its delimited source on the data folder, its
+    // sequence reading the customer file and the seven generated source columns.
+    auto repo = vx::DbConnection::openSqliteFile(inst.repositoryFile());
+    const auto value = [&](const QString &sql) {
+        vx::SqlStatement q(*repo);
+        q.setSql(sql);
+        q.exec();
+        return q.next() ? q.value(0).toString() : QStringLiteral("(no row)");
+    };
+    const QString main = value("select iMainCode from IMP_MAIN where sName = 'E2E customers'");
+    EXPECT_EQ(value("select sStatus from IMP_MAIN where iMainCode = " + main), "Edit");
+    EXPECT_EQ(value("select sDBType from IMP_SRC where iMainCode = " + main), "Delimited");
+    EXPECT_EQ(value("select d.sDirName from IMP_SRC s join Sys_Dir d on d.iDirCode = s.iSrcDirCode where s.iMainCode = "
+                    + main),
+              "CUSTOMER_DATA");
+    EXPECT_EQ(value("select sSrcFieldHdr from IMP_SRC where iMainCode = " + main), "Yes");
+    EXPECT_EQ(value("select sDBType from IMP_DEST where iMainCode = " + main), "OLE DB");
+    EXPECT_EQ(value("select sSrcSqlQry from IMP_CFG where iMainCode = " + main), "select * from [customers.csv]");
+    EXPECT_EQ(value("select sSrcKey1 from IMP_CFG where iMainCode = " + main), "CUST_ID");
+    EXPECT_EQ(value("select count(*) from IMP_SRC_FLD where iMainCode = " + main), "7");
+    // 10. After closing, no template stays locked.
+    EXPECT_EQ(value("select count(*) from IMP_MAIN where iLocked = 1"), "0");
     inst.stopDaemons();
 }
 
