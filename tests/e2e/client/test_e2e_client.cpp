@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QLabel>
@@ -97,6 +98,12 @@ TEST_F(ClientRoad, SQLiteRepository)
                                     WithModal([&] { memo->btnValidate->click(); },
                                               [&](QWidget *rows) {
                                                   Picture(rows, QStringLiteral("03_source_sql_window"));
+                                                  // The customer file's rows, first row first.
+                                                  auto *grid = rows->findChild<QTableView *>();
+                                                  ASSERT_TRUE(grid);
+                                                  EXPECT_GT(grid->model()->rowCount(), 0);
+                                                  EXPECT_EQ(grid->model()->index(0, 0).data().toString(), "1");
+                                                  EXPECT_EQ(grid->model()->index(0, 1).data().toString(), "Bob");
                                                   rows->close();
                                               },
                                               QStringLiteral("Data Source SQL"));
