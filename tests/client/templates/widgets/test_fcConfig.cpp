@@ -37,6 +37,18 @@ using templatewindowtest::TemplateWindowTest;
 
 namespace {
 
+// Chooses the box's entry with this text as a person does.
+void choose(QComboBox *box, const QString &text)
+{
+    const int index = box->findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    box->setCurrentIndex(index);
+    // What a person's choice sends.
+    emit box->activated(index);
+    emit box->textActivated(text);
+    QTest::qWait(0);
+}
+
 TEST_P(TemplateWindowTest, NewTemplateShowsItsPagesAndSaveStoresItWithItsDefaults)
 {
     QPointer<Tfc_Config> window = openNew();
@@ -568,15 +580,6 @@ TEST_P(TemplateWindowTest, ConnectionPagesFollowTheirDatabaseType)
 {
     QPointer<Tfc_Config> window = openNew();
     ASSERT_TRUE(window);
-    const auto choose = [](QComboBox *box, const QString &type) {
-        const int index = box->findText(type);
-        ASSERT_GE(index, 0) << type.toStdString();
-        box->setCurrentIndex(index);
-        // What a person's choice sends.
-        emit box->activated(index);
-        emit box->textActivated(type);
-        QTest::qWait(0);
-    };
     const auto shown = [](QWidget *page, QWidget *w) { return w->isVisibleTo(page); };
     struct Case {
         bool source;
@@ -655,14 +658,6 @@ TEST_P(TemplateWindowTest, FolderBoxesListTheRegisteredFoldersAndKeepTheChoice)
          "'/in', 'X')");
     exec("insert into Sys_Dir (iDirCode, sDirName, sPath, sClientPath, sProcSvr) values (72, 'ARCHIVE', '/arch', "
          "'/arch', 'X')");
-    const auto choose = [](QComboBox *box, const QString &text) {
-        const int index = box->findText(text);
-        ASSERT_GE(index, 0) << text.toStdString();
-        box->setCurrentIndex(index);
-        emit box->activated(index);
-        emit box->textActivated(text);
-        QTest::qWait(0);
-    };
     QPointer<Tfc_Config> window = openNew();
     ASSERT_TRUE(window);
     for (QComboBox *box : {window->cmbSrcDir, window->cmbDestDir}) {
