@@ -312,7 +312,7 @@ void Tdm_main::createDataSets()
                            Table{tb_Sys_Grp_Hdr, "Sys_Grp_Hdr"}, Table{tb_Sys_Grp_Det, "Sys_Grp_Det"},
                            Table{tb_Sys_Dic_Hdr, "Sys_Dic_Hdr"}, Table{tb_Sys_Dic_Det, "Sys_Dic_Det"},
                            Table{tb_Sys_Pattrn_Grp, "Sys_Pattrn_Grp"}, Table{qry_Sys_Dir, "Sys_Dir"},
-                           Table{qry_Sys_Pattrn_Det, "Sys_Pattrn_Det"}})
+                           Table{qry_Sys_Pattrn_Det, "Sys_Pattrn_Det"}, Table{qry_SysMsg, "Sys_msg"}})
         BindTableRowWriter(*t.ds, QString::fromLatin1(t.table));
     bindHandlers();
 }

@@ -1,5 +1,7 @@
 #include "ucLinkList.h"
 
+#include "common/vxSqlStatement.h"
+
 #include <utility>
 
 namespace vx::client {
@@ -60,6 +62,14 @@ QString TLinkList::Text() const {
 
 QString TLinkList::TemplateEntry(const QString &mainCode, const QString &verNum) {
   return QStringLiteral("[") + mainCode + QLatin1Char(':') + verNum + QLatin1Char(']');
+}
+
+void AddTemplateLinks(SqlStatement &rows, TLinkList &list) {
+  while (rows.next()) {
+    if (!list.Add(TLinkList::TemplateEntry(QString::number(qint64(rows.numberValue(0))),
+                                           QString::number(qint64(rows.numberValue(1))))))
+      break;
+  }
 }
 
 }  // namespace vx::client

@@ -5,6 +5,10 @@
 
 #include <QString>
 
+namespace vx {
+class SqlStatement;
+}
+
 namespace vx::client {
 
 struct TLinkListStyle {
@@ -44,5 +48,9 @@ class TLinkList {
   int count_ = 0;
   bool ended_ = false;
 };
+
+// Adds "[main code:version]" for each row of the executed statement (main code and version its
+// first two columns) until the list ends.
+void AddTemplateLinks(SqlStatement &rows, TLinkList &list);
 
 }  // namespace vx::client

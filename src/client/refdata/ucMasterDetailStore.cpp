@@ -177,14 +177,7 @@ bool TMasterDetailStore::EditItem()
 
 TRefOutcome TMasterDetailStore::postOrDuplicate(TQueryDataSet &ds)
 {
-    try {
-        ds.Post();
-    } catch (const EDbError &e) {
-        if (!ds.Connection().dialect().isUniqueViolation(e))
-            throw;
-        return TRefOutcome::Message(kMsgDuplicateEntry);
-    }
-    return {};
+    return PostOrDuplicate(ds);
 }
 
 TRefOutcome TMasterDetailStore::SaveHeader()

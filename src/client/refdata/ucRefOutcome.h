@@ -5,6 +5,8 @@
 
 namespace vx::client {
 
+class TQueryDataSet;
+
 struct TRefOutcome {
     int iMsg = 0;     // catalogue message number (Sys_msg); 0 for none
     QString sParam;   // its parameter
@@ -25,6 +27,16 @@ enum TRefMessage : int {
     kMsgTemplateInEdit = 70,  // "Any template in "edit" mode must be closed to proceed"
     kMsgNameCharacters = 81,  // "The name can only contain letters ..."
 };
+
+// Posts the dataset's pending row; a duplicate key or name (the database's unique violation)
+// gives message 59 with the row kept in edit, other database errors raise on.
+TRefOutcome PostOrDuplicate(TQueryDataSet &ds);
+
+// The rows of the catalogue lists: open and standing on a row; the current row in edit or
+// insert; read again.
+bool HasCurrentRow(const TQueryDataSet &ds);
+bool IsPendingRow(const TQueryDataSet &ds);
+void ReopenDataSet(TQueryDataSet &ds);
 
 // A list name as stored: every blank becomes "_".
 QString RefListName(const QString &typed);

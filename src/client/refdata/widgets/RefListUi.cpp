@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace vx::client {
 
@@ -34,6 +35,21 @@ QString PickSaveCsv(QWidget *parent, const QString &name)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
+}
+
+bool ReplaceConfirmed(Tdm_main &dm, const QString &fileName)
+{
+    if (!QFileInfo::exists(fileName))
+        return true;
+    QString answer;
+    AskConfirmYesNo(dm.Get_Message(kMsgFileExists, fileName), answer);
+    return answer == QLatin1String("Yes");
+}
+
+QString PickOpenCsv(QWidget *parent)
+{
+    return QFileDialog::getOpenFileName(parent, QString(), platform::SpecialFolder(platform::kUserDocuments),
+                                        QStringLiteral("Comma Delimited files (*.csv);;All files (*)"));
 }
 
 } // namespace vx::client

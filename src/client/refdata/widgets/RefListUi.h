@@ -19,5 +19,9 @@ QString PickFolder(QWidget *parent);
 // The chosen file to save ("Comma Delimited files|*.csv", default extension "csv"), proposed
 // under `name`; empty when cancelled.
 QString PickSaveCsv(QWidget *parent, const QString &name);
+// True when the file does not exist yet, or the person answered "Yes" to replacing it (13).
+bool ReplaceConfirmed(Tdm_main &dm, const QString &fileName);
+// The CSV file to read, or empty when cancelled.
+QString PickOpenCsv(QWidget *parent);
 
 } // namespace vx::client

@@ -1,6 +1,9 @@
 #include "RefdataWindows.h"
 
 #include "fcAddressLists.h"
+#include "fcDir.h"
+#include "fcSysErrorSet.h"
+#include "fcSysMsg.h"
 #include "fcImportCSV.h"
 #include "fcRefLists.h"
 
@@ -31,6 +34,17 @@ void RegisterRefdataWindows(TWindowRegistry &registry)
     address("Tfc_Streets", M::Streets);
     registry.registerWindow(QStringLiteral("Tfc_ImportCSV"), [](const TShellContext &context, QWidget *parent) -> QWidget * {
         return new Tfc_ImportCSV(context, parent);
+    });
+    // Catalogues: data folders, validation rule sets, system messages
+    registry.registerWindow(QStringLiteral("Tfc_Dir"), [](const TShellContext &context, QWidget *parent) -> QWidget * {
+        return new Tfc_Dir(context, parent);
+    });
+    registry.registerWindow(QStringLiteral("Tfc_SysErrorSet"),
+                            [](const TShellContext &context, QWidget *parent) -> QWidget * {
+                                return new Tfc_SysErrorSet(context, parent);
+                            });
+    registry.registerWindow(QStringLiteral("Tfc_SysMsg"), [](const TShellContext &context, QWidget *parent) -> QWidget * {
+        return new Tfc_SysMsg(context, parent);
     });
 }
 

@@ -16,7 +16,6 @@
 #include "client/shell/widgets/AdminWindowParts.h"
 #include "client/shell/widgets/WindowRegistry.h"
 
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -393,14 +392,8 @@ void Tfc_RefLists::btnExportClick(QString fileName)
 {
     if (fileName.isEmpty())
         fileName = PickSaveCsv(this, store_->Headers().Text(QStringLiteral("sName")));
-    if (fileName.isEmpty())
+    if (fileName.isEmpty() || !ReplaceConfirmed(*context_.dm, fileName))
         return;
-    if (QFileInfo::exists(fileName)) {
-        QString answer;
-        AskConfirmYesNo(context_.dm->Get_Message(kMsgFileExists, fileName), answer);
-        if (answer != QLatin1String("Yes"))
-            return;
-    }
     bool written = false;
     RunShowingError([&] {
         written = ExportListItems(*context_.dm->dbMain, spec_, store_->Headers().Number(spec_.key), fileName);
