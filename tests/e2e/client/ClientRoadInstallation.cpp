@@ -124,22 +124,15 @@ void ClientRoadInstallation::install(const QStringList &actions, const QString &
             + actions);
 }
 
-void ClientRoadInstallation::registerDataFolderAndCountryNames()
+void ClientRoadInstallation::registerCountryNames()
 {
     auto repo = vx::DbConnection::openSqliteFile(repositoryFile());
-    const qint64 dir = vx::setup::GetNextSequenceValue(*repo, QStringLiteral("SEQ_DirCode"));
     const qint64 dic = vx::setup::GetNextSequenceValue(*repo, QStringLiteral("SEQ_DicCode"));
     const QList<std::pair<QString, QString>> countries{
         {"GB", "United Kingdom"}, {"DE", "Germany"},     {"FR", "France"}, {"IT", "Italy"},    {"ES", "Spain"},
         {"NL", "Netherlands"},    {"PL", "Poland"},      {"SE", "Sweden"}, {"PT", "Portugal"}, {"IE", "Ireland"}};
     repo->inOwnTransaction([&] {
         vx::SqlStatement q(*repo);
-        q.setSql(QStringLiteral("insert into Sys_Dir (iDirCode, sDirName, sPath, sClientPath, sProcSvr) "
-                                "values (:code, 'CUSTOMER_DATA', :path, :path, :machine)"));
-        q.setValue(u"code", dir);
-        q.setValue(u"path", dataFolder());
-        q.setValue(u"machine", kMachine);
-        q.exec();
         q.setSql(QStringLiteral("insert into Sys_Dic_Hdr (iDicCode, sName, sDesc) values (:code, 'COUNTRY_NAMES', "
                                 "'Country names')"));
         q.setValue(u"code", dic);

@@ -22,9 +22,9 @@ public:
     // Installs everything; a failing step fails the test.
     void installAll();
 
-    // The data folder as a registered folder of this machine, and the demo's country names as a
-    // translation table, written as repository rows (the road's own windows do neither yet).
-    void registerDataFolderAndCountryNames();
+    // The demo's country names as a translation table, written as repository rows (the road
+    // does not import them through the translation table window yet).
+    void registerCountryNames();
 
     // VerantixSvc and VerantixMgr from the installed server folder.
     void startDaemons();

@@ -7,6 +7,9 @@
 #include "WidgetTestSupport.h"
 #include "client/foundation/widgets/ClientApplication.h"
 #include "client/common/widgets/ClientControls.h"
+#include "client/refdata/widgets/fcDir.h"
+#include "client/refdata/widgets/fcDirDet.h"
+#include "client/shell/widgets/CommandStrip.h"
 #include "client/shell/widgets/ImageButton.h"
 #include "client/shell/widgets/TemplateListPane.h"
 #include "client/shell/widgets/fcMain.h"
@@ -50,7 +53,7 @@ protected:
 
 TEST_F(ClientRoad, SQLiteRepository)
 {
-    inst.registerDataFolderAndCountryNames();
+    inst.registerCountryNames();
     inst.startDaemons();
     bool reached = false;
     const int exitCode = RunClientSession({}, kAdmin, inst.adminPassword(), [&](Tfc_main *main) {
@@ -60,6 +63,27 @@ TEST_F(ClientRoad, SQLiteRepository)
         EXPECT_EQ(main->lblConnectedTo->text().trimmed(), "Connected to:");
         EXPECT_EQ(main->lblRepository->text().trimmed(), "Default Repository");
         EXPECT_EQ(main->lblUserID->text(), " User ID: ADMIN");
+
+        // 2. File Folders registers the data folder for this machine's processing server.
+        WithModal([&] { QTest::mouseClick(main->commandStrip()->button("button:File Folders"), Qt::LeftButton); },
+                  [&](QWidget *w) {
+                      auto *folders = qobject_cast<vx::client::Tfc_Dir *>(w);
+                      ASSERT_TRUE(folders) << w->metaObject()->className();
+                      WithModal([&] { folders->btnNew->click(); },
+                                [&](QWidget *d) {
+                                    auto *folder = qobject_cast<vx::client::Tfc_DirDet *>(d);
+                                    ASSERT_TRUE(folder) << d->metaObject()->className();
+                                    QTest::keyClicks(folder->dbeDirname, QStringLiteral("CUSTOMER_DATA"));
+                                    QTest::keyClicks(folder->dbeServerPath, inst.dataFolder());
+                                    QTest::keyClicks(folder->dbeClientPath, inst.dataFolder());
+                                    QTest::keyClicks(folder->DBEdit4, QStringLiteral("The customer files"));
+                                    Choose(folder->dbProcSvr, kMachine);
+                                    Picture(folder, QStringLiteral("02_file_folder"));
+                                    folder->btnSave->click();
+                                });
+                      Picture(folders, QStringLiteral("02_file_folders"));
+                      folders->close();
+                  });
 
         // 3. A new template reading the customer file from the data folder.
         QTest::mouseClick(main->templateListPane()->pnlNewTemplate, Qt::LeftButton);
@@ -148,6 +172,8 @@ TEST_F(ClientRoad, SQLiteRepository)
     EXPECT_EQ(value("select sSrcSqlQry from IMP_CFG where iMainCode = " + main), "select * from [customers.csv]");
     EXPECT_EQ(value("select sSrcKey1 from IMP_CFG where iMainCode = " + main), "CUST_ID");
     EXPECT_EQ(value("select count(*) from IMP_SRC_FLD where iMainCode = " + main), "7");
+    EXPECT_EQ(value("select sPath || '|' || sClientPath || '|' || sProcSvr from Sys_Dir where sDirName = 'CUSTOMER_DATA'"),
+              inst.dataFolder() + "|" + inst.dataFolder() + "|" + kMachine);
     // 10. After closing, no template stays locked.
     EXPECT_EQ(value("select count(*) from IMP_MAIN where iLocked = 1"), "0");
     inst.stopDaemons();
