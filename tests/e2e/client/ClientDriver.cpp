@@ -212,15 +212,19 @@ void ClickButton(QWidget *window, const QString &caption)
         dialog->reject();
 }
 
-void AnswerBox(const std::function<void()> &open, const QString &caption, QString *text, const QString &picture)
+void AnswerBox(const std::function<void()> &open, const QString &title, const QString &caption, QString *text,
+               const QString &picture)
 {
-    WithModal(open, [=](QWidget *w) {
-        if (text)
-            *text = WindowText(w);
-        if (!picture.isEmpty())
-            Picture(w, picture);
-        ClickButton(w, caption);
-    });
+    WithModal(
+        open,
+        [=](QWidget *w) {
+            if (text)
+                *text = WindowText(w);
+            if (!picture.isEmpty())
+                Picture(w, picture);
+            ClickButton(w, caption);
+        },
+        title);
 }
 
 void Choose(QComboBox *box, const QString &text)

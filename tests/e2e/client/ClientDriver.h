@@ -36,10 +36,10 @@ QString WindowText(QWidget *window);
 // Clicks the window's button whose caption (without "&" and outer blanks) is `caption`; fails
 // the test when there is none.
 void ClickButton(QWidget *window, const QString &caption);
-// Opens a message or question box with `open`, keeps its text in `text` (when given), saves its
-// picture as `picture` (when given) and closes it with the button `caption`.
-void AnswerBox(const std::function<void()> &open, const QString &caption, QString *text = nullptr,
-               const QString &picture = QString());
+// Opens a message or question box titled `title` with `open`, keeps its text in `text` (when
+// given), saves its picture as `picture` (when given) and closes it with the button `caption`.
+void AnswerBox(const std::function<void()> &open, const QString &title, const QString &caption,
+               QString *text = nullptr, const QString &picture = QString());
 
 // Chooses the entry with this text as a person's choice does (the activation signals included).
 void Choose(QComboBox *box, const QString &text);
