@@ -18,8 +18,9 @@ build: configure
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# DEMO_CLIENT=1 opens the desktop client on the demo repository at the end.
 demo: build
-	BUILD_DIR=$(BUILD_DIR) bash scripts/demo.sh
+	BUILD_DIR=$(BUILD_DIR) DEMO_CLIENT=$(DEMO_CLIENT) bash scripts/demo.sh
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -7,6 +7,10 @@
 # the background, submits the template through the SOAP service, waits for "Completed" and
 # prints the journal. Both daemons are stopped on every way out; the demo folder stays for
 # inspection. Any failure ends the script with the reason and exit status 1.
+#
+# DEMO_CLIENT=1: after that, installs the desktop client from the build into the demo root,
+# starts the daemons again and opens Verantix on the demo repository; the daemons stop when the
+# client closes. It needs a desktop (DISPLAY or WAYLAND_DISPLAY) and says so before installing.
 set -euo pipefail
 
 BUILD_DIR=$(realpath "${BUILD_DIR:-build}")
@@ -18,12 +22,20 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 MACHINE=DEMO
 DEMO_USER=DEMO
 STARTED=$SECONDS
+CLIENT=${DEMO_CLIENT:-0}
 
 die() { echo "demo FAILED: $*" >&2; exit 1; }
 # The last lines of the daemons' own logs (their daily logs and the job logs).
 daemon_logs() { tail -n 8 "$APP"/Log/*.log "$DEMO_DIR"/logs/*.out 2>/dev/null || true; }
 step() { echo "== $*"; }
 
+if [[ $CLIENT == 1 ]]; then
+    [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]] \
+        || die "DEMO_CLIENT=1 opens the desktop client, but there is no desktop here (neither DISPLAY nor WAYLAND_DISPLAY is set)"
+    for program in src/client/Verantix bin/Lib/permgate_ui.so; do
+        [[ -e $BUILD_DIR/$program ]] || die "$BUILD_DIR/$program is missing: run make build first"
+    done
+fi
 for program in bin/Install bin/VerantixCfg bin/vx_demo_loader bin/Lib/permgate.so src/server/VerantixSvc src/jobmanager/VerantixMgr; do
     [[ -e $BUILD_DIR/$program ]] || die "$BUILD_DIR/$program is missing: run make build first"
 done
@@ -66,6 +78,11 @@ ln -s "$BUILD_DIR/src/jobmanager/VerantixMgr" "$DEMO_DIR/medium/Server/VerantixM
 mkdir -p "$DEMO_DIR/medium/Server/Lib"
 cp "$BUILD_DIR/bin/Lib/permgate.so" "$DEMO_DIR/medium/Server/Lib/"
 cp "$BUILD_DIR/bin/Lib/permgate.so" "$DEMO_DIR/medium/Client/Lib/"
+# The client and the windows of the rights library (its log-on window among them).
+if [[ $CLIENT == 1 ]]; then
+    ln -s "$BUILD_DIR/src/client/Verantix" "$DEMO_DIR/medium/Client/Verantix"
+    cp "$BUILD_DIR/bin/Lib/permgate_ui.so" "$DEMO_DIR/medium/Client/Lib/"
+fi
 # The client's report files, which the build puts in its medium.
 if [[ -d $BUILD_DIR/medium/Client/Reports ]]; then
     cp -r "$BUILD_DIR/medium/Client/Reports" "$DEMO_DIR/medium/Client/"
@@ -116,11 +133,14 @@ stop_daemons() {
 trap stop_daemons EXIT
 trap 'exit 130' INT TERM
 
-step "Starting VerantixSvc and VerantixMgr (logs in $DEMO_DIR/logs)"
-(cd "$APP" && exec ./VerantixSvc DEMO) >"$DEMO_DIR/logs/VerantixSvc.out" 2>&1 &
-PIDS+=($!)
-(cd "$APP" && exec ./VerantixMgr DEMO) >"$DEMO_DIR/logs/VerantixMgr.out" 2>&1 &
-PIDS+=($!)
+start_daemons() {
+    step "Starting VerantixSvc and VerantixMgr (logs in $DEMO_DIR/logs)"
+    (cd "$APP" && exec ./VerantixSvc DEMO) >>"$DEMO_DIR/logs/VerantixSvc.out" 2>&1 &
+    PIDS+=($!)
+    (cd "$APP" && exec ./VerantixMgr DEMO) >>"$DEMO_DIR/logs/VerantixMgr.out" 2>&1 &
+    PIDS+=($!)
+}
+start_daemons
 
 WSDL="http://127.0.0.1:$PORT/wsdl/IQVInterface"
 for _ in $(seq 200); do
@@ -157,3 +177,27 @@ else
     echo "Notification mail: not configured (no SMTP sink on $SMTP; set DEMO_SMTP=host:port)"
 fi
 echo "Demo finished in $((SECONDS - STARTED)) s."
+[[ $CLIENT == 1 ]] || exit 0
+
+# --- the desktop client on the demo repository --------------------------------------------------
+CLIENT_APP=$VERANTIX_ROOT/opt/Quorvale/Verantix/Client
+echo
+step "Installing the desktop client into $CLIENT_APP"
+"$BUILD_DIR/bin/Install" --medium "$DEMO_DIR/medium" --secrets "$SECRETS" \
+    --db-type 6 --db-name "$REPO" --sec-db-type 6 --sec-db-name "$SECURITY" \
+    --app-path "$CLIENT_APP" --install-client >>"$DEMO_DIR/logs/install.log" 2>&1 \
+    || die "Install --install-client: $(tail -5 "$DEMO_DIR/logs/install.log")"
+[[ -x $CLIENT_APP/Verantix ]] || die "the installer left no client in $CLIENT_APP"
+start_daemons
+# The client's own per-user files stay in the demo folder too.
+export XDG_CONFIG_HOME=$DEMO_DIR/home/config XDG_DATA_HOME=$DEMO_DIR/home/data
+echo
+echo "Opening Verantix on the demo repository. Log on as ADMIN with the password on the"
+echo "admin-password line of $SECRETS."
+echo "The template \"Demo customers\" and its completed job are there (Job History)."
+echo "The daemons stop when the client closes."
+status=0
+(cd "$CLIENT_APP" && ./Verantix) >"$DEMO_DIR/logs/Verantix.out" 2>&1 || status=$?
+stop_daemons
+((status == 0)) || die "Verantix ended with status $status (see $DEMO_DIR/logs/Verantix.out)"
+echo "The client closed; the daemons are stopped."

@@ -72,6 +72,18 @@ void TFieldControls::Bind(QComboBox *box, TQueryDataSet &row, const QString &fie
             [this, &row, field](const QString &text) { write(row, field, TextValue(text)); });
 }
 
+void TFieldControls::BindKey(QComboBox *box, TQueryDataSet &row, const QString &field)
+{
+    add(box, row, field, [box, &row, field] {
+        const QString key = row.Text(field);
+        box->setCurrentIndex(key.isEmpty() ? -1 : box->findData(key, Qt::UserRole, Qt::MatchFixedString));
+    });
+    connect(box, &QComboBox::activated, this, [this, box, &row, field](int index) {
+        if (index >= 0)
+            write(row, field, box->itemData(index));
+    });
+}
+
 void TFieldControls::Bind(QCheckBox *box, TQueryDataSet &row, const QString &field, const QVariant &checked,
                           const QVariant &unchecked)
 {

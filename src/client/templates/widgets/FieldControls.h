@@ -30,6 +30,9 @@ public:
     // A pick list writes the chosen item's text and shows a stored value it does not list as no
     // choice; an editable box writes what is typed or chosen.
     void Bind(QComboBox *box, TQueryDataSet &row, const QString &field);
+    // A look-up list whose items carry their keys as item data: choosing one writes its key, and
+    // a stored key the list does not hold shows no choice.
+    void BindKey(QComboBox *box, TQueryDataSet &row, const QString &field);
     // A check box writes one of two values; it is checked when the field holds `checked`
     // (compared as text).
     void Bind(QCheckBox *box, TQueryDataSet &row, const QString &field, const QVariant &checked,

@@ -275,6 +275,8 @@ void Tfc_Cfg::PrepareShow()
     commitBuffer();
     session.bSaved = false;
     lblStatus->setText(caller_->StatusText());
+    // The label sits outside a layout: it takes its text's width itself.
+    lblStatus->adjustSize();
     fields_->Bind(edtName, cfg, QStringLiteral("sDescription"));
     fields_->Bind(cmbFileName, cfg, QStringLiteral("sSrcFileName"));
     for (int k = 0; k < 3; ++k)

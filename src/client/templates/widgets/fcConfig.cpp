@@ -1535,6 +1535,11 @@ void Tfc_Config::BindDataSets(TTemplateEditorLink &link)
     links_->Bind(edtSrcBefProc, src, QStringLiteral("sBeforeProc"));
     links_->Bind(edtSrcAfterProc, src, QStringLiteral("sAfterProc"));
 
+    // The data folders of both sides: the registered folders by name, stored by code.
+    fillFolderLists();
+    links_->BindKey(cmbSrcDir, src, QStringLiteral("iSrcDirCode"));
+    links_->BindKey(cmbDestDir, dest, QStringLiteral("iDestDirCode"));
+
     links_->Bind(dbcmboDestDBType, dest, QStringLiteral("sDBType"));
     links_->Bind(cmbDestDBServer, dest, QStringLiteral("sDBServer"));
     links_->Bind(cmbDestSchema, dest, QStringLiteral("sDBSchema"));
@@ -1666,6 +1671,32 @@ void Tfc_Config::refreshControlsOn(TQueryDataSet &dataSet)
         if (state == TDataSetState::Browse)
             refresh();
     });
+}
+
+void Tfc_Config::fillFolderLists()
+{
+    if (!session_)
+        return;
+    TQueryDataSet &folders = session_->qry_Sys_Dir();
+    QList<std::pair<QString, QVariant>> items;
+    try {
+        if (folders.Active())
+            folders.Close();
+        folders.Open();
+        for (folders.First(); !folders.Eof(); folders.Next())
+            items.append({folders.Text(QStringLiteral("sDirName")), folders.Value(QStringLiteral("iDirCode"))});
+    } catch (...) {
+        DisplayErrorBox(ExceptionText(std::current_exception()));
+    }
+    std::sort(items.begin(), items.end(),
+              [](const auto &a, const auto &b) { return a.first.compare(b.first, Qt::CaseInsensitive) < 0; });
+    for (QComboBox *box : {cmbSrcDir, cmbDestDir}) {
+        QSignalBlocker block(box);
+        box->clear();
+        for (const auto &[name, code] : items)
+            box->addItem(name, code);
+        box->setCurrentIndex(-1);
+    }
 }
 
 void Tfc_Config::showErrorSet()

@@ -388,6 +388,8 @@ private:
     QString defaultProcessingServerChoice(int width);
     // Ties the pages' controls and grids to the template's datasets.
     void BindDataSets(TTemplateEditorLink &link);
+    // The source and destination folder boxes list the registered data folders.
+    void fillFolderLists();
     // The information panel and the Notes button from the template row.
     void ShowTemplateInfo();
     // The " Called Next by " and " Called Parallel by " lists.

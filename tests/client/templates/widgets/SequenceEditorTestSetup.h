@@ -42,6 +42,8 @@ public:
     {
         resize(900, 600);
     }
+    // The template window's status line, which the editor repeats in its own.
+    QString StatusText() const override { return QStringLiteral("Edit Template"); }
     TConfigSession &Session() override { return session_; }
     vx::client::TXmlTables &XmlTables() override { return xml_; }
     vx::TMyTemplateType TemplateType() const override

@@ -150,6 +150,9 @@ TEST_P(SequenceEditorTest, SaveChecksInOrderThenStoresUpperCaseKeysAndResetsTheC
     openSequence("Oracle", "File");
     runEditor([&](Tfc_Cfg *e) {
         EXPECT_EQ(e->windowTitle(), "   Processing Sequence: 1");
+        // The status line shows its whole text.
+        EXPECT_FALSE(e->lblStatus->text().isEmpty());
+        EXPECT_GE(e->lblStatus->width(), e->lblStatus->sizeHint().width());
         EXPECT_TRUE(e->btnFileHeader->isEnabled());
         EXPECT_FALSE(e->btnServerSide->isEnabled());
         EXPECT_TRUE(e->edtAcceptedTbl->isEnabled());

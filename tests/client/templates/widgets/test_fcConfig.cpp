@@ -37,6 +37,18 @@ using templatewindowtest::TemplateWindowTest;
 
 namespace {
 
+// Chooses the box's entry with this text as a person does.
+void choose(QComboBox *box, const QString &text)
+{
+    const int index = box->findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    box->setCurrentIndex(index);
+    // What a person's choice sends.
+    emit box->activated(index);
+    emit box->textActivated(text);
+    QTest::qWait(0);
+}
+
 TEST_P(TemplateWindowTest, NewTemplateShowsItsPagesAndSaveStoresItWithItsDefaults)
 {
     QPointer<Tfc_Config> window = openNew();
@@ -577,15 +589,6 @@ TEST_P(TemplateWindowTest, ConnectionPagesFollowTheirDatabaseType)
 {
     QPointer<Tfc_Config> window = openNew();
     ASSERT_TRUE(window);
-    const auto choose = [](QComboBox *box, const QString &type) {
-        const int index = box->findText(type);
-        ASSERT_GE(index, 0) << type.toStdString();
-        box->setCurrentIndex(index);
-        // What a person's choice sends.
-        emit box->activated(index);
-        emit box->textActivated(type);
-        QTest::qWait(0);
-    };
     const auto shown = [](QWidget *page, QWidget *w) { return w->isVisibleTo(page); };
     struct Case {
         bool source;
@@ -653,6 +656,52 @@ TEST_P(TemplateWindowTest, ConnectionPagesFollowTheirDatabaseType)
     vxtest::SaveGrab(window, picture("destination_File_encoding"));
     prompter.answerNextQuestion(mrNo);
     window->close();
+    QTest::qWait(0);
+}
+
+// The folder boxes of the Source and Destination pages list the registered data folders by name;
+// the chosen folder is stored by its code and shown again when the template is reopened.
+TEST_P(TemplateWindowTest, FolderBoxesListTheRegisteredFoldersAndKeepTheChoice)
+{
+    exec("insert into Sys_Dir (iDirCode, sDirName, sPath, sClientPath, sProcSvr) values (71, 'ORDERS_IN', '/in', "
+         "'/in', 'X')");
+    exec("insert into Sys_Dir (iDirCode, sDirName, sPath, sClientPath, sProcSvr) values (72, 'ARCHIVE', '/arch', "
+         "'/arch', 'X')");
+    QPointer<Tfc_Config> window = openNew();
+    ASSERT_TRUE(window);
+    for (QComboBox *box : {window->cmbSrcDir, window->cmbDestDir}) {
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        EXPECT_EQ(items, QStringList({"ARCHIVE", "ORDERS_IN"}));
+        EXPECT_EQ(box->currentIndex(), -1);
+    }
+    window->pages->setCurrentWidget(window->tabshtSource);
+    choose(window->dbcmboSrcDBType, "Delimited");
+    choose(window->cmbSrcDir, "ORDERS_IN");
+    EXPECT_EQ(window->Session().qry_IMP_SRC().Number("iSrcDirCode"), 71);
+    window->pages->setCurrentWidget(window->TabSheet3);
+    choose(window->dbcmboDestDBType, "Plug-in");
+    choose(window->cmbDestDir, "ARCHIVE");
+    EXPECT_EQ(window->Session().qry_IMP_DEST().Number("iDestDirCode"), 72);
+    vxtest::SaveGrab(window, picture("source_folder_chosen"));
+
+    const double code = window->Session().uc_Config().iMainCode;
+    window->pages->setCurrentWidget(window->tabshtDetails);
+    window->edtName->setFocus();
+    QTest::keyClicks(window->edtName, "Orders");
+    QTest::mouseClick(window->btnSave, Qt::LeftButton);
+    QTest::qWait(0);
+    ASSERT_FALSE(window) << "Save closes the window";
+    EXPECT_EQ(text(QString("select iSrcDirCode from Imp_Src where iMainCode = %1").arg(code)).toDouble(), 71);
+    EXPECT_EQ(text(QString("select iDestDirCode from Imp_Dest where iMainCode = %1").arg(code)).toDouble(), 72);
+
+    QPointer<Tfc_Config> again = openExisting(int(code), 1, mytEdit);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->cmbSrcDir->currentText(), "ORDERS_IN");
+    EXPECT_EQ(again->cmbDestDir->currentText(), "ARCHIVE");
+    prompter.answerNextQuestion(mrNo);
+    again->close();
     QTest::qWait(0);
 }
 

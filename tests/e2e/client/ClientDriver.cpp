@@ -1,0 +1,272 @@
+#include "ClientDriver.h"
+
+#include "WidgetTestSupport.h"
+#include "client/program/VerantixProgram.h"
+#include "client/shell/widgets/fcMain.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace e2eclient {
+
+namespace {
+
+vx::client::Tfc_main *ShownMainWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *main = qobject_cast<vx::client::Tfc_main *>(w); main && main->isVisible() && main->bLoaded)
+            return main;
+    return nullptr;
+}
+
+// Modal windows that a step expects: the watch leaves them alone.
+int expectedModals = 0;
+QTimer *strayWatch = nullptr;
+// After the road: the windows left open are closed without saving, which their questions ask.
+bool closingUp = false;
+
+} // namespace
+
+void WatchForStrayModals(bool on)
+{
+    if (!on) {
+        delete strayWatch;
+        strayWatch = nullptr;
+        return;
+    }
+    if (strayWatch)
+        return;
+    strayWatch = new QTimer;
+    auto seen = std::make_shared<QPointer<QWidget>>();
+    auto polls = std::make_shared<int>(0);
+    QObject::connect(strayWatch, &QTimer::timeout, [seen, polls] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || expectedModals > 0) {
+            *polls = 0;
+            return;
+        }
+        if (closingUp) {
+            for (QAbstractButton *button : w->findChildren<QAbstractButton *>())
+                if (button->isVisible() && button->text().remove(u'&').trimmed() == QLatin1String("No")) {
+                    button->click();
+                    return;
+                }
+        }
+        if (*seen != w) {
+            *seen = w;
+            *polls = 0;
+            return;
+        }
+        // The same unexpected modal window for 10 seconds: nobody is going to answer it.
+        if (++*polls < 20)
+            return;
+        ADD_FAILURE() << "unexpected window \"" << w->windowTitle().toStdString() << "\": "
+                      << WindowText(w).toStdString();
+        vxtest::SaveGrab(w, "unexpected_" + w->windowTitle().replace(' ', '_'));
+        if (auto *dialog = qobject_cast<QDialog *>(w))
+            dialog->reject();
+        else
+            w->close();
+    });
+    strayWatch->start(500);
+}
+
+int RunClientSession(const QStringList &arguments, const QString &user, const QString &password,
+                     const std::function<void(vx::client::Tfc_main *)> &road, const std::function<void()> &beforeLogon)
+{
+    auto logOn = [user, password](QWidget *w) {
+        auto *edUser = w->findChild<QLineEdit *>("edUser");
+        auto *edPassword = w->findChild<QLineEdit *>("edPassword");
+        auto *buttons = w->findChild<QDialogButtonBox *>();
+        if (!edUser || !edPassword || !buttons) {
+            ADD_FAILURE() << "the log-on window has no user, password or buttons";
+            static_cast<QDialog *>(w)->reject();
+            return;
+        }
+        edUser->setText(user);
+        edPassword->setText(password);
+        Picture(w, QStringLiteral("logon"));
+        --expectedModals;
+        buttons->button(QDialogButtonBox::Ok)->click();
+    };
+    if (beforeLogon)
+        beforeLogon();
+    else {
+        ++expectedModals;
+        vxtest::AnswerNextModal(logOn);
+    }
+
+    QPointer<QTimer> poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, road] {
+        vx::client::Tfc_main *main = ShownMainWindow();
+        if (!main)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        // Outside the timer's slot: the road opens modal windows with event loops of their own.
+        QTimer::singleShot(0, main, [main, road] {
+            (void)QTest::qWaitFor([main] { return main->isActiveWindow(); }, 5000);
+            road(main);
+            closingUp = true;
+            if (QPointer<vx::client::Tfc_main> alive = main) {
+                alive->close();
+                if (alive && alive->isVisible()) {
+                    ADD_FAILURE() << "the main window did not close";
+                    qApp->quit();
+                }
+            }
+        });
+    });
+    poll->start(50);
+    closingUp = false;
+    WatchForStrayModals(true);
+    const int exitCode = vx::client::RunVerantix(arguments);
+    WatchForStrayModals(false);
+    delete poll.data();  // still there when the start-up ended before the main window
+    return exitCode;
+}
+
+QWidget *WaitForWindow(const QString &title)
+{
+    QWidget *found = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->windowTitle() == title) {
+                    found = w;
+                    return true;
+                }
+            return false;
+        },
+        30000);
+    if (!found)
+        ADD_FAILURE() << "no window \"" << title.toStdString() << "\"";
+    return found;
+}
+
+void WithModal(const std::function<void()> &open, const std::function<void(QWidget *)> &answer, const QString &title)
+{
+    auto answered = std::make_shared<bool>(false);
+    ++expectedModals;
+    // The modal window that comes after this call (with the title, when one is given; a wait form
+    // in front of it is passed over).
+    QPointer<QWidget> before = QApplication::activeModalWidget();
+    QPointer<QTimer> timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || w == before || !w->isVisible() || (!title.isEmpty() && w->windowTitle() != title))
+            return;
+        timer->stop();
+        timer->deleteLater();
+        // Outside the timer's slot: the answer may open a nested modal window of its own.
+        QTimer::singleShot(0, w, [w, answer, answered] {
+            // From here on a further window is the answer's own to expect.
+            --expectedModals;
+            answer(w);
+            *answered = true;
+        });
+    });
+    timer->start(10);
+    open();
+    if (!QTest::qWaitFor([answered] { return *answered; }, 30000)) {
+        ADD_FAILURE() << "no modal window" << (title.isEmpty() ? std::string() : " \"" + title.toStdString() + "\"")
+                      << " was answered";
+        delete timer.data();
+        --expectedModals;
+    }
+}
+
+QString WindowText(QWidget *window)
+{
+    QStringList texts;
+    for (QLabel *label : window->findChildren<QLabel *>())
+        if (!label->text().isEmpty())
+            texts << label->text();
+    for (QPlainTextEdit *edit : window->findChildren<QPlainTextEdit *>())
+        if (edit->isReadOnly() && !edit->toPlainText().isEmpty())
+            texts << edit->toPlainText();
+    return texts.join(QStringLiteral(" | "));
+}
+
+void ClickButton(QWidget *window, const QString &caption)
+{
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>())
+        if (button->isVisible() && button->text().remove(u'&').trimmed() == caption) {
+            button->click();
+            return;
+        }
+    ADD_FAILURE() << "no button \"" << caption.toStdString() << "\" on \"" << window->windowTitle().toStdString()
+                  << "\": " << WindowText(window).toStdString();
+    if (auto *dialog = qobject_cast<QDialog *>(window))
+        dialog->reject();
+}
+
+void AnswerBox(const std::function<void()> &open, const QString &title, const QString &caption, QString *text,
+               const QString &picture)
+{
+    WithModal(
+        open,
+        [=](QWidget *w) {
+            if (text)
+                *text = WindowText(w);
+            if (!picture.isEmpty())
+                Picture(w, picture);
+            ClickButton(w, caption);
+        },
+        title);
+}
+
+void Choose(QComboBox *box, const QString &text)
+{
+    const int index = box->findText(text);
+    if (index < 0) {
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        ADD_FAILURE() << box->objectName().toStdString() << " has no \"" << text.toStdString() << "\": "
+                      << items.join(", ").toStdString();
+        return;
+    }
+    box->setFocus();
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+    emit box->textActivated(text);
+    QTest::qWait(0);
+}
+
+QWidget *FindTopLevel(const std::function<bool(QWidget *)> &match)
+{
+    QWidget *found = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible() && match(w)) {
+                    found = w;
+                    return true;
+                }
+            return false;
+        },
+        30000);
+    if (!found)
+        ADD_FAILURE() << "the window did not open";
+    return found;
+}
+
+void Picture(QWidget *window, const QString &name)
+{
+    QTest::qWait(50);  // let the window paint its last change
+    vxtest::SaveGrab(window, name);
+}
+
+} // namespace e2eclient
