@@ -4,6 +4,7 @@
 #include "ClientRoadInstallation.h"
 #include "WidgetTestSupport.h"
 #include "client/common/widgets/MyDBGrid.h"
+#include "client/foundation/dmMain.h"
 #include "client/foundation/widgets/MyStringGrid.h"
 #include "client/jobs/widgets/fcJobJnl.h"
 #include "client/jobs/widgets/fcJobPriority.h"
@@ -139,6 +140,19 @@ void NoteStatus(QStringList &seen, const QString &status, QWidget *window, const
     seen << status;
     if (status == QLatin1String("In Progress"))
         Picture(window, picture);
+}
+
+// What the processing server logged for a job, for a failure's message.
+std::string JobLog(Tfc_main *main, const QString &job)
+{
+    vx::SqlStatement q(*main->context().dm->dbMain);
+    q.setSql(QStringLiteral("select sMsg from Sys_Log where iJobCode = :job"));
+    q.setValue(u"job", job.toLongLong());
+    q.exec();
+    QStringList lines;
+    while (q.next())
+        lines << q.value(0).toString();
+    return lines.join(u'\n').toStdString();
 }
 
 // The template, chosen in the template list of the template view and opened with "View".
@@ -318,7 +332,7 @@ QString SubmitAndWatch(Tfc_main *main, ClientRoadInstallation &inst, const QStri
                       kJobSeconds);
                   EXPECT_TRUE(left && !seen.contains(QStringLiteral("Error")))
                       << "job " << job.toStdString() << " did not leave the queue; it showed "
-                      << seen.join(", ").toStdString();
+                      << seen.join(", ").toStdString() << "\n" << JobLog(main, job);
                   Picture(queue, QStringLiteral("06_job_queue_left"));
                   queue->btnClose->click();
               },
@@ -373,8 +387,14 @@ QString SubmitAndWatch(Tfc_main *main, ClientRoadInstallation &inst, const QStri
     return job;
 }
 
-QString ScheduleOnceAndWatch(Tfc_main *main, ClientRoadInstallation &, const QString &templateName)
+QString ScheduleOnceAndWatch(Tfc_main *main, ClientRoadInstallation &inst, const QString &templateName)
 {
+    // The warehouse's customers go, as its owner clears them before a reload: the same rows again
+    // would break the table's key.
+    {
+        auto warehouse = vx::DbConnection::openSqliteFile(inst.warehouseFile());
+        warehouse->exec(QStringLiteral("delete from CUSTOMER"));
+    }
     Tfc_Config *config = OpenForView(main, templateName, QStringLiteral("07_template_ready"));
     if (!config)
         return {};
@@ -461,7 +481,15 @@ QString ScheduleOnceAndWatch(Tfc_main *main, ClientRoadInstallation &, const QSt
                                      },
                                      due + kJobSeconds);
     EXPECT_TRUE(left && !seen.contains(QStringLiteral("Error")))
-        << "job " << job.toStdString() << " did not run; it showed " << seen.join(", ").toStdString();
+        << "job " << job.toStdString() << " did not run; it showed " << seen.join(", ").toStdString() << "\n"
+        << JobLog(main, job);
+
+    auto warehouse = vx::DbConnection::openSqliteFile(inst.warehouseFile());
+    vx::SqlStatement count(*warehouse);
+    count.setSql(QStringLiteral("select count(*) from CUSTOMER"));
+    count.exec();
+    EXPECT_EQ(count.next() ? count.value(0).toString() : QString(), inst.expectedCounts().section(u',', 1, 1))
+        << "rows in CUSTOMER after the scheduled run";
 
     WithModal([&] { Press(main, QStringLiteral("button:Scheduled Jobs/History")); },
               [&](QWidget *w) {

@@ -24,10 +24,11 @@ class ClientRoadInstallation;
 // job code (empty when the job was not submitted). The daemons are left running.
 QString SubmitAndWatch(vx::client::Tfc_main *main, ClientRoadInstallation &inst, const QString &templateName);
 
-// Submits the template again as a scheduled job, "Once", a minute ahead. The schedule view of
+// Empties the warehouse's CUSTOMER table (the same customers again would break its key) and
+// submits the template again as a scheduled job, "Once", a minute ahead. The schedule view of
 // the main window shows it in the "Scheduled Jobs" list, in the schedule grid's cell of its run
 // time and in the "Job Chart"; once it has run it leaves the list, and "Scheduled Job History"
-// lists it as "Completed". The daemons must be running. Answers the job code (empty when the
+// lists it as "Completed" and CUSTOMER holds the written rows again. The daemons must be running. Answers the job code (empty when the
 // job was not submitted). The main window is back in its template view afterwards.
 QString ScheduleOnceAndWatch(vx::client::Tfc_main *main, ClientRoadInstallation &inst, const QString &templateName);
 

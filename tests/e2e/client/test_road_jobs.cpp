@@ -20,6 +20,15 @@ protected:
         inst.installAll();
         ASSERT_FALSE(HasFailure()) << "the installation failed";
         auto repo = vx::DbConnection::openSqliteFile(inst.repositoryFile());
+        // The messages of the rules' error numbers in the installation's validation set, which
+        // the rejected-records views show beside each rejection.
+        const QVariant set = vx::demo::scalar(*repo, QStringLiteral("select min(iErrorSetCode) from Sys_ErrorsSet"));
+        repo->inOwnTransaction([&] {
+            vx::demo::insert(*repo, QStringLiteral("Sys_Errors"),
+                             {{"iErrorSetCode", set}, {"iErrorNum", 1}, {"sErrorMsg", "E-mail address without @"}});
+            vx::demo::insert(*repo, QStringLiteral("Sys_Errors"),
+                             {{"iErrorSetCode", set}, {"iErrorNum", 2}, {"sErrorMsg", "Negative credit limit"}});
+        });
         vx::demo::Warehouse warehouse;
         warehouse.sqliteFile = inst.warehouseFile();
         vx::demo::LoadTemplate(*repo, vx::demo::DemoTemplate(), kMachine, inst.dataFolder(), warehouse);
@@ -55,3 +64,4 @@ TEST_F(RoadJobs, ReadyTemplateSubmittedAndScheduled)
     q.exec();
     EXPECT_TRUE(q.next() && q.value(0).toInt() == 0);
 }
+
