@@ -142,6 +142,19 @@ void NoteStatus(QStringList &seen, const QString &status, QWidget *window, const
         Picture(window, picture);
 }
 
+// The window a command opened, as the class the step expects; otherwise a failure naming what
+// opened instead, and that window closed.
+template <class T>
+T *Opened(QWidget *w, const char *command)
+{
+    auto *window = qobject_cast<T *>(w);
+    if (!window) {
+        ADD_FAILURE() << command << " opened " << w->metaObject()->className();
+        w->close();
+    }
+    return window;
+}
+
 // What the processing server logged for a job, for a failure's message.
 std::string JobLog(Tfc_main *main, const QString &job)
 {
@@ -191,12 +204,9 @@ QString Submit(Tfc_main *main, Tfc_Config *config, const QString &step,
     QPointer<Tfc_Config> window = config;
     WithModal([&] { QTest::mouseClick(config->btnSubmit, Qt::LeftButton); },
               [&](QWidget *w) {
-                  auto *priority = qobject_cast<Tfc_JobPriority *>(w);
-                  if (!priority) {
-                      ADD_FAILURE() << "Submit opened " << w->metaObject()->className();
-                      w->close();
+                  auto *priority = Opened<Tfc_JobPriority>(w, "Submit");
+                  if (!priority)
                       return;
-                  }
                   Choose(priority->cmbJobPrty, QStringLiteral("5"));
                   priority->rbJobType->button(schedule ? 1 : 0)->click();
                   Picture(priority, step + QStringLiteral("_priority"));
@@ -253,12 +263,9 @@ void CheckJobDetails(Tfc_SystemMonitor *details, ClientRoadInstallation &inst)
 
     WithModal([&] { details->miDestRejected->trigger(); },
               [&](QWidget *w) {
-                  auto *rejected = qobject_cast<Tfc_DestRejected *>(w);
-                  if (!rejected) {
-                      ADD_FAILURE() << "\"Rejected \" opened " << w->metaObject()->className();
-                      w->close();
+                  auto *rejected = Opened<Tfc_DestRejected>(w, "\"Rejected \"");
+                  if (!rejected)
                       return;
-                  }
                   Picture(rejected, QStringLiteral("06_destination_rejected"));
                   std::set<qint64> keys;
                   for (int r = 0; r < rejected->grid->model()->rowCount(); ++r)
@@ -299,12 +306,9 @@ QString SubmitAndWatch(Tfc_main *main, ClientRoadInstallation &inst, const QStri
     QStringList seen;
     WithModal([&] { Press(main, QStringLiteral("button:Immediate Jobs/Queue")); },
               [&](QWidget *w) {
-                  auto *queue = qobject_cast<Tfc_JobQue *>(w);
-                  if (!queue) {
-                      ADD_FAILURE() << "\"Queue\" opened " << w->metaObject()->className();
-                      w->close();
+                  auto *queue = Opened<Tfc_JobQue>(w, "\"Queue\"");
+                  if (!queue)
                       return;
-                  }
                   TMyDBGrid *grid = queue->dbgrdSource;
                   const int row = JobRow(grid, job);
                   EXPECT_GE(row, 0) << "the queue does not list job " << job.toStdString();
@@ -341,12 +345,9 @@ QString SubmitAndWatch(Tfc_main *main, ClientRoadInstallation &inst, const QStri
     // Its run in "Job History", its details and its rejected records.
     WithModal([&] { Press(main, QStringLiteral("button:Immediate Jobs/History")); },
               [&](QWidget *w) {
-                  auto *history = qobject_cast<Tfc_JobJnl *>(w);
-                  if (!history) {
-                      ADD_FAILURE() << "\"History\" opened " << w->metaObject()->className();
-                      w->close();
+                  auto *history = Opened<Tfc_JobJnl>(w, "\"History\"");
+                  if (!history)
                       return;
-                  }
                   TMyDBGrid *grid = history->dbgrdSource;
                   const int row = JobRow(grid, job);
                   EXPECT_GE(row, 0) << "Job History does not list job " << job.toStdString();
@@ -356,12 +357,9 @@ QString SubmitAndWatch(Tfc_main *main, ClientRoadInstallation &inst, const QStri
                       Picture(history, QStringLiteral("06_job_history"));
                       WithModal([&] { history->btnSysMonitor->click(); },
                                 [&](QWidget *d) {
-                                    auto *details = qobject_cast<Tfc_SystemMonitor *>(d);
-                                    if (!details) {
-                                        ADD_FAILURE() << "\"View\" opened " << d->metaObject()->className();
-                                        d->close();
+                                    auto *details = Opened<Tfc_SystemMonitor>(d, "\"View\"");
+                                    if (!details)
                                         return;
-                                    }
                                     CheckJobDetails(details, inst);
                                 });
                   }
@@ -493,12 +491,9 @@ QString ScheduleOnceAndWatch(Tfc_main *main, ClientRoadInstallation &inst, const
 
     WithModal([&] { Press(main, QStringLiteral("button:Scheduled Jobs/History")); },
               [&](QWidget *w) {
-                  auto *history = qobject_cast<Tfc_SchJobJnl *>(w);
-                  if (!history) {
-                      ADD_FAILURE() << "\"History\" opened " << w->metaObject()->className();
-                      w->close();
+                  auto *history = Opened<Tfc_SchJobJnl>(w, "\"History\"");
+                  if (!history)
                       return;
-                  }
                   TMyDBGrid *grid = history->dbgrdSource;
                   const int r = JobRow(grid, job);
                   EXPECT_GE(r, 0) << "Scheduled Job History does not list job " << job.toStdString();
