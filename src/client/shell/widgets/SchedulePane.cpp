@@ -410,12 +410,29 @@ void TSchedulePane::RebuildSchedule()
     // The labels' font may be wider here than the one the time column was measured for.
     const int timeWidth = qMax(int(Tuc_Scheduler::kTimeColumnWidth),
                                QFontMetrics(schedule_->Look().FixedFont.Font).horizontalAdvance(QStringLiteral("12:30 pm")) + 10);
-    scheduler_->SetHeaderSizes(calendar_->SelectionStart(), calendar_->SelectionEnd(), schedule_->width(),
-                               style()->pixelMetric(QStyle::PM_ScrollBarExtent), timeWidth);
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    scheduler_->SetHeaderSizes(calendar_->SelectionStart(), calendar_->SelectionEnd(), schedule_->width(), scrollBar,
+                               timeWidth);
+    fitDayCaptions(timeWidth, scrollBar);
     try {
         reloadSchedule();
     } catch (...) {
     }
+}
+
+void TSchedulePane::fitDayCaptions(int timeWidth, int scrollBar)
+{
+    if (scheduler_->DayColumns() < 1)
+        return;
+    // The first selection's three day columns show their "dd/mm/yyyy" captions whole: the grid's
+    // side grows to that width (once; its resize builds the columns again, wide enough).
+    constexpr int days = 3;
+    const QFont font = schedule_->CellProperties(TGridCellKind::Header, 1, -1, false).Font.Font;
+    const int caption = QFontMetrics(font).horizontalAdvance(QStringLiteral("00/00/0000")) + 12;
+    QWidget *side = schedule_->parentWidget();
+    const int needed = timeWidth + days * (caption + 1) + scrollBar + 5 + (side->width() - schedule_->width());
+    if (side->minimumWidth() < needed)
+        side->setMinimumWidth(needed);
 }
 
 void TSchedulePane::reloadSchedule()

@@ -146,6 +146,8 @@ private:
     void buildMenu();
     void openWindow(const QString &className, const QVariantMap &handOver, const QString &caption = QString());
     void reloadSchedule();
+    // The grid's side wide enough for whole day captions of the first selection.
+    void fitDayCaptions(int timeWidth, int scrollBar);
     void askBoldDays(int year, int month);
     void setChartZoom(int position);
     // Stops the refresh timer while a command runs; restarts it when the view is shown.

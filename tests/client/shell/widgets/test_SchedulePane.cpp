@@ -128,6 +128,22 @@ TEST_P(SchedulePaneTest, ScheduleViewShowsGridListAndChart)
     EXPECT_FALSE(pane->RefreshTimer().isActive());
 }
 
+TEST_P(SchedulePaneTest, DayColumnsShowTheirDatesWholeInANarrowView)
+{
+    pane->resize(900, 600);
+    pane->ShowView();
+    QTest::qWait(50);  // the grid's side grows and its resize builds the columns again
+    TMyStringGrid *grid = pane->ScheduleGrid();
+    ASSERT_EQ(grid->Model().Columns().Count(), 4);
+    for (int c = 1; c <= 3; ++c) {
+        const QFont font = grid->CellProperties(TGridCellKind::Header, c, -1, false).Font.Font;
+        const QString caption = grid->Model().Columns().GetColumn(c)->Caption();
+        EXPECT_EQ(caption, QDate::currentDate().addDays(c - 1).toString("dd/MM/yyyy"));
+        EXPECT_GE(grid->columnWidth(c), QFontMetrics(font).horizontalAdvance(caption)) << "column " << c;
+    }
+    vxtest::SaveGrab(pane.get(), "schedule_view_narrow_" + backend());
+}
+
 TEST_P(SchedulePaneTest, DroppedReadyTemplateOnAFutureCellOpensItsEditor)
 {
     pane->ShowView();
