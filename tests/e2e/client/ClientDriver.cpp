@@ -82,13 +82,14 @@ void WatchForStrayModals(bool on)
     strayWatch->start(500);
 }
 
-int RunClientSession(const QStringList &arguments, const QString &user, const QString &password,
-                     const std::function<void(vx::client::Tfc_main *)> &road, const std::function<void()> &beforeLogon)
+void AnswerLogOn(const QString &user, const QString &password)
 {
-    auto logOn = [user, password](QWidget *w) {
+    ++expectedModals;
+    vxtest::AnswerNextModal([user, password](QWidget *w) {
         auto *edUser = w->findChild<QLineEdit *>("edUser");
         auto *edPassword = w->findChild<QLineEdit *>("edPassword");
         auto *buttons = w->findChild<QDialogButtonBox *>();
+        --expectedModals;
         if (!edUser || !edPassword || !buttons) {
             ADD_FAILURE() << "the log-on window has no user, password or buttons";
             static_cast<QDialog *>(w)->reject();
@@ -97,15 +98,17 @@ int RunClientSession(const QStringList &arguments, const QString &user, const QS
         edUser->setText(user);
         edPassword->setText(password);
         Picture(w, QStringLiteral("logon"));
-        --expectedModals;
         buttons->button(QDialogButtonBox::Ok)->click();
-    };
+    });
+}
+
+int RunClientSession(const QStringList &arguments, const QString &user, const QString &password,
+                     const std::function<void(vx::client::Tfc_main *)> &road, const std::function<void()> &beforeLogon)
+{
     if (beforeLogon)
         beforeLogon();
-    else {
-        ++expectedModals;
-        vxtest::AnswerNextModal(logOn);
-    }
+    else
+        AnswerLogOn(user, password);
 
     QPointer<QTimer> poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, [poll, road] {
