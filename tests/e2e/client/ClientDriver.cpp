@@ -1,6 +1,7 @@
 #include "ClientDriver.h"
 
 #include "WidgetTestSupport.h"
+#include "client/common/widgets/fcBoxFrame.h"
 #include "client/program/VerantixProgram.h"
 #include "client/shell/widgets/fcMain.h"
 
@@ -158,6 +159,14 @@ QWidget *WaitForWindow(const QString &title)
     return found;
 }
 
+QString Caption(QWidget *window)
+{
+    // The suite's boxes move their caption into their title panel and clear the window's own.
+    if (auto *box = qobject_cast<vx::client::TBoxFrame *>(window); box && box->pnlTop && box->windowTitle().isEmpty())
+        return box->pnlTop->text().trimmed();
+    return window->windowTitle();
+}
+
 void WithModal(const std::function<void()> &open, const std::function<void(QWidget *)> &answer, const QString &title)
 {
     auto answered = std::make_shared<bool>(false);
@@ -168,7 +177,7 @@ void WithModal(const std::function<void()> &open, const std::function<void(QWidg
     QPointer<QTimer> timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, timer, [=] {
         QWidget *w = QApplication::activeModalWidget();
-        if (!w || w == before || !w->isVisible() || (!title.isEmpty() && w->windowTitle() != title))
+        if (!w || w == before || !w->isVisible() || (!title.isEmpty() && Caption(w) != title))
             return;
         timer->stop();
         timer->deleteLater();

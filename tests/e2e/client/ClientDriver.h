@@ -30,6 +30,9 @@ void AnswerLogOn(const QString &user, const QString &password);
 // (and a test failure) when none comes within a generous wait.
 QWidget *WaitForWindow(const QString &title);
 
+// The caption a window shows: its title, or for the suite's boxes the text of their title panel.
+QString Caption(QWidget *window);
+
 // Makes `answer` run on the next modal window (with this title, when one is given) and then runs
 // `open`, which opens it; returns when both have run. The answer must close the window.
 void WithModal(const std::function<void()> &open, const std::function<void(QWidget *)> &answer,

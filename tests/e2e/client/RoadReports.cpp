@@ -11,6 +11,8 @@
 #include "client/shell/widgets/fcMain.h"
 #include "platform/vxDesktop.h"
 
+#include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -54,10 +56,17 @@ void TypeFileName(QWidget *w, const QString &fileName, const QString &picture)
     ASSERT_TRUE(dialog) << "expected a file dialog, got " << w->metaObject()->className();
     auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     ASSERT_TRUE(name) << "the file dialog has no name box";
+    auto *buttons = dialog->findChild<QDialogButtonBox *>();
+    ASSERT_TRUE(buttons) << "the file dialog has no buttons";
+    QPushButton *accept = nullptr;
+    for (QAbstractButton *b : buttons->buttons())
+        if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole)
+            accept = qobject_cast<QPushButton *>(b);
+    ASSERT_TRUE(accept) << "the file dialog has no Save or Open button";
     name->setFocus();
     name->setText(fileName);
     Picture(dialog, picture);
-    QTest::keyClick(name, Qt::Key_Return);
+    accept->click();
 }
 
 bool ClickRowShowing(QTableView *grid, const QString &text)
@@ -162,8 +171,13 @@ void PrintJobReports(Tfc_main *main, ClientRoadInstallation &inst, const QString
     EXPECT_TRUE(summary.contains(QStringLiteral("Job Summary: ") + templateName)) << summary.toStdString();
     EXPECT_TRUE(summary.contains(QLatin1String("Status: Completed"))) << summary.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("Read: %1 ").arg(read))) << summary.toStdString();
-    EXPECT_TRUE(summary.contains(QStringLiteral("Rejected: %1 ").arg(rejected))) << summary.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("Inserted: %1").arg(written))) << summary.toStdString();
+    // The rules reject at the destination: its table's row holds the rejected rows.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\t%1\\t0\\t0\\t%2$").arg(written, rejected),
+                                   QRegularExpression::MultilineOption)
+                    .match(summary)
+                    .hasMatch())
+        << summary.toStdString();
     const QRegularExpressionMatch placeholder = QRegularExpression(QStringLiteral("#[A-Za-z_]")).match(summary);
     EXPECT_FALSE(placeholder.hasMatch()) << "a placeholder is left: " << summary.toStdString();
 }

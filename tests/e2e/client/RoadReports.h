@@ -24,7 +24,8 @@ bool ClickRowShowing(QTableView *grid, const QString &text);
 // a test failure, when the list does not show it.
 bool SelectTemplate(vx::client::Tfc_main *main, const QString &templateName);
 
-// Answers a file dialog as the person does: the full name typed into its name box, then Enter.
+// Answers a file dialog as the person does: the full name typed into its name box, then Save (or
+// Open).
 void TypeFileName(QWidget *fileDialog, const QString &fileName, const QString &picture);
 
 // The newest completed run of the template: Job History (from the list's pop-up menu) stands on
