@@ -1,6 +1,7 @@
 #include "ClientDriver.h"
 
 #include "WidgetTestSupport.h"
+#include "client/common/widgets/fcBoxFrame.h"
 #include "client/program/VerantixProgram.h"
 #include "client/shell/widgets/fcMain.h"
 
@@ -82,13 +83,14 @@ void WatchForStrayModals(bool on)
     strayWatch->start(500);
 }
 
-int RunClientSession(const QStringList &arguments, const QString &user, const QString &password,
-                     const std::function<void(vx::client::Tfc_main *)> &road, const std::function<void()> &beforeLogon)
+void AnswerLogOn(const QString &user, const QString &password)
 {
-    auto logOn = [user, password](QWidget *w) {
+    ++expectedModals;
+    vxtest::AnswerNextModal([user, password](QWidget *w) {
         auto *edUser = w->findChild<QLineEdit *>("edUser");
         auto *edPassword = w->findChild<QLineEdit *>("edPassword");
         auto *buttons = w->findChild<QDialogButtonBox *>();
+        --expectedModals;
         if (!edUser || !edPassword || !buttons) {
             ADD_FAILURE() << "the log-on window has no user, password or buttons";
             static_cast<QDialog *>(w)->reject();
@@ -97,15 +99,17 @@ int RunClientSession(const QStringList &arguments, const QString &user, const QS
         edUser->setText(user);
         edPassword->setText(password);
         Picture(w, QStringLiteral("logon"));
-        --expectedModals;
         buttons->button(QDialogButtonBox::Ok)->click();
-    };
+    });
+}
+
+int RunClientSession(const QStringList &arguments, const QString &user, const QString &password,
+                     const std::function<void(vx::client::Tfc_main *)> &road, const std::function<void()> &beforeLogon)
+{
     if (beforeLogon)
         beforeLogon();
-    else {
-        ++expectedModals;
-        vxtest::AnswerNextModal(logOn);
-    }
+    else
+        AnswerLogOn(user, password);
 
     QPointer<QTimer> poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, [poll, road] {
@@ -155,6 +159,14 @@ QWidget *WaitForWindow(const QString &title)
     return found;
 }
 
+QString Caption(QWidget *window)
+{
+    // The suite's boxes move their caption into their title panel and clear the window's own.
+    if (auto *box = qobject_cast<vx::client::TBoxFrame *>(window); box && box->pnlTop && box->windowTitle().isEmpty())
+        return box->pnlTop->text().trimmed();
+    return window->windowTitle();
+}
+
 void WithModal(const std::function<void()> &open, const std::function<void(QWidget *)> &answer, const QString &title)
 {
     auto answered = std::make_shared<bool>(false);
@@ -165,7 +177,7 @@ void WithModal(const std::function<void()> &open, const std::function<void(QWidg
     QPointer<QTimer> timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, timer, [=] {
         QWidget *w = QApplication::activeModalWidget();
-        if (!w || w == before || !w->isVisible() || (!title.isEmpty() && w->windowTitle() != title))
+        if (!w || w == before || !w->isVisible() || (!title.isEmpty() && Caption(w) != title))
             return;
         timer->stop();
         timer->deleteLater();

@@ -17,14 +17,21 @@ namespace e2eclient {
 
 // Runs the client with `arguments`; the log-on window gets user and password, `beforeLogon`
 // (when given) answers the windows that come before it, and `road` runs on the main window.
-// The result is the program's exit code.
+// A `beforeLogon` arms its answers before the program starts and, once they have run, the
+// log-on's with AnswerLogOn. The result is the program's exit code.
 int RunClientSession(const QStringList &arguments, const QString &user, const QString &password,
                      const std::function<void(vx::client::Tfc_main *)> &road,
                      const std::function<void()> &beforeLogon = {});
 
+// Makes the next modal window (the log-on window) take user and password and press OK.
+void AnswerLogOn(const QString &user, const QString &password);
+
 // Waits (running events) until a visible window with this title is active or modal; nullptr
 // (and a test failure) when none comes within a generous wait.
 QWidget *WaitForWindow(const QString &title);
+
+// The caption a window shows: its title, or for the suite's boxes the text of their title panel.
+QString Caption(QWidget *window);
 
 // Makes `answer` run on the next modal window (with this title, when one is given) and then runs
 // `open`, which opens it; returns when both have run. The answer must close the window.

@@ -147,6 +147,19 @@ void ClientRoadInstallation::registerCountryNames()
     });
 }
 
+void ClientRoadInstallation::installRepositoryB()
+{
+    run(QStringLiteral(VX_BUILD_DIR "/bin/Install"),
+        {QStringLiteral("--medium"), path(QStringLiteral("medium")), QStringLiteral("--secrets"),
+         path(QStringLiteral("secrets")), QStringLiteral("--db-type"), QStringLiteral("6"), QStringLiteral("--db-name"),
+         repositoryFileB(), QStringLiteral("--sec-db-type"), QStringLiteral("6"), QStringLiteral("--sec-db-name"),
+         securityFileB(), QStringLiteral("--app-path"), serverFolder(), QStringLiteral("--create-repository")});
+    ASSERT_TRUE(QFile::exists(repositoryFileB()) && QFile::exists(securityFileB())) << "repository B was not created";
+    // Creating a repository points this machine's client at it: the client's settings are
+    // rewritten for A, as an administrator does after creating a repository for elsewhere.
+    install({QStringLiteral("--configure"), QStringLiteral("client")}, clientFolder());
+}
+
 void ClientRoadInstallation::startDaemons()
 {
     for (auto *daemon : {&svc_, &mgr_}) {

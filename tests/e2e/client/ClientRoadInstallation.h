@@ -26,6 +26,10 @@ public:
     // does not import them through the translation table window yet).
     void registerCountryNames();
 
+    // Repository B: a second SQLite repository with a security database of its own, created by
+    // the installer as A was (same administrator password). The installed programs stay on A.
+    void installRepositoryB();
+
     // VerantixSvc and VerantixMgr from the installed server folder.
     void startDaemons();
     void stopDaemons();
@@ -36,6 +40,8 @@ public:
     QString dataFolder() const { return dir_.path() + QStringLiteral("/data"); }
     QString repositoryFile() const { return dir_.path() + QStringLiteral("/repository.db"); }
     QString securityFile() const { return dir_.path() + QStringLiteral("/security.db"); }
+    QString repositoryFileB() const { return dir_.path() + QStringLiteral("/repository_b.db"); }
+    QString securityFileB() const { return dir_.path() + QStringLiteral("/security_b.db"); }
     QString warehouseFile() const { return dir_.path() + QStringLiteral("/warehouse.db"); }
     QString path(const QString &name) const { return dir_.file(name); }
     QString adminPassword() const { return adminPassword_; }
