@@ -78,14 +78,17 @@ TextColumn::Type typeFromSchema(const QString &word)
     return TextColumn::Text;
 }
 
-const char *sqlType(TextColumn::Type t)
+// A text column is declared with its width (Schema.ini's, else 255, the width the text driver
+// gives an untyped column), so that whoever reads the table's column types sees a string of that
+// width rather than a memo.
+QString sqlType(const TextColumn &c)
 {
-    switch (t) {
-    case TextColumn::Integer: return "INTEGER";
-    case TextColumn::Float: return "REAL";
-    case TextColumn::DateTime: return "DATETIME";
-    case TextColumn::Bit: return "INTEGER";
-    default: return "TEXT";
+    switch (c.type) {
+    case TextColumn::Integer: return QStringLiteral("INTEGER");
+    case TextColumn::Float: return QStringLiteral("REAL");
+    case TextColumn::DateTime: return QStringLiteral("DATETIME");
+    case TextColumn::Bit: return QStringLiteral("INTEGER");
+    default: return QStringLiteral("VARCHAR(%1)").arg(c.width > 0 ? c.width : 255);
     }
 }
 
@@ -152,7 +155,7 @@ public:
         columns_ = uniqueColumnNames(std::move(columns));
         QStringList defs;
         for (const TextColumn &c : columns_)
-            defs << quoteIdent(c.name) + ' ' + sqlType(c.type);
+            defs << quoteIdent(c.name) + ' ' + sqlType(c);
         run("create table " + quoteIdent(table_) + " (" + defs.join(", ") + ")");
         prepareInsert();
     }
@@ -166,7 +169,7 @@ public:
             for (const TextColumn &o : columns_)
                 if (o.name.compare(c.name, Qt::CaseInsensitive) == 0)
                     c.name += "_" + QString::number(columns_.size() + 1);
-            run("alter table " + quoteIdent(table_) + " add column " + quoteIdent(c.name) + " TEXT");
+            run("alter table " + quoteIdent(table_) + " add column " + quoteIdent(c.name) + ' ' + sqlType(c));
             columns_ << c;
         }
         prepareInsert();
@@ -404,12 +407,15 @@ private:
     {
         fields_.emplace_back(fieldStart_, arena_.size() - fieldStart_);
         fieldStart_ = arena_.size();
+        recordQuoted_ = recordQuoted_ || quotedField_;
         quotedField_ = false;
     }
 
     void endRecord(RecordSink &w)
     {
-        const bool blank = fields_.size() == 1 && fields_[0].second == 0;
+        // Only an empty line is skipped: a line holding "" is a record with one empty field.
+        const bool blank = fields_.size() == 1 && fields_[0].second == 0 && !recordQuoted_;
+        recordQuoted_ = false;
         if (!blank) {
             sawRecord_ = true;
             if (headerPending_) {
@@ -458,7 +464,8 @@ private:
     std::string arena_;
     std::vector<std::pair<size_t, size_t>> fields_;
     size_t fieldStart_ = 0;
-    bool inQuotes_ = false, afterQuote_ = false, quotedField_ = false, skipLF_ = false, firstChunk_ = true;
+    bool inQuotes_ = false, afterQuote_ = false, quotedField_ = false, recordQuoted_ = false, skipLF_ = false,
+         firstChunk_ = true;
     bool headerPending_;
     bool done_ = false;
     bool sawRecord_ = false;

@@ -137,6 +137,27 @@ TEST(TextDriver, ReadOnlyReloadsChangedFilesAndStaysInItsFolder)
     EXPECT_THROW(TextFolderSource(dir.file("none"), TextFileFormat{}), EVxError);
 }
 
+// Only an empty line is passed over: a line holding "" is a record of one empty field, which a
+// one-column file must not lose, whether the file is loaded or streamed.
+TEST(TextDriver, ALineHoldingAnEmptyQuotedFieldIsARecord)
+{
+    vxtest::TempDir dir;
+    dir.write("one.csv", "name\nA\n\"\"\n\nB\r\n\"\"");
+    TextFolderSource src(dir.path(), TextFileFormat{});
+    const Rows expected{{"A"}, {""}, {"B"}, {""}};
+    Rows python = vxtest::PythonCsvRows(dir.file("one.csv"));
+    python.removeFirst();
+    python.removeAll(QStringList());  // Python's reader gives an empty line as an empty row
+    EXPECT_EQ(python, expected);
+    EXPECT_EQ(bridgeRows(src, "select * from [one.csv]"), expected);
+    auto stream = src.openStream("select name from [one.csv]");
+    ASSERT_TRUE(stream);
+    Rows streamed;
+    while (stream->next())
+        streamed << QStringList{stream->value(0).toString()};
+    EXPECT_EQ(streamed, expected);
+}
+
 // A file the statement names that the folder lacks, or that holds no record where its columns
 // come from it, fails with a text naming the file (not as an unknown table or column).
 TEST(TextDriver, MissingAndEmptyFilesAreNamed)

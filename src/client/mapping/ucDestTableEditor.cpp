@@ -362,8 +362,13 @@ TDestMethodRules TDestTableEditor::MethodChosen(const QString &method)
             PutRowValue(row, QStringLiteral("sKey3"), QStringLiteral("BucketName"));
         }
     }
-    if (!Editing())
-        return rules;
+    if (!Editing()) {
+        // The person's choice changes the row as any data-aware list does: a row that is only
+        // browsed (the detail table's script posts it) goes into editing, so the choice is saved.
+        if (row.Text(QStringLiteral("sMethod")) == method)
+            return rules;
+        row.Edit();
+    }
     PutRowValue(row, QStringLiteral("sMethod"), method);
     if (rules.purgeLocked)
         PutRowValue(row, QStringLiteral("sPurge"), QStringLiteral("No"));

@@ -286,6 +286,20 @@ TEST_P(DestTablesTest, ADuplicateTableNameInOtherCaseAsks)
     EXPECT_TRUE(prompter.scriptDone());
 }
 
+// The detail table's script posts the row; a method chosen afterwards is still the row's.
+TEST_P(DestTablesTest, AMethodChosenOnAPostedRowIsWritten)
+{
+    TDestTableEditor editor(*window, &repo());
+    editor.Show(false);
+    tables().Edit();
+    SetField(tables(), "sMethod", "Copy");
+    tables().Post();
+    EXPECT_FALSE(editor.MethodChosen("Insert").detailTable);
+    EXPECT_TRUE(editor.Editing());
+    EXPECT_EQ(tables().Text("sMethod"), "Insert");
+    EXPECT_EQ(tables().Text("sLog"), "Yes");
+}
+
 TEST_P(DestTablesTest, MethodsFileTypesDuplicatesAndSaving)
 {
     TDestTableEditor editor(*window, &repo());

@@ -1,11 +1,12 @@
-// Source columns generated from a real result (SQLite and PostgreSQL) and from the inbound test
-// plug-in, written on an edit buffer: types, lengths and test values, kept virtual columns
-// renumbered without gaps, and a generation that cannot be written whole changing nothing.
+// Source columns generated from a real result (SQLite, PostgreSQL, a delimited file) and from the
+// inbound test plug-in, written on an edit buffer: types, lengths and test values, kept virtual
+// columns renumbered without gaps, and a generation that cannot be written whole changing nothing.
 #include "DbTestBackends.h"
 #include "TemplateStoreTestSetup.h"
 #include "client/common/ucQueryDataSet.h"
 #include "client/templates/ucSourceColumnsGenerator.h"
 #include "common/DLLInterface.h"
+#include "common/vxTextDriver.h"
 #include "platform/vxError.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,35 @@ TEST_P(SourceColumnsResultTest, TypesLengthsAndTestValuesFollowTheResult)
 
 INSTANTIATE_TEST_SUITE_P(Backends, SourceColumnsResultTest, testing::Values(Backend::Sqlite, Backend::Postgres),
                          vxtest::BackendName);
+
+// A delimited file's columns as the text driver reports them: an untyped column is a string of
+// the driver's width 255, a column Schema.ini types keeps its type and width.
+TEST(SourceColumnsFromFile, UntypedColumnsAreStringsOfTheDriversWidth)
+{
+    vxtest::TempDir dir;
+    dir.write("customers.csv", "CUST_ID,NAME,BORN\n1,Bob,1990-01-02\n");
+    dir.write("typed.csv", "CUST_ID,NAME\n1,Bob\n");
+    dir.write("Schema.ini", "[typed.csv]\nColNameHeader=True\nCol1=CUST_ID Integer\nCol2=NAME Char Width 30\n");
+    TextFolderSource folder(dir.path(), TextFileFormat{});
+    struct Case {
+        const char *sql;
+        QStringList columns;  // name type length
+    };
+    const Case cases[] = {
+        {"select * from [customers.csv]", {"CUST_ID STRING 255", "NAME STRING 255", "BORN STRING 255"}},
+        {"select * from [typed.csv]", {"CUST_ID INTEGER 10", "NAME STRING 30"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        TQueryDataSet result(folder.connection());
+        result.SetSQL(folder.prepare(c.sql));
+        result.Open();
+        QStringList columns;
+        for (const TGeneratedColumn &g : TSourceColumnsGenerator::FromResult(result, "Delimited", "dd/mm/yyyy", "hh:nn:ss"))
+            columns << QString("%1 %2 %3").arg(g.name, g.type).arg(g.len);
+        EXPECT_EQ(columns, c.columns);
+    }
+}
 
 class SourceColumnsWriteTest : public testing::Test {
 protected:

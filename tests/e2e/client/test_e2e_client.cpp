@@ -4,6 +4,7 @@
 // window on the road leaves a picture in the test-output folder.
 #include "ClientDriver.h"
 #include "ClientRoadInstallation.h"
+#include "RoadTemplate.h"
 #include "WidgetTestSupport.h"
 #include "client/foundation/widgets/ClientApplication.h"
 #include "client/common/widgets/ClientControls.h"
@@ -85,75 +86,14 @@ TEST_F(ClientRoad, SQLiteRepository)
                       folders->close();
                   });
 
-        // 3. A new template reading the customer file from the data folder.
-        QTest::mouseClick(main->templateListPane()->pnlNewTemplate, Qt::LeftButton);
-        auto *config = WaitForTopLevel<Tfc_Config>();
-        ASSERT_TRUE(config);
-        Picture(config, QStringLiteral("03_new_template"));
-        QTest::keyClicks(config->edtName, QStringLiteral("E2E customers"));
-        config->PageControl->setCurrentIndex(1);
-        Choose(config->dbcmboSrcDBType, QStringLiteral("Delimited"));
-        Choose(config->cmbSrcDir, QStringLiteral("CUSTOMER_DATA"));
-        config->cbHasHdr->setChecked(true);
-        Picture(config, QStringLiteral("03_source_delimited"));
-
-        // 4. The destination: a new warehouse file reached through "OLE DB", tested.
-        config->PageControl->setCurrentIndex(2);
-        Choose(config->dbcmboDestDBType, QStringLiteral("OLE DB"));
-        config->edtDestConnStr->setFocus();
-        QTest::keyClicks(config->edtDestConnStr, "Provider=QSQLITE;Data Source=" + inst.warehouseFile());
-        Picture(config, QStringLiteral("04_destination"));
-        EXPECT_TRUE(config->TestConnection(false));
-        config->PageControl->setCurrentIndex(3);
-        Picture(config, QStringLiteral("04_data_mapping"));
-        WithModal([&] { QTest::mouseClick(config->btnSeqNew, Qt::LeftButton); },
-                  [&](QWidget *w) {
-                      auto *sequence = qobject_cast<vx::client::Tfc_Cfg *>(w);
-                      ASSERT_TRUE(sequence);
-                      QTest::keyClicks(sequence->edtName, QStringLiteral("Customers"));
-                      Picture(sequence, QStringLiteral("03_sequence_editor"));
-                      // The source query in the SQL editor, its rows in the Source SQL window.
-                      WithModal([&] { sequence->btnSqlStatement->click(); },
-                                [&](QWidget *m) {
-                                    auto *memo = qobject_cast<vx::client::Tfc_MemoEdit *>(m);
-                                    ASSERT_TRUE(memo) << m->metaObject()->className();
-                                    memo->txtEditor->SetText(QStringLiteral("select * from [customers.csv]"));
-                                    Picture(memo, QStringLiteral("03_sql_editor"));
-                                    WithModal([&] { memo->btnValidate->click(); },
-                                              [&](QWidget *rows) {
-                                                  Picture(rows, QStringLiteral("03_source_sql_window"));
-                                                  // The customer file's rows, first row first.
-                                                  auto *grid = rows->findChild<QTableView *>();
-                                                  ASSERT_TRUE(grid);
-                                                  EXPECT_GT(grid->model()->rowCount(), 0);
-                                                  EXPECT_EQ(grid->model()->index(0, 0).data().toString(), "1");
-                                                  EXPECT_EQ(grid->model()->index(0, 1).data().toString(), "Bob");
-                                                  rows->close();
-                                              },
-                                              QStringLiteral("Data Source SQL"));
-                                    memo->btnSave->click();
-                                });
-                      Picture(sequence, QStringLiteral("03_sequence_with_query"));
-                      Choose(sequence->cmbKey1, QStringLiteral("CUST_ID"));
-                      sequence->btnSave->click();
-                      Picture(sequence, QStringLiteral("03_sequence_saved"));
-                      if (sequence->isVisible())
-                          sequence->close();
-                  });
-        Picture(config, QStringLiteral("03_source_columns"));
-
-        // 5. Save: the window closes and the main window lists the template.
-        QPointer<Tfc_Config> window = config;
-        QTest::mouseClick(config->btnSave, Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !window; }, 10000)) << "Save did not close the template window";
-        (void)QTest::qWaitFor([&] { return main->isActiveWindow(); }, 5000);
-        Picture(main, QStringLiteral("05_template_listed"));
+        // 3 to 5. The demo's customer template built, finalised and filed in a folder.
+        BuildCustomerTemplate(main, inst, kTemplateName);
     });
     EXPECT_TRUE(reached) << "the main window was not reached";
     EXPECT_EQ(exitCode, 0);
 
-    // What the windows stored: the template with its delimited source on the data folder, its
-    // sequence reading the customer file and the seven generated source columns.
+    // What the windows stored for steps 3 to 5.
+    ExpectCustomerTemplateStored(inst, kTemplateName);
     auto repo = vx::DbConnection::openSqliteFile(inst.repositoryFile());
     const auto value = [&](const QString &sql) {
         vx::SqlStatement q(*repo);
@@ -161,17 +101,6 @@ TEST_F(ClientRoad, SQLiteRepository)
         q.exec();
         return q.next() ? q.value(0).toString() : QStringLiteral("(no row)");
     };
-    const QString main = value("select iMainCode from IMP_MAIN where sName = 'E2E customers'");
-    EXPECT_EQ(value("select sStatus from IMP_MAIN where iMainCode = " + main), "Edit");
-    EXPECT_EQ(value("select sDBType from IMP_SRC where iMainCode = " + main), "Delimited");
-    EXPECT_EQ(value("select d.sDirName from IMP_SRC s join Sys_Dir d on d.iDirCode = s.iSrcDirCode where s.iMainCode = "
-                    + main),
-              "CUSTOMER_DATA");
-    EXPECT_EQ(value("select sSrcFieldHdr from IMP_SRC where iMainCode = " + main), "Yes");
-    EXPECT_EQ(value("select sDBType from IMP_DEST where iMainCode = " + main), "OLE DB");
-    EXPECT_EQ(value("select sSrcSqlQry from IMP_CFG where iMainCode = " + main), "select * from [customers.csv]");
-    EXPECT_EQ(value("select sSrcKey1 from IMP_CFG where iMainCode = " + main), "CUST_ID");
-    EXPECT_EQ(value("select count(*) from IMP_SRC_FLD where iMainCode = " + main), "7");
     EXPECT_EQ(value("select sPath || '|' || sClientPath || '|' || sProcSvr from Sys_Dir where sDirName = 'CUSTOMER_DATA'"),
               inst.dataFolder() + "|" + inst.dataFolder() + "|" + kMachine);
     // 10. After closing, no template stays locked.
