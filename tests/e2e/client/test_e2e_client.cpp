@@ -4,6 +4,7 @@
 // window on the road leaves a picture in the test-output folder.
 #include "ClientDriver.h"
 #include "ClientRoadInstallation.h"
+#include "RoadReferenceData.h"
 #include "WidgetTestSupport.h"
 #include "client/foundation/widgets/ClientApplication.h"
 #include "client/common/widgets/ClientControls.h"
@@ -39,21 +40,29 @@ using vx::client::Tfc_main;
 
 namespace {
 
-class ClientRoad : public testing::Test {
+// The road runs once with repository A (and its security database) on SQLite and once on the
+// PostgreSQL test server; ctest runs the two as e2e_client and e2e_client_pg.
+class ClientRoad : public testing::TestWithParam<RepositoryKind> {
 protected:
     void SetUp() override
     {
+        SetPicturePrefix(GetParam() == RepositoryKind::PostgreSQL ? QStringLiteral("pg_") : QString());
         inst.installAll();
         ASSERT_FALSE(HasFailure()) << "the installation failed";
     }
-    ClientRoadInstallation inst;
+    ClientRoadInstallation inst{GetParam()};
 };
 
 } // namespace
 
-TEST_F(ClientRoad, SQLiteRepository)
+INSTANTIATE_TEST_SUITE_P(Repository, ClientRoad,
+                         testing::Values(RepositoryKind::SQLite, RepositoryKind::PostgreSQL),
+                         [](const testing::TestParamInfo<RepositoryKind> &info) {
+                             return info.param == RepositoryKind::SQLite ? "SQLite" : "PostgreSQL";
+                         });
+
+TEST_P(ClientRoad, Road)
 {
-    inst.registerCountryNames();
     inst.startDaemons();
     bool reached = false;
     const int exitCode = RunClientSession({}, kAdmin, inst.adminPassword(), [&](Tfc_main *main) {
@@ -84,6 +93,8 @@ TEST_F(ClientRoad, SQLiteRepository)
                       Picture(folders, QStringLiteral("02_file_folders"));
                       folders->close();
                   });
+        // 2. The demo's country names imported from a CSV file into a new translation table.
+        ImportCountryNames(main, inst);
 
         // 3. A new template reading the customer file from the data folder.
         QTest::mouseClick(main->templateListPane()->pnlNewTemplate, Qt::LeftButton);
@@ -154,7 +165,7 @@ TEST_F(ClientRoad, SQLiteRepository)
 
     // What the windows stored: the template with its delimited source on the data folder, its
     // sequence reading the customer file and the seven generated source columns.
-    auto repo = vx::DbConnection::openSqliteFile(inst.repositoryFile());
+    auto repo = inst.openRepository();
     const auto value = [&](const QString &sql) {
         vx::SqlStatement q(*repo);
         q.setSql(sql);
