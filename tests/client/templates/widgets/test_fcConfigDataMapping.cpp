@@ -312,14 +312,15 @@ TEST_P(DataMappingPageTest, ToolsKeepTheirCaptionsAndTheGridsStayVisible)
         window->resize(size);
         QTest::qWait(0);
         ASSERT_EQ(window->width(), size.width());
-        QList<QAbstractButton *> buttons;
-        for (QAbstractButton *b : window->tabshtDataMapping->findChildren<QAbstractButton *>())
-            if (b->isVisibleTo(window))
-                buttons << b;
         QList<TMyDBGrid *> grids;
         for (TMyDBGrid *g : window->tabshtDataMapping->findChildren<TMyDBGrid *>())
             if (g->isVisibleTo(window))
                 grids << g;
+        // The page's tools; a grid's own corner button is part of the grid.
+        QList<QAbstractButton *> buttons;
+        for (QAbstractButton *b : window->tabshtDataMapping->findChildren<QAbstractButton *>())
+            if (b->isVisibleTo(window) && std::none_of(grids.begin(), grids.end(), [b](TMyDBGrid *g) { return g->isAncestorOf(b); }))
+                buttons << b;
         ASSERT_GE(buttons.size(), 30);
         ASSERT_EQ(grids.size(), 4);
         for (TMyDBGrid *g : grids)
@@ -327,8 +328,9 @@ TEST_P(DataMappingPageTest, ToolsKeepTheirCaptionsAndTheGridsStayVisible)
         for (QAbstractButton *b : buttons) {
             const std::string name = b->objectName().toStdString();
             EXPECT_GE(b->width(), b->sizeHint().width()) << name << " cuts its caption";
-            if (auto *box = qobject_cast<QGroupBox *>(b->parentWidget()))
+            if (auto *box = qobject_cast<QGroupBox *>(b->parentWidget())) {
                 EXPECT_TRUE(box->contentsRect().contains(b->geometry())) << name << " leaves the inside of its group";
+            }
             EXPECT_TRUE(inWindow(window->tabshtDataMapping).contains(inWindow(b))) << name << " leaves the page";
             for (TMyDBGrid *g : grids)
                 EXPECT_FALSE(inWindow(b).intersects(inWindow(g))) << name << " covers " << g->objectName().toStdString();
