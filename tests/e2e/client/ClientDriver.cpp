@@ -275,10 +275,16 @@ QWidget *FindTopLevel(const std::function<bool(QWidget *)> &match)
     return found;
 }
 
+namespace {
+QString picturePrefix;
+}
+
+void SetPicturePrefix(const QString &prefix) { picturePrefix = prefix; }
+
 void Picture(QWidget *window, const QString &name)
 {
     QTest::qWait(50);  // let the window paint its last change
-    vxtest::SaveGrab(window, name);
+    vxtest::SaveGrab(window, picturePrefix + name);
 }
 
 } // namespace e2eclient

@@ -54,8 +54,10 @@ void Choose(QComboBox *box, const QString &text);
 // when none comes).
 template <class T> T *WaitForTopLevel();
 
-// Saves a picture of the window under the test-output folder as <step>_<name>.png.
+// Saves a picture of the window under the test-output folder as <step>_<name>.png, after the
+// prefix given (the road on PostgreSQL keeps its pictures beside those of the SQLite road).
 void Picture(QWidget *window, const QString &name);
+void SetPicturePrefix(const QString &prefix);
 
 // Closes modal windows nobody expects, with a test failure naming them, so that a stray box
 // cannot hang the road.

@@ -2,8 +2,8 @@
 
 #include "common/vxSqlStatement.h"
 #include "TestServers.h"
-#include "setup/ucRegistration.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -46,11 +46,18 @@ void ClientRoadInstallation::installAll()
     qputenv("VERANTIX_MACHINE_NAME", kMachine.toUtf8());
     QDir().mkpath(dataFolder());
     adminPassword_ = randomPassword();
+    if (kind_ == RepositoryKind::PostgreSQL) {
+        createPgDatabases();
+        if (testing::Test::HasFailure())
+            return;
+    }
     {
         QFile secrets(path(QStringLiteral("secrets")));
         ASSERT_TRUE(secrets.open(QIODevice::WriteOnly));
         secrets.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         secrets.write("admin-password=" + adminPassword_.toUtf8() + "\n");
+        if (kind_ == RepositoryKind::PostgreSQL)
+            secrets.write("db-password=" + pg_.password.toUtf8() + "\nsec-password=" + pg_.password.toUtf8() + "\n");
     }
     writeMedium();
     install({QStringLiteral("--create-repository")}, serverFolder());
@@ -61,7 +68,7 @@ void ClientRoadInstallation::installAll()
 
     // The web service on a free loopback port, and the shortest polls, so that a submitted job
     // starts soon.
-    auto repo = vx::DbConnection::openSqliteFile(repositoryFile());
+    auto repo = openRepository();
     repo->inOwnTransaction([&] {
         vx::SqlStatement q(*repo);
         q.setSql(QStringLiteral("update Sys_Proc_Svr set iIPPort = :port, iPollEvery = 1 where sProcSvr = :machine"));
@@ -83,7 +90,57 @@ void ClientRoadInstallation::installAll()
                               QStringLiteral("700"), QStringLiteral("--out"), dataFolder() + "/customers.csv"});
 }
 
-ClientRoadInstallation::~ClientRoadInstallation() { stopDaemons(); }
+ClientRoadInstallation::~ClientRoadInstallation()
+{
+    stopDaemons();
+    dropPgDatabases();
+}
+
+std::unique_ptr<vx::DbConnection> ClientRoadInstallation::openRepository() const
+{
+    if (kind_ == RepositoryKind::PostgreSQL)
+        return std::make_unique<vx::DbConnection>(5, pgConnectString(pgRepository_));
+    return vx::DbConnection::openSqliteFile(repositoryFile());
+}
+
+QString ClientRoadInstallation::pgConnectString(const QString &database) const
+{
+    return QStringLiteral("Data Source=%1:%2;Initial Catalog=%3;User ID=%4;Password=%5")
+        .arg(pg_.host, QString::number(pg_.port), database, pg_.user, pg_.password);
+}
+
+// The installer creates no databases: the road makes two empty ones on the test server, named
+// after this process so that roads running side by side keep apart.
+void ClientRoadInstallation::createPgDatabases()
+{
+    try {
+        pg_ = vxtest::pgServer();
+        const QString suffix = QString::number(QCoreApplication::applicationPid());
+        vx::DbConnection admin(5, pgConnectString(pg_.database));
+        for (const QString &name : {QStringLiteral("vxroad_a_") + suffix, QStringLiteral("vxroad_a_sec_") + suffix}) {
+            admin.exec("drop database if exists " + name + " with (force)");
+            admin.exec("create database " + name);
+        }
+        pgRepository_ = QStringLiteral("vxroad_a_") + suffix;
+        pgSecurity_ = QStringLiteral("vxroad_a_sec_") + suffix;
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << "the PostgreSQL test server: " << e.what();
+    }
+}
+
+void ClientRoadInstallation::dropPgDatabases()
+{
+    if (pgRepository_.isEmpty())
+        return;
+    try {
+        vx::DbConnection admin(5, pgConnectString(pg_.database));
+        for (const QString &name : {pgRepository_, pgSecurity_})
+            admin.exec("drop database if exists " + name + " with (force)");
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << "dropping the road's databases: " << e.what();
+    }
+    pgRepository_.clear();
+}
 
 QString ClientRoadInstallation::serverFolder() const { return root() + QStringLiteral("/opt/Quorvale/Verantix/Server"); }
 QString ClientRoadInstallation::clientFolder() const { return root() + QStringLiteral("/opt/Quorvale/Verantix/Client"); }
@@ -115,36 +172,25 @@ void ClientRoadInstallation::writeMedium()
 
 void ClientRoadInstallation::install(const QStringList &actions, const QString &appPath)
 {
+    QStringList databases;
+    if (kind_ == RepositoryKind::PostgreSQL) {
+        const QString server = pg_.host + ":" + QString::number(pg_.port);
+        databases = {QStringLiteral("--db-type"),        QStringLiteral("5"), QStringLiteral("--db-server"),
+                     server,                             QStringLiteral("--db-name"), pgRepository_,
+                     QStringLiteral("--db-user"),        pg_.user,            QStringLiteral("--sec-db-type"),
+                     QStringLiteral("5"),                QStringLiteral("--sec-db-server"), server,
+                     QStringLiteral("--sec-db-name"),    pgSecurity_,         QStringLiteral("--sec-db-user"),
+                     pg_.user};
+    } else {
+        databases = {QStringLiteral("--db-type"), QStringLiteral("6"), QStringLiteral("--db-name"), repositoryFile(),
+                     QStringLiteral("--sec-db-type"), QStringLiteral("6"), QStringLiteral("--sec-db-name"),
+                     securityFile()};
+    }
     run(QStringLiteral(VX_BUILD_DIR "/bin/Install"),
         QStringList{QStringLiteral("--medium"), path(QStringLiteral("medium")), QStringLiteral("--secrets"),
-                    path(QStringLiteral("secrets")), QStringLiteral("--db-type"), QStringLiteral("6"),
-                    QStringLiteral("--db-name"), repositoryFile(), QStringLiteral("--sec-db-type"), QStringLiteral("6"),
-                    QStringLiteral("--sec-db-name"), securityFile(), QStringLiteral("--app-path"), appPath,
+                    path(QStringLiteral("secrets")), QStringLiteral("--app-path"), appPath,
                     QStringLiteral("--poll-every"), QStringLiteral("1")}
-            + actions);
-}
-
-void ClientRoadInstallation::registerCountryNames()
-{
-    auto repo = vx::DbConnection::openSqliteFile(repositoryFile());
-    const qint64 dic = vx::setup::GetNextSequenceValue(*repo, QStringLiteral("SEQ_DicCode"));
-    const QList<std::pair<QString, QString>> countries{
-        {"GB", "United Kingdom"}, {"DE", "Germany"},     {"FR", "France"}, {"IT", "Italy"},    {"ES", "Spain"},
-        {"NL", "Netherlands"},    {"PL", "Poland"},      {"SE", "Sweden"}, {"PT", "Portugal"}, {"IE", "Ireland"}};
-    repo->inOwnTransaction([&] {
-        vx::SqlStatement q(*repo);
-        q.setSql(QStringLiteral("insert into Sys_Dic_Hdr (iDicCode, sName, sDesc) values (:code, 'COUNTRY_NAMES', "
-                                "'Country names')"));
-        q.setValue(u"code", dic);
-        q.exec();
-        q.setSql(QStringLiteral("insert into Sys_Dic_Det (iDicCode, sSrcValue, sDestValue) values (:code, :from, :to)"));
-        for (const auto &[from, to] : countries) {
-            q.setValue(u"code", dic);
-            q.setValue(u"from", from);
-            q.setValue(u"to", to);
-            q.exec();
-        }
-    });
+            + databases + actions);
 }
 
 void ClientRoadInstallation::installRepositoryB()

@@ -4,8 +4,12 @@
 // the job manager and registers this machine, and installs the client from a medium holding the
 // build's programs, the client's report files and the empty list of registered repositories.
 // The customer file comes from the demo's generator. Every fixed folder of the suite lies under
-// a temp folder (VERANTIX_ROOT), and the daemons run as the installer left them.
+// a temp folder (VERANTIX_ROOT), and the daemons run as the installer left them. Repository A and
+// its security database are SQLite files, or two databases made for the road on the PostgreSQL
+// test server; the warehouse is an SQLite file either way.
+#include "TestServers.h"
 #include "TestSupport.h"
+#include "common/vxDbConnection.h"
 
 #include <QProcess>
 #include <QString>
@@ -16,15 +20,19 @@ namespace e2eclient {
 inline const QString kMachine = QStringLiteral("E2E");
 inline const QString kAdmin = QStringLiteral("ADMIN");
 
+enum class RepositoryKind { SQLite, PostgreSQL };
+
 class ClientRoadInstallation {
 public:
+    explicit ClientRoadInstallation(RepositoryKind kind = RepositoryKind::SQLite) : kind_(kind) {}
     ~ClientRoadInstallation();
-    // Installs everything; a failing step fails the test.
+    // Installs everything; a failing step fails the test. On PostgreSQL the two databases are
+    // made first (and dropped again when the installation goes).
     void installAll();
 
-    // The demo's country names as a translation table, written as repository rows (the road
-    // does not import them through the translation table window yet).
-    void registerCountryNames();
+    RepositoryKind kind() const { return kind_; }
+    // A connection to repository A, as the test reads and prepares it.
+    std::unique_ptr<vx::DbConnection> openRepository() const;
 
     // Repository B: a second SQLite repository with a security database of its own, created by
     // the installer as A was (same administrator password). The installed programs stay on A.
@@ -51,7 +59,13 @@ public:
 private:
     void install(const QStringList &actions, const QString &appPath);
     void writeMedium();
+    void createPgDatabases();
+    void dropPgDatabases();
+    QString pgConnectString(const QString &database) const;
 
+    RepositoryKind kind_;
+    vxtest::PgServer pg_;
+    QString pgRepository_, pgSecurity_;  // the databases' names, set once made
     vxtest::TempDir dir_;
     QString adminPassword_;
     QString expected_;

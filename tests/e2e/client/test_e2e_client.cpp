@@ -8,6 +8,7 @@
 #include "RoadReports.h"
 #include "RoadTransfer.h"
 #include "RoadTemplate.h"
+#include "RoadReferenceData.h"
 #include "WidgetTestSupport.h"
 #include "client/foundation/widgets/ClientApplication.h"
 #include "client/common/widgets/ClientControls.h"
@@ -43,23 +44,31 @@ using vx::client::Tfc_main;
 
 namespace {
 
-class ClientRoad : public testing::Test {
+// The road runs once with repository A (and its security database) on SQLite and once on the
+// PostgreSQL test server; ctest runs the two as e2e_client and e2e_client_pg.
+class ClientRoad : public testing::TestWithParam<RepositoryKind> {
 protected:
     void SetUp() override
     {
+        SetPicturePrefix(GetParam() == RepositoryKind::PostgreSQL ? QStringLiteral("pg_") : QString());
         inst.installAll();
         ASSERT_FALSE(HasFailure()) << "the installation failed";
         inst.installRepositoryB();
         ASSERT_FALSE(HasFailure()) << "repository B was not created";
     }
-    ClientRoadInstallation inst;
+    ClientRoadInstallation inst{GetParam()};
 };
 
 } // namespace
 
-TEST_F(ClientRoad, SQLiteRepository)
+INSTANTIATE_TEST_SUITE_P(Repository, ClientRoad,
+                         testing::Values(RepositoryKind::SQLite, RepositoryKind::PostgreSQL),
+                         [](const testing::TestParamInfo<RepositoryKind> &info) {
+                             return info.param == RepositoryKind::SQLite ? "SQLite" : "PostgreSQL";
+                         });
+
+TEST_P(ClientRoad, Road)
 {
-    inst.registerCountryNames();
     inst.startDaemons();
     bool reached = false;
     QString exportFile;
@@ -91,6 +100,8 @@ TEST_F(ClientRoad, SQLiteRepository)
                       Picture(folders, QStringLiteral("02_file_folders"));
                       folders->close();
                   });
+        // 2. The demo's country names imported from a CSV file into a new translation table.
+        ImportCountryNames(main, inst);
 
         // 3 to 5. The demo's customer template built, finalised and filed in a folder.
         BuildCustomerTemplate(main, inst, kTemplateName);
@@ -124,7 +135,7 @@ TEST_F(ClientRoad, SQLiteRepository)
 
     // What the windows stored for steps 3 to 5.
     ExpectCustomerTemplateStored(inst, kTemplateName);
-    auto repo = vx::DbConnection::openSqliteFile(inst.repositoryFile());
+    auto repo = inst.openRepository();
     const auto value = [&](const QString &sql) {
         vx::SqlStatement q(*repo);
         q.setSql(sql);

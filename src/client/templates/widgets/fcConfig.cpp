@@ -7,6 +7,7 @@
 #include "fcVerantixPleaseWait.h"
 
 #include "client/common/widgets/ClientControls.h"
+#include "client/common/widgets/FlowLayout.h"
 #include "client/common/ucQueryDataSet.h"
 #include "client/common/ucVisualLib.h"
 #include "client/common/widgets/MyDBGrid.h"
@@ -697,7 +698,8 @@ QWidget *Tfc_Config::buildDataMappingPage()
     seqColumn->addLayout(tools);
     dbgSequences = grid("dbgSequences", gbSequences);
     seqColumn->addWidget(dbgSequences, 1);
-    auto *scripts = new QHBoxLayout;
+    // The script buttons wrap onto a second line where the window is too narrow for all of them.
+    auto *scripts = new TFlowLayout;
     btnSourceSQL = pageButton("btnSourceSQL", QStringLiteral(" Source Dataset  SQL scripts "), gbSequences);
     btnHeaderSql = pageButton("btnHeaderSql", QStringLiteral("Destination File Header Record"), gbSequences);
     btnFooterSql = pageButton("btnFooterSql", QStringLiteral("Destination File Footer Record"), gbSequences);
@@ -707,7 +709,6 @@ QWidget *Tfc_Config::buildDataMappingPage()
                                       gbSequences);
     for (QPushButton *b : {btnSourceSQL, btnHeaderSql, btnFooterSql, btnServerSideScripts, btnOnloadLoadScripts})
         scripts->addWidget(b);
-    scripts->addStretch(1);
     seqColumn->addLayout(scripts);
     outer->addWidget(gbSequences, 2);
 
@@ -728,13 +729,13 @@ QWidget *Tfc_Config::buildDataMappingPage()
     auto *fldColumn = new QVBoxLayout(fldBox);
     dbgDestFields = grid("dbgDestFields", fldBox);
     fldColumn->addWidget(dbgDestFields, 1);
-    auto *sortRow = new QHBoxLayout;
+    // The column tools under the grid wrap onto further lines, the grid keeping the rest.
+    auto *fldTools = new TFlowLayout;
     btnDestColNumSort = pageButton("btnDestColNumSort", QStringLiteral("  Sort by position "), fldBox);
     btnDestColAlphaSort = pageButton("btnDestColAlphaSort", QStringLiteral(" Sort by name "), fldBox);
-    sortRow->addWidget(btnDestColNumSort);
-    sortRow->addWidget(btnDestColAlphaSort);
-    sortRow->addStretch(1);
-    fldColumn->addLayout(sortRow);
+    fldTools->addWidget(btnDestColNumSort);
+    fldTools->addWidget(btnDestColAlphaSort);
+    fldColumn->addLayout(fldTools);
     destColumn->addWidget(fldBox, 1);
     lower->addLayout(destColumn, 1);
     outer->addLayout(lower, 3);

@@ -8,6 +8,7 @@
 #include "client/common/ucGridServices.h"
 #include "client/common/ucPrompter.h"
 #include "client/common/ucQueryDataSet.h"
+#include "client/common/widgets/FlowLayout.h"
 #include "client/common/widgets/MyDBGrid.h"
 #include "client/foundation/dmMain.h"
 #include "client/foundation/widgets/fcPleaseWait.h"
@@ -49,15 +50,11 @@ QPushButton *toolPush(QWidget *parent, const char *name, const QString &caption)
     return b;
 }
 
-// A row of buttons, left-aligned, added to a column.
-void addButtonRow(QBoxLayout *column, std::initializer_list<QWidget *> buttons)
+// Buttons added to a wrapping row, after those it holds.
+void addButtons(TFlowLayout *row, std::initializer_list<QWidget *> buttons)
 {
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
     for (QWidget *b : buttons)
         row->addWidget(b);
-    row->addStretch(1);
-    column->addLayout(row);
 }
 
 } // namespace
@@ -104,8 +101,7 @@ void Tfc_Config::buildDataMappingTools(QWidget *page)
     // The destination-file panel of a File destination, under the script buttons.
     pnlDestFiles = new QWidget(gbSequences);
     pnlDestFiles->setObjectName(QStringLiteral("pnlDestFiles"));
-    auto *files = new QHBoxLayout(pnlDestFiles);
-    files->setContentsMargins(0, 0, 0, 0);
+    auto *files = new TFlowLayout(pnlDestFiles);
     btnGenAllHeaders = toolPush(pnlDestFiles, "btnGenAllHeaders",
                                 QStringLiteral(" Generate all \"Destination Files Header Record\" for all \"Processing Sequences\""));
     btnSetAllFolders = toolPush(pnlDestFiles, "btnSetAllFolders", QStringLiteral(" Set all \"Destination Files Folder\""));
@@ -122,13 +118,13 @@ void Tfc_Config::buildDataMappingTools(QWidget *page)
     btnGenAllHeaders->setText(QStringLiteral(" Generate all \"Header Records\""));
     for (QPushButton *b : {btnGenAllHeaders, btnSetAllFolders, btnSetAllDelimiters, btnSetAllQualifiers})
         files->addWidget(b);
-    files->addStretch(1);
     seqColumn->addWidget(pnlDestFiles);
 
-    // Source column tools below the source grid.
+    // Source column tools below the source grid, wrapping where the box is narrow.
     auto *srcBox = page->findChild<QGroupBox *>(QStringLiteral("gbSrcFields"));
     srcBox->setTitle(QStringLiteral(" Source Dataset "));
-    auto *srcColumn = static_cast<QVBoxLayout *>(srcBox->layout());
+    auto *srcTools = new TFlowLayout;
+    static_cast<QVBoxLayout *>(srcBox->layout())->addLayout(srcTools);
     btnSrcSortName = toolPush(srcBox, "btnSrcSortName", QStringLiteral(" Sort by name "));
     btnSrcSortPosition = toolPush(srcBox, "btnSrcSortPosition", QStringLiteral("  Sort by position "));
     btnMapColumn = toolPush(srcBox, "btnMapColumn", QStringLiteral("Map column"));
@@ -136,19 +132,18 @@ void Tfc_Config::buildDataMappingTools(QWidget *page)
     btnSrcColumns = toolPush(srcBox, "btnSrcColumns", QStringLiteral(" Source Data Columns "));
     btnNewVirtualSrc = toolPush(srcBox, "btnNewVirtualSrc", QStringLiteral("New Virtual Source Column"));
     btnEditSrcCol = toolPush(srcBox, "btnEditSrcCol", QStringLiteral("Edit Source Column"));
-    addButtonRow(srcColumn, {btnSrcSortName, btnSrcSortPosition, btnMapColumn, btnMapAll});
-    addButtonRow(srcColumn, {btnSrcColumns, btnNewVirtualSrc, btnEditSrcCol});
+    addButtons(srcTools, {btnSrcSortName, btnSrcSortPosition, btnMapColumn, btnMapAll, btnSrcColumns,
+                          btnNewVirtualSrc, btnEditSrcCol});
 
-    // Destination column tools beside the sort buttons.
+    // Destination column tools after the sort buttons.
     auto *fldBox = page->findChild<QGroupBox *>(QStringLiteral("gbDestFields"));
-    auto *fldColumn = static_cast<QVBoxLayout *>(fldBox->layout());
+    auto *fldTools = fldBox->findChild<TFlowLayout *>();
     btnMappingRule = toolPush(fldBox, "btnMappingRule", QStringLiteral("Destination Column Mapping Rule"));
     btnNewDestCol = toolPush(fldBox, "btnNewDestCol", QStringLiteral("New Destination Column"));
     btnEditDestCol = toolPush(fldBox, "btnEditDestCol", QStringLiteral(" Edit Destination Column"));
     btnGetHeader = toolPush(fldBox, "btnGetHeader", QStringLiteral(" Get \"File Header Record\""));
     btnGenHeader = toolPush(fldBox, "btnGenHeader", QStringLiteral("Generate \"Destination File Header Record\""));
-    addButtonRow(fldColumn, {btnMappingRule, btnNewDestCol, btnEditDestCol});
-    addButtonRow(fldColumn, {btnGetHeader, btnGenHeader});
+    addButtons(fldTools, {btnMappingRule, btnNewDestCol, btnEditDestCol, btnGetHeader, btnGenHeader});
 
     // The sequence grid's menu.
     pumSequence = new QMenu(this);

@@ -6,6 +6,7 @@
 #include "client/common/ucPrompter.h"
 #include "client/common/ucQueryDataSet.h"
 #include "client/common/ucSecurity.h"
+#include "client/common/widgets/FlowLayout.h"
 #include "client/common/widgets/MyDBGrid.h"
 #include "client/common/widgets/fcFindRecord.h"
 #include "client/foundation/dmMain.h"
@@ -41,16 +42,31 @@ namespace vx::client {
 namespace {
 
 // The layout of `parent` (or of a layout inside it) that holds `w`.
-QBoxLayout *LayoutHolding(QLayout *layout, QWidget *w)
+QLayout *LayoutHolding(QLayout *layout, QWidget *w)
 {
     if (!layout)
         return nullptr;
     if (layout->indexOf(w) >= 0)
-        return qobject_cast<QBoxLayout *>(layout);
+        return layout;
     for (int i = 0; i < layout->count(); ++i)
-        if (QBoxLayout *inner = LayoutHolding(layout->itemAt(i)->layout(), w))
+        if (QLayout *inner = LayoutHolding(layout->itemAt(i)->layout(), w))
             return inner;
     return nullptr;
+}
+
+// Puts `w` into the row that holds `beside` (a box or a wrapping row of `holder`), just before or
+// after it. A control left out of every layout would be drawn over the group's title.
+void PlaceBeside(QWidget *holder, QWidget *beside, QWidget *w, bool after)
+{
+    QLayout *row = LayoutHolding(holder->layout(), beside);
+    Q_ASSERT(row);
+    if (!row)
+        return;
+    const int index = row->indexOf(beside) + (after ? 1 : 0);
+    if (auto *box = qobject_cast<QBoxLayout *>(row))
+        box->insertWidget(index, w);
+    else if (auto *flow = qobject_cast<TFlowLayout *>(row))
+        flow->insertWidget(index, w);
 }
 
 // A file of the client's Reports folder, as "Reports\<name>" under the program folder reads here.
@@ -70,15 +86,13 @@ void Tfc_Config::buildScriptCommands()
     btnExportSQL->setObjectName(QStringLiteral("btnExportSQL"));
     btnExportSQL->setText(QStringLiteral("Extract SQL"));
     btnExportSQL->setToolTip(QStringLiteral(" Extract all Source and Destination scripts "));
-    if (QBoxLayout *tools = LayoutHolding(gbSequences->layout(), btnReplaceText))
-        tools->insertWidget(tools->indexOf(btnReplaceText), btnExportSQL);
+    PlaceBeside(gbSequences, btnReplaceText, btnExportSQL, false);
     auto *srcBox = btnEditSrcCol->parentWidget();
     GenerateCreateTableDDL12 = new QToolButton(srcBox);
     GenerateCreateTableDDL12->setObjectName(QStringLiteral("GenerateCreateTableDDL12"));
     GenerateCreateTableDDL12->setText(QStringLiteral("DDL"));
     GenerateCreateTableDDL12->setToolTip(QStringLiteral(" Generate DDL table scripts "));
-    if (QBoxLayout *row = LayoutHolding(srcBox->layout(), btnEditSrcCol))
-        row->insertWidget(row->indexOf(btnEditSrcCol) + 1, GenerateCreateTableDDL12);
+    PlaceBeside(srcBox, btnEditSrcCol, GenerateCreateTableDDL12, true);
     pumSrcFields->addSeparator();
     GenerateCreateTableDDL1 = pumSrcFields->addAction(QStringLiteral("Generate DDL Scripts   "));
     GenerateCreateTableDDL1->setObjectName(QStringLiteral("GenerateCreateTableDDL1"));
@@ -89,8 +103,7 @@ void Tfc_Config::buildScriptCommands()
         button->setObjectName(QLatin1String(name));
         button->setText(QStringLiteral("Find"));
         button->setToolTip(QStringLiteral(" Find "));
-        if (QBoxLayout *row = LayoutHolding(holder->layout(), beside))
-            row->insertWidget(row->indexOf(beside) + 1, button);
+        PlaceBeside(holder, beside, button, true);
         return button;
     };
     Find12 = findButton(srcBox, GenerateCreateTableDDL12, "Find12");

@@ -9,8 +9,10 @@
 #include "client/templates/widgets/SequenceEditorCaller.h"
 #include "client/templates/widgets/fcCfg.h"
 
+#include <QAbstractButton>
 #include <QDropEvent>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QScrollBar>
@@ -293,6 +295,53 @@ TEST_P(DataMappingPageTest, GridsFitTheirColumnsIntoTheirWidths)
     EXPECT_EQ(columnWidth(window->dbgDestTables, "sSqlFileName"), -1);
     EXPECT_EQ(columnWidth(window->dbgDestTables, "sActionTrg"), leftOfFixed(window->dbgDestTables) - 5);
     window->Session().qry_IMP_DEST().Cancel();
+}
+
+// At the window's smallest size and at a large one, with every tool of a File destination shown:
+// each button shows its whole caption inside its group, below the group's title, over no grid
+// and no other button, and each grid keeps at least its minimum height.
+TEST_P(DataMappingPageTest, ToolsKeepTheirCaptionsAndTheGridsStayVisible)
+{
+    QPointer<Tfc_Config> window = openMappingTemplate();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(window->pnlDestFiles->isVisibleTo(window));
+    ASSERT_TRUE(window->btnHeaderSql->isVisibleTo(window));
+    const auto inWindow = [&](QWidget *w) { return QRect(w->mapTo(window, QPoint(0, 0)), w->size()); };
+    for (const QSize size : {window->minimumSize(), QSize(1500, 900)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        window->resize(size);
+        QTest::qWait(0);
+        ASSERT_EQ(window->width(), size.width());
+        QList<TMyDBGrid *> grids;
+        for (TMyDBGrid *g : window->tabshtDataMapping->findChildren<TMyDBGrid *>())
+            if (g->isVisibleTo(window))
+                grids << g;
+        // The page's tools; a grid's own corner button is part of the grid.
+        QList<QAbstractButton *> buttons;
+        for (QAbstractButton *b : window->tabshtDataMapping->findChildren<QAbstractButton *>())
+            if (b->isVisibleTo(window) && std::none_of(grids.begin(), grids.end(), [b](TMyDBGrid *g) { return g->isAncestorOf(b); }))
+                buttons << b;
+        ASSERT_GE(buttons.size(), 30);
+        ASSERT_EQ(grids.size(), 4);
+        for (TMyDBGrid *g : grids)
+            EXPECT_GE(g->height(), g->minimumHeight()) << g->objectName().toStdString();
+        for (QAbstractButton *b : buttons) {
+            const std::string name = b->objectName().toStdString();
+            EXPECT_GE(b->width(), b->sizeHint().width()) << name << " cuts its caption";
+            if (auto *box = qobject_cast<QGroupBox *>(b->parentWidget())) {
+                EXPECT_TRUE(box->contentsRect().contains(b->geometry())) << name << " leaves the inside of its group";
+            }
+            EXPECT_TRUE(inWindow(window->tabshtDataMapping).contains(inWindow(b))) << name << " leaves the page";
+            for (TMyDBGrid *g : grids)
+                EXPECT_FALSE(inWindow(b).intersects(inWindow(g))) << name << " covers " << g->objectName().toStdString();
+            for (QAbstractButton *other : buttons)
+                if (other != b && !other->isAncestorOf(b) && !b->isAncestorOf(other)) {
+                    EXPECT_FALSE(inWindow(b).intersects(inWindow(other)))
+                        << name << " covers " << other->objectName().toStdString();
+                }
+        }
+        vxtest::SaveGrab(window, picture(QString("data_mapping_tools_%1").arg(size.width())));
+    }
 }
 
 // "Set all" runs behind the wait form with its clock: the form shows while the sequences are
