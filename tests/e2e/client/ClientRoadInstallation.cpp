@@ -103,6 +103,19 @@ std::unique_ptr<vx::DbConnection> ClientRoadInstallation::openRepository() const
     return vx::DbConnection::openSqliteFile(repositoryFile());
 }
 
+QStringList ClientRoadInstallation::repositoryArguments() const
+{
+    if (kind_ != RepositoryKind::PostgreSQL)
+        return {QStringLiteral("--repository"), repositoryFile()};
+    const QString file = path(QStringLiteral("repository_pg.conn"));
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || out.write(pgConnectString(pgRepository_).toUtf8()) < 0)
+        ADD_FAILURE() << "cannot write " << file.toStdString();
+    return {QStringLiteral("--repository-pg"), file};
+}
+
 QString ClientRoadInstallation::pgConnectString(const QString &database) const
 {
     return QStringLiteral("Data Source=%1:%2;Initial Catalog=%3;User ID=%4;Password=%5")

@@ -33,6 +33,9 @@ public:
     RepositoryKind kind() const { return kind_; }
     // A connection to repository A, as the test reads and prepares it.
     std::unique_ptr<vx::DbConnection> openRepository() const;
+    // How the demo's loader is told repository A: an SQLite file, or a private file holding the
+    // PostgreSQL connection string.
+    QStringList repositoryArguments() const;
 
     // Repository B: a second SQLite repository with a security database of its own, created by
     // the installer as A was (same administrator password). The installed programs stay on A.

@@ -281,9 +281,9 @@ void CheckJournal(ClientRoadInstallation &inst, const QString &job)
 {
     QProcess loader;
     loader.start(QStringLiteral(VX_BUILD_DIR "/bin/vx_demo_loader"),
-                 {QStringLiteral("journal"), QStringLiteral("--repository"), inst.repositoryFile(),
-                  QStringLiteral("--warehouse"), inst.warehouseFile(), QStringLiteral("--job"), job,
-                  QStringLiteral("--expect"), inst.expectedCounts()});
+                 QStringList{QStringLiteral("journal")} + inst.repositoryArguments()
+                     + QStringList{QStringLiteral("--warehouse"), inst.warehouseFile(), QStringLiteral("--job"), job,
+                                   QStringLiteral("--expect"), inst.expectedCounts()});
     const bool finished = loader.waitForFinished(60000);
     EXPECT_TRUE(finished && loader.exitStatus() == QProcess::NormalExit && loader.exitCode() == 0)
         << loader.readAllStandardOutput().toStdString() << loader.readAllStandardError().toStdString();

@@ -515,7 +515,7 @@ void BuildCustomerTemplate(Tfc_main *main, ClientRoadInstallation &inst, const Q
 void ExpectCustomerTemplateStored(ClientRoadInstallation &inst, const QString &name)
 {
     const vx::demo::TemplateSpec demo = vx::demo::DemoTemplate();
-    auto repo = vx::DbConnection::openSqliteFile(inst.repositoryFile());
+    auto repo = inst.openRepository();
     const auto values = [&](const QString &sql, const QString &main) {
         vx::SqlStatement q(*repo);
         q.setSql(sql);

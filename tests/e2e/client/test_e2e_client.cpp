@@ -53,8 +53,10 @@ protected:
         SetPicturePrefix(GetParam() == RepositoryKind::PostgreSQL ? QStringLiteral("pg_") : QString());
         inst.installAll();
         ASSERT_FALSE(HasFailure()) << "the installation failed";
-        inst.installRepositoryB();
-        ASSERT_FALSE(HasFailure()) << "repository B was not created";
+        if (GetParam() == RepositoryKind::SQLite) {
+            inst.installRepositoryB();
+            ASSERT_FALSE(HasFailure()) << "repository B was not created";
+        }
     }
     ClientRoadInstallation inst{GetParam()};
 };
@@ -112,26 +114,29 @@ TEST_P(ClientRoad, Road)
         EXPECT_FALSE(ScheduleOnceAndWatch(main, inst, kTemplateName).isEmpty());
         // 8. The newest run's details report and job summary, read back outside the client.
         PrintJobReports(main, inst, kTemplateName);
-        // 9. Exported to a template repository file; A and B registered as environments.
-        exportFile = ExportAndRegisterEnvironments(main, inst, kTemplateName);
+        // 9. Exported to a template repository file; A and B registered as environments (the
+        // environments are SQLite files, so the PostgreSQL run stops before this step).
+        if (GetParam() == RepositoryKind::SQLite)
+            exportFile = ExportAndRegisterEnvironments(main, inst, kTemplateName);
     });
     EXPECT_TRUE(reached) << "the main window was not reached";
     EXPECT_EQ(exitCode, 0);
-    ASSERT_FALSE(exportFile.isEmpty()) << "the template was not exported";
-
-    // 9. A second session on B, picked at start-up, imports the file.
-    bool reachedB = false;
-    const int exitCodeB = RunClientSession(
-        {}, kAdmin, inst.adminPassword(),
-        [&](Tfc_main *main) {
-            reachedB = true;
-            EXPECT_EQ(main->lblRepository->text().trimmed(), "B");
-            ImportTemplate(main, exportFile, kTemplateName);
-        },
-        PickEnvironmentAtStart(QStringLiteral("B"), kAdmin, inst.adminPassword()));
-    EXPECT_TRUE(reachedB) << "the main window on B was not reached";
-    EXPECT_EQ(exitCodeB, 0);
-    ExpectSameTemplateInB(inst, kTemplateName);
+    if (GetParam() == RepositoryKind::SQLite) {
+        ASSERT_FALSE(exportFile.isEmpty()) << "the template was not exported";
+        // 9. A second session on B, picked at start-up, imports the file.
+        bool reachedB = false;
+        const int exitCodeB = RunClientSession(
+            {}, kAdmin, inst.adminPassword(),
+            [&](Tfc_main *main) {
+                reachedB = true;
+                EXPECT_EQ(main->lblRepository->text().trimmed(), "B");
+                ImportTemplate(main, exportFile, kTemplateName);
+            },
+            PickEnvironmentAtStart(QStringLiteral("B"), kAdmin, inst.adminPassword()));
+        EXPECT_TRUE(reachedB) << "the main window on B was not reached";
+        EXPECT_EQ(exitCodeB, 0);
+        ExpectSameTemplateInB(inst, kTemplateName);
+    }
 
     // What the windows stored for steps 3 to 5.
     ExpectCustomerTemplateStored(inst, kTemplateName);
