@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlField>
+#include <atomic>
 
 namespace vx {
 
@@ -87,6 +88,8 @@ SqlStatement::SqlStatement(DbConnection &connection) : conn_(&connection), query
 
 void SqlStatement::setSql(const QString &sql)
 {
+    static std::atomic<quint64> texts{0};
+    textId_ = ++texts;
     std::vector<Param> old;
     old.swap(params_);
     pieces_.clear();
@@ -157,6 +160,34 @@ SqlStatement::Param &SqlStatement::need(QStringView name)
     if (!p)
         throw EVxError("Parameter '" + name.toString() + "' not found");
     return *p;
+}
+
+SqlStatement::Param &SqlStatement::needAt(int index)
+{
+    if (index < 0 || size_t(index) >= params_.size())
+        throw EVxError("Parameter " + QString::number(index) + " not found");
+    Param &p = params_[size_t(index)];
+    if (p.removed)
+        throw EVxError("Parameter '" + p.name + "' not found");
+    return p;
+}
+
+int SqlStatement::paramIndex(QStringView name) const
+{
+    const Param *p = find(name);
+    return p ? int(p - params_.data()) : -1;
+}
+
+void SqlStatement::setValueAt(int index, QVariant &&value)
+{
+    Param &p = needAt(index);
+    p.value = std::move(value);
+    p.assigned = true;
+}
+
+const QVariant &SqlStatement::paramValueAt(int index) const
+{
+    return const_cast<SqlStatement *>(this)->needAt(index).value;
 }
 
 QStringList SqlStatement::paramNames() const

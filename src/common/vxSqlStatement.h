@@ -51,6 +51,14 @@ public:
     void setWallClock(QStringView name, const WallClock &value);
     QVariant paramValue(QStringView name) const;
 
+    // The same by position: paramIndex resolves a name once (-1 when the text has none) for
+    // callers that set the same parameters row after row. A position holds until the next
+    // setSql; textId() tells the texts apart (a new number for every setSql of any statement).
+    int paramIndex(QStringView name) const;
+    quint64 textId() const { return textId_; }
+    void setValueAt(int index, QVariant &&value);
+    const QVariant &paramValueAt(int index) const;
+
     // Runs the statement; raises EDbError with the database's message. A select leaves the
     // result positioned before its first row.
     void exec();
@@ -93,6 +101,7 @@ private:
     Param *find(QStringView name);
     const Param *find(QStringView name) const;
     Param &need(QStringView name);
+    Param &needAt(int index);
     QVariant bindable(const QVariant &v) const;
     EDbError nativeError() const;
 
@@ -101,6 +110,7 @@ private:
     QString sql_;
     std::vector<Param> params_;
     mutable size_t lastFound_ = 0;  // the parameter find() found last
+    quint64 textId_ = 0;
     std::vector<Piece> pieces_;
     bool prepared_ = false;  // the text is prepared; a new run only binds again
     // On SQLite a statement that returns no rows runs on the native handle (see

@@ -104,6 +104,21 @@ void SqliteNativeStatement::bind(int position, const QVariant &value)
             utf8_.resize(size_t(position) + 1);
         QByteArray &bytes = utf8_[size_t(position)];
         const QString *text = static_cast<const QString *>(value.constData());
+        // A text of ASCII characters only (most field values) is its own UTF-8, byte for byte;
+        // any other goes through the encoder.
+        const qsizetype n = text->size();
+        const QChar *in = text->constData();
+        bytes.resize(n);
+        char *out = bytes.data();
+        qsizetype k = 0;
+        while (k < n && in[k].unicode() < 0x80) {
+            out[k] = char(in[k].unicode());
+            ++k;
+        }
+        if (k == n) {
+            sqlite3_bind_text(stmt_, i, out, int(n), SQLITE_STATIC);
+            break;
+        }
         QStringEncoder utf8(QStringEncoder::Utf8);
         bytes.resize(utf8.requiredSpace(text->size()));
         const char *end = utf8.appendToBuffer(bytes.data(), *text);

@@ -849,10 +849,13 @@ bool TextFileStream::next()
     return true;
 }
 
-QVariant TextFileStream::value(int column) const
+QVariant TextFileStream::value(int column) const { return valueRef(column); }
+
+const QVariant &TextFileStream::valueRef(int column) const
 {
+    static const QVariant none;
     Reader &r = *reader_;
-    return r.hasCurrent && column >= 0 && size_t(column) < r.indices.size() ? r.value(size_t(column)) : QVariant();
+    return r.hasCurrent && column >= 0 && size_t(column) < r.indices.size() ? r.value(size_t(column)) : none;
 }
 
 std::unique_ptr<TextFileStream> TextFolderSource::openStream(const QString &sql)

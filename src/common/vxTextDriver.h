@@ -55,6 +55,8 @@ public:
     bool next();
     // A column of the current record (a null text for an empty field).
     QVariant value(int column) const;
+    // The same value in place, without a copy; valid until the next move.
+    const QVariant &valueRef(int column) const;
     // Back to the start of the file.
     void restart();
 

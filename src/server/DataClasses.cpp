@@ -473,8 +473,13 @@ void TbcImp_Dest_Tbl::SetDestText(const QStringList &lines)
 
 SqlStatement &TbcImp_Dest_Tbl::qry_Dest()
 {
-    if (current_ && current_->sql() == destText_)
-        return *current_;
+    // The text the statement was given is mostly the very buffer of destText_: the same buffer
+    // is the same text without comparing it character by character.
+    if (current_) {
+        const QString &sql = current_->sql();
+        if ((sql.constData() == destText_.constData() && sql.size() == destText_.size()) || sql == destText_)
+            return *current_;
+    }
     if (bUseSQLParams) {
         // Prepared once per text and reused for every record.
         auto &slot = stmtCache_[destText_];

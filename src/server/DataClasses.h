@@ -70,6 +70,10 @@ public:
     QByteArray BlobValue;
     bool bBlob = false, bBytes = false;
     TRuleList doaImpRules;
+    // The field's parameter in the destination statement text it was last set in: that
+    // text's number (SqlStatement::textId) and the parameter's position there.
+    quint64 paramTextId = 0;
+    int paramIndex = -1;
 };
 
 class Tdc_Cfg_Jnl : public TdcBase {
@@ -157,6 +161,11 @@ public:
                               bool pi_bIsNull, TdcImp_Dest_Fld *pi_doImp_Dest_Fld);
     void Set_DBDestTextValue(const QString &pi_sFldName, TQVFieldType pi_sFldType, bool pi_bIsNull,
                              const QString &pi_sValue);
+    // As Set_DBDestParamValue for the field's own parameter (its name, its type): the
+    // parameter's position is looked up once per statement text, not for every record.
+    void Set_DBDestFieldValue(TdcImp_Dest_Fld *f, const QString &pi_sValue, bool pi_bIsNull);
+    // The position of the field's own parameter in q (-1 when q has none).
+    static int DestParamIndex(const SqlStatement &q, TdcImp_Dest_Fld &f);
     const QByteArray &GetSrcBlobValue(TdcImp_Dest_Fld *pi_doImp_Dest_Fld);
     void Set_BinaryFileValues(const QString &pi_sFldName, TQVFieldType pi_sFldType, const QString &pi_sValue,
                               bool pi_bIsNull, TdcImp_Dest_Fld *pi_doImp_Dest_Fld);
@@ -239,6 +248,8 @@ public:
     std::vector<std::unique_ptr<TdcImp_Dest_Fld>> doaImp_Dest_Fld;
 
 private:
+    void setDestParam(const QString &name, TQVFieldType type, const QString &value, bool isNull,
+                      TdcImp_Dest_Fld *f, bool ownParam);
     QStringList keyConditionLines() const;
     void buildUpdate(bool skipKeyColumns);
     void writeLine(QFile &file, const QString &line);

@@ -282,8 +282,10 @@ static bool BulkInsert(TucApplication &app, TbcImp_Dest_Tbl *t)
     row.action = app.sAction;
     SqlStatement &q = t->qry_Dest();
     row.values.reserve(t->doaImp_Dest_Fld.size());
-    for (const auto &f : t->doaImp_Dest_Fld)
-        row.values.push_back(q.paramValue(f->sFldName));
+    for (const auto &f : t->doaImp_Dest_Fld) {
+        const int at = TbcImp_Dest_Tbl::DestParamIndex(q, *f);
+        row.values.push_back(at < 0 ? q.paramValue(f->sFldName) : q.paramValueAt(at));
+    }
     if (TdcJobLog *log = app.doJobLog) {
         row.cfgCode = t->iCfgCode;
         row.tblCode = t->iTblCode;
@@ -312,7 +314,7 @@ void TucApplication::InsertRecord(TbcImp_Dest_Tbl *t, double job, const QString 
     if (NotWritten(t, fired, ok, &t->iInserted))
         return;
     for (const FieldValue &v : values)
-        t->Set_DBDestParamValue(v.field->sFldName, v.field->ftFldType, v.value, v.isNull, v.field);
+        t->Set_DBDestFieldValue(v.field, v.value, v.isNull);
     if (!copy && BulkInsert(*this, t))
         return;
     const int rows = t->ExecDest();
@@ -344,7 +346,7 @@ void TucApplication::Update(TbcImp_Dest_Tbl *t, double job, const QString &k1, c
         return;
     bool keyFound = false;
     for (const FieldValue &v : values) {
-        t->Set_DBDestParamValue(v.field->sFldName, v.field->ftFldType, v.value, v.isNull, v.field);
+        t->Set_DBDestFieldValue(v.field, v.value, v.isNull);
         SetKeyParams(t, v.field, v.value, true, keyFound);
     }
     if (!keyFound)
@@ -383,7 +385,7 @@ void TucApplication::Update_Insert(TbcImp_Dest_Tbl *t, double job, const QString
     bool keyFound = false;
     for (const FieldValue &v : values) {
         const QString value = tempValue(v.field->sFldName);
-        t->Set_DBDestParamValue(v.field->sFldName, v.field->ftFldType, value, bIsNull, v.field);
+        t->Set_DBDestFieldValue(v.field, value, bIsNull);
         SetKeyParams(t, v.field, value, true, keyFound);
     }
     if (!keyFound)
@@ -395,7 +397,7 @@ void TucApplication::Update_Insert(TbcImp_Dest_Tbl *t, double job, const QString
         return;
     t->Set_Insert();
     for (const FieldValue &v : values)
-        t->Set_DBDestParamValue(v.field->sFldName, v.field->ftFldType, tempValue(v.field->sFldName), bIsNull, v.field);
+        t->Set_DBDestFieldValue(v.field, tempValue(v.field->sFldName), bIsNull);
     rows = t->ExecDest();
     t->Set_Update();
     t->iInserted += rows;

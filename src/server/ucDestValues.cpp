@@ -48,6 +48,12 @@ double currencyValue(const QString &value)
     return std::round(v * 10000.0) / 10000.0;
 }
 
+// A wall-clock value as SqlStatement::setWallClock binds it.
+QVariant wallClockParam(const WallClock &value)
+{
+    return value.isNull() ? QVariant() : QVariant(WallClockText(value));
+}
+
 // The first ":name " outside quoted literals (letter case ignored), or -1.
 qsizetype findPlaceholder(const QString &text, const QString &placeholder)
 {
@@ -70,18 +76,50 @@ void TbcImp_Dest_Tbl::Set_DBDestParamValue(const QString &pi_sFldName, TQVFieldT
                                            const QString &pi_sValue, bool pi_bIsNull,
                                            TdcImp_Dest_Fld *pi_doImp_Dest_Fld)
 {
+    setDestParam(pi_sFldName, pi_sFldType, pi_sValue, pi_bIsNull, pi_doImp_Dest_Fld, false);
+}
+
+void TbcImp_Dest_Tbl::Set_DBDestFieldValue(TdcImp_Dest_Fld *f, const QString &pi_sValue, bool pi_bIsNull)
+{
+    setDestParam(f->sFldName, f->ftFldType, pi_sValue, pi_bIsNull, f, true);
+}
+
+int TbcImp_Dest_Tbl::DestParamIndex(const SqlStatement &q, TdcImp_Dest_Fld &f)
+{
+    if (f.paramTextId != q.textId()) {
+        f.paramIndex = q.paramIndex(f.sFldName);
+        f.paramTextId = q.textId();
+    }
+    return f.paramIndex;
+}
+
+void TbcImp_Dest_Tbl::setDestParam(const QString &pi_sFldName, TQVFieldType pi_sFldType, const QString &pi_sValue,
+                                   bool pi_bIsNull, TdcImp_Dest_Fld *pi_doImp_Dest_Fld, bool ownParam)
+{
     if (!bUseSQLParams) {
         Set_DBDestTextValue(pi_sFldName, pi_sFldType, pi_bIsNull, pi_sValue);
         return;
     }
     SqlStatement &q = qry_Dest();
+    // The field's own parameter goes by its position, found once per statement text; any other
+    // (the key parameters) by name. An unknown name raises as setValue would, when it is set.
+    const auto set = [&](QVariant &&value) {
+        if (!ownParam) {
+            q.setValue(pi_sFldName, std::move(value));
+            return;
+        }
+        const int at = DestParamIndex(q, *pi_doImp_Dest_Fld);
+        if (at < 0)
+            throw EVxError("Parameter '" + pi_sFldName + "' not found");
+        q.setValueAt(at, std::move(value));
+    };
     // A blob comes from the mapped source column's stream; an empty stream binds NULL.
     const auto bindBlob = [&] {
         FldBlobvalue = &GetSrcBlobValue(pi_doImp_Dest_Fld);
         if (FldBlobvalue->size() > 0)
-            q.setValue(pi_sFldName, *FldBlobvalue);
+            set(QVariant(*FldBlobvalue));
         else
-            q.setNull(pi_sFldName);
+            set(QVariant());
     };
     if (pi_sValue.isEmpty()) {
         switch (pi_sFldType) {
@@ -90,12 +128,12 @@ void TbcImp_Dest_Tbl::Set_DBDestParamValue(const QString &pi_sFldName, TQVFieldT
         case ftQVClob:
         case ftQVnClob:
             if (pi_bIsNull)
-                q.setNull(pi_sFldName);
+                set(QVariant());
             else
-                q.setValue(pi_sFldName, QString(""));
+                set(QVariant(QString("")));
             break;
         case ftQVBlob: bindBlob(); break;
-        default: q.setNull(pi_sFldName); break;
+        default: set(QVariant()); break;
         }
         return;
     }
@@ -105,21 +143,21 @@ void TbcImp_Dest_Tbl::Set_DBDestParamValue(const QString &pi_sFldName, TQVFieldT
     case ftQVFloat:
     case ftQVMemo:
     case ftQVClob:
-    case ftQVnClob: q.setValue(pi_sFldName, pi_sValue); break;
+    case ftQVnClob: set(QVariant(pi_sValue)); break;
     case ftQVDateTime: {
         sFormatedDateValue = NormalizeDateText(pi_sValue, sSrcDateTimeFormat, FormatSettings);
         const TDateTime dt = parseDate(pi_sValue, sSrcDateTimeFormat, FormatSettings, "date and time");
         if (ParamType(pi_sFldName) == ptString)
-            q.setValue(pi_sFldName, FormatDateTimeText("yyyy-mm-dd hh:nn:ss.zzz", dt));
+            set(QVariant(FormatDateTimeText("yyyy-mm-dd hh:nn:ss.zzz", dt)));
         else
-            q.setWallClock(pi_sFldName, wallClock(dt));
+            set(wallClockParam(wallClock(dt)));
         break;
     }
     case ftQVDate: {
         sFormatedDateValue = NormalizeDateText(pi_sValue, sSrcDateFmt, FormatSettings);
         const TDateTime dt =
             parseDate(pi_sValue, bSrcIsTextFile ? sSrcDateFmt : FormatSettings.ShortDateFormat, FormatSettings, "date");
-        q.setValue(pi_sFldName, wallClock(std::floor(dt)).date);
+        set(QVariant(wallClock(std::floor(dt)).date));
         break;
     }
     case ftQVTime: {
@@ -129,16 +167,16 @@ void TbcImp_Dest_Tbl::Set_DBDestParamValue(const QString &pi_sFldName, TQVFieldT
         // The table that collects an XML file's rows keeps times in a date-time column: there a
         // time is the date-time of day 0, which the file's writer reads back as a time.
         if (MyDestFileType == File_Type_XML_RS || MyDestFileType == File_Type_XML_ADO_RS)
-            q.setWallClock(pi_sFldName, wallClock(dt - std::floor(dt)));
+            set(wallClockParam(wallClock(dt - std::floor(dt))));
         else
-            q.setValue(pi_sFldName, wallClock(dt - std::floor(dt)).time);
+            set(QVariant(wallClock(dt - std::floor(dt)).time));
         break;
     }
-    case ftQVInt: q.setValue(pi_sFldName, integerValue(pi_sValue)); break;
-    case ftQVCurrency: q.setValue(pi_sFldName, currencyValue(pi_sValue)); break;
+    case ftQVInt: set(QVariant(integerValue(pi_sValue))); break;
+    case ftQVCurrency: set(QVariant(currencyValue(pi_sValue))); break;
     case ftQVBlob: bindBlob(); break;
-    case ftQVBytes: q.setValue(pi_sFldName, QString::fromLatin1(platform::toAnsi(pi_sValue).toHex().toUpper())); break;
-    default: q.setValue(pi_sFldName, pi_sValue); break;
+    case ftQVBytes: set(QVariant(QString::fromLatin1(platform::toAnsi(pi_sValue).toHex().toUpper()))); break;
+    default: set(QVariant(pi_sValue)); break;
     }
 }
 

@@ -111,25 +111,30 @@ void loadColumns(TEngineJobContext &ctx, const TRecordView &record)
         }
         // A real column the record does not have (a file record) counts as null.
         bool isNull = true;
-        QVariant v;
+        QVariant held;
+        const QVariant *v = &held;  // a file's value is read in place, any other is held here
         if (record.cursor) {
             const int column = columnIndex(*f, *record.cursor);
             try {
-                v = record.cursor->ValueAt(column);
-                isNull = v.isNull();
+                if (const QVariant *in = record.cursor->ValueRefAt(column))
+                    v = in;
+                else
+                    held = record.cursor->ValueAt(column);
+                isNull = v->isNull();
             } catch (const std::exception &) {
+                v = &held;
                 isNull = true;
             }
         }
         if (f->bBlob && !f->bWideMemo) {
-            f->BlobValue = isNull ? QByteArray() : v.toByteArray();
+            f->BlobValue = isNull ? QByteArray() : v->toByteArray();
             f->sValue.clear();
             continue;
         }
         if (f->bDatetime && !f->bWideMemo)
-            f->sValue = isNull ? QString() : GetSourceDateTimeText(ctx, v);
+            f->sValue = isNull ? QString() : GetSourceDateTimeText(ctx, *v);
         else
-            f->sValue = TRowSet::VariantText(v);
+            f->sValue = TRowSet::VariantText(*v);
         setFieldVariable(expr, *f, isNull);
     }
     if (ctx.bCFGHasScripts && ctx.RunAfterLoadScript)

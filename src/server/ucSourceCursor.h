@@ -52,6 +52,14 @@ public:
             return {};
         return stream_ ? stream_->value(column) : stmt_->value(column);
     }
+    // A file read straight from disk gives its column in place (valid until Next()), without
+    // a copy of the value; null for every other source, which gives its values by ValueAt.
+    const QVariant *ValueRefAt(int column) const
+    {
+        if (!stream_ || !active_ || eof_)
+            return nullptr;
+        return &stream_->valueRef(column);
+    }
     uint64_t Layout() const { return layout_; }
     // The current row's column for the rule language's column functions.
     bool ColumnValue(const QString &name, QVariant &value) const override;

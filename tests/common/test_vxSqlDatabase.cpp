@@ -295,6 +295,48 @@ TEST_P(SqlStatementTest, RaisesOnNamesTheStatementLacksOrLeavesOpen)
     EXPECT_EQ(st.rowsAffected(), 1);
 }
 
+TEST_P(SqlStatementTest, SetsByPositionTheParameterItsNameResolvesTo)
+{
+    SqlStatement st(*conn);
+    st.setSql("insert into stmt_t (id, name) values (:id, :name)");
+    const int id = st.paramIndex(u"ID"), name = st.paramIndex(u"name");
+    ASSERT_GE(id, 0);
+    ASSERT_GE(name, 0);
+    EXPECT_NE(id, name);
+    EXPECT_EQ(st.paramIndex(u"nme"), -1);
+    for (int row = 1; row <= 2; ++row) {
+        st.setValueAt(id, row);
+        st.setValueAt(name, QString("n%1").arg(row));
+        EXPECT_EQ(st.paramValue(u"NAME"), QVariant(QString("n%1").arg(row)));
+        EXPECT_EQ(st.paramValueAt(id), QVariant(row));
+        st.exec();
+    }
+    EXPECT_THROW(st.setValueAt(7, 1), EVxError);
+    EXPECT_THROW(st.setValueAt(-1, 1), EVxError);
+    st.removeParam(u"name");
+    EXPECT_THROW(st.setValueAt(name, QVariant()), EVxError);
+
+    // Every text of every statement has its own number, so a position found for one text is
+    // never taken for another.
+    const quint64 first = st.textId();
+    st.setSql("insert into stmt_t (name, id) values (:name, :id)");
+    SqlStatement same(*conn);
+    same.setSql(st.sql());
+    EXPECT_NE(st.textId(), first);
+    EXPECT_NE(same.textId(), st.textId());
+
+    SqlStatement sel(*conn);
+    sel.setSql("select id, name from stmt_t order by id");
+    sel.exec();
+    ASSERT_TRUE(sel.next());
+    EXPECT_EQ(sel.value(0).toInt(), 1);
+    EXPECT_EQ(sel.value(1).toString(), "n1");
+    ASSERT_TRUE(sel.next());
+    EXPECT_EQ(sel.value(0).toInt(), 2);
+    EXPECT_EQ(sel.value(1).toString(), "n2");
+    EXPECT_FALSE(sel.next());
+}
+
 TEST_P(SqlStatementTest, DateTimesTravelAsWallClockThroughADaylightSavingGap)
 {
     const QByteArray oldTz = qgetenv("TZ");
