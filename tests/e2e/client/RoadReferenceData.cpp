@@ -11,6 +11,7 @@
 #include "client/shell/widgets/fcMain.h"
 #include "common/vxSqlStatement.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>

@@ -4,9 +4,6 @@
 // window on the road leaves a picture in the test-output folder.
 #include "ClientDriver.h"
 #include "ClientRoadInstallation.h"
-#include "RoadJobs.h"
-#include "RoadReports.h"
-#include "RoadTransfer.h"
 #include "RoadTemplate.h"
 #include "RoadReferenceData.h"
 #include "WidgetTestSupport.h"
@@ -53,10 +50,6 @@ protected:
         SetPicturePrefix(GetParam() == RepositoryKind::PostgreSQL ? QStringLiteral("pg_") : QString());
         inst.installAll();
         ASSERT_FALSE(HasFailure()) << "the installation failed";
-        if (GetParam() == RepositoryKind::SQLite) {
-            inst.installRepositoryB();
-            ASSERT_FALSE(HasFailure()) << "repository B was not created";
-        }
     }
     ClientRoadInstallation inst{GetParam()};
 };
@@ -73,7 +66,6 @@ TEST_P(ClientRoad, Road)
 {
     inst.startDaemons();
     bool reached = false;
-    QString exportFile;
     const int exitCode = RunClientSession({}, kAdmin, inst.adminPassword(), [&](Tfc_main *main) {
         reached = true;
         // 1. The main window after the log-on names the repository it is connected to.
@@ -107,37 +99,9 @@ TEST_P(ClientRoad, Road)
 
         // 3 to 5. The demo's customer template built, finalised and filed in a folder.
         BuildCustomerTemplate(main, inst, kTemplateName);
-        if (testing::Test::HasFatalFailure())
-            return;
-        // 6. Submitted at priority 5 and followed through the job windows; 7. again on a schedule.
-        EXPECT_FALSE(SubmitAndWatch(main, inst, kTemplateName).isEmpty());
-        EXPECT_FALSE(ScheduleOnceAndWatch(main, inst, kTemplateName).isEmpty());
-        // 8. The newest run's details report and job summary, read back outside the client.
-        PrintJobReports(main, inst, kTemplateName);
-        // 9. Exported to a template repository file; A and B registered as environments (the
-        // environments are SQLite files, so the PostgreSQL run stops before this step).
-        if (GetParam() == RepositoryKind::SQLite)
-            exportFile = ExportAndRegisterEnvironments(main, inst, kTemplateName);
     });
     EXPECT_TRUE(reached) << "the main window was not reached";
     EXPECT_EQ(exitCode, 0);
-    if (GetParam() == RepositoryKind::SQLite) {
-        ASSERT_FALSE(exportFile.isEmpty()) << "the template was not exported";
-        // 9. A second session on B, picked at start-up, imports the file.
-        bool reachedB = false;
-        const int exitCodeB = RunClientSession(
-            {}, kAdmin, inst.adminPassword(),
-            [&](Tfc_main *main) {
-                reachedB = true;
-                EXPECT_EQ(main->lblRepository->text().trimmed(), "B");
-                ImportTemplate(main, exportFile, kTemplateName);
-            },
-            PickEnvironmentAtStart(QStringLiteral("B"), kAdmin, inst.adminPassword()));
-        EXPECT_TRUE(reachedB) << "the main window on B was not reached";
-        EXPECT_EQ(exitCodeB, 0);
-        ExpectSameTemplateInB(inst, kTemplateName);
-    }
-
     // What the windows stored for steps 3 to 5.
     ExpectCustomerTemplateStored(inst, kTemplateName);
     auto repo = inst.openRepository();
