@@ -61,6 +61,7 @@
 #include <QTimer>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSizeGrip>
 #include <QStackedWidget>
@@ -173,9 +174,19 @@ QLabel *infoValue(const char *name, QWidget *parent)
     return l;
 }
 
+// A grid of the Data Mapping page: it asks for no more height than its minimum, so the height the
+// page needs at a width is that of its wrapped tool lines and the grids' minimums (the page
+// scrolls below that), and the grids share what the window has over that.
+class TMappingGrid : public TMyDBGrid {
+public:
+    using TMyDBGrid::TMyDBGrid;
+    QSize sizeHint() const override { return {TMyDBGrid::sizeHint().width(), minimumHeight()}; }
+};
+
+template <class Grid = TMyDBGrid>
 TMyDBGrid *grid(const char *name, QWidget *parent)
 {
-    auto *g = named(new TMyDBGrid(parent), name);
+    auto *g = named(new Grid(parent), name);
     g->setMinimumHeight(80);
     return g;
 }
@@ -307,7 +318,14 @@ void Tfc_Config::buildFrame()
     tabshtDataMapping = buildDataMappingPage();
     const QStringList captions = {QStringLiteral(" Details"), QStringLiteral(" Source"),
                                   QStringLiteral(" Destination"), QStringLiteral(" Data Mapping")};
-    const QList<QWidget *> pageList = {tabshtDetails, tabshtSource, TabSheet3, tabshtDataMapping};
+    // The Data Mapping page scrolls up and down where the window is too low for its grids and the
+    // wrapped lines of its tools; across, it always fits the window.
+    auto *mappingScroll = named(new QScrollArea, "scbDataMapping");
+    mappingScroll->setFrameShape(QFrame::NoFrame);
+    mappingScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mappingScroll->setWidgetResizable(true);
+    mappingScroll->setWidget(tabshtDataMapping);
+    const QList<QWidget *> pageList = {tabshtDetails, tabshtSource, TabSheet3, mappingScroll};
     for (int i = 0; i < pageList.size(); ++i) {
         PageControl->addTab(QStringLiteral("  %1  ").arg(captions[i]));
         pages->addWidget(pageList[i]);
@@ -696,7 +714,7 @@ QWidget *Tfc_Config::buildDataMappingPage()
                                 gbSequences);
     tools->addWidget(btnReplaceText);
     seqColumn->addLayout(tools);
-    dbgSequences = grid("dbgSequences", gbSequences);
+    dbgSequences = grid<TMappingGrid>("dbgSequences", gbSequences);
     seqColumn->addWidget(dbgSequences, 1);
     // The script buttons wrap onto a second line where the window is too narrow for all of them.
     auto *scripts = new TFlowLayout;
@@ -714,20 +732,20 @@ QWidget *Tfc_Config::buildDataMappingPage()
 
     auto *lower = new QHBoxLayout;
     auto *srcBox = named(new QGroupBox(QStringLiteral(" Source Data Columns "), page), "gbSrcFields");
-    dbgSrcFields = grid("dbgSrcFields", srcBox);
+    dbgSrcFields = grid<TMappingGrid>("dbgSrcFields", srcBox);
     (new QVBoxLayout(srcBox))->addWidget(dbgSrcFields);
     lower->addWidget(srcBox, 1);
     auto *destColumn = new QVBoxLayout;
     auto *tblBox = named(new QGroupBox(QStringLiteral(" Destination Tables "), page), "gbDestTables");
     auto *tblColumn = new QVBoxLayout(tblBox);
-    dbgDestTables = grid("dbgDestTables", tblBox);
+    dbgDestTables = grid<TMappingGrid>("dbgDestTables", tblBox);
     btnDestTable = pageButton("btnDestTable", QStringLiteral(" Destination Tables "), tblBox);
     tblColumn->addWidget(dbgDestTables, 1);
     tblColumn->addWidget(btnDestTable, 0, Qt::AlignLeft);
     destColumn->addWidget(tblBox, 1);
     auto *fldBox = named(new QGroupBox(QStringLiteral(" Destination Columns "), page), "gbDestFields");
     auto *fldColumn = new QVBoxLayout(fldBox);
-    dbgDestFields = grid("dbgDestFields", fldBox);
+    dbgDestFields = grid<TMappingGrid>("dbgDestFields", fldBox);
     fldColumn->addWidget(dbgDestFields, 1);
     // The column tools under the grid wrap onto further lines, the grid keeping the rest.
     auto *fldTools = new TFlowLayout;

@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
@@ -341,6 +342,18 @@ TEST_P(DataMappingPageTest, ToolsKeepTheirCaptionsAndTheGridsStayVisible)
                 }
         }
         vxtest::SaveGrab(window, picture(QString("data_mapping_tools_%1").arg(size.width())));
+        // Where the window is too low for the page, the page scrolls: its lowest tool can be
+        // brought into sight.
+        auto *scroll = qobject_cast<QScrollArea *>(window->tabshtDataMapping->parentWidget()->parentWidget());
+        ASSERT_TRUE(scroll);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QTest::qWait(0);
+        QAbstractButton *lowest = *std::max_element(buttons.begin(), buttons.end(), [&](auto *a, auto *b) {
+            return inWindow(a).bottom() < inWindow(b).bottom();
+        });
+        EXPECT_TRUE(inWindow(scroll->viewport()).contains(inWindow(lowest))) << lowest->objectName().toStdString();
+        vxtest::SaveGrab(window, picture(QString("data_mapping_tools_%1_scrolled").arg(size.width())));
+        scroll->verticalScrollBar()->setValue(0);
     }
 }
 
