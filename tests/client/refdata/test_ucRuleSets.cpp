@@ -191,10 +191,9 @@ TEST_P(RuleSetsTest, MessageDialogAndCsvRoundTrip)
                   "\"\"\r\n\"third, quoted\"\r\n");
     at(sets, "Other");
     EXPECT_TRUE(sets.ImportMessages(exported).Done());
-    // The text reader takes a line holding only "" for a blank line: the message without text
-    // does not come back.
+    // The message without text comes back too: a line holding only "" is a record, not a blank line.
     EXPECT_EQ(rows("select sErrorMsg from Sys_Errors where iErrorSetCode = 2 order by iErrorNum"),
-              (QStringList{"Value \"%s\" is missing", "first", "third, quoted"}));
+              (QStringList{"Value \"%s\" is missing", "first", "", "third, quoted"}));
     EXPECT_EQ(sets.ImportMessages(files.path() + "/none.csv").sText,
               "\"[none.csv]\" Is already opened exclusively by another user, or you need permission to view the file ");
 }
