@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include "client/common/widgets/FileDialogs.h"
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -497,7 +498,7 @@ void Tfc_SetConfig::copySystemDetails()
 
 void Tfc_SetConfig::pickApplicationFolder()
 {
-    const QString picked = QFileDialog::getExistingDirectory(this, QStringLiteral("Select Directory"), edAppPlath->text());
+    const QString picked = vx::client::ExistingDirectory(this, QStringLiteral("Select Directory"), edAppPlath->text());
     if (!picked.trimmed().isEmpty())
         edAppPlath->setText(ApplicationFolderFor(picked, rules_->mode()));
 }

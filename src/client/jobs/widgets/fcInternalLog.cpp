@@ -12,6 +12,7 @@
 #include "client/repository/widgets/ListExport.h"
 #include "client/shell/widgets/AdminWindowParts.h"
 
+#include "client/common/widgets/FileDialogs.h"
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -64,9 +65,9 @@ void Tfc_InternalLog::ExportInternalLog(const QString &fileName)
 {
     QString file = fileName;
     if (file.isEmpty()) {
-        file = QFileDialog::getSaveFileName(this, QString(), grpbx->title() + ".csv",
-                                            QStringLiteral("Comma Delimited files (*.csv)"), nullptr,
-                                            QFileDialog::DontConfirmOverwrite);
+        file = SaveFileName(this, QString(), grpbx->title() + ".csv",
+                            QStringLiteral("Comma Delimited files (*.csv)"),
+                            QFileDialog::DontConfirmOverwrite);
         if (file.isEmpty())
             return;
     }

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include "client/common/widgets/FileDialogs.h"
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -479,9 +480,9 @@ void Tfc_JobQue::btnExportClick(const QString &fileName)
 {
     QString file = fileName;
     if (file.isEmpty())
-        file = QFileDialog::getSaveFileName(this, QString(), platform::SpecialFolder(platform::kUserDocuments),
-                                            QStringLiteral("Comma Delimited files (*.*)"), nullptr,
-                                            QFileDialog::DontConfirmOverwrite);
+        file = SaveFileName(this, QString(), platform::SpecialFolder(platform::kUserDocuments),
+                            QStringLiteral("Comma Delimited files (*.*)"),
+                            QFileDialog::DontConfirmOverwrite);
     if (file.isEmpty())
         return;
     if (QFileInfo(file).suffix().isEmpty())

@@ -21,6 +21,7 @@
 #include "platform/vxFolders.h"
 
 #include <QCloseEvent>
+#include "client/common/widgets/FileDialogs.h"
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -549,6 +550,7 @@ void Tfc_SystemMonitor::btnWordClick(const QString &fileName)
                            platform::SpecialFolder(platform::kUserDocuments) + "/" +
                                TJobDetailsReport::ProposedFileName(qint64(run.iJobCode), qint64(run.iJobRunSeq), name),
                            QStringLiteral("Rich Text Format (*.rtf)"));
+        NameOnlyFileTypes(dialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("rtf"));
         dialog.setOption(QFileDialog::DontConfirmOverwrite);

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include "client/common/widgets/FileDialogs.h"
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -64,6 +65,7 @@ Tfc_AcceptedTbl::Tfc_AcceptedTbl(Tdm_main *dm, QWidget *parent) : Tfc_base(paren
 
     ChooseSaveFile = [](QWidget *parent) {
         QFileDialog dialog(parent, QString(), QString(), QStringLiteral("SQL files(*.sql)"));
+        NameOnlyFileTypes(dialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("sql"));
         // Replacing a file is asked with the suite's own message.

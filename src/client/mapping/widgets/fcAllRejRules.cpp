@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include "client/common/widgets/FileDialogs.h"
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -66,8 +67,8 @@ Tfc_AllRejRules::Tfc_AllRejRules(const TShellContext &context, QWidget *parent)
     connect(dbgrdRules, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         QMenu menu;
         menu.addAction(QStringLiteral("Export"), this, [this] {
-            const QString file = QFileDialog::getSaveFileName(this, QString(), QDir::homePath(),
-                                                              QStringLiteral("Comma Delimited files (*.csv)"));
+            const QString file = SaveFileName(this, QString(), QDir::homePath(),
+                                              QStringLiteral("Comma Delimited files (*.csv)"));
             if (!file.isEmpty())
                 Export(QFileInfo(file).suffix().isEmpty() ? file + QStringLiteral(".csv") : file);
         });

@@ -22,6 +22,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QColor>
+#include "client/common/widgets/FileDialogs.h"
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QFileInfo>
@@ -172,6 +173,7 @@ Tfc_MemoEdit::Tfc_MemoEdit(QWidget *parent, const TShellContext &context) : Tfc_
             [this](const QPoint &at) { popupMenu->popup(txtEditor->mapToGlobal(at)); });
     ChooseImportFile = [this](QString &fileName, TTextEncoding &encoding) {
         QFileDialog dialog(this);
+        NameOnlyFileTypes(dialog);
         dialog.setNameFilters({QStringLiteral("SQL File (*.sql)"), QStringLiteral("Text File (*.txt)"),
                                QStringLiteral("All Files (*)")});
         dialog.setFileMode(QFileDialog::ExistingFile);

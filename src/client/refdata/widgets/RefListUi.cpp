@@ -7,6 +7,7 @@
 #include "platform/vxFolders.h"
 
 #include <QDir>
+#include "client/common/widgets/FileDialogs.h"
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -41,14 +42,15 @@ void RunCheckedDelete(Tdm_main &dm, const std::function<TRefOutcome()> &refusal,
 
 QString PickFolder(QWidget *parent)
 {
-    return QFileDialog::getExistingDirectory(parent, QString(), platform::SpecialFolder(platform::kUserDocuments),
-                                             QFileDialog::ShowDirsOnly);
+    return ExistingDirectory(parent, QString(), platform::SpecialFolder(platform::kUserDocuments),
+                             QFileDialog::ShowDirsOnly);
 }
 
 QString PickSaveCsv(QWidget *parent, const QString &name)
 {
     QFileDialog dialog(parent, QString(), QDir(platform::SpecialFolder(platform::kUserDocuments)).filePath(name),
                        QStringLiteral("Comma Delimited files (*.csv)"));
+    NameOnlyFileTypes(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("csv"));
     // The replace question is the suite's own.
@@ -69,8 +71,8 @@ bool ReplaceConfirmed(Tdm_main &dm, const QString &fileName)
 
 QString PickOpenCsv(QWidget *parent)
 {
-    return QFileDialog::getOpenFileName(parent, QString(), platform::SpecialFolder(platform::kUserDocuments),
-                                        QStringLiteral("Comma Delimited files (*.csv);;All files (*)"));
+    return OpenFileName(parent, QString(), platform::SpecialFolder(platform::kUserDocuments),
+                        QStringLiteral("Comma Delimited files (*.csv);;All files (*)"));
 }
 
 TMyDBGrid *MakeListGrid(QWidget *parent, const QString &name)

@@ -9,6 +9,7 @@
 #include "platform/vxFolders.h"
 
 #include <QCheckBox>
+#include "client/common/widgets/FileDialogs.h"
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -64,8 +65,8 @@ Tfc_ImportCSV::Tfc_ImportCSV(const TShellContext &context, QWidget *parent) : Tf
             [this](const QString &text) { btnImport->setEnabled(!text.isEmpty()); });
     connect(SpeedButton2, &QPushButton::clicked, this, [this] {
         const QString file =
-            QFileDialog::getOpenFileName(this, QString(), platform::SpecialFolder(platform::kUserDocuments),
-                                         QStringLiteral("Comma Delimited files (*.csv *.CSV)"));
+            OpenFileName(this, QString(), platform::SpecialFolder(platform::kUserDocuments),
+                         QStringLiteral("Comma Delimited files (*.csv *.CSV)"));
         if (!file.isEmpty() && QFileInfo::exists(file))
             edFileName->setText(file);
     });

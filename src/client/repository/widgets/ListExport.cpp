@@ -6,6 +6,7 @@
 #include "platform/vxFolders.h"
 
 #include <QApplication>
+#include "client/common/widgets/FileDialogs.h"
 #include <QFileDialog>
 
 namespace vx::client {
@@ -14,6 +15,7 @@ bool ExportListToCsv(QWidget *parent, TMyDBGrid *grid, Tdm_main &dm, const QStri
 {
     if (fileName.isEmpty()) {
         QFileDialog dialog(parent, QString(), platform::SpecialFolder(platform::kUserDocuments), filter);
+        NameOnlyFileTypes(dialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("csv"));
         // The replace question is the suite's own.

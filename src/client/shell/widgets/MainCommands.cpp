@@ -12,6 +12,7 @@
 #include "platform/vxError.h"
 
 #include <QDir>
+#include "client/common/widgets/FileDialogs.h"
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QUuid>
@@ -191,7 +192,7 @@ QString TMainCommands::chooseOpenFile(const QString &caption, const QString &fil
 {
     if (hooks.openFileName)
         return hooks.openFileName(caption, filter);
-    return QFileDialog::getOpenFileName(context_.mainWindow, caption, QString(), filter);
+    return OpenFileName(context_.mainWindow, caption, QString(), filter);
 }
 
 void TMainCommands::ShowRegisteredRepositories()
@@ -315,6 +316,7 @@ void TMainCommands::CreateExternalRepository()
         file = hooks.saveFileName(QString(), filter, suffix, name);
     } else {
         QFileDialog dialog(context_.mainWindow, QString(), QString(), filter);
+        NameOnlyFileTypes(dialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(suffix);
         dialog.selectFile(name);

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDragEnterEvent>
+#include "client/common/widgets/FileDialogs.h"
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -629,9 +630,9 @@ void TSchedulePane::ExportJobs(const QString &fileName)
 {
     QString file = fileName;
     if (file.isEmpty())
-        file = QFileDialog::getSaveFileName(this, QString(), TScheduledJobs::ExportStartFolder(),
-                                            QStringLiteral("Comma Delimited files (*.csv)"), nullptr,
-                                            QFileDialog::DontConfirmOverwrite);
+        file = SaveFileName(this, QString(), TScheduledJobs::ExportStartFolder(),
+                            QStringLiteral("Comma Delimited files (*.csv)"),
+                            QFileDialog::DontConfirmOverwrite);
     if (file.isEmpty())
         return;
     THourglass busy;

@@ -5,6 +5,7 @@
 #include "client/foundation/dmMain.h"
 #include "platform/vxPaths.h"
 
+#include "client/common/widgets/FileDialogs.h"
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -75,6 +76,7 @@ void Tfc_SysParams::showEvent(QShowEvent *event)
 void Tfc_SysParams::btnFolderClick()
 {
     QFileDialog dialog(this, QStringLiteral("Software upgrade folder"));
+    NameOnlyFileTypes(dialog);
     dialog.setObjectName(QStringLiteral("FolderPicker"));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);

@@ -28,6 +28,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include "client/common/widgets/FileDialogs.h"
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -168,8 +169,8 @@ void Tfc_Config::btnExportClick()
     }
     const QString file = chooseExportFile
                              ? chooseExportFile()
-                             : QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                            RepositoryFileFilter(QStringLiteral("Verantix external repository")));
+                             : OpenFileName(this, QString(), QString(),
+                                            RepositoryFileFilter(QStringLiteral("Verantix external repository")));
     if (!file.isEmpty()) {
         // The repository window exports this window's template at once and reports the outcome
         // itself; the template action is written whatever it was.
@@ -239,8 +240,8 @@ void Tfc_Config::btnReportClick()
     const qint64 code = store.iMainCode, version = store.iVerNum_Current;
     const QString proposed = TemplateReportFileName(mainText("sName"), code, version);
     const QString file = chooseReportFile ? chooseReportFile(proposed)
-                                          : QFileDialog::getSaveFileName(this, QString(), proposed + ".rtf",
-                                                                         QStringLiteral("Rich Text Format (*.rtf)"));
+                                          : SaveFileName(this, QString(), proposed + ".rtf",
+                                                         QStringLiteral("Rich Text Format (*.rtf)"));
     if (file.isEmpty()) {
         SetGrids();
         return;

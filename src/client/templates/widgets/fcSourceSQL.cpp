@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QDateTimeEdit>
 #include <QFile>
+#include "client/common/widgets/FileDialogs.h"
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -434,8 +435,8 @@ bool Tfc_SourceSQL::ExportTo(const QString &fileName)
 
 void Tfc_SourceSQL::Export()
 {
-    const QString fileName = QFileDialog::getSaveFileName(this, QString(), QString(),
-                                                          QStringLiteral("Comma Delimited files (*.csv)"));
+    const QString fileName = SaveFileName(this, QString(), QString(),
+                                          QStringLiteral("Comma Delimited files (*.csv)"));
     if (fileName.isEmpty())
         return;
     const QString file = fileName.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) || fileName.contains('.')

@@ -1,0 +1,93 @@
+#include "FileDialogs.h"
+
+#include <QFileIconProvider>
+#include <QMimeDatabase>
+
+namespace vx::client {
+
+namespace {
+
+// Icons and type names from the file's name: the theme's icon for the type its extension gives,
+// a plain file icon where the name tells nothing.
+class TNameOnlyIconProvider : public QFileIconProvider {
+public:
+    using QFileIconProvider::icon;
+
+    QIcon icon(const QFileInfo &info) const override
+    {
+        if (info.isRoot())
+            return icon(Drive);
+        if (info.isDir())
+            return icon(Folder);
+        const QMimeType type = typeByName(info);
+        QIcon themed = QIcon::fromTheme(type.iconName());
+        if (themed.isNull())
+            themed = QIcon::fromTheme(type.genericIconName());
+        return themed.isNull() ? icon(File) : themed;
+    }
+
+    QString type(const QFileInfo &info) const override
+    {
+        if (info.isRoot())
+            return QFileDialog::tr("Drive");
+        if (info.isDir())
+            return QFileDialog::tr("Folder");
+        const QMimeType type = typeByName(info);
+        return type.comment().isEmpty() ? type.name() : type.comment();
+    }
+
+private:
+    static QMimeType typeByName(const QFileInfo &info)
+    {
+        return QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    }
+};
+
+QString firstSelected(QFileDialog &dialog)
+{
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
+}
+
+} // namespace
+
+void NameOnlyFileTypes(QFileDialog &dialog)
+{
+    static TNameOnlyIconProvider provider;
+    // A platform's own dialog lies outside this process's control over what it reads.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(&provider);
+}
+
+QString OpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                     QFileDialog::Options options)
+{
+    QFileDialog dialog(parent, caption, dir, filter);
+    NameOnlyFileTypes(dialog);
+    dialog.setOptions(dialog.options() | options);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return firstSelected(dialog);
+}
+
+QString SaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                     QFileDialog::Options options)
+{
+    QFileDialog dialog(parent, caption, dir, filter);
+    NameOnlyFileTypes(dialog);
+    dialog.setOptions(dialog.options() | options);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    return firstSelected(dialog);
+}
+
+QString ExistingDirectory(QWidget *parent, const QString &caption, const QString &dir, QFileDialog::Options options)
+{
+    QFileDialog dialog(parent, caption, dir);
+    NameOnlyFileTypes(dialog);
+    dialog.setOptions(dialog.options() | options);
+    dialog.setFileMode(QFileDialog::Directory);
+    return firstSelected(dialog);
+}
+
+} // namespace vx::client
