@@ -265,7 +265,9 @@ protected:
                     fail(sql + ": " + QString::number(n));
             if (scalar(*w, "select max(ID) from DSTN").toLongLong() != Rows)
                 fail("rows missing at the end");
-            if (const qint64 n = scalar(*w, "select count(*) from Sys_Commit_Point" + where).toLongLong(); n != 0)
+            // The server clears the commit point after it has marked the job complete.
+            if (!wait([&] { return scalar(*w, "select count(*) from Sys_Commit_Point" + where).toLongLong() == 0; },
+                      60))
                 fail("commit point left in the warehouse");
             const qint64 srcAcc = number("select iSrcAccCnt from Sys_Jobs_Jnl" + where);
             const qint64 destAcc = number("select iDestAccCnt from Sys_Jobs_Jnl" + where);
