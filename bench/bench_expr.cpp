@@ -5,7 +5,7 @@
 // (upper/trim, substr, if on a number, arithmetic, concatenation, replace, and/logic, zero
 // padding with prefix( over four fields). Run by hand: bench_expr [evaluations] (default
 // 10 000 000 per set and side).
-// The engine should reach at least twice Lua's rate; the resident size is printed before and
+// The engine should reach at least three times Lua's rate; the resident size is printed before and
 // after the run to show that it does not grow.
 #include "expr/ucUniCodeExpression.h"
 
@@ -261,7 +261,7 @@ bool runSet(const RuleSet &set, long long evaluations)
                 done, mismatches, lastDigit);
     std::printf("rule engine        %.0f evaluations/s\n", engineRate);
     std::printf("Lua 5.4            %.0f evaluations/s\n", luaRate);
-    std::printf("ratio              %.2f (goal: at least 2.00)\n", engineRate / luaRate);
+    std::printf("ratio              %.2f (goal: at least 3.00)\n", engineRate / luaRate);
     std::printf("resident size      %ld kB before, %ld kB after the engine's run\n", rssBefore, rssAfter);
     std::printf("result characters  %lld engine, %lld Lua\n\n", total, luaTotal);
     return mismatches == 0;
