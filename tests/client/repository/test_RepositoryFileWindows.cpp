@@ -16,6 +16,7 @@
 
 #include <QGroupBox>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 
 using namespace vx::client;
@@ -102,6 +103,9 @@ TEST_P(RepositoryFileWindowTest, ImportThenDeleteEachTemplateUntilTheCommandsAre
     // The list's three visible columns, the code and the version centred; the same whenever the
     // list is reopened.
     EXPECT_EQ(listColumns(w), kListColumns);
+    // The name column takes the width the list leaves it, so that the list needs no sideways scrolling.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w->dbgTemplates->horizontalScrollBar()->isVisible());
     vxtest::SaveGrab(w, picture("repository_window"));
 
     // Import of the first template: the question, the wait form, the message, the log entry.

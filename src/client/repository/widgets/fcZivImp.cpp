@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -177,6 +178,10 @@ void Tfc_ZivImp::OpenFileTables()
     // Reopening gives the grid the data set's columns afresh: the list's own three again.
     ShowAdminGrid(dbgTemplates, {{"iMainCode", "Template ID", 100}, {"iVerNum", "Version #", 65},
                                  {"sName", "Template Name", 709}});
+    // The name takes what the list's width leaves, so that the list never scrolls sideways.
+    if (TQueryDataSet *list = dbgTemplates->DataSet(); list && list->FieldIndex(QStringLiteral("sName")) >= 0)
+        dbgTemplates->horizontalHeader()->setSectionResizeMode(list->FieldIndex(QStringLiteral("sName")),
+                                                               QHeaderView::Stretch);
     for (int c = 0; c < int(dbgTemplates->Columns().size()); ++c) {
         const QString field = dbgTemplates->ColumnFieldName(c);
         if (field.compare(u"iMainCode", Qt::CaseInsensitive) == 0 || field.compare(u"iVerNum", Qt::CaseInsensitive) == 0) {
