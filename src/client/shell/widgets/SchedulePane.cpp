@@ -756,8 +756,9 @@ void TSchedulePane::buildDetailPanel(QWidget *page)
     grid->setContentsMargins(8, 4, 8, 4);
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(2);
-    // Four label-value pairs a line.
-    constexpr int kPairsPerLine = 4;
+    // Three label-value pairs a line: four would make the view wider than the main window at
+    // its smallest, and the values would run into the next captions.
+    constexpr int kPairsPerLine = 3;
     int i = 0;
     for (const TScheduledJobs::TDetailField &f : TScheduledJobs::DetailFields()) {
         auto *label = new QLabel(QString::fromLatin1(f.label), panel);

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QFile>
+#include <QFrame>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QSplitter>
@@ -327,6 +328,16 @@ TEST_P(SchedulePaneTest, DetailPanelFollowsTheCurrentRow)
     grid->setCurrentIndex(grid->model()->index(1, pane->Jobs().DataSet().FieldIndex("sStatus")));
     expectRow(false);
     vxtest::SaveGrab(pane.get(), "schedule_view_detail_" + backend());
+    // The main window at its smallest (1200 wide) holds the view with every caption and value of
+    // the detail panel whole.
+    EXPECT_LE(pane->minimumSizeHint().width(), 1200);
+    pane->resize(1200, 600);
+    QTest::qWait(50);
+    auto *panel = pane->findChild<QFrame *>("pnlJobDetail");
+    ASSERT_NE(panel, nullptr);
+    for (QLabel *label : panel->findChildren<QLabel *>())
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << label->text().toStdString();
+    vxtest::SaveGrab(pane.get(), "schedule_view_detail_narrow_" + backend());
     pane->ChooseEntry("41:(1:1) Load customers [ Standby ]");
     expectRow(true);
     QStringList labels;
