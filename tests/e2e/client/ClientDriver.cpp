@@ -3,6 +3,7 @@
 #include "WidgetTestSupport.h"
 #include "client/common/widgets/fcBoxFrame.h"
 #include "client/program/VerantixProgram.h"
+#include "client/shell/widgets/CommandStrip.h"
 #include "client/shell/widgets/fcMain.h"
 
 #include <QApplication>
@@ -15,6 +16,10 @@
 #include <QPointer>
 #include <QAbstractButton>
 #include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolButton>
+#include "client/common/widgets/ClientControls.h"
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -285,6 +290,19 @@ void Picture(QWidget *window, const QString &name)
 {
     QTest::qWait(50);  // let the window paint its last change
     vxtest::SaveGrab(window, picturePrefix + name);
+}
+
+void ClickCommand(vx::client::Tfc_main *main, const QString &command)
+{
+    vx::client::TCommandStrip *strip = main->commandStrip();
+    QToolButton *button = strip->button(command);
+    ASSERT_TRUE(button) << "no command " << command.toStdString();
+    ASSERT_TRUE(button->isEnabled()) << command.toStdString() << " is disabled";
+    for (int page = 0; page < strip->pages->count(); ++page)
+        if (strip->pages->widget(page)->isAncestorOf(button) && strip->pages->currentIndex() != page)
+            QTest::mouseClick(strip->tabs, Qt::LeftButton, {}, strip->tabs->tabRect(page).center());
+    ASSERT_TRUE(button->isVisible()) << command.toStdString() << " is not shown";
+    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 } // namespace e2eclient

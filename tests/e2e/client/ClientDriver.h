@@ -38,6 +38,11 @@ QString Caption(QWidget *window);
 void WithModal(const std::function<void()> &open, const std::function<void(QWidget *)> &answer,
                const QString &title = QString());
 
+// Clicks a command of the main window's strip ("button:Environments") as a person does: the
+// strip's tab holding it first, when another tab is in front. Fails the test when the command is
+// missing or disabled.
+void ClickCommand(vx::client::Tfc_main *main, const QString &command);
+
 // The texts a window shows (labels and read-only text boxes), joined by " | ".
 QString WindowText(QWidget *window);
 // Clicks the window's button whose caption (without "&" and outer blanks) is `caption`; fails

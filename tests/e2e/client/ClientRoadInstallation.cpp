@@ -47,8 +47,10 @@ void ClientRoadInstallation::installAll()
     QDir().mkpath(dataFolder());
     adminPassword_ = randomPassword();
     if (kind_ == RepositoryKind::PostgreSQL) {
-        createPgDatabases();
-        if (testing::Test::HasFailure())
+        const QString suffix = QString::number(QCoreApplication::applicationPid());
+        pgRepository_ = QStringLiteral("vxroad_a_") + suffix;
+        pgSecurity_ = QStringLiteral("vxroad_a_sec_") + suffix;
+        if (!createPgDatabases({pgRepository_, pgSecurity_}))
             return;
     }
     {
@@ -103,6 +105,27 @@ std::unique_ptr<vx::DbConnection> ClientRoadInstallation::openRepository() const
     return vx::DbConnection::openSqliteFile(repositoryFile());
 }
 
+std::unique_ptr<vx::DbConnection> ClientRoadInstallation::openRepositoryB() const
+{
+    if (kind_ == RepositoryKind::PostgreSQL)
+        return std::make_unique<vx::DbConnection>(5, pgConnectString(pgRepositoryB_));
+    return vx::DbConnection::openSqliteFile(repositoryFileB(), vx::SqliteOpenMode::ExistingOnly);
+}
+
+ClientRoadInstallation::Environment ClientRoadInstallation::environmentA() const
+{
+    if (kind_ == RepositoryKind::PostgreSQL)
+        return {5, pg_.host + ":" + QString::number(pg_.port), pgRepository_, pg_.user, pg_.password};
+    return {6, QString(), repositoryFile(), QString(), QString()};
+}
+
+ClientRoadInstallation::Environment ClientRoadInstallation::environmentB() const
+{
+    if (kind_ == RepositoryKind::PostgreSQL)
+        return {5, pg_.host + ":" + QString::number(pg_.port), pgRepositoryB_, pg_.user, pg_.password};
+    return {6, QString(), repositoryFileB(), QString(), QString()};
+}
+
 QStringList ClientRoadInstallation::repositoryArguments() const
 {
     if (kind_ != RepositoryKind::PostgreSQL)
@@ -122,37 +145,38 @@ QString ClientRoadInstallation::pgConnectString(const QString &database) const
         .arg(pg_.host, QString::number(pg_.port), database, pg_.user, pg_.password);
 }
 
-// The installer creates no databases: the road makes two empty ones on the test server, named
+// The installer creates no databases: the road makes empty ones on the test server, named
 // after this process so that roads running side by side keep apart.
-void ClientRoadInstallation::createPgDatabases()
+bool ClientRoadInstallation::createPgDatabases(const QStringList &names)
 {
     try {
-        pg_ = vxtest::pgServer();
-        const QString suffix = QString::number(QCoreApplication::applicationPid());
+        if (pg_.port == 0)
+            pg_ = vxtest::pgServer();
         vx::DbConnection admin(5, pgConnectString(pg_.database));
-        for (const QString &name : {QStringLiteral("vxroad_a_") + suffix, QStringLiteral("vxroad_a_sec_") + suffix}) {
+        for (const QString &name : names) {
             admin.exec("drop database if exists " + name + " with (force)");
             admin.exec("create database " + name);
+            pgMade_ << name;
         }
-        pgRepository_ = QStringLiteral("vxroad_a_") + suffix;
-        pgSecurity_ = QStringLiteral("vxroad_a_sec_") + suffix;
+        return true;
     } catch (const std::exception &e) {
         ADD_FAILURE() << "the PostgreSQL test server: " << e.what();
+        return false;
     }
 }
 
 void ClientRoadInstallation::dropPgDatabases()
 {
-    if (pgRepository_.isEmpty())
+    if (pgMade_.isEmpty())
         return;
     try {
         vx::DbConnection admin(5, pgConnectString(pg_.database));
-        for (const QString &name : {pgRepository_, pgSecurity_})
+        for (const QString &name : pgMade_)
             admin.exec("drop database if exists " + name + " with (force)");
     } catch (const std::exception &e) {
         ADD_FAILURE() << "dropping the road's databases: " << e.what();
     }
-    pgRepository_.clear();
+    pgMade_.clear();
 }
 
 QString ClientRoadInstallation::serverFolder() const { return root() + QStringLiteral("/opt/Quorvale/Verantix/Server"); }
@@ -185,20 +209,9 @@ void ClientRoadInstallation::writeMedium()
 
 void ClientRoadInstallation::install(const QStringList &actions, const QString &appPath)
 {
-    QStringList databases;
-    if (kind_ == RepositoryKind::PostgreSQL) {
-        const QString server = pg_.host + ":" + QString::number(pg_.port);
-        databases = {QStringLiteral("--db-type"),        QStringLiteral("5"), QStringLiteral("--db-server"),
-                     server,                             QStringLiteral("--db-name"), pgRepository_,
-                     QStringLiteral("--db-user"),        pg_.user,            QStringLiteral("--sec-db-type"),
-                     QStringLiteral("5"),                QStringLiteral("--sec-db-server"), server,
-                     QStringLiteral("--sec-db-name"),    pgSecurity_,         QStringLiteral("--sec-db-user"),
-                     pg_.user};
-    } else {
-        databases = {QStringLiteral("--db-type"), QStringLiteral("6"), QStringLiteral("--db-name"), repositoryFile(),
-                     QStringLiteral("--sec-db-type"), QStringLiteral("6"), QStringLiteral("--sec-db-name"),
-                     securityFile()};
-    }
+    const QStringList databases = kind_ == RepositoryKind::PostgreSQL
+                                      ? databaseArguments(pgRepository_, pgSecurity_)
+                                      : databaseArguments(repositoryFile(), securityFile());
     run(QStringLiteral(VX_BUILD_DIR "/bin/Install"),
         QStringList{QStringLiteral("--medium"), path(QStringLiteral("medium")), QStringLiteral("--secrets"),
                     path(QStringLiteral("secrets")), QStringLiteral("--app-path"), appPath,
@@ -208,12 +221,24 @@ void ClientRoadInstallation::install(const QStringList &actions, const QString &
 
 void ClientRoadInstallation::installRepositoryB()
 {
+    QStringList databases;
+    if (kind_ == RepositoryKind::PostgreSQL) {
+        const QString suffix = QString::number(QCoreApplication::applicationPid());
+        pgRepositoryB_ = QStringLiteral("vxroad_b_") + suffix;
+        pgSecurityB_ = QStringLiteral("vxroad_b_sec_") + suffix;
+        if (!createPgDatabases({pgRepositoryB_, pgSecurityB_}))
+            return;
+        databases = databaseArguments(pgRepositoryB_, pgSecurityB_);
+    } else {
+        databases = databaseArguments(repositoryFileB(), securityFileB());
+    }
     run(QStringLiteral(VX_BUILD_DIR "/bin/Install"),
-        {QStringLiteral("--medium"), path(QStringLiteral("medium")), QStringLiteral("--secrets"),
-         path(QStringLiteral("secrets")), QStringLiteral("--db-type"), QStringLiteral("6"), QStringLiteral("--db-name"),
-         repositoryFileB(), QStringLiteral("--sec-db-type"), QStringLiteral("6"), QStringLiteral("--sec-db-name"),
-         securityFileB(), QStringLiteral("--app-path"), serverFolder(), QStringLiteral("--create-repository")});
-    ASSERT_TRUE(QFile::exists(repositoryFileB()) && QFile::exists(securityFileB())) << "repository B was not created";
+        QStringList{QStringLiteral("--medium"), path(QStringLiteral("medium")), QStringLiteral("--secrets"),
+                    path(QStringLiteral("secrets")), QStringLiteral("--app-path"), serverFolder(),
+                    QStringLiteral("--create-repository")}
+            + databases);
+    if (kind_ == RepositoryKind::SQLite)
+        ASSERT_TRUE(QFile::exists(repositoryFileB()) && QFile::exists(securityFileB())) << "repository B was not created";
     // Creating a repository points this machine's client at it: the client's settings are
     // rewritten for A, as an administrator does after creating a repository for elsewhere.
     install({QStringLiteral("--configure"), QStringLiteral("client")}, clientFolder());
@@ -236,6 +261,20 @@ void ClientRoadInstallation::stopDaemons()
             EXPECT_TRUE(vxtest::stopsOnSigterm(**daemon, 60000));
         daemon->reset();
     }
+}
+
+// The installer's options naming a repository and its security database: two SQLite files,
+// or two databases on the PostgreSQL test server.
+QStringList ClientRoadInstallation::databaseArguments(const QString &repository, const QString &security) const
+{
+    if (kind_ != RepositoryKind::PostgreSQL)
+        return {QStringLiteral("--db-type"), QStringLiteral("6"), QStringLiteral("--db-name"), repository,
+                QStringLiteral("--sec-db-type"), QStringLiteral("6"), QStringLiteral("--sec-db-name"), security};
+    const QString server = pg_.host + ":" + QString::number(pg_.port);
+    return {QStringLiteral("--db-type"),     QStringLiteral("5"), QStringLiteral("--db-server"),     server,
+            QStringLiteral("--db-name"),     repository,          QStringLiteral("--db-user"),       pg_.user,
+            QStringLiteral("--sec-db-type"), QStringLiteral("5"), QStringLiteral("--sec-db-server"), server,
+            QStringLiteral("--sec-db-name"), security,            QStringLiteral("--sec-db-user"),   pg_.user};
 }
 
 } // namespace e2eclient

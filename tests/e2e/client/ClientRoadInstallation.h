@@ -37,9 +37,21 @@ public:
     // PostgreSQL connection string.
     QStringList repositoryArguments() const;
 
-    // Repository B: a second SQLite repository with a security database of its own, created by
-    // the installer as A was (same administrator password). The installed programs stay on A.
+    // Repository B: a second repository of the same kind as A with a security database of its
+    // own, created by the installer as A was (same administrator password). The installed
+    // programs stay on A.
     void installRepositoryB();
+    std::unique_ptr<vx::DbConnection> openRepositoryB() const;
+
+    // What the person types to register a repository as an environment: the database type's
+    // code (6 SQLite, 5 PostgreSQL), the server (empty for SQLite), the database (an SQLite
+    // file's name), the user and the password.
+    struct Environment {
+        int type = 6;
+        QString server, database, user, password;
+    };
+    Environment environmentA() const;
+    Environment environmentB() const;
 
     // VerantixSvc and VerantixMgr from the installed server folder.
     void startDaemons();
@@ -62,13 +74,16 @@ public:
 private:
     void install(const QStringList &actions, const QString &appPath);
     void writeMedium();
-    void createPgDatabases();
+    // Makes empty databases of these names on the test server (dropped with the installation).
+    bool createPgDatabases(const QStringList &names);
     void dropPgDatabases();
+    QStringList databaseArguments(const QString &repository, const QString &security) const;
     QString pgConnectString(const QString &database) const;
 
     RepositoryKind kind_;
     vxtest::PgServer pg_;
-    QString pgRepository_, pgSecurity_;  // the databases' names, set once made
+    QString pgRepository_, pgSecurity_, pgRepositoryB_, pgSecurityB_;  // the databases' names
+    QStringList pgMade_;  // the databases made on the test server, dropped at the end
     vxtest::TempDir dir_;
     QString adminPassword_;
     QString expected_;

@@ -109,16 +109,6 @@ qint64 ColumnSum(TMyDBGrid *grid, const QString &field)
     return sum;
 }
 
-void Press(Tfc_main *main, const QString &command)
-{
-    QToolButton *button = main->commandStrip()->button(command);
-    if (!button) {
-        ADD_FAILURE() << "no command " << command.toStdString();
-        return;
-    }
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
 // Runs `step` every half second until it answers true; false after `seconds`.
 bool Poll(const std::function<bool()> &step, int seconds)
 {
@@ -172,7 +162,7 @@ std::string JobLog(Tfc_main *main, const QString &job)
 Tfc_Config *OpenForView(Tfc_main *main, const QString &name, const QString &picture)
 {
     if (!main->IsTemplateView())
-        Press(main, QStringLiteral("button:Scheduled Jobs/Queue"));
+        ClickCommand(main, QStringLiteral("button:Scheduled Jobs/Queue"));
     TTemplateListPane *pane = main->templateListPane();
     TMyDBGrid *list = pane->dbgTemplates;
     int row = RowWhere(list, QStringLiteral("sName"), name);
@@ -304,7 +294,7 @@ QString SubmitAndWatch(Tfc_main *main, ClientRoadInstallation &inst, const QStri
 
     // The queue shows the job waiting, then running, until it leaves.
     QStringList seen;
-    WithModal([&] { Press(main, QStringLiteral("button:Immediate Jobs/Queue")); },
+    WithModal([&] { ClickCommand(main, QStringLiteral("button:Immediate Jobs/Queue")); },
               [&](QWidget *w) {
                   auto *queue = Opened<Tfc_JobQue>(w, "\"Queue\"");
                   if (!queue)
@@ -343,7 +333,7 @@ QString SubmitAndWatch(Tfc_main *main, ClientRoadInstallation &inst, const QStri
               QStringLiteral("Job Queue"));
 
     // Its run in "Job History", its details and its rejected records.
-    WithModal([&] { Press(main, QStringLiteral("button:Immediate Jobs/History")); },
+    WithModal([&] { ClickCommand(main, QStringLiteral("button:Immediate Jobs/History")); },
               [&](QWidget *w) {
                   auto *history = Opened<Tfc_JobJnl>(w, "\"History\"");
                   if (!history)
@@ -411,7 +401,7 @@ QString ScheduleOnceAndWatch(Tfc_main *main, ClientRoadInstallation &inst, const
         return {};
 
     // The schedule view: the list, the grid's cell of the run time and the chart.
-    Press(main, QStringLiteral("button:Scheduled Jobs/Queue"));
+    ClickCommand(main, QStringLiteral("button:Scheduled Jobs/Queue"));
     EXPECT_FALSE(main->IsTemplateView());
     TSchedulePane *pane = main->schedulePane();
     TMyDBGrid *list = pane->JobGrid();
@@ -489,7 +479,7 @@ QString ScheduleOnceAndWatch(Tfc_main *main, ClientRoadInstallation &inst, const
     EXPECT_EQ(count.next() ? count.value(0).toString() : QString(), inst.expectedCounts().section(u',', 1, 1))
         << "rows in CUSTOMER after the scheduled run";
 
-    WithModal([&] { Press(main, QStringLiteral("button:Scheduled Jobs/History")); },
+    WithModal([&] { ClickCommand(main, QStringLiteral("button:Scheduled Jobs/History")); },
               [&](QWidget *w) {
                   auto *history = Opened<Tfc_SchJobJnl>(w, "\"History\"");
                   if (!history)
@@ -507,7 +497,7 @@ QString ScheduleOnceAndWatch(Tfc_main *main, ClientRoadInstallation &inst, const
               },
               QStringLiteral("Scheduled Job History"));
 
-    Press(main, QStringLiteral("button:Scheduled Jobs/Queue"));
+    ClickCommand(main, QStringLiteral("button:Scheduled Jobs/Queue"));
     EXPECT_TRUE(main->IsTemplateView());
     return job;
 }

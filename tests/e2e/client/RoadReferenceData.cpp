@@ -63,7 +63,7 @@ void ImportCountryNames(vx::client::Tfc_main *main, const ClientRoadInstallation
     const QString file = writeCountryFile(inst, pairs);
 
     WithModal(
-        [&] { QTest::mouseClick(main->commandStrip()->button("button:Translation Tables"), Qt::LeftButton); },
+        [&] { ClickCommand(main, QStringLiteral("button:Translation Tables")); },
         [&](QWidget *w) {
             auto *tables = qobject_cast<vx::client::Tfc_RefLists *>(w);
             ASSERT_TRUE(tables) << w->metaObject()->className();

@@ -139,7 +139,7 @@ const QStringList kRuleMessages{QStringLiteral("E-mail address without @"), QStr
 
 void AddRuleMessages(Tfc_main *main)
 {
-    WithModal([&] { QTest::mouseClick(main->commandStrip()->button("button:Validation Rules"), Qt::LeftButton); },
+    WithModal([&] { ClickCommand(main, QStringLiteral("button:Validation Rules")); },
               [&](QWidget *w) {
                   auto *sets = qobject_cast<Tfc_SysErrorSet *>(w);
                   ASSERT_TRUE(sets) << w->metaObject()->className();

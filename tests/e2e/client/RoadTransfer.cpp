@@ -16,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,26 +32,26 @@ namespace e2eclient {
 
 namespace {
 
-void clickCommand(Tfc_main *main, const char *button)
-{
-    QToolButton *b = main->commandStrip()->button(QLatin1String(button));
-    ASSERT_TRUE(b) << "no command " << button;
-    ASSERT_TRUE(b->isEnabled()) << button << " is disabled";
-    QTest::mouseClick(b, Qt::LeftButton);
-}
-
-// Registers one SQLite repository in the details window: type, name and file, tested, Ok.
-void registerSqlite(vx::client::Tfc_QVRegesteredRep *list, const QString &name, const QString &file)
+// Registers one repository in the details window: type, name, database (and for a server the
+// server, user and password), tested, Ok.
+void registerEnvironment(vx::client::Tfc_QVRegesteredRep *list, const QString &name,
+                         const ClientRoadInstallation::Environment &environment)
 {
     WithModal([&] { list->pbtnNew->click(); },
               [&](QWidget *w) {
                   auto *details = qobject_cast<vx::client::Tfc_QVRepositoriesDetails *>(w);
                   ASSERT_TRUE(details) << w->metaObject()->className();
-                  QAbstractButton *sqlite = details->typeButtons->button(6);
-                  ASSERT_TRUE(sqlite);
-                  QTest::mouseClick(sqlite, Qt::LeftButton);
+                  QAbstractButton *type = details->typeButtons->button(environment.type);
+                  ASSERT_TRUE(type);
+                  QTest::mouseClick(type, Qt::LeftButton);
                   QTest::keyClicks(details->dbeName, name);
-                  QTest::keyClicks(details->db2UserSchema, file);
+                  QTest::keyClicks(details->db2UserSchema, environment.database);
+                  if (!environment.server.isEmpty()) {
+                      ASSERT_TRUE(details->dbeSrcDBServer->isEnabled());
+                      QTest::keyClicks(details->dbeSrcDBServer->lineEdit(), environment.server);
+                      QTest::keyClicks(details->dbeDBUser, environment.user);
+                      QTest::keyClicks(details->edPassword, environment.password);
+                  }
                   Picture(details, QStringLiteral("09_registration_") + name);
                   QString said;
                   AnswerBox([&] { details->btnTest->click(); }, QStringLiteral("Information"), QStringLiteral("Close"),
@@ -106,7 +107,7 @@ QString ExportAndRegisterEnvironments(Tfc_main *main, ClientRoadInstallation &in
     QString said;
     AnswerBox(
         [&] {
-            WithModal([&] { clickCommand(main, "button:Ext Repository"); },
+            WithModal([&] { ClickCommand(main, QStringLiteral("button:Ext Repository")); },
                       [&](QWidget *f) { TypeFileName(f, file, QStringLiteral("09_ext_repository_file")); });
         },
         QStringLiteral("Information"), QStringLiteral("Close"), &said, QStringLiteral("09_ext_repository_created"));
@@ -119,7 +120,7 @@ QString ExportAndRegisterEnvironments(Tfc_main *main, ClientRoadInstallation &in
     const int listed = main->templateListPane()->dbgTemplates->model()->rowCount();
     AnswerBox(
         [&] {
-            WithModal([&] { clickCommand(main, "button:Export"); },
+            WithModal([&] { ClickCommand(main, QStringLiteral("button:Export")); },
                       [&](QWidget *f) { TypeFileName(f, file, QStringLiteral("09_export_file")); });
         },
         QStringLiteral("Information"), QStringLiteral("Close"), &said, QStringLiteral("09_exported"));
@@ -134,13 +135,13 @@ QString ExportAndRegisterEnvironments(Tfc_main *main, ClientRoadInstallation &in
     }
 
     // "Environments": A and B registered.
-    WithModal([&] { clickCommand(main, "button:Environments"); },
+    WithModal([&] { ClickCommand(main, QStringLiteral("button:Environments")); },
               [&](QWidget *w) {
                   auto *list = qobject_cast<vx::client::Tfc_QVRegesteredRep *>(w);
                   ASSERT_TRUE(list) << w->metaObject()->className();
                   Picture(list, QStringLiteral("09_environments_empty"));
-                  registerSqlite(list, QStringLiteral("A"), inst.repositoryFile());
-                  registerSqlite(list, QStringLiteral("B"), inst.repositoryFileB());
+                  registerEnvironment(list, QStringLiteral("A"), inst.environmentA());
+                  registerEnvironment(list, QStringLiteral("B"), inst.environmentB());
                   Picture(list, QStringLiteral("09_environments"));
                   EXPECT_EQ(list->dbgRepList->model()->rowCount(), 2);
                   list->pbtnClose->click();
@@ -176,7 +177,7 @@ void ImportTemplate(Tfc_main *main, const QString &file, const QString &template
 {
     WithModal(
         [&] {
-            WithModal([&] { clickCommand(main, "button:Import"); },
+            WithModal([&] { ClickCommand(main, QStringLiteral("button:Import")); },
                       [&](QWidget *f) { TypeFileName(f, file, QStringLiteral("09_import_file")); });
         },
         [&](QWidget *w) {
@@ -203,8 +204,8 @@ void ImportTemplate(Tfc_main *main, const QString &file, const QString &template
 
 void ExpectSameTemplateInB(ClientRoadInstallation &inst, const QString &templateName)
 {
-    auto a = vx::DbConnection::openSqliteFile(inst.repositoryFile());
-    auto b = vx::DbConnection::openSqliteFile(inst.repositoryFileB());
+    auto a = inst.openRepository();
+    auto b = inst.openRepositoryB();
     ExpectSameTemplate(*a, *b, templateName);
 }
 

@@ -20,7 +20,7 @@ class ClientRoadInstallation;
 
 // First session, on A: creates the file (in the installation's folder), exports the listed
 // templates (the list must show `templateName`) and registers environments "A" and "B" (the
-// SQLite files of the installation). Returns the file.
+// installation's two repositories). Returns the file.
 QString ExportAndRegisterEnvironments(vx::client::Tfc_main *main, ClientRoadInstallation &inst,
                                       const QString &templateName);
 

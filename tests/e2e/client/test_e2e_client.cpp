@@ -1,11 +1,15 @@
 // The desktop client as a person meets it, on a real X server, against the installed daemons:
 // log on, build a template from the demo's customer file into an SQLite warehouse, finalise,
-// submit and watch the job, and read its results, all through the program's own windows. Each
-// window on the road leaves a picture in the test-output folder.
+// submit and watch the job, schedule it, read its results and reports, and carry the template
+// to a second repository, all through the program's own windows. Each window on the road leaves
+// a picture in the test-output folder.
 #include "ClientDriver.h"
 #include "ClientRoadInstallation.h"
-#include "RoadTemplate.h"
+#include "RoadJobs.h"
 #include "RoadReferenceData.h"
+#include "RoadReports.h"
+#include "RoadTemplate.h"
+#include "RoadTransfer.h"
 #include "WidgetTestSupport.h"
 #include "client/foundation/widgets/ClientApplication.h"
 #include "client/common/widgets/ClientControls.h"
@@ -50,6 +54,8 @@ protected:
         SetPicturePrefix(GetParam() == RepositoryKind::PostgreSQL ? QStringLiteral("pg_") : QString());
         inst.installAll();
         ASSERT_FALSE(HasFailure()) << "the installation failed";
+        inst.installRepositoryB();
+        ASSERT_FALSE(HasFailure()) << "repository B was not created";
     }
     ClientRoadInstallation inst{GetParam()};
 };
@@ -66,7 +72,8 @@ TEST_P(ClientRoad, Road)
 {
     inst.startDaemons();
     bool reached = false;
-    const int exitCode = RunClientSession({}, kAdmin, inst.adminPassword(), [&](Tfc_main *main) {
+    QString immediate, scheduled, file;
+    int exitCode = RunClientSession({}, kAdmin, inst.adminPassword(), [&](Tfc_main *main) {
         reached = true;
         // 1. The main window after the log-on names the repository it is connected to.
         Picture(main, QStringLiteral("01_main_window"));
@@ -75,7 +82,7 @@ TEST_P(ClientRoad, Road)
         EXPECT_EQ(main->lblUserID->text(), " User ID: ADMIN");
 
         // 2. File Folders registers the data folder for this machine's processing server.
-        WithModal([&] { QTest::mouseClick(main->commandStrip()->button("button:File Folders"), Qt::LeftButton); },
+        WithModal([&] { ClickCommand(main, QStringLiteral("button:File Folders")); },
                   [&](QWidget *w) {
                       auto *folders = qobject_cast<vx::client::Tfc_Dir *>(w);
                       ASSERT_TRUE(folders) << w->metaObject()->className();
@@ -99,23 +106,60 @@ TEST_P(ClientRoad, Road)
 
         // 3 to 5. The demo's customer template built, finalised and filed in a folder.
         BuildCustomerTemplate(main, inst, kTemplateName);
+        if (HasFatalFailure())
+            return;
+        // 6 and 7. Submitted and watched, then scheduled once and watched.
+        immediate = SubmitAndWatch(main, inst, kTemplateName);
+        scheduled = ScheduleOnceAndWatch(main, inst, kTemplateName);
+        // 8. The job's two reports.
+        PrintJobReports(main, inst, kTemplateName);
+        // 9. The template exported into a file; A and B registered as environments.
+        file = ExportAndRegisterEnvironments(main, inst, kTemplateName);
     });
     EXPECT_TRUE(reached) << "the main window was not reached";
     EXPECT_EQ(exitCode, 0);
-    // What the windows stored for steps 3 to 5.
+
+    // What the windows stored for steps 2 to 5.
     ExpectCustomerTemplateStored(inst, kTemplateName);
     auto repo = inst.openRepository();
-    const auto value = [&](const QString &sql) {
-        vx::SqlStatement q(*repo);
+    const auto value = [](vx::DbConnection &db, const QString &sql) {
+        vx::SqlStatement q(db);
         q.setSql(sql);
         q.exec();
-        return q.next() ? q.value(0).toString() : QStringLiteral("(no row)");
+        QStringList rows;
+        while (q.next())
+            rows << q.value(0).toString();
+        return rows.isEmpty() ? QStringLiteral("(no row)") : rows.join(u'\n');
     };
-    EXPECT_EQ(value("select sPath || '|' || sClientPath || '|' || sProcSvr from Sys_Dir where sDirName = 'CUSTOMER_DATA'"),
+    EXPECT_EQ(value(*repo, "select sPath || '|' || sClientPath || '|' || sProcSvr from Sys_Dir where sDirName = 'CUSTOMER_DATA'"),
               inst.dataFolder() + "|" + inst.dataFolder() + "|" + kMachine);
-    // 10. After closing, no template stays locked.
-    EXPECT_EQ(value("select count(*) from IMP_MAIN where iLocked = 1"), "0");
+    // 6 and 7. Both runs in the journal, one immediate and one scheduled, and nothing left queued.
+    ASSERT_FALSE(immediate.isEmpty()) << "the job was not submitted";
+    ASSERT_FALSE(scheduled.isEmpty()) << "the job was not scheduled";
+    EXPECT_EQ(value(*repo, "select iJobCode || '|' || iJobType || '|' || sStatus from Sys_Jobs_Jnl order by iJobCode"),
+              immediate + "|0|Completed\n" + scheduled + "|1|Completed");
+    EXPECT_EQ(value(*repo, "select count(*) from Sys_Jobs_Que"), "0");
+
+    // 9. A second session on B, picked at start-up, imports the template from the file.
+    ASSERT_FALSE(file.isEmpty());
+    bool reachedB = false;
+    exitCode = RunClientSession(
+        {}, kAdmin, inst.adminPassword(),
+        [&](Tfc_main *main) {
+            reachedB = true;
+            EXPECT_EQ(main->lblRepository->text().trimmed(), "B");
+            ImportTemplate(main, file, kTemplateName);
+        },
+        PickEnvironmentAtStart(QStringLiteral("B"), kAdmin, inst.adminPassword()));
+    EXPECT_TRUE(reachedB) << "the main window on B was not reached";
+    EXPECT_EQ(exitCode, 0);
     inst.stopDaemons();
+    ExpectSameTemplateInB(inst, kTemplateName);
+
+    // 10. After closing, no template stays locked in either repository.
+    EXPECT_EQ(value(*repo, "select count(*) from IMP_MAIN where iLocked = 1"), "0");
+    auto repoB = inst.openRepositoryB();
+    EXPECT_EQ(value(*repoB, "select count(*) from IMP_MAIN where iLocked = 1"), "0");
 }
 
 int main(int argc, char **argv)
