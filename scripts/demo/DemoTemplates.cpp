@@ -135,6 +135,7 @@ qint64 LoadTemplate(DbConnection &repo, const TemplateSpec &t, const QString &ma
                 {"sClientPath", dataFolder}, {"sProcSvr", machine}});
         insert(repo, QStringLiteral("IMP_MAIN"),
                {{"iMainCode", main}, {"iVerNum", 1}, {"sName", t.name}, {"sCreatedBy", "DEMO"},
+                {"sSrcDest", "Delimited --> OLE DB"},
                 {"iErrorSetCode", errorSet}, {"sWhatIf", "No"}, {"sRulesTrgOn", "1"}, {"sStatus", "Ready"},
                 {"iclass_level", 20}});
         insert(repo, QStringLiteral("IMP_SRC"),
@@ -145,7 +146,7 @@ qint64 LoadTemplate(DbConnection &repo, const TemplateSpec &t, const QString &ma
                 {"sDBConnStr", warehouse.connectString()}, {"sStopDBErr", "Yes"},
                 {"sTransControl", "Yes"}, {"iCommitEvery", t.commitEvery}});
         insert(repo, QStringLiteral("IMP_CFG"),
-               {{"iCfgCode", cfg}, {"iMainCode", main}, {"iVerNum", 1}, {"iCfgSeq", 10},
+               {{"iCfgCode", cfg}, {"iMainCode", main}, {"iVerNum", 1}, {"iCfgSeq", 10}, {"sDescription", t.name},
                 {"sSrcSqlQry", QStringLiteral("select %1 from [%2]").arg(names.join(QStringLiteral(", ")), t.file)},
                 {"sSrcKey1", names.first()}});
         for (int i = 0; i < t.source.size(); ++i)
