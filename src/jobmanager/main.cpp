@@ -2,6 +2,7 @@
 // stopped by SIGTERM or SIGINT.
 #include "jobmanager/srvBroker.h"
 #include "jobmanager/ucWebService.h"
+#include "platform/vxCryptoLibrary.h"
 #include "platform/vxDaemon.h"
 #include "platform/vxProgramOptions.h"
 
@@ -9,6 +10,7 @@
 
 int main(int argc, char **argv)
 {
+    vx::platform::KeepCryptoLibraryUntilExit();
     QCoreApplication app(argc, argv);
     const auto usage = vx::platform::DaemonUsage(QStringLiteral("VerantixMgr"), QStringLiteral("The Verantix job manager and its SOAP web service.\n"));
     if (const auto answered = vx::platform::AnswerProgramOptions(app.arguments(), usage))

@@ -1,5 +1,6 @@
 // VerantixSvc [SUFFIX]: the processing service, run in the foreground (systemd starts it) and
 // stopped by SIGTERM or SIGINT; running jobs are suspended at their next commit point.
+#include "platform/vxCryptoLibrary.h"
 #include "platform/vxDaemon.h"
 #include "platform/vxProgramOptions.h"
 #include "server/srvMain.h"
@@ -8,6 +9,7 @@
 
 int main(int argc, char **argv)
 {
+    vx::platform::KeepCryptoLibraryUntilExit();
     QCoreApplication app(argc, argv);
     const auto usage = vx::platform::DaemonUsage(QStringLiteral("VerantixSvc"), QStringLiteral("The Verantix processing server.\n"));
     if (const auto answered = vx::platform::AnswerProgramOptions(app.arguments(), usage))

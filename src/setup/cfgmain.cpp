@@ -1,6 +1,7 @@
 // VerantixCfg: changes the repository and security database connection of an installed client
 // or processing server through the set-up wizard in its configuration mode.
 #include "client/common/widgets/fcPrompter.h"
+#include "platform/vxCryptoLibrary.h"
 #include "platform/vxPaths.h"
 #include "platform/vxProgramOptions.h"
 #include "setup/ucConfigProgram.h"
@@ -11,6 +12,7 @@
 
 int main(int argc, char **argv)
 {
+    vx::platform::KeepCryptoLibraryUntilExit();
     // --help and --version answer before the window system is needed.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)

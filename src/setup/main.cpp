@@ -1,5 +1,6 @@
 // Install: the installer. Without options it opens its window; with options it makes the same
 // choices unattended and needs no display.
+#include "platform/vxCryptoLibrary.h"
 #include "platform/vxError.h"
 #include "platform/vxProgramOptions.h"
 #include "setup/ucUnattendedInstall.h"
@@ -12,6 +13,7 @@
 
 int main(int argc, char **argv)
 {
+    vx::platform::KeepCryptoLibraryUntilExit();
     if (argc == 1)
         return vx::setup::RunInstallerWindows(argc, argv);
     QCoreApplication app(argc, argv);
