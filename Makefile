@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test demo clean
+.PHONY: all deps configure build test demo demo-display clean
 
 all: build
 
@@ -18,9 +18,18 @@ build: configure
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
-# DEMO_CLIENT=1 opens the desktop client on the demo repository at the end.
-demo: build
+# DEMO_CLIENT=1 opens the desktop client on the demo repository at the end; without a desktop it
+# stops before installing or building anything.
+demo: demo-display build
 	BUILD_DIR=$(BUILD_DIR) DEMO_CLIENT=$(DEMO_CLIENT) bash scripts/demo.sh
+
+demo-display:
+ifeq ($(DEMO_CLIENT),1)
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	    echo "demo FAILED: DEMO_CLIENT=1 opens the desktop client, but there is no desktop here (neither DISPLAY nor WAYLAND_DISPLAY is set)" >&2; \
+	    exit 1; \
+	fi
+endif
 
 clean:
 	rm -rf $(BUILD_DIR)
