@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -103,7 +104,10 @@ void AnswerLogOn(const QString &user, const QString &password)
         }
         edUser->setText(user);
         edPassword->setText(password);
-        Picture(w, QStringLiteral("logon"));
+        // One picture a session: the first session's log-on is "logon", later ones "logon_2" ...
+        static int sessions = 0;
+        ++sessions;
+        Picture(w, sessions == 1 ? QStringLiteral("logon") : QStringLiteral("logon_%1").arg(sessions));
         buttons->button(QDialogButtonBox::Ok)->click();
     });
 }
@@ -303,6 +307,34 @@ void ClickCommand(vx::client::Tfc_main *main, const QString &command)
             QTest::mouseClick(strip->tabs, Qt::LeftButton, {}, strip->tabs->tabRect(page).center());
     ASSERT_TRUE(button->isVisible()) << command.toStdString() << " is not shown";
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void TypeFileName(QWidget *w, const QString &fileName, const QString &picture)
+{
+    auto *dialog = qobject_cast<QFileDialog *>(w);
+    ASSERT_TRUE(dialog) << "expected a file dialog, got " << w->metaObject()->className();
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(name) << "the file dialog has no name box";
+    auto *buttons = dialog->findChild<QDialogButtonBox *>();
+    ASSERT_TRUE(buttons) << "the file dialog has no buttons";
+    QPushButton *accept = nullptr;
+    for (QAbstractButton *b : buttons->buttons())
+        if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole)
+            accept = qobject_cast<QPushButton *>(b);
+    ASSERT_TRUE(accept) << "the file dialog has no Save or Open button";
+    // Set whole: typed key by key, the name box's completion pop-up can take the next click.
+    name->setFocus();
+    name->setText(fileName);
+    // The button follows the name once the dialog has looked the file up.
+    EXPECT_TRUE(QTest::qWaitFor([accept] { return accept->isEnabled(); }, 10000))
+        << accept->text().toStdString() << " stays disabled for " << fileName.toStdString();
+    Picture(dialog, picture);
+    accept->click();
+    if (!QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 10000)) {
+        ADD_FAILURE() << "the file dialog did not take " << fileName.toStdString() << " (its name box reads \""
+                      << name->text().toStdString() << "\")";
+        dialog->reject();
+    }
 }
 
 } // namespace e2eclient

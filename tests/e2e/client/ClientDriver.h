@@ -53,6 +53,10 @@ void ClickButton(QWidget *window, const QString &caption);
 void AnswerBox(const std::function<void()> &open, const QString &title, const QString &caption,
                QString *text = nullptr, const QString &picture = QString());
 
+// Answers a file dialog as the person does: the full name typed into its name box, then Save (or
+// Open) once the dialog has taken the name; fails the test when the dialog does not close.
+void TypeFileName(QWidget *fileDialog, const QString &fileName, const QString &picture);
+
 // Chooses the entry with this text as a person's choice does (the activation signals included).
 void Choose(QComboBox *box, const QString &text);
 // The first visible top-level window of class T, waiting for it (nullptr and a test failure

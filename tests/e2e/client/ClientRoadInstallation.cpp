@@ -1,6 +1,7 @@
 #include "ClientRoadInstallation.h"
 
 #include "common/vxSqlStatement.h"
+#include "setup/ucRegistration.h"
 #include "TestServers.h"
 
 #include <QCoreApplication>
@@ -239,6 +240,19 @@ void ClientRoadInstallation::installRepositoryB()
             + databases);
     if (kind_ == RepositoryKind::SQLite)
         ASSERT_TRUE(QFile::exists(repositoryFileB()) && QFile::exists(securityFileB())) << "repository B was not created";
+    // B has been in use: its counters are ahead of A's, so that a template carried over gets
+    // codes of B's own that differ from those it had in A.
+    try {
+        auto b = openRepositoryB();
+        b->inOwnTransaction([&] {
+            for (const char *counter : {"SEQ_ImpMainCode", "SEQ_ImpCfgCode", "SEQ_ImpTblCode", "SEQ_ImpFldCode",
+                                        "SEQ_ImpRulCode"})
+                for (int i = 0; i < 50; ++i)
+                    vx::setup::GetNextSequenceValue(*b, QString::fromLatin1(counter));
+        });
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << "repository B's counters: " << e.what();
+    }
     // Creating a repository points this machine's client at it: the client's settings are
     // rewritten for A, as an administrator does after creating a repository for elsewhere.
     install({QStringLiteral("--configure"), QStringLiteral("client")}, clientFolder());

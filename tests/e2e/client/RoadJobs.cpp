@@ -257,10 +257,15 @@ void CheckJobDetails(Tfc_SystemMonitor *details, ClientRoadInstallation &inst)
                   if (!rejected)
                       return;
                   Picture(rejected, QStringLiteral("06_destination_rejected"));
-                  std::set<qint64> keys;
+                  // One row for each rule a customer failed: a customer divisible by both 50 and
+                  // 70 fails both rules and shows twice.
+                  std::multiset<qint64> keys, expected;
                   for (int r = 0; r < rejected->grid->model()->rowCount(); ++r)
                       keys.insert(Cell(rejected->grid, r, QStringLiteral("SKEY1")).toLongLong());
-                  EXPECT_EQ(keys, RejectedCustomers(inst.expectedCounts().section(u',', 0, 0).toLongLong()));
+                  for (qint64 id : RejectedCustomers(inst.expectedCounts().section(u',', 0, 0).toLongLong()))
+                      for (int failed = (id % 50 == 0) + (id % 70 == 0); failed > 0; --failed)
+                          expected.insert(id);
+                  EXPECT_EQ(keys, expected);
                   rejected->btnClose->click();
               });
     details->btnClose->click();
@@ -377,12 +382,7 @@ QString SubmitAndWatch(Tfc_main *main, ClientRoadInstallation &inst, const QStri
 
 QString ScheduleOnceAndWatch(Tfc_main *main, ClientRoadInstallation &inst, const QString &templateName)
 {
-    // The warehouse's customers go, as its owner clears them before a reload: the same rows again
-    // would break the table's key.
-    {
-        auto warehouse = vx::DbConnection::openSqliteFile(inst.warehouseFile());
-        warehouse->exec(QStringLiteral("delete from CUSTOMER"));
-    }
+    // The template purges CUSTOMER before it loads, so the same customers load again.
     Tfc_Config *config = OpenForView(main, templateName, QStringLiteral("07_template_ready"));
     if (!config)
         return {};

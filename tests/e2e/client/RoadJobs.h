@@ -24,8 +24,8 @@ class ClientRoadInstallation;
 // job code (empty when the job was not submitted). The daemons are left running.
 QString SubmitAndWatch(vx::client::Tfc_main *main, ClientRoadInstallation &inst, const QString &templateName);
 
-// Empties the warehouse's CUSTOMER table (the same customers again would break its key) and
-// submits the template again as a scheduled job, "Once", a minute ahead. The schedule view of
+// Submits the template again as a scheduled job, "Once", a minute ahead (the template purges
+// CUSTOMER before it loads, so the same customers load again). The schedule view of
 // the main window shows it in the "Scheduled Jobs" list, in the schedule grid's cell of its run
 // time and in the "Job Chart"; once it has run it leaves the list, and "Scheduled Job History"
 // lists it as "Completed" and CUSTOMER holds the written rows again. The daemons must be running. Answers the job code (empty when the

@@ -92,15 +92,7 @@ void ImportCountryNames(vx::client::Tfc_main *main, const ClientRoadInstallation
                     ASSERT_TRUE(import) << m->metaObject()->className();
                     EXPECT_EQ(import->edtFilrFormat->text(), "From, To");
                     WithModal([&] { QTest::mouseClick(import->SpeedButton2, Qt::LeftButton); },
-                              [&](QWidget *f) {
-                                  auto *picker = qobject_cast<QFileDialog *>(f);
-                                  ASSERT_TRUE(picker) << f->metaObject()->className();
-                                  auto *fileName = picker->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-                                  ASSERT_TRUE(fileName);
-                                  QTest::keyClicks(fileName, file);
-                                  Picture(picker, QStringLiteral("02_import_file_dialog"));
-                                  ClickButton(picker, QStringLiteral("Open"));
-                              });
+                              [&](QWidget *f) { TypeFileName(f, file, QStringLiteral("02_import_file_dialog")); });
                     EXPECT_EQ(import->edFileName->text(), file);
                     EXPECT_TRUE(import->chbHasHdr->isChecked());
                     Picture(import, QStringLiteral("02_import_from_csv"));

@@ -50,25 +50,6 @@ QString runTool(const QString &program, const QStringList &arguments,
 
 } // namespace
 
-void TypeFileName(QWidget *w, const QString &fileName, const QString &picture)
-{
-    auto *dialog = qobject_cast<QFileDialog *>(w);
-    ASSERT_TRUE(dialog) << "expected a file dialog, got " << w->metaObject()->className();
-    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-    ASSERT_TRUE(name) << "the file dialog has no name box";
-    auto *buttons = dialog->findChild<QDialogButtonBox *>();
-    ASSERT_TRUE(buttons) << "the file dialog has no buttons";
-    QPushButton *accept = nullptr;
-    for (QAbstractButton *b : buttons->buttons())
-        if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole)
-            accept = qobject_cast<QPushButton *>(b);
-    ASSERT_TRUE(accept) << "the file dialog has no Save or Open button";
-    name->setFocus();
-    name->setText(fileName);
-    Picture(dialog, picture);
-    accept->click();
-}
-
 bool ClickRowShowing(QTableView *grid, const QString &text)
 {
     const QAbstractItemModel *model = grid->model();
@@ -94,7 +75,8 @@ bool SelectTemplate(Tfc_main *main, const QString &templateName)
     return selected == templateName;
 }
 
-void PrintJobReports(Tfc_main *main, ClientRoadInstallation &inst, const QString &templateName)
+void PrintJobReports(Tfc_main *main, ClientRoadInstallation &inst, const QString &templateName,
+                     const QString &immediateJob)
 {
     if (!SelectTemplate(main, templateName))
         return;
@@ -114,9 +96,11 @@ void PrintJobReports(Tfc_main *main, ClientRoadInstallation &inst, const QString
             auto *history = qobject_cast<vx::client::Tfc_JobJnl *>(w);
             ASSERT_TRUE(history) << w->metaObject()->className();
             Picture(history, QStringLiteral("08_job_history"));
-            // The list opens newest first: the run the road's last job made.
+            // Job History lists the template's immediate runs, newest first: the road's
+            // immediate job.
             const vx::client::TJobRunReference run = history->History().CurrentRun();
             job = QString::number(qint64(run.iJobCode));
+            EXPECT_EQ(job, immediateJob);
             EXPECT_EQ(history->History().DataSet().Text(QStringLiteral("sStatus")), "Completed");
 
             // Job Details of the run writes its report into the file the person names.
@@ -149,7 +133,7 @@ void PrintJobReports(Tfc_main *main, ClientRoadInstallation &inst, const QString
                 [](QWidget *progress) {
                     // The window closes itself once the document is made: its picture is taken
                     // as soon as it shows.
-                    QTimer::singleShot(0, progress, [progress] { vxtest::SaveGrab(progress, "08_job_summary_progress"); });
+                    QTimer::singleShot(0, progress, [progress] { Picture(progress, QStringLiteral("08_job_summary_progress")); });
                 });
             vx::platform::SetDesktopOpener(previous);
             history->close();

@@ -24,15 +24,12 @@ bool ClickRowShowing(QTableView *grid, const QString &text);
 // a test failure, when the list does not show it.
 bool SelectTemplate(vx::client::Tfc_main *main, const QString &templateName);
 
-// Answers a file dialog as the person does: the full name typed into its name box, then Save (or
-// Open).
-void TypeFileName(QWidget *fileDialog, const QString &fileName, const QString &picture);
-
-// The newest completed run of the template: Job History (from the list's pop-up menu) stands on
-// it, Job Details writes its RTF report, and the job summary report is made for it. The
-// documents are kept in the installation's folder as "job_details.rtf" and as the .docx the
-// client saved.
-void PrintJobReports(vx::client::Tfc_main *main, ClientRoadInstallation &inst, const QString &templateName);
+// The newest completed immediate run of the template (`immediateJob`): Job History (from the
+// list's pop-up menu) stands on it, Job Details writes its RTF report, and the job summary report
+// is made for it. The documents are kept in the installation's folder as "job_details.rtf" and as
+// the .docx the client saved.
+void PrintJobReports(vx::client::Tfc_main *main, ClientRoadInstallation &inst, const QString &templateName,
+                     const QString &immediateJob);
 
 // The text of a document as the tools read it: the RTF converted by LibreOffice headless (its
 // profile in a folder of its own), the .docx's paragraphs and table cells by python-docx, one

@@ -40,6 +40,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -284,10 +286,14 @@ void BuildDestination(Tfc_Config *config)
                           Picture(script, QStringLiteral("04_script_window"));
                           QString done;
                           WithModalThen([&] { QTest::mouseClick(script->btnCreateTable, Qt::LeftButton); },
-                                        [](QWidget *question) { ClickButton(question, QStringLiteral("Yes")); },
+                                        [](QWidget *question) {
+                                            Picture(question, QStringLiteral("04_script_question"));
+                                            ClickButton(question, QStringLiteral("Yes"));
+                                        },
                                         QStringLiteral("Scripts executed successfully"),
                                         [&](QWidget *box) {
                                             done = WindowText(box);
+                                            Picture(box, QStringLiteral("04_script_executed"));
                                             ClickButton(box, QStringLiteral("Close"));
                                         });
                           EXPECT_TRUE(done.contains("Scripts executed successfully")) << done.toStdString();
@@ -295,6 +301,15 @@ void BuildDestination(Tfc_Config *config)
             // The table exists now: its columns are the key choices.
             Choose(table->dbcbMethod, QStringLiteral("Insert"));
             Choose(table->cmbKey1, QStringLiteral("CUST_ID"));
+            // Each run starts from an empty table, so that the template can load the same
+            // customers again.
+            QStyleOptionButton purge;
+            purge.initFrom(table->chkPurge);
+            QTest::mouseClick(table->chkPurge, Qt::LeftButton, {},
+                              table->chkPurge->style()
+                                  ->subElementRect(QStyle::SE_CheckBoxIndicator, &purge, table->chkPurge)
+                                  .center());
+            EXPECT_TRUE(table->chkPurge->isChecked());
             Picture(table, QStringLiteral("04_destination_table"));
             QTest::mouseClick(table->btnSave, Qt::LeftButton);
             if (table->isVisible()) {
@@ -304,7 +319,7 @@ void BuildDestination(Tfc_Config *config)
         };
         WithModalThen([&] { QTest::mouseClick(tables->btnTblNew, Qt::LeftButton); }, tableDialog,
                       QStringLiteral("Generate Destination Columns?"), [](QWidget *question) {
-                          // "Generate Destination Columns?"
+                          Picture(question, QStringLiteral("04_generate_columns_question"));
                           ClickButton(question, QStringLiteral("Yes"));
                       });
         TQueryDataSet &columns = tables->Logic().Columns();
@@ -551,8 +566,8 @@ void ExpectCustomerTemplateStored(ClientRoadInstallation &inst, const QString &n
                      main),
               source);
     EXPECT_EQ(value("select coalesce(sTblName, '-') || '|' || coalesce(sMethod, '-') || '|' || coalesce(sPrmyKey, '-') "
-                    "from IMP_DEST_TBL where iMainCode = :main"),
-              demo.table + "|Insert|CUST_ID");
+                    "|| '|' || coalesce(sPurge, '-') from IMP_DEST_TBL where iMainCode = :main"),
+              demo.table + "|Insert|CUST_ID|Yes");
     QStringList dest, rules;
     for (const vx::demo::Column &c : demo.dest)
         dest << c.name + " " + c.type + " " + c.map;

@@ -228,6 +228,15 @@ void ExpectSameTemplate(vx::DbConnection &repositoryA, vx::DbConnection &reposit
     qint64 mainA = 0, verA = 0, mainB = 0, verB = 0;
     ASSERT_EQ(key(*a, QStringLiteral("sStatus = 'Ready'"), mainA, verA), 1) << "A's template is not one \"Ready\" row";
     ASSERT_EQ(key(*b, QStringLiteral("iDeleted = 0"), mainB, verB), 1) << "B does not hold the template once";
+    // B's template has codes of B's own.
+    EXPECT_NE(mainB, mainA) << "B's template kept A's code";
+    for (const char *sql : {"select min(iCfgCode) from Imp_Cfg where iMainCode = :m and iVerNum = :v",
+                            "select min(iFldCode) from Imp_Dest_Fld where iMainCode = :m and iVerNum = :v",
+                            "select min(iRuleCode) from Imp_Rules where iMainCode = :m and iVerNum = :v"}) {
+        const QStringList inA = templateRows(*a, QString::fromLatin1(sql), mainA, verA, {});
+        const QStringList inB = templateRows(*b, QString::fromLatin1(sql), mainB, verB, {});
+        EXPECT_NE(inA, inB) << "B's template kept A's codes: " << sql;
+    }
     // B's row is a new template, version 1 in "Edit", that names where it came from.
     EXPECT_EQ(templateRows(*b,
                            QStringLiteral("select iVerNum, sStatus, iOrigVerNum, iImpMainCode, iImpVerNum from Imp_Main "

@@ -20,6 +20,7 @@
 #include "client/shell/widgets/TemplateListPane.h"
 #include "client/shell/widgets/fcMain.h"
 #include "common/vxSqlStatement.h"
+#include "platform/vxCryptoLibrary.h"
 #include "client/common/widgets/CodeEditor.h"
 #include "client/mapping/widgets/fcMemoEdit.h"
 #include "client/templates/widgets/fcCfg.h"
@@ -112,7 +113,7 @@ TEST_P(ClientRoad, Road)
         immediate = SubmitAndWatch(main, inst, kTemplateName);
         scheduled = ScheduleOnceAndWatch(main, inst, kTemplateName);
         // 8. The job's two reports.
-        PrintJobReports(main, inst, kTemplateName);
+        PrintJobReports(main, inst, kTemplateName, immediate);
         // 9. The template exported into a file; A and B registered as environments.
         file = ExportAndRegisterEnvironments(main, inst, kTemplateName);
     });
@@ -164,6 +165,7 @@ TEST_P(ClientRoad, Road)
 
 int main(int argc, char **argv)
 {
+    vx::platform::KeepCryptoLibraryUntilExit();  // as the program's own start-up does
     // The person's home and desktop folders lie in a temp folder, set before the application
     // reads them.
     QTemporaryDir home;
