@@ -7,6 +7,7 @@
 #include "client/shell/widgets/fcMain.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -18,6 +19,8 @@
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QToolButton>
 #include "client/common/widgets/ClientControls.h"
@@ -335,6 +338,23 @@ void TypeFileName(QWidget *w, const QString &fileName, const QString &picture)
                       << name->text().toStdString() << "\")";
         dialog->reject();
     }
+}
+
+void ClickTab(QTabBar *tabs, int index)
+{
+    ASSERT_TRUE(tabs && index >= 0 && index < tabs->count()) << "no tab " << index;
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+    EXPECT_EQ(tabs->currentIndex(), index) << "the tab \"" << tabs->tabText(index).toStdString() << "\" did not open";
+}
+
+void ClickCheckBox(QCheckBox *box)
+{
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const bool before = box->isChecked();
+    QTest::mouseClick(box, Qt::LeftButton, {},
+                      box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center());
+    EXPECT_NE(box->isChecked(), before) << "the check box \"" << box->text().toStdString() << "\" did not change";
 }
 
 } // namespace e2eclient

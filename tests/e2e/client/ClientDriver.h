@@ -6,7 +6,9 @@
 #include <QStringList>
 #include <functional>
 
+class QCheckBox;
 class QComboBox;
+class QTabBar;
 class QWidget;
 
 namespace vx::client {
@@ -56,6 +58,10 @@ void AnswerBox(const std::function<void()> &open, const QString &title, const QS
 // Answers a file dialog as the person does: the full name typed into its name box, then Save (or
 // Open) once the dialog has taken the name; fails the test when the dialog does not close.
 void TypeFileName(QWidget *fileDialog, const QString &fileName, const QString &picture);
+
+// Clicks the tab at this index of a tab bar, and a check box on its box, as a person does.
+void ClickTab(QTabBar *tabs, int index);
+void ClickCheckBox(QCheckBox *box);
 
 // Chooses the entry with this text as a person's choice does (the activation signals included).
 void Choose(QComboBox *box, const QString &text);

@@ -438,7 +438,7 @@ QString ScheduleOnceAndWatch(Tfc_main *main, ClientRoadInstallation &inst, const
         jobs->hide();
     }
 
-    pane->Pages()->setCurrentIndex(1);
+    ClickTab(pane->Pages()->tabBar(), 1);
     QPoint box(-1, -1);
     for (auto it = pane->Chart().cells.begin(); it != pane->Chart().cells.end(); ++it) {
         qint64 code = 0;
@@ -450,7 +450,7 @@ QString ScheduleOnceAndWatch(Tfc_main *main, ClientRoadInstallation &inst, const
         EXPECT_EQ(pane->Chart().cell(box.x(), box.y() - 1), "Standby");
     }
     Picture(main, QStringLiteral("07_job_chart"));
-    pane->Pages()->setCurrentIndex(0);
+    ClickTab(pane->Pages()->tabBar(), 0);
 
     // The list's "Refresh" until the job has run and left the list.
     QAction *refresh = pane->JobsMenu()->actions().value(0);

@@ -40,8 +40,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -176,20 +174,22 @@ void BuildSource(Tfc_Config *config, ClientRoadInstallation &inst, const QString
 {
     Picture(config, QStringLiteral("03_new_template"));
     QTest::keyClicks(config->edtName, name);
-    config->PageControl->setCurrentIndex(1);
+    ClickTab(config->PageControl, 1);
     Choose(config->dbcmboSrcDBType, QStringLiteral("Delimited"));
     Choose(config->cmbSrcDir, QStringLiteral("CUSTOMER_DATA"));
-    config->cbHasHdr->setChecked(true);
+    if (!config->cbHasHdr->isChecked())
+        ClickCheckBox(config->cbHasHdr);
+    EXPECT_TRUE(config->cbHasHdr->isChecked());
     Picture(config, QStringLiteral("03_source_delimited"));
 
     // The destination: a new warehouse file reached through "OLE DB", tested.
-    config->PageControl->setCurrentIndex(2);
+    ClickTab(config->PageControl, 2);
     Choose(config->dbcmboDestDBType, QStringLiteral("OLE DB"));
     config->edtDestConnStr->setFocus();
     QTest::keyClicks(config->edtDestConnStr, "Provider=QSQLITE;Data Source=" + inst.warehouseFile());
     Picture(config, QStringLiteral("04_destination"));
     EXPECT_TRUE(config->TestConnection(false));
-    config->PageControl->setCurrentIndex(3);
+    ClickTab(config->PageControl, 3);
     Picture(config, QStringLiteral("04_data_mapping"));
     WithModal([&] { QTest::mouseClick(config->btnSeqNew, Qt::LeftButton); },
               [&](QWidget *w) {
@@ -303,12 +303,7 @@ void BuildDestination(Tfc_Config *config)
             Choose(table->cmbKey1, QStringLiteral("CUST_ID"));
             // Each run starts from an empty table, so that the template can load the same
             // customers again.
-            QStyleOptionButton purge;
-            purge.initFrom(table->chkPurge);
-            QTest::mouseClick(table->chkPurge, Qt::LeftButton, {},
-                              table->chkPurge->style()
-                                  ->subElementRect(QStyle::SE_CheckBoxIndicator, &purge, table->chkPurge)
-                                  .center());
+            ClickCheckBox(table->chkPurge);
             EXPECT_TRUE(table->chkPurge->isChecked());
             Picture(table, QStringLiteral("04_destination_table"));
             QTest::mouseClick(table->btnSave, Qt::LeftButton);
@@ -495,7 +490,7 @@ void BuildCustomerTemplate(Tfc_main *main, ClientRoadInstallation &inst, const Q
         return;
 
     // 4. The destination table and its rules.
-    config->PageControl->setCurrentIndex(3);
+    ClickTab(config->PageControl, 3);
     BuildDestination(config);
 
     // 5. Save: the window closes and the main window lists the template.
