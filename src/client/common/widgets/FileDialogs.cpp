@@ -43,13 +43,6 @@ private:
     }
 };
 
-QString firstSelected(QFileDialog &dialog)
-{
-    if (dialog.exec() != QDialog::Accepted)
-        return QString();
-    return dialog.selectedFiles().value(0);
-}
-
 } // namespace
 
 void NameOnlyFileTypes(QFileDialog &dialog)
@@ -60,34 +53,35 @@ void NameOnlyFileTypes(QFileDialog &dialog)
     dialog.setIconProvider(&provider);
 }
 
-QString OpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
-                     QFileDialog::Options options)
+// Shows a name-only dialog of this mode and answers the first name picked (empty when cancelled).
+static QString pick(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                    QFileDialog::Options options, QFileDialog::FileMode mode, QFileDialog::AcceptMode accept)
 {
     QFileDialog dialog(parent, caption, dir, filter);
     NameOnlyFileTypes(dialog);
     dialog.setOptions(dialog.options() | options);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    return firstSelected(dialog);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
+}
+
+QString OpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                     QFileDialog::Options options)
+{
+    return pick(parent, caption, dir, filter, options, QFileDialog::ExistingFile, QFileDialog::AcceptOpen);
 }
 
 QString SaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
                      QFileDialog::Options options)
 {
-    QFileDialog dialog(parent, caption, dir, filter);
-    NameOnlyFileTypes(dialog);
-    dialog.setOptions(dialog.options() | options);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    return firstSelected(dialog);
+    return pick(parent, caption, dir, filter, options, QFileDialog::AnyFile, QFileDialog::AcceptSave);
 }
 
 QString ExistingDirectory(QWidget *parent, const QString &caption, const QString &dir, QFileDialog::Options options)
 {
-    QFileDialog dialog(parent, caption, dir);
-    NameOnlyFileTypes(dialog);
-    dialog.setOptions(dialog.options() | options);
-    dialog.setFileMode(QFileDialog::Directory);
-    return firstSelected(dialog);
+    return pick(parent, caption, dir, QString(), options, QFileDialog::Directory, QFileDialog::AcceptOpen);
 }
 
 } // namespace vx::client
