@@ -1,5 +1,6 @@
 #include "fcSetConfig.h"
 
+#include "client/common/widgets/FileDialogs.h"
 #include "client/common/widgets/fcBoxFrame.h"
 #include "platform/vxPaths.h"
 
@@ -7,7 +8,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include "client/common/widgets/FileDialogs.h"
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>

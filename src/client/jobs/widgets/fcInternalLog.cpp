@@ -4,6 +4,7 @@
 
 #include "client/common/ucPrompter.h"
 #include "client/common/ucQueryDataSet.h"
+#include "client/common/widgets/FileDialogs.h"
 #include "client/common/widgets/MyDBGrid.h"
 #include "client/foundation/dmMain.h"
 #include "client/foundation/ucWaitWork.h"
@@ -12,7 +13,6 @@
 #include "client/repository/widgets/ListExport.h"
 #include "client/shell/widgets/AdminWindowParts.h"
 
-#include "client/common/widgets/FileDialogs.h"
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QKeyEvent>

@@ -1,5 +1,6 @@
 #include "fcSystemMonitor.h"
 
+#include "client/common/widgets/FileDialogs.h"
 #include "fcInternalLog.h"
 
 #include "client/common/ucPrompter.h"
@@ -21,7 +22,6 @@
 #include "platform/vxFolders.h"
 
 #include <QCloseEvent>
-#include "client/common/widgets/FileDialogs.h"
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>

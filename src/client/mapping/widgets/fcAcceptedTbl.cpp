@@ -1,6 +1,7 @@
 #include "fcAcceptedTbl.h"
 
 #include "FindDialogBase.h"
+#include "client/common/widgets/FileDialogs.h"
 #include "fcFindDialog.h"
 #include "fcFindReplaceDialog.h"
 
@@ -10,7 +11,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include "client/common/widgets/FileDialogs.h"
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>

@@ -4,6 +4,7 @@
 #include "FindDialogBase.h"
 #include "NameDrag.h"
 #include "ReferenceGrids.h"
+#include "client/common/widgets/FileDialogs.h"
 #include "fcMappingFunParam.h"
 #include "fcFindDialog.h"
 #include "fcFindReplaceDialog.h"
@@ -22,7 +23,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QColor>
-#include "client/common/widgets/FileDialogs.h"
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QFileInfo>

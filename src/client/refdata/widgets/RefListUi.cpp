@@ -1,13 +1,13 @@
 #include "RefListUi.h"
 
 #include "client/common/ucPrompter.h"
+#include "client/common/widgets/FileDialogs.h"
 #include "client/common/widgets/MyDBGrid.h"
 #include "client/foundation/dmMain.h"
 #include "client/shell/widgets/AdminWindowParts.h"
 #include "platform/vxFolders.h"
 
 #include <QDir>
-#include "client/common/widgets/FileDialogs.h"
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>

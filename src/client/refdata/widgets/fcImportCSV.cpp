@@ -3,13 +3,13 @@
 #include "RefListUi.h"
 
 #include "client/common/ucPrompter.h"
+#include "client/common/widgets/FileDialogs.h"
 #include "client/foundation/dmMain.h"
 #include "client/foundation/widgets/fcPleaseWait.h"
 #include "client/refdata/ucCsvListImport.h"
 #include "platform/vxFolders.h"
 
 #include <QCheckBox>
-#include "client/common/widgets/FileDialogs.h"
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>

@@ -1,12 +1,12 @@
 #include "ListExport.h"
 
+#include "client/common/widgets/FileDialogs.h"
 #include "client/foundation/dmMain.h"
 #include "client/foundation/ucExportToFile.h"
 #include "client/foundation/widgets/MyDBGridExport.h"
 #include "platform/vxFolders.h"
 
 #include <QApplication>
-#include "client/common/widgets/FileDialogs.h"
 #include <QFileDialog>
 
 namespace vx::client {

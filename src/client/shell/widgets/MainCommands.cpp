@@ -1,6 +1,7 @@
 #include "MainCommands.h"
 
 #include "client/common/ucPrompter.h"
+#include "client/common/widgets/FileDialogs.h"
 #include "client/common/widgets/fcbase.h"
 #include "client/foundation/dmMain.h"
 #include "client/foundation/ucRegisteredRepositories.h"
@@ -12,7 +13,6 @@
 #include "platform/vxError.h"
 
 #include <QDir>
-#include "client/common/widgets/FileDialogs.h"
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QUuid>

@@ -3,6 +3,7 @@
 #include "ScheduleDrawing.h"
 #include "WindowRegistry.h"
 #include "client/common/ucPrompter.h"
+#include "client/common/widgets/FileDialogs.h"
 #include "client/common/widgets/MyDBGrid.h"
 #include "client/foundation/dmMain.h"
 #include "client/foundation/widgets/MyDBGridExport.h"
@@ -15,7 +16,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDragEnterEvent>
-#include "client/common/widgets/FileDialogs.h"
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -2,10 +2,10 @@
 
 #include "TabOrder.h"
 #include "client/common/ucPrompter.h"
+#include "client/common/widgets/FileDialogs.h"
 #include "client/foundation/dmMain.h"
 #include "platform/vxPaths.h"
 
-#include "client/common/widgets/FileDialogs.h"
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>

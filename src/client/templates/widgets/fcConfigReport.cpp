@@ -6,6 +6,7 @@
 #include "client/common/ucPrompter.h"
 #include "client/common/ucQueryDataSet.h"
 #include "client/common/ucSecurity.h"
+#include "client/common/widgets/FileDialogs.h"
 #include "client/common/widgets/FlowLayout.h"
 #include "client/common/widgets/MyDBGrid.h"
 #include "client/common/widgets/fcFindRecord.h"
@@ -28,7 +29,6 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
-#include "client/common/widgets/FileDialogs.h"
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>

@@ -2,6 +2,7 @@
 
 #include "client/common/ucPrompter.h"
 #include "client/common/ucQueryDataSet.h"
+#include "client/common/widgets/FileDialogs.h"
 #include "client/common/widgets/GridServices.h"
 #include "client/common/widgets/MyDBGrid.h"
 #include "client/foundation/ucExportToFile.h"
@@ -18,7 +19,6 @@
 #include <QClipboard>
 #include <QDateTimeEdit>
 #include <QFile>
-#include "client/common/widgets/FileDialogs.h"
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
