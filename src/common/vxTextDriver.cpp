@@ -75,12 +75,20 @@ TextColumn::Type typeFromSchema(const QString &word)
         return TextColumn::DateTime;
     if (t == "BIT" || t == "BOOLEAN")
         return TextColumn::Bit;
+    if (t == "MEMO" || t == "LONGCHAR")
+        return TextColumn::Memo;
     return TextColumn::Text;
+}
+
+// A column whose values stay the file's texts (no conversion).
+bool isTextColumn(const TextColumn &c)
+{
+    return c.type == TextColumn::Text || c.type == TextColumn::Memo;
 }
 
 // A text column is declared with its width (Schema.ini's, else 255, the width the text driver
 // gives an untyped column), so that whoever reads the table's column types sees a string of that
-// width rather than a memo.
+// width rather than a memo; a column Schema.ini declares a memo stays one.
 QString sqlType(const TextColumn &c)
 {
     switch (c.type) {
@@ -88,6 +96,7 @@ QString sqlType(const TextColumn &c)
     case TextColumn::Float: return QStringLiteral("REAL");
     case TextColumn::DateTime: return QStringLiteral("DATETIME");
     case TextColumn::Bit: return QStringLiteral("INTEGER");
+    case TextColumn::Memo: return QStringLiteral("TEXT");
     default: return QStringLiteral("VARCHAR(%1)").arg(c.width > 0 ? c.width : 255);
     }
 }
@@ -210,7 +219,7 @@ private:
 
     void bindTyped(int col, const TextColumn &c, const char *p, size_t n)
     {
-        if (c.type != TextColumn::Text) {
+        if (!isTextColumn(c)) {
             std::string_view s(p, n);
             while (!s.empty() && s.front() == ' ')
                 s.remove_prefix(1);
@@ -874,7 +883,7 @@ std::unique_ptr<TextFileStream> TextFolderSource::openStream(const QString &sql)
     if (format.kind != TextFileFormat::Delimited)
         return nullptr;
     for (const TextColumn &c : format.columns)
-        if (c.type != TextColumn::Text)
+        if (!isTextColumn(c))
             return nullptr;
     QStringList names;
     for (const QString &n : m.captured(1).split(','))

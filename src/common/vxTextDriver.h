@@ -21,7 +21,8 @@
 namespace vx {
 
 struct TextColumn {
-    enum Type { Text, Integer, Float, DateTime, Bit };
+    // Text is a string of the column's width; Memo (Schema.ini's "Memo", "LongChar") a long text.
+    enum Type { Text, Integer, Float, DateTime, Bit, Memo };
     QString name;
     Type type = Text;
     int width = 0;  // characters, for fixed-length files

@@ -71,8 +71,9 @@ TEST(SourceColumnsFromFile, UntypedColumnsAreStringsOfTheDriversWidth)
 {
     vxtest::TempDir dir;
     dir.write("customers.csv", "CUST_ID,NAME,BORN\n1,Bob,1990-01-02\n");
-    dir.write("typed.csv", "CUST_ID,NAME\n1,Bob\n");
-    dir.write("Schema.ini", "[typed.csv]\nColNameHeader=True\nCol1=CUST_ID Integer\nCol2=NAME Char Width 30\n");
+    dir.write("typed.csv", "CUST_ID,NAME,NOTES\n1,Bob,A long note\n");
+    dir.write("Schema.ini",
+              "[typed.csv]\nColNameHeader=True\nCol1=CUST_ID Integer\nCol2=NAME Char Width 30\nCol3=NOTES Memo\n");
     TextFolderSource folder(dir.path(), TextFileFormat{});
     struct Case {
         const char *sql;
@@ -80,7 +81,7 @@ TEST(SourceColumnsFromFile, UntypedColumnsAreStringsOfTheDriversWidth)
     };
     const Case cases[] = {
         {"select * from [customers.csv]", {"CUST_ID STRING 255", "NAME STRING 255", "BORN STRING 255"}},
-        {"select * from [typed.csv]", {"CUST_ID INTEGER 10", "NAME STRING 30"}},
+        {"select * from [typed.csv]", {"CUST_ID INTEGER 10", "NAME STRING 30", "NOTES MEMO 0"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sql);
