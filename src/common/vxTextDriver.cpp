@@ -422,8 +422,10 @@ private:
 
     void endRecord(RecordSink &w)
     {
-        // Only an empty line is skipped: a line holding "" is a record with one empty field.
-        const bool blank = fields_.size() == 1 && fields_[0].second == 0 && !recordQuoted_;
+        // Only an empty line is skipped: a line holding "" is a record with one empty field. Where
+        // the header is due, such a line names no column and is skipped as before.
+        const bool empty = fields_.size() == 1 && fields_[0].second == 0;
+        const bool blank = empty && (!recordQuoted_ || headerPending_);
         recordQuoted_ = false;
         if (!blank) {
             sawRecord_ = true;

@@ -156,6 +156,15 @@ TEST(TextDriver, ALineHoldingAnEmptyQuotedFieldIsARecord)
     while (stream->next())
         streamed << QStringList{stream->value(0).toString()};
     EXPECT_EQ(streamed, expected);
+
+    // Where the header is due, a line holding "" names no column: it is passed over.
+    dir.write("lead.csv", "\"\"\nname\nA\n");
+    EXPECT_EQ(bridgeRows(src, "select name from [lead.csv]"), (Rows{{"A"}}));
+    auto lead = src.openStream("select name from [lead.csv]");
+    ASSERT_TRUE(lead);
+    ASSERT_TRUE(lead->next());
+    EXPECT_EQ(lead->value(0).toString(), "A");
+    EXPECT_FALSE(lead->next());
 }
 
 // A file the statement names that the folder lacks, or that holds no record where its columns
