@@ -2,6 +2,7 @@
 
 #include "vxDbError.h"
 #include "vxSqliteStatement.h"
+#include "vxSqliteWriteTurn.h"
 
 #include "platform/vxError.h"
 
@@ -44,6 +45,9 @@ QString odbcValue(const QString &v)
     return '{' + e + '}';
 }
 
+
+// How long an SQLite connection waits for the file's write lock, in this process and in others.
+constexpr int SqliteBusyTimeoutMs = 30000;
 
 std::mutex g_driverNamesMutex;
 OdbcDriverNames g_driverNames;
@@ -315,7 +319,7 @@ std::unique_ptr<DbConnection> DbConnection::openOdbc(const OdbcTarget &target, c
 void DbConnection::openSqlite(const QString &fileName, SqliteOpenMode mode)
 {
     // Other processes write the same file: wait for their lock instead of failing at once.
-    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000");
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SqliteBusyTimeoutMs);
     QString target = fileName;
     if (mode == SqliteOpenMode::ExistingOnly) {
         const QFileInfo file(fileName);
@@ -384,7 +388,15 @@ void DbConnection::beginTransaction()
 {
     finishBulkWrite();
     const QString begin = dialect_->beginTransactionSql();
-    if (!begin.isEmpty())
+    if (!sqliteFile_.isEmpty()) {
+        writeTurn_ = SqliteWriteTurn::take(sqliteFile_, SqliteBusyTimeoutMs);
+        try {
+            exec(begin);
+        } catch (...) {
+            writeTurn_.release();
+            throw;
+        }
+    } else if (!begin.isEmpty())
         exec(begin);
     else if (!db_.transaction())
         throw error(db_.lastError());
@@ -405,8 +417,10 @@ void DbConnection::commit()
             // lock it could not get); it is rolled back here, as other databases end a failed
             // commit themselves, so that no write lock stays held and the next begin works.
             QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
+            writeTurn_.release();
             throw;
         }
+        writeTurn_.release();
     } else if (!db_.commit()) {
         throw error(db_.lastError());
     }
@@ -419,9 +433,13 @@ void DbConnection::rollback()
     if (!inTransaction_)
         return;
     inTransaction_ = false;
-    if (!dialect_->beginTransactionSql().isEmpty())
+    if (!dialect_->beginTransactionSql().isEmpty()) {
+        struct ReleaseTurn {
+            SqliteWriteTurn &turn;
+            ~ReleaseTurn() { turn.release(); }
+        } releaseTurn{writeTurn_};
         exec("ROLLBACK");
-    else if (!db_.rollback())
+    } else if (!db_.rollback())
         throw error(db_.lastError());
 }
 

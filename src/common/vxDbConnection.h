@@ -3,6 +3,7 @@
 // string. A QSqlDatabase belongs to the thread that opened it, so every DbConnection gets a
 // name of its own and closes and removes it when destroyed.
 #include "vxSqlDialect.h"
+#include "vxSqliteWriteTurn.h"
 
 #include <QList>
 #include <QMap>
@@ -157,6 +158,7 @@ private:
     const SqlDialect *dialect_;
     bool inTransaction_ = false;
     PendingBulkWrite *bulk_ = nullptr;
+    SqliteWriteTurn writeTurn_;  // held from an SQLite begin to its commit or roll-back
     std::set<SqliteNativeStatement *> natives_;
 };
 
