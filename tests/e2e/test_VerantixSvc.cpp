@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <csignal>
 #include <functional>
 #include <optional>
 #include <gtest/gtest.h>
@@ -297,6 +298,9 @@ TEST_F(ServerE2E, SuspendRequestAndStopResumeToTheExactCount)
     // Unlocked, the job runs (or resumes); stopped mid-run, it is suspended at a commit point.
     exec("update Sys_Jobs_Que set iLocked=0 where iJobCode=301");
     ASSERT_TRUE(waitFor([&] { return count("DST_1_1") > 1000 || completed(301); }));
+    // The server is frozen while the test looks at it, so the stop reaches the job while most of
+    // its rows are still to come, however long this test waits for the processor on a busy machine.
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGSTOP), 0);
 
     // Engine threads run on cores of their own, which the thread status files show.
     {
@@ -316,8 +320,12 @@ TEST_F(ServerE2E, SuspendRequestAndStopResumeToTheExactCount)
         }
     }
 
+    ASSERT_FALSE(completed(301)) << "the job ended before the test saw it run: make it longer";
+    // The stop is pending when the server goes on, and is seen at the job's next commit point.
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGTERM), 0);
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGCONT), 0);
     stop(first);
-    ASSERT_FALSE(completed(301)) << "the job ended before the stop: make it longer";
+    ASSERT_FALSE(completed(301)) << "the job ended before the stop: make it longer\n" << dailyLog().toStdString();
     {
         // The log tells the stop as it happened: the job ended, then the service.
         const QString log = dailyLog();
