@@ -24,17 +24,28 @@ struct SqliteWriteTurn::Queue {
 
 namespace {
 
+// One queue per file, whatever path names it; a name seen before is found without asking the
+// file system again, since a transaction begins for every batch of a load.
 std::shared_ptr<SqliteWriteTurn::Queue> queueOf(const QString &fileName)
 {
     static std::mutex registryMutex;
-    static std::map<QString, std::shared_ptr<SqliteWriteTurn::Queue>> registry;
+    static std::map<QString, std::shared_ptr<SqliteWriteTurn::Queue>> byName, byFile;
+    {
+        std::lock_guard lock(registryMutex);
+        if (auto known = byName.find(fileName); known != byName.end())
+            return known->second;
+    }
     const QFileInfo info(fileName);
     const QString canonical = info.canonicalFilePath();
-    const QString key = canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+    const QString file = canonical.isEmpty() ? info.absoluteFilePath() : canonical;
     std::lock_guard lock(registryMutex);
-    auto &queue = registry[key];
+    auto &queue = byFile[file];
     if (!queue)
         queue = std::make_shared<SqliteWriteTurn::Queue>();
+    // Only a full name of an existing file is remembered: a relative one depends on the working
+    // folder, and a file yet to be made may still get another canonical path.
+    if (!canonical.isEmpty() && info.isAbsolute())
+        byName.emplace(fileName, queue);
     return queue;
 }
 
