@@ -19,7 +19,6 @@
 #include "setup/ucRegistration.h"
 
 #include <QProcess>
-#include <QTcpServer>
 
 using namespace templatewindowtest;
 
@@ -41,12 +40,7 @@ protected:
         exec("delete from Sys_Proc_Svr");
         exec("delete from Sys_Proc_Broker");
         vx::setup::TRegistration(*dm->dbMain, Machine).RegisterProcessingServer(true);
-        quint16 port = 0;
-        {
-            QTcpServer probe;
-            ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-            port = probe.serverPort();
-        }
+        const quint16 port = vxtest::freeLoopbackPort();
         exec(QString("update Sys_Proc_Svr set iThreads = 4, iPollEvery = 5, iIPPort = %1 where sProcSvr = '%2'")
                  .arg(port)
                  .arg(Machine));

@@ -17,7 +17,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -32,13 +31,6 @@ inline const QString kMachine = "WSE2E";
 inline const QString kUser = "WSCALLER";
 inline const QString kPassword = "Caller-Pass-1";
 inline const QString kDomain = "DEFAULT_DOMIAN";
-
-inline quint16 FreeLoopbackPort()
-{
-    QTcpServer probe;
-    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    return probe.serverPort();
-}
 
 // The rights library's tables and a caller registered for both products: this product's
 // templates ("DPT") with VIEW and SUBMIT up to level 30, Pathmere's sources ("DB_REG").
@@ -84,7 +76,7 @@ public:
         cfgRoot = root.path() + "/cfg";
         logDir = root.path() + "/log";
         QDir().mkpath(logDir);
-        port = FreeLoopbackPort();
+        port = vxtest::freeLoopbackPort();
 
         repoName = root.path() + "/repo.db";
         secName = root.path() + "/security.db";

@@ -1,6 +1,7 @@
 // The web-service host in this process: when it listens and when it stays down, HTTPS with a
 // configured certificate, the refusal of oversized requests, the time limits of a connection
 // and the cap on open connections.
+#include "TestServers.h"
 #include "TestSupport.h"
 #include "common/ucDailyLog.h"
 #include "jobmanager/ucWebService.h"
@@ -13,7 +14,6 @@
 #include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QSslSocket>
-#include <QTcpServer>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -24,18 +24,11 @@ namespace {
 
 const QString kMachine = "WSHOST";
 
-quint16 FreeLoopbackPort()
-{
-    QTcpServer probe;
-    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    return probe.serverPort();
-}
-
 struct Host {
     vxtest::TempDir dir;
     QString repoFile = dir.file("repo.db");
     QString logDir = dir.path();
-    quint16 port = FreeLoopbackPort();
+    quint16 port = vxtest::freeLoopbackPort();
 
     explicit Host(int serverRows)
     {

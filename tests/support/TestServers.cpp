@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
@@ -45,19 +46,29 @@ PgServer pgServer()
 
 int freeLoopbackPort()
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        throw std::runtime_error("no socket for a port probe");
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    const bool ok = ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0;
-    ::close(fd);
-    if (!ok)
-        throw std::runtime_error("no free loopback port");
-    return ntohs(a.sin_port);
+    int ephemeralLow = 32768;
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly))
+        ephemeralLow = range.readAll().simplified().split(' ').value(0).toInt();
+    constexpr int Low = 10000;
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        // A kernel whose range leaves no room below it gets a port of the kernel's choosing.
+        const int port = ephemeralLow > Low + 1000 ? QRandomGenerator::global()->bounded(Low, ephemeralLow) : 0;
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0)
+            throw std::runtime_error("no socket for a port probe");
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(quint16(port));
+        socklen_t len = sizeof a;
+        const bool ok = ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0
+            && ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0;
+        ::close(fd);
+        if (ok)
+            return ntohs(a.sin_port);
+    }
+    throw std::runtime_error("no free loopback port");
 }
 
 void writePgOdbcDataSource(const QString &folder, const QString &name, const QString &schema)

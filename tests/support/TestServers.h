@@ -18,7 +18,8 @@ struct PgServer {
 PgServer pgServer();
 
 // A loopback TCP port that was free a moment ago: nothing listens on it until someone is told
-// to (a service under test), so a connection to it is refused.
+// to (a service under test), so a connection to it is refused. It lies below the kernel's range
+// for outgoing connections and port-0 binds, so that neither takes it before the service binds.
 int freeLoopbackPort();
 
 struct SmtpServer {
