@@ -345,6 +345,7 @@ void DbConnection::openSqlite(const QString &fileName, SqliteOpenMode mode)
     // constraints, which all share the primary code 19; QtSql then reports them too.
     if (sqlite3 *handle = SqliteHandleOf(*this))
         sqlite3_extended_result_codes(handle, 1);
+    writeTurns_ = SqliteWriteTurn::queueOf(fileName);
     // WAL lets readers go on while one writer commits.
     QSqlQuery q(db_);
     q.exec("PRAGMA journal_mode=WAL");
@@ -389,11 +390,15 @@ void DbConnection::beginTransaction()
     finishBulkWrite();
     const QString begin = dialect_->beginTransactionSql();
     if (!sqliteFile_.isEmpty()) {
-        writeTurn_ = SqliteWriteTurn::take(sqliteFile_, SqliteBusyTimeoutMs);
+        // A begin while a transaction is open keeps the turn that transaction holds.
+        const bool ownTurn = !writeTurn_.held();
+        if (ownTurn)
+            writeTurn_ = SqliteWriteTurn::take(writeTurns_, SqliteBusyTimeoutMs);
         try {
             exec(begin);
         } catch (...) {
-            writeTurn_.release();
+            if (ownTurn)
+                writeTurn_.release();
             throw;
         }
     } else if (!begin.isEmpty())

@@ -158,6 +158,7 @@ private:
     const SqlDialect *dialect_;
     bool inTransaction_ = false;
     PendingBulkWrite *bulk_ = nullptr;
+    std::shared_ptr<SqliteWriteTurn::Queue> writeTurns_;  // the SQLite file's, found at open
     SqliteWriteTurn writeTurn_;  // held from an SQLite begin to its commit or roll-back
     std::set<SqliteNativeStatement *> natives_;
 };

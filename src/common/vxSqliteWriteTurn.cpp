@@ -22,51 +22,31 @@ struct SqliteWriteTurn::Queue {
     int depth = 0;  // turns the holder took; the file is free at zero
 };
 
-namespace {
-
-// One queue per file, whatever path names it; a name seen before is found without asking the
-// file system again, since a transaction begins for every batch of a load.
-std::shared_ptr<SqliteWriteTurn::Queue> queueOf(const QString &fileName)
+std::shared_ptr<SqliteWriteTurn::Queue> SqliteWriteTurn::queueOf(const QString &fileName)
 {
+    if (fileName.isEmpty() || fileName == QLatin1String(":memory:") || fileName.contains(QLatin1String("mode=memory"))
+        || fileName.startsWith(QLatin1String("file::memory:")))
+        return nullptr;
     static std::mutex registryMutex;
-    static std::map<QString, std::shared_ptr<SqliteWriteTurn::Queue>> byName, byFile;
-    {
-        std::lock_guard lock(registryMutex);
-        if (auto known = byName.find(fileName); known != byName.end())
-            return known->second;
-    }
+    static std::map<QString, std::shared_ptr<Queue>> byFile;
     const QFileInfo info(fileName);
     const QString canonical = info.canonicalFilePath();
-    const QString file = canonical.isEmpty() ? info.absoluteFilePath() : canonical;
     std::lock_guard lock(registryMutex);
-    auto &queue = byFile[file];
+    auto &queue = byFile[canonical.isEmpty() ? info.absoluteFilePath() : canonical];
     if (!queue)
-        queue = std::make_shared<SqliteWriteTurn::Queue>();
-    // Only a full name of an existing file is remembered: a relative one depends on the working
-    // folder, and a file yet to be made may still get another canonical path.
-    if (!canonical.isEmpty() && info.isAbsolute())
-        byName.emplace(fileName, queue);
+        queue = std::make_shared<Queue>();
     return queue;
 }
 
-bool inMemory(const QString &fileName)
+SqliteWriteTurn SqliteWriteTurn::take(const std::shared_ptr<Queue> &queue, int timeoutMs)
 {
-    return fileName.isEmpty() || fileName == QLatin1String(":memory:") || fileName.contains(QLatin1String("mode=memory"))
-        || fileName.startsWith(QLatin1String("file::memory:"));
-}
-
-} // namespace
-
-SqliteWriteTurn SqliteWriteTurn::take(const QString &fileName, int timeoutMs)
-{
-    if (inMemory(fileName))
+    if (!queue)
         return {};
-    std::shared_ptr<Queue> queue = queueOf(fileName);
     const std::thread::id me = std::this_thread::get_id();
     std::unique_lock lock(queue->mutex);
     if (queue->depth > 0 && queue->holder == me) {
         ++queue->depth;
-        return SqliteWriteTurn(std::move(queue));
+        return SqliteWriteTurn(queue);
     }
     const unsigned long long ticket = queue->nextTicket++;
     queue->waiting.push_back(ticket);
@@ -82,7 +62,7 @@ SqliteWriteTurn SqliteWriteTurn::take(const QString &fileName, int timeoutMs)
     queue->waiting.pop_front();
     queue->holder = me;
     queue->depth = 1;
-    return SqliteWriteTurn(std::move(queue));
+    return SqliteWriteTurn(queue);
 }
 
 SqliteWriteTurn &SqliteWriteTurn::operator=(SqliteWriteTurn &&other) noexcept

@@ -13,13 +13,18 @@ namespace vx {
 
 class SqliteWriteTurn {
 public:
+    struct Queue;
+
     SqliteWriteTurn() = default;
-    // Waits for this thread's turn on the file (at most timeoutMs) and holds it until the turn
-    // is released or destroyed; raises EDbError "database is locked" when the wait runs out. A
-    // thread that already holds the file's turn (a second connection of its own) is let through
-    // at once, as before: SQLite's lock then decides. An empty name or an in-memory database
-    // has no turns.
-    static SqliteWriteTurn take(const QString &fileName, int timeoutMs);
+    // The turns of a file, whatever path names it; null for an empty name or an in-memory
+    // database, which have none. A connection finds them once, when it opens the file.
+    static std::shared_ptr<Queue> queueOf(const QString &fileName);
+    // Waits for this thread's turn (at most timeoutMs) and holds it until the turn is released
+    // or destroyed; raises EDbError "database is locked" when the wait runs out. A thread that
+    // already holds the file's turn (a second connection of its own) is let through at once, as
+    // before: SQLite's lock then decides. No queue, no turn.
+    static SqliteWriteTurn take(const std::shared_ptr<Queue> &queue, int timeoutMs);
+    static SqliteWriteTurn take(const QString &fileName, int timeoutMs) { return take(queueOf(fileName), timeoutMs); }
     ~SqliteWriteTurn() { release(); }
     SqliteWriteTurn(SqliteWriteTurn &&other) noexcept : queue_(std::move(other.queue_)) {}
     SqliteWriteTurn &operator=(SqliteWriteTurn &&other) noexcept;
@@ -28,8 +33,6 @@ public:
 
     bool held() const { return bool(queue_); }
     void release() noexcept;
-
-    struct Queue;
 
 private:
     explicit SqliteWriteTurn(std::shared_ptr<Queue> queue) : queue_(std::move(queue)) {}
