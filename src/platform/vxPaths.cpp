@@ -1,4 +1,8 @@
 #include "platform/vxPaths.h"
+#include "platform/vxError.h"
+#include "platform/vxFileInsideFolder.h"
+
+#include <QDir>
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -60,6 +64,22 @@ bool FileMaskMatches(const QString &name, const QString &mask)
     const QRegularExpression re(QRegularExpression::anchoredPattern(pattern),
                                 QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     return re.match(name).hasMatch();
+}
+
+QString FileInsideFolder(const QString &folderPath, const QString &name, const QString &kind)
+{
+    QString rel = name;
+    rel.replace('\\', '/');
+    const QString folder = folderPath.isEmpty() ? QString() : QDir::cleanPath(folderPath);
+    const QString full = QDir::cleanPath(folderPath + rel);
+    bool ok;
+    if (folder.isEmpty())
+        ok = !QDir::isAbsolutePath(full) && full != ".." && !full.startsWith("../");
+    else
+        ok = full.startsWith(folder == "/" ? folder : folder + "/") && full.size() > folder.size() + 1;
+    if (!ok)
+        throw EVxError("The file name " + name + " leads outside the " + kind + " folder");
+    return folderPath + rel;
 }
 
 } // namespace vx::platform

@@ -7,6 +7,7 @@
 #include "common/ucDateRoutines.h"
 #include "common/ucTextRoutines.h"
 #include "platform/vxError.h"
+#include "platform/vxFileInsideFolder.h"
 #include "platform/vxPaths.h"
 #include "server/dmMain.h"
 #include "server/ucIncrementalField.h"
@@ -123,18 +124,7 @@ void renameOrRaise(const QString &from, const QString &to)
 
 QString FileInsideFolder(const QString &folderPath, const QString &name, const QString &kind)
 {
-    QString rel = name;
-    rel.replace('\\', '/');
-    const QString folder = folderPath.isEmpty() ? QString() : QDir::cleanPath(folderPath);
-    const QString full = QDir::cleanPath(folderPath + rel);
-    bool ok;
-    if (folder.isEmpty())
-        ok = !QDir::isAbsolutePath(full) && full != ".." && !full.startsWith("../");
-    else
-        ok = full.startsWith(folder == "/" ? folder : folder + "/") && full.size() > folder.size() + 1;
-    if (!ok)
-        throw EVxError("The file name " + name + " leads outside the " + kind + " folder");
-    return folderPath + rel;
+    return platform::FileInsideFolder(folderPath, name, kind);
 }
 
 QString TbcImp_Dest_Tbl::insideFolder(const QString &name) const

@@ -9,6 +9,8 @@
 #include "common/ucDateRoutines.h"
 #include "common/ucFormatSettings.h"
 #include "platform/vxError.h"
+#include "platform/vxFileInsideFolder.h"
+#include "platform/vxPaths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -326,8 +328,15 @@ TSrcColumnFault TSourceColumns::SaveColumn(const QString &lengthText, bool plugI
 QString TSourceColumns::PlugInFile(QString *missing) const
 {
     const QString file = session_.qry_Imp_Cfg().Text(QStringLiteral("sSrcFileName")).trimmed();
-    const QString folder = session_.dm().GetClientDir(session_.qry_IMP_SRC().Number(QStringLiteral("iSrcDirCode")));
-    const QString path = QDir(folder).filePath(file);
+    QString folder = platform::toLocalPath(
+        session_.dm().GetClientDir(session_.qry_IMP_SRC().Number(QStringLiteral("iSrcDirCode"))));
+    // An unregistered folder comes back as "/": no folder at all, not the root.
+    if (folder == QLatin1String("/"))
+        folder.clear();
+    if (!file.isEmpty() && folder.isEmpty())
+        throw EVxError("No folder is set for the plug-in file " + file);
+    // The name is a row's value: a library is loaded only from inside the chosen folder.
+    const QString path = file.isEmpty() ? folder : platform::FileInsideFolder(folder, file, QStringLiteral("plug-in"));
     if (missing)
         *missing = !file.isEmpty() && !QFileInfo::exists(path) ? QDir::toNativeSeparators(path) : QString();
     return path;

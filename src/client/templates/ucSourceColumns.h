@@ -84,7 +84,7 @@ public:
     // The sequence's key.
     TSourceColumnKeys Keys() const;
     // The plug-in file of the sequence; `missing` is set to the full path when a named file does
-    // not exist.
+    // not exist. Raises EVxError for a named file outside the source's folder, or without one.
     QString PlugInFile(QString *missing) const;
     // Writes the columns in place of the sequence's (see TSourceColumnsGenerator::Write) and
     // reopens the list on its first row.

@@ -6,6 +6,8 @@
 #include "common/vxSqlStatement.h"
 #include "platform/vxError.h"
 
+#include <QSet>
+
 namespace vx::client {
 
 namespace {
@@ -19,6 +21,11 @@ TDateTime testInstant(bool date, bool time)
     if (time)
         TryEncodeTime(13, 50, 40, 999, t);
     return d + t;
+}
+
+QString DuplicateRefusal(const QString &name)
+{
+    return QString("The column name %1 occurs more than once; give each column a name of its own.").arg(name);
 }
 
 } // namespace
@@ -98,9 +105,17 @@ QString TSourceColumnsGenerator::Refusal(const QList<TGeneratedColumn> &columns)
 {
     if (columns.size() > kMaxColumns)
         return QString("The source has %1 columns; a sequence holds at most %2.").arg(columns.size()).arg(kMaxColumns);
-    for (const TGeneratedColumn &c : columns)
+    // The server finds a column by its name without regard to case: of two equal names the
+    // last wins and the other column's values are lost without a word.
+    QSet<QString> seen;
+    for (const TGeneratedColumn &c : columns) {
         if (c.name.size() > kMaxNameLength)
             return QString("The column name %1 is longer than %2 characters.").arg(c.name).arg(kMaxNameLength);
+        const QString key = c.name.toUpper();
+        if (seen.contains(key))
+            return DuplicateRefusal(c.name);
+        seen.insert(key);
+    }
     return {};
 }
 
@@ -121,6 +136,30 @@ void TSourceColumnsGenerator::Write(DbConnection &db, const TSourceColumnKeys &k
     for (int i = 0; i < columns.size(); ++i)
         codes << nextCode();
     db.inOwnTransaction([&] {
+        // The kept virtual columns, in their present order, step aside (negative positions) so
+        // that the generated ones can take 1, 2, ...; they follow them afterwards.
+        QList<qint64> virtualCodes;
+        if (!removeVirtual) {
+            SqlStatement list(db);
+            list.setSql("select iFldCode, sFldName from Imp_Src_Fld where iCfgCode = :iCfgCode and iMainCode = "
+                        ":iMainCode and iVerNum = :iVerNum and iVertual <> 0 order by iFldPosInFile, iFldCode");
+            bindKeys(list);
+            list.exec();
+            QStringList virtualNames;
+            while (list.next()) {
+                virtualCodes << qint64(list.numberValue(0));
+                virtualNames << list.value(1).toString().trimmed();
+            }
+            list.close();
+            // A kept virtual column shares the sequence's names.
+            for (const TGeneratedColumn &c : columns)
+                if (virtualNames.contains(c.name, Qt::CaseInsensitive))
+                    throw EVxError(DuplicateRefusal(c.name));
+            if (columns.size() + virtualCodes.size() > kMaxColumns)
+                throw EVxError(QString("The source has %1 columns with its virtual ones; a sequence holds at most %2.")
+                                   .arg(columns.size() + virtualCodes.size())
+                                   .arg(kMaxColumns));
+        }
         SqlStatement q(db);
         q.setSql("Delete from Imp_Rules where iRuleType = 0 and iCfgCode = :iCfgCode\n"
                  "and iMainCode = :iMainCode and iVerNum = :iVerNum");
@@ -131,23 +170,6 @@ void TSourceColumnsGenerator::Write(DbConnection &db, const TSourceColumnKeys &k
                  + (removeVirtual ? QString() : QStringLiteral("\n and iVertual = 0")));
         bindKeys(q);
         q.exec();
-        // The kept virtual columns, in their present order, step aside (negative positions) so
-        // that the generated ones can take 1, 2, ...; they follow them afterwards.
-        QList<qint64> virtualCodes;
-        if (!removeVirtual) {
-            SqlStatement list(db);
-            list.setSql("select iFldCode from Imp_Src_Fld where iCfgCode = :iCfgCode and iMainCode = :iMainCode "
-                        "and iVerNum = :iVerNum and iVertual <> 0 order by iFldPosInFile, iFldCode");
-            bindKeys(list);
-            list.exec();
-            while (list.next())
-                virtualCodes << qint64(list.numberValue(0));
-            list.close();
-            if (columns.size() + virtualCodes.size() > kMaxColumns)
-                throw EVxError(QString("The source has %1 columns with its virtual ones; a sequence holds at most %2.")
-                                   .arg(columns.size() + virtualCodes.size())
-                                   .arg(kMaxColumns));
-        }
         const auto placeVirtual = [&](int first) {
             for (int i = 0; i < virtualCodes.size(); ++i) {
                 q.setSql("update Imp_Src_Fld set iFldPosInFile = :iFldPosInFile where iFldCode = :iFldCode and "

@@ -5,6 +5,7 @@
 #include "SessionTestSetup.h"
 #include "client/mapping/ucRuleListQueries.h"
 #include "client/templates/ucSourceColumns.h"
+#include "platform/vxError.h"
 
 #include <QDir>
 #include <QFile>
@@ -257,6 +258,24 @@ TEST_P(SourceColumnsTest, ThePlugInFileNamedButMissingIsReportedWithItsPath)
     EXPECT_TRUE(missing.isEmpty());
     EXPECT_EQ(dm->Get_Message(37, folder.path() + "/inbound.so"),
               "File \"" + folder.path() + "/inbound.so\" does not exist");
+
+    // The name is a row's value: any library outside the folder is refused before it is loaded.
+    for (const QString name : {"../inbound.so", "sub/../../inbound.so", "..\\inbound.so", "/../inbound.so"}) {
+        SCOPED_TRACE(name.toStdString());
+        fileName(name);
+        EXPECT_THROW(columns->PlugInFile(&missing), EVxError);
+    }
+    // An absolute name is read inside the folder too.
+    fileName("/usr/lib/inbound.so");
+    EXPECT_TRUE(QDir::cleanPath(columns->PlugInFile(&missing)).startsWith(folder.path() + "/"));
+    fileName("sub/inbound.so");
+    EXPECT_EQ(columns->PlugInFile(&missing), folder.path() + "/sub/inbound.so");
+    // A folder code that names no folder is no folder, not the root.
+    session->qry_IMP_SRC().Edit();
+    session->qry_IMP_SRC().SetFieldValue(session->qry_IMP_SRC().FieldIndex("iSrcDirCode"), 9999);
+    session->qry_IMP_SRC().Post();
+    fileName("inbound.so");
+    EXPECT_THROW(columns->PlugInFile(&missing), EVxError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SourceColumnsTest, testing::Values(Backend::Sqlite, Backend::Postgres),

@@ -62,6 +62,63 @@ TEST_P(SourceColumnsResultTest, TypesLengthsAndTestValuesFollowTheResult)
     EXPECT_EQ(TSourceColumnsGenerator::FromResult(result, "OLE DB", "dd/mm/yyyy", "hh:nn:ss", true)[0].len, 0);
 }
 
+// A join whose result holds two columns of one name (the server would read both from the last)
+// is refused, naming the name, and the sequence keeps its columns and rules; so is a generated
+// name equal to a kept virtual column's without regard to case.
+TEST_P(SourceColumnsResultTest, EqualNamesAreRefusedBeforeAnythingIsDeleted)
+{
+    conn->exec("create table orders (id integer, customer_id integer)");
+    conn->exec("create table customers (id integer, name varchar(20))");
+    TQueryDataSet result(*conn);
+    result.SetSQL("select o.id, c.id, c.name from orders o join customers c on c.id = o.customer_id");
+    result.Open();
+    const QList<TGeneratedColumn> joined = TSourceColumnsGenerator::FromResult(result, "OLE DB", "dd/mm/yyyy", "hh:nn:ss");
+    ASSERT_EQ(joined.size(), 3);
+
+    vxtest::TempDir dir;
+    auto buffer = tstest::MakeEditBuffer(dir.path() + "/buffer.db");
+    tstest::InsertFilled(*buffer, "Imp_Src_Fld", {{"iFldCode", 1}, {"iCfgCode", 10}, {"iMainCode", 1}, {"iVerNum", 1},
+                                                  {"sFldName", "OLD_A"}, {"iVertual", 0}, {"iFldPosInFile", 1}});
+    tstest::InsertFilled(*buffer, "Imp_Src_Fld", {{"iFldCode", 2}, {"iCfgCode", 10}, {"iMainCode", 1}, {"iVerNum", 1},
+                                                  {"sFldName", "Total"}, {"iVertual", 1}, {"iFldPosInFile", 2}});
+    buffer->exec("insert into Imp_Rules (iRuleCode, iCfgCode, iMainCode, iVerNum, iFldCode, iRuleType, iErrorNum) "
+                 "values (1, 10, 1, 1, 1, 0, 1)");
+    const auto state = [&] {
+        SqlStatement q(*buffer);
+        q.setSql("select sFldName from Imp_Src_Fld order by iFldPosInFile");
+        q.exec();
+        QStringList names;
+        while (q.next())
+            names << q.value(0).toString();
+        q.setSql("select count(*) from Imp_Rules");
+        q.exec();
+        q.next();
+        return names.join(',') + "/" + q.value(0).toString();
+    };
+    const QString before = state();
+    qint64 code = 100;
+    struct Case {
+        const char *what;
+        QList<TGeneratedColumn> columns;
+        const char *named;
+    };
+    const Case cases[] = {
+        {"a join", joined, "ID"},
+        {"case apart", {{"Id", "INTEGER", 10, 0, ""}, {"ID", "INTEGER", 10, 0, ""}}, "ID"},
+        {"a kept virtual column", {{"TOTAL", "FLOAT", 12, 2, ""}}, "TOTAL"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            TSourceColumnsGenerator::Write(*buffer, {10, 1, 1}, c.columns, false, [&] { return ++code; });
+            ADD_FAILURE() << "written";
+        } catch (const EVxError &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString(" %1 ").arg(c.named))) << e.what();
+        }
+        EXPECT_EQ(state(), before);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SourceColumnsResultTest, testing::Values(Backend::Sqlite, Backend::Postgres),
                          vxtest::BackendName);
 
