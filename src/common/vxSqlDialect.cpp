@@ -1,4 +1,5 @@
 #include "vxSqlDialect.h"
+#include "vxSqlDestinationDialect.h"
 
 #include "common/ucFieldTypes.h"
 #include "common/vxDbError.h"
@@ -9,6 +10,14 @@
 namespace vx {
 
 namespace {
+
+bool inWordList(QStringView word, std::initializer_list<const char *> list)
+{
+    for (const char *w : list)
+        if (word.compare(QLatin1String(w), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
 
 bool isIdentStart(QChar c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool isIdentPart(QChar c) { return isIdentStart(c) || (c >= '0' && c <= '9') || c == '$' || c == '#' || c == '@'; }
@@ -187,6 +196,16 @@ protected:
 // PostgreSQL and SQLite share the modern forms (ON CONFLICT, RETURNING).
 class ModernDialect : public SqlDialect {
 public:
+    // The types of a CREATE TABLE script for a destination of this kind.
+    ScriptColumnTypes scriptTypes() const
+    {
+        const DdlWords w = ddlWords();
+        return {true, w.varchar, QString(w.number).trimmed(), QString(w.dateTime).trimmed(),
+                QString(w.bytes).trimmed(), doubleType(), "bigint"};
+    }
+    virtual QString doubleType() const = 0;
+    virtual bool isReservedColumnWord(QStringView word) const = 0;
+    virtual QString readOnlySessionSql() const = 0;
     QString dropTableSql(const QString &table) const override { return "drop table if exists " + table; }
     QString limitRowsSql(const QString &select, int rows) const override
     {
@@ -221,6 +240,26 @@ public:
     QString qtDriver() const override { return "QPSQL"; }
     // PostgreSQL's VARCHAR holds any character, so the national forms are plain VARCHAR.
     DdlWords ddlWords() const override { return {"VARCHAR", "VARCHAR", " Numeric", " timestamp", " bytea"}; }
+    QString doubleType() const override { return "double precision"; }
+    QString readOnlySessionSql() const override { return "set session characteristics as transaction read only"; }
+    // The fully reserved key words and those reserved for function and type names: neither can
+    // name a column unquoted.
+    bool isReservedColumnWord(QStringView word) const override
+    {
+        return inWordList(word, {"ALL", "ANALYSE", "ANALYZE", "AND", "ANY", "ARRAY", "AS", "ASC", "ASYMMETRIC",
+                                 "AUTHORIZATION", "BINARY", "BOTH", "CASE", "CAST", "CHECK", "COLLATE", "COLLATION",
+                                 "COLUMN", "CONCURRENTLY", "CONSTRAINT", "CREATE", "CROSS", "CURRENT_CATALOG",
+                                 "CURRENT_DATE", "CURRENT_ROLE", "CURRENT_SCHEMA", "CURRENT_TIME",
+                                 "CURRENT_TIMESTAMP", "CURRENT_USER", "DEFAULT", "DEFERRABLE", "DESC", "DISTINCT",
+                                 "DO", "ELSE", "END", "EXCEPT", "FALSE", "FETCH", "FOR", "FOREIGN", "FREEZE", "FROM",
+                                 "FULL", "GRANT", "GROUP", "HAVING", "ILIKE", "IN", "INITIALLY", "INNER", "INTERSECT",
+                                 "INTO", "IS", "ISNULL", "JOIN", "LATERAL", "LEADING", "LEFT", "LIKE", "LIMIT",
+                                 "LOCALTIME", "LOCALTIMESTAMP", "NATURAL", "NOT", "NOTNULL", "NULL", "OFFSET", "ON",
+                                 "ONLY", "OR", "ORDER", "OUTER", "OVERLAPS", "PLACING", "PRIMARY", "REFERENCES",
+                                 "RETURNING", "RIGHT", "SELECT", "SESSION_USER", "SIMILAR", "SOME", "SYMMETRIC",
+                                 "SYSTEM_USER", "TABLE", "TABLESAMPLE", "THEN", "TO", "TRAILING", "TRUE", "UNION",
+                                 "UNIQUE", "USER", "USING", "VARIADIC", "VERBOSE", "WHEN", "WHERE", "WINDOW", "WITH"});
+    }
     QString stagingOtherType(int size) const override
     {
         return size > 0 ? " VARCHAR(" + QString::number(size) + ")" : QString(" TEXT");
@@ -265,6 +304,20 @@ public:
     int typeCode() const override { return 6; }
     QString qtDriver() const override { return "QSQLITE"; }
     DdlWords ddlWords() const override { return {"VARCHAR", "VARCHAR", " Numeric", " datetime", " blob"}; }
+    QString doubleType() const override { return "double"; }
+    QString readOnlySessionSql() const override { return "pragma query_only = on"; }
+    // The key words SQLite's parser takes for nothing but themselves (most others may name a
+    // column).
+    bool isReservedColumnWord(QStringView word) const override
+    {
+        return inWordList(word, {"ADD", "ALL", "ALTER", "AND", "AS", "AUTOINCREMENT", "BETWEEN", "CASE", "CAST",
+                                 "CHECK", "COLLATE", "COMMIT", "CONSTRAINT", "CREATE", "DEFAULT", "DEFERRABLE",
+                                 "DELETE", "DISTINCT", "DROP", "ELSE", "ESCAPE", "EXCEPT", "EXISTS", "FOREIGN", "FROM",
+                                 "GROUP", "HAVING", "IN", "INDEX", "INSERT", "INTERSECT", "INTO", "IS", "ISNULL", "JOIN",
+                                 "LIMIT", "NOT", "NOTHING", "NOTNULL", "NULL", "ON", "OR", "ORDER", "PRIMARY", "RAISE",
+                                 "REFERENCES", "RETURNING", "SELECT", "SET", "TABLE", "THEN", "TO", "TRANSACTION",
+                                 "UNION", "UNIQUE", "UPDATE", "USING", "VALUES", "WHEN", "WHERE"});
+    }
     QString stagingOtherType(int) const override { return " TEXT"; }
     // SQLite compares names without regard to case only through lower().
     QString tableExistsSql() const override
@@ -464,6 +517,30 @@ bool SqlDialect::isUniqueViolation(const EDbError &error) const
         if (isUniqueViolationCode(code.trimmed()))
             return true;
     return false;
+}
+
+ScriptColumnTypes ScriptTypesOf(const SqlDialect &dialect)
+{
+    if (const auto *modern = dynamic_cast<const ModernDialect *>(&dialect))
+        return modern->scriptTypes();
+    return {};
+}
+
+bool IsReservedColumnWord(const SqlDialect &dialect, QStringView word)
+{
+    if (const auto *modern = dynamic_cast<const ModernDialect *>(&dialect))
+        return modern->isReservedColumnWord(word);
+    // Reserved alike by the databases the suite reaches.
+    return inWordList(word, {"ALL", "AND", "AS", "BY", "CHECK", "CREATE", "DEFAULT", "DELETE", "DISTINCT", "FROM",
+                             "GROUP", "HAVING", "IN", "INSERT", "INTO", "IS", "NOT", "NULL", "ON", "OR", "ORDER",
+                             "SELECT", "TABLE", "UNION", "UNIQUE", "UPDATE", "VALUES", "WHERE"});
+}
+
+QString ReadOnlySessionSql(const SqlDialect &dialect)
+{
+    if (const auto *modern = dynamic_cast<const ModernDialect *>(&dialect))
+        return modern->readOnlySessionSql();
+    return {};
 }
 
 } // namespace vx

@@ -328,6 +328,9 @@ void TDestTableEditor::LoadKeyColumnLists(bool showing, const QString &nameText,
     } catch (...) {
         // The lists stay as far as they got.
     }
+    // The lists are loaded now, also for a row shown before any change: leaving the name box
+    // reloads them from here on.
+    bNotOnShow = true;
     if (!Editing())
         return;
     TQueryDataSet &row = Row();
@@ -346,7 +349,6 @@ void TDestTableEditor::LoadKeyColumnLists(bool showing, const QString &nameText,
         PutRowValue(row, QStringLiteral("sMethod"), QStringLiteral("File"));
     else if (Kind == QLatin1String("Plug-in"))
         PutRowValue(row, QStringLiteral("sMethod"), QStringLiteral("Plug-in"));
-    bNotOnShow = true;
 }
 
 TDestMethodRules TDestTableEditor::MethodChosen(const QString &method)

@@ -221,7 +221,7 @@ bool TBulkLoaderRegistration::TestBulkLoaderDB(QString *error) const
                                                      Text("sDBServer"), Text("sDBConnStr"));
         if (conn.trimmed().isEmpty())
             return false;
-        OpenTargetConnection(ResolveConnTarget(t, conn, dm_.iDBType, dm_.sADOString), conn);
+        OpenTargetConnection(ResolveConnTarget(t, conn, dm_.dbMain->dbType(), QString()), conn);
         return true;
     } catch (const std::exception &e) {
         if (error)

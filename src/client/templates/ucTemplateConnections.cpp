@@ -3,6 +3,7 @@
 #include "common/ucConnector.h"
 #include "common/ucRowSet.h"
 #include "common/ucTextRoutines.h"
+#include "common/vxSqlDestinationDialect.h"
 #include "common/vxSqlStatement.h"
 #include "platform/vxError.h"
 #include "platform/vxPaths.h"
@@ -126,6 +127,7 @@ TConnectionBuild TTemplateConnections::Build(const TConnectionValues &v, DbConne
         }
     } else if (source && (t == "XML-ADO-RS" || t == "XML-RS" || t == "Text" || t == "Binary" || t == "Plug-in")) {
         b.connStr = repository.connStr;
+        b.repository = true;
         b.readOnly = t == "Plug-in";
     }
     // "File" and "Plug-in" destinations, an empty "OLE DB" string and unlisted types: nothing
@@ -140,18 +142,29 @@ TTestConnection TTemplateConnections::OpenTestConnection(const TConnectionValues
     try {
         out.build = Build(values, folders, repository);
         const QString &conn = out.build.connStr;
-        if (conn.trimmed().isEmpty()) {
+        if (out.build.repository) {
+            // The database reached at log-on, whatever the configured string names.
+            out.db = folders.openSibling();
+        } else if (conn.trimmed().isEmpty()) {
             out.ok = true;
             return out;
+        } else {
+            const TConnTarget target = ResolveConnTarget(values.sDBType, conn, repository.dbType, repository.connStr);
+            if (target.textFolder)
+                out.textFolder = TextFolderSource::fromConnectString(conn);
+            else if (target.dbType == 6)
+                // A test must not leave an empty database behind a mistyped file name.
+                out.db = std::make_unique<DbConnection>(6, conn, GetOdbcDriverNames(), SqliteOpenMode::ExistingOnly);
+            else
+                out.db = OpenTargetConnection(target, conn);
         }
-        const TConnTarget target = ResolveConnTarget(values.sDBType, conn, repository.dbType, repository.connStr);
-        if (target.textFolder)
-            out.textFolder = TextFolderSource::fromConnectString(conn);
-        else if (target.dbType == 6)
-            // A test must not leave an empty database behind a mistyped file name.
-            out.db = std::make_unique<DbConnection>(6, conn, GetOdbcDriverNames(), SqliteOpenMode::ExistingOnly);
-        else
-            out.db = OpenTargetConnection(target, conn);
+        if (out.db && out.build.readOnly) {
+            // The repository handed to a plug-in's design work: it may read, never change it.
+            const QString readOnly = ReadOnlySessionSql(out.db->dialect());
+            if (readOnly.isEmpty())
+                throw EVxError(QString("The %1 source cannot open the repository for reading only").arg(values.sDBType));
+            out.db->exec(readOnly);
+        }
         out.ok = true;
     } catch (const std::exception &e) {
         out.db.reset();

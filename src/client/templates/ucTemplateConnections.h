@@ -35,7 +35,8 @@ struct TConnectionValues {
     static TConnectionValues FromRow(TConnectionSide side, const TRowSet &row, const QString &passwordBox);
 };
 
-// The repository, whose own connection the XML, "Text", "Binary" and "Plug-in" sources use.
+// The repository reached at log-on. The XML, "Text", "Binary" and "Plug-in" sources work on the
+// repository's own connection: a sibling of the connection the folder look-up runs on.
 struct TRepositoryTarget {
     int dbType = 6;
     QString connStr;  // a secret: never shown
@@ -49,6 +50,7 @@ struct TConnectionBuild {
     QString fieldHdr, fieldSep;
     double dirCode = -1;  // the folder code found (exactly one Sys_Dir row), else -1
     bool readOnly = false;  // a "Plug-in" source's test connection is for reading only
+    bool repository = false;  // the kind works on the repository's own connection
 };
 
 // An opened (or deliberately not opened) test connection.
@@ -75,7 +77,9 @@ public:
                                   const TRepositoryTarget &repository);
 
     // Builds and opens the side's test connection; never raises: a failure comes back with
-    // ok false and the error text. SQLite files are opened only when they exist.
+    // ok false and the error text. SQLite files are opened only when they exist. `folders` is a
+    // repository connection of the calling thread: the kinds that work on the repository get a
+    // sibling of it.
     static TTestConnection OpenTestConnection(const TConnectionValues &values, DbConnection &folders,
                                               const TRepositoryTarget &repository);
 

@@ -1,8 +1,11 @@
 // The template's test connections: the strings built by type (with the data folders of a real
 // Sys_Dir table), and connections opened for real on SQLite files, a text folder and the
 // PostgreSQL test server; every failure names its side and never the string or the password.
+#include "DbTestBackends.h"
 #include "TemplateStoreTestSetup.h"
 #include "client/templates/ucTemplateConnections.h"
+#include "common/vxSqlStatement.h"
+#include "common/vxDbError.h"
 
 #include <gtest/gtest.h>
 
@@ -233,6 +236,51 @@ TEST_F(TemplateConnectionsTest, PasswordsInsideOleDbAndOdbcStringsStayOutOfError
         EXPECT_FALSE(clean.contains("cr et")) << clean.toStdString();
     }
 }
+
+// A "Plug-in" source's connection is the repository's, for reading only: a change through it is
+// refused and the repository keeps its rows, while the other repository kinds stay writable.
+class PlugInConnectionTest : public testing::TestWithParam<vxtest::Backend> {};
+
+TEST_P(PlugInConnectionTest, APlugInSourceReadsTheRepositoryButCannotChangeIt)
+{
+    vxtest::DbBackend backend(GetParam());
+    auto owner = backend.open();
+    owner->exec("create table victim (a int)");
+    owner->exec("insert into victim values (1)");
+    const QString table = backend.schema().isEmpty() ? QString("victim") : backend.schema() + ".victim";
+    const TRepositoryTarget repository{backend.dbType(), QString()};
+    const auto rows = [&] {
+        SqlStatement q(*owner);
+        q.setSql("select count(*) from " + table);
+        q.exec();
+        q.next();
+        return q.value(0).toInt();
+    };
+    for (const QString type : {"Plug-in", "Text"}) {
+        SCOPED_TRACE(type.toStdString());
+        TConnectionValues v;
+        v.sDBType = type;
+        const TTestConnection c = TTemplateConnections::OpenTestConnection(v, *owner, repository);
+        ASSERT_TRUE(c.ok) << c.error.toStdString();
+        ASSERT_TRUE(c.db);
+        SqlStatement read(*c.db);
+        read.setSql("select count(*) from " + table);
+        read.exec();
+        ASSERT_TRUE(read.next());
+        EXPECT_EQ(read.value(0).toInt(), 1);
+        read.close();
+        if (type == "Plug-in") {
+            EXPECT_THROW(c.db->exec("delete from " + table), EDbError);
+            EXPECT_EQ(rows(), 1);
+        } else {
+            c.db->exec("insert into " + table + " values (2)");
+            EXPECT_EQ(rows(), 2);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PlugInConnectionTest,
+                         testing::Values(vxtest::Backend::Sqlite, vxtest::Backend::Postgres), vxtest::BackendName);
 
 TEST(TemplateConnectionErrors, CleanErrorTextTakesOutStringAndPasswordPairs)
 {

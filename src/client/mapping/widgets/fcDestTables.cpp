@@ -26,6 +26,7 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -218,6 +219,8 @@ Tfc_DestTables::Tfc_DestTables(const TShellContext &context, QWidget *parent) : 
     connect(dbg_Imp_Dest_Tbl, &QAbstractItemView::doubleClicked, this, [this] { guarded([this] { EditTable(); }); });
     connect(dbg_Imp_Dest_Fld, &QAbstractItemView::doubleClicked, this, [this] { guarded([this] { Mapping(); }); });
     connect(dbgrdValRules, &QAbstractItemView::doubleClicked, this, [this] { guarded([this] { EditColumn(); }); });
+    for (TMyDBGrid *grid : {dbg_Imp_Dest_Tbl, dbg_Imp_Dest_Fld, dbgrdValRules})
+        grid->installEventFilter(this);
     ShowTableDialog = [](Tfc_DestTables &window) {
         Tfc_DestTbl dialog(window);
         dialog.exec();
@@ -273,7 +276,7 @@ DbConnection *Tfc_DestTables::Destination()
     TConfigSession &session = config->Session();
     const TConnectionValues values =
         TConnectionValues::FromRow(TConnectionSide::Destination, session.qry_IMP_DEST(), config->DestPasswordText());
-    const TRepositoryTarget repository{context_.dm->iDBType, context_.dm->sADOString};
+    const TRepositoryTarget repository{context_.dm->dbMain->dbType(), QString()};
     TTestConnection test = TTemplateConnections::OpenTestConnection(values, *context_.dm->dbMain, repository);
     if (!test.ok)
         DisplayErrorBox(test.error);
@@ -370,6 +373,34 @@ void Tfc_DestTables::Set_Grids()
     ShowTableColumns(dbg_Imp_Dest_Tbl, logic_ && logic_->DestKind() == QLatin1String("File"));
     ShowColumnColumns(dbg_Imp_Dest_Fld);
     ShowSourceRuleColumns(dbgrdValRules);
+}
+
+bool Tfc_DestTables::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        const bool tables = watched == dbg_Imp_Dest_Tbl;
+        // Each grid's own commands: Enter edits what the grid lists (a rule belongs to its
+        // column), Delete removes tables or columns; the key goes no further.
+        if (enter && tables) {
+            guarded([this] { EditTable(); });
+            return true;
+        }
+        if (enter && (watched == dbg_Imp_Dest_Fld || watched == dbgrdValRules)) {
+            guarded([this] { EditColumn(); });
+            return true;
+        }
+        if (key == Qt::Key_Delete && tables) {
+            guarded([this] { DeleteTable(); });
+            return true;
+        }
+        if (key == Qt::Key_Delete && watched == dbg_Imp_Dest_Fld) {
+            guarded([this] { DeleteColumns(); });
+            return true;
+        }
+    }
+    return Tfc_base::eventFilter(watched, event);
 }
 
 void Tfc_DestTables::RefreshRulesAndButtons()

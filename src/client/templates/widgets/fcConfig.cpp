@@ -971,7 +971,7 @@ bool Tfc_Config::connectSide(bool source, QString &error)
         source ? TConnectionSide::Source : TConnectionSide::Destination,
         source ? session_->qry_IMP_SRC() : session_->qry_IMP_DEST(),
         source ? edSrcPassword->text() : edtDestPassword->text());
-    const TRepositoryTarget repository{context_.dm->iDBType, context_.dm->sADOString};
+    const TRepositoryTarget repository{context_.dm->dbMain->dbType(), QString()};
     bool ok = false;
     QString failure;
     CreatePleaseWait().CallBack(
@@ -2092,7 +2092,7 @@ TTestConnection Tfc_Config::OpenSourceConnection()
     // window that runs on it.
     const TConnectionValues values =
         TConnectionValues::FromRow(TConnectionSide::Source, session_->qry_IMP_SRC(), edSrcPassword->text());
-    const TRepositoryTarget repository{context_.dm->iDBType, context_.dm->sADOString};
+    const TRepositoryTarget repository{context_.dm->dbMain->dbType(), QString()};
     TTestConnection test = TTemplateConnections::OpenTestConnection(values, *context_.dm->dbMain, repository);
     srcConnected_ = test.ok;
     PageControl->setTabData(pgSource, test.ok ? 2 : 1);

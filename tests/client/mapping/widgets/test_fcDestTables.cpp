@@ -247,6 +247,116 @@ TEST_P(DestTablesWindowTest, NewTableGenerateMapTestEditAndDetailTable)
         delete second.data();
 }
 
+// A sequence with one destination table DEST_CUST, its columns CODE and NAME and a rule on CODE.
+void addTableWithColumns(const std::function<void(const QString &)> &exec)
+{
+    exec("insert into Imp_Dest_Tbl (iTblCode, iCfgCode, iMainCode, iVerNum, iTblSeq, sTblName, sMethod, sLog, sPurge) "
+         "values (9201, 9101, 91, 1, 1, 'DEST_CUST', 'Insert', 'Yes', 'No')");
+    const char *columns[][2] = {{"1", "CODE"}, {"2", "NAME"}};
+    for (const auto &c : columns)
+        exec(QString("insert into Imp_Dest_Fld (iFldCode, iTblCode, iCfgCode, iMainCode, iVerNum, iFldPosInFile, "
+                     "sFldName, sFldType, iFldLen, sFldMap) values (920%1, 9201, 9101, 91, 1, %1, '%2', 'STRING', 20, "
+                     "'%2')")
+                 .arg(c[0], c[1]));
+    exec("insert into Imp_Rules (iRuleCode, iCfgCode, iMainCode, iVerNum, iFldCode, iRuleType, iErrorNum, sRuleName) "
+         "values (9301, 9101, 91, 1, 9201, 1, 1, 'Code given')");
+}
+
+// Enter and Delete on the three grids run each grid's own command: Enter edits the table on the
+// table grid and the column on the column and rule grids; Delete removes the table or columns.
+TEST_P(DestTablesWindowTest, KeysOnTheGridsRunTheirOwnCommands)
+{
+    addTableWithColumns([this](const QString &sql) { exec(sql); });
+    Tfc_Config *config = openTemplate();
+    ASSERT_TRUE(config);
+    std::unique_ptr<Tfc_DestTables> w = destWindow(config);
+    QStringList opened;
+    w->ShowTableDialog = [&](Tfc_DestTables &) { opened << "table"; };
+    w->ShowColumnDialog = [&](Tfc_DestTables &) { opened << "column"; };
+    struct Case {
+        const char *grid;
+        Qt::Key key;
+        const char *opens;     // the dialog shown, or empty
+        const char *question;  // the delete question asked (answered "No"), or empty
+    };
+    const Case cases[] = {
+        {"tables", Qt::Key_Return, "table", ""},
+        {"tables", Qt::Key_Enter, "table", ""},
+        {"columns", Qt::Key_Return, "column", ""},
+        {"rules", Qt::Key_Return, "column", ""},
+        {"tables", Qt::Key_Delete, "", "Table configuration will be deleted, are you sure?"},
+        {"columns", Qt::Key_Delete, "", "Destination Column will be deleted, are you sure?"},
+    };
+    const std::map<std::string, QWidget *> grids = {
+        {"tables", w->dbg_Imp_Dest_Tbl}, {"columns", w->dbg_Imp_Dest_Fld}, {"rules", w->dbgrdValRules}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.grid) + " " + std::to_string(c.key));
+        opened.clear();
+        const size_t before = prompter.shown().size();
+        if (*c.question)
+            prompter.answerNextQuestion(mrNo);
+        QTest::keyClick(grids.at(c.grid), c.key);
+        EXPECT_EQ(opened, *c.opens ? QStringList{c.opens} : QStringList{});
+        if (*c.question) {
+            ASSERT_EQ(prompter.shown().size(), before + 1);
+            EXPECT_EQ(prompter.shownTexts().last(), c.question);
+        } else {
+            EXPECT_EQ(prompter.shown().size(), before);
+        }
+    }
+    EXPECT_EQ(columnsOf(config, "sFldName"), QStringList({"CODE", "NAME"}));
+    // Answered "Yes", Delete on the column grid removes the column.
+    prompter.answerNextQuestion(mrYes);
+    QTest::keyClick(w->dbg_Imp_Dest_Fld, Qt::Key_Delete);
+    EXPECT_EQ(columnsOf(config, "sFldName").size(), 1);
+    vxtest::SaveGrab(w.get(), picture("dest_tables_keys"));
+    EXPECT_TRUE(prompter.scriptDone());
+    QPointer<Tfc_DestTables> window = w.release();
+    window->close();
+    QTest::qWait(0);
+    if (window)
+        delete window.data();
+}
+
+// An existing table shown before any change: leaving the renamed name box reloads the key lists
+// from the table now named.
+TEST_P(DestTablesWindowTest, LeavingTheRenamedNameBoxOfAnExistingTableReloadsTheKeys)
+{
+    {
+        auto db = QSqlDatabase::database("dest_tables_dest");
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("create table OTHER_T (OID integer, LABEL varchar(20))"));
+        db.close();
+    }
+    addTableWithColumns([this](const QString &sql) { exec(sql); });
+    Tfc_Config *config = openTemplate();
+    ASSERT_TRUE(config);
+    std::unique_ptr<Tfc_DestTables> w = destWindow(config);
+    vxtest::AnswerNextModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<Tfc_DestTbl *>(modal);
+        ASSERT_TRUE(dialog);
+        EXPECT_FALSE(dialog->Editor().bnew);
+        EXPECT_TRUE(dialog->Editor().KeyNames.contains("CODE"));
+        dialog->dbcbTblName->setFocus();
+        dialog->dbcbTblName->setEditText("OTHER_T");
+        emit dialog->dbcbTblName->lineEdit()->textEdited("OTHER_T");
+        emit dialog->dbcbTblName->lineEdit()->editingFinished();
+        EXPECT_TRUE(dialog->Editor().KeyNames.contains("OID", Qt::CaseInsensitive))
+            << dialog->Editor().KeyNames.join(",").toStdString();
+        EXPECT_FALSE(dialog->Editor().KeyNames.contains("CODE"));
+        vxtest::SaveGrab(dialog, picture("table_dialog_renamed"));
+        if (dialog->Editor().Editing())
+            dialog->Editor().Row().Cancel();
+        dialog->done(QDialog::Rejected);
+    });
+    w->EditTable();
+    QPointer<Tfc_DestTables> window = w.release();
+    window->close();
+    QTest::qWait(0);
+    if (window)
+        delete window.data();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DestTablesWindowTest, testing::Values(Backend::Sqlite, Backend::Postgres),
                          vxtest::BackendName);
 

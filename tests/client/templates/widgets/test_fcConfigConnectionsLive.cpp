@@ -88,4 +88,40 @@ TEST_P(ConfigConnectionsLiveTest, AnOleDbStringConnectsFromThePageAndTheSettings
 // The repository's kind does not matter here: the source is the PostgreSQL test server.
 INSTANTIATE_TEST_SUITE_P(Backends, ConfigConnectionsLiveTest, testing::Values(Backend::Sqlite), vxtest::BackendName);
 
+// The kinds that read the repository's own connection ("Text", "Plug-in" ...) reach the
+// repository chosen at log-on, also when the configured string names another database.
+class RepositorySourceTest : public TemplateWindowTest {};
+
+TEST_P(RepositorySourceTest, RepositoryKindsReadTheRepositoryChosenAtLogOn)
+{
+    addFullTemplate(71, 1, "Repository source", "Edit");
+    // The configured environment: another database, which the registration chosen replaced.
+    QTemporaryDir other;
+    vx::DbConnection::openSqliteFile(other.path() + "/configured.db")->exec("create table Other (a int)");
+    dm->sADOString = "Provider=QSQLITE;Data Source=" + other.path() + "/configured.db";
+    dm->iDBType = 6;
+    QPointer<Tfc_Config> window = openExisting(71, 1, mytEdit);
+    ASSERT_TRUE(window);
+    for (const QString type : {"Text", "Plug-in"}) {
+        SCOPED_TRACE(type.toStdString());
+        TQueryDataSet &src = window->Session().qry_IMP_SRC();
+        src.Edit();
+        src.SetFieldValue(src.FieldIndex("sDBType"), type);
+        src.Post();
+        window->ResetSourceConnection();
+        EXPECT_TRUE(window->TestConnection(true)) << prompter.shownTexts().join(" | ").toStdString();
+        const TTestConnection test = window->OpenSourceConnection();
+        ASSERT_TRUE(test.ok) << test.error.toStdString();
+        ASSERT_TRUE(test.db);
+        vx::SqlStatement q(*test.db);
+        q.setSql("select count(*) from Imp_Main where iMainCode = 71");
+        q.exec();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, RepositorySourceTest, testing::Values(Backend::Sqlite, Backend::Postgres),
+                         vxtest::BackendName);
+
 } // namespace

@@ -1,0 +1,32 @@
+#pragma once
+// What the dialect layer tells of a database a template reads or writes, beyond the repository's
+// needs: the column types a CREATE TABLE script uses to keep every value of the suite's column
+// kinds, the key words its parser will not take for a column name in the statements the
+// processing server builds, and the statement that keeps a connection from changing anything.
+#include <QString>
+#include <QStringView>
+
+namespace vx {
+
+class SqlDialect;
+
+struct ScriptColumnTypes {
+    bool known = false;  // false: the dialect has no script types of its own (the caller's table holds)
+    QString text;        // takes a length: "VARCHAR"
+    QString number;      // takes a precision and a scale: "Numeric"
+    QString dateTime, bytes, doubleType, bigint;
+};
+
+// The script types of PostgreSQL and SQLite; `known` false for the kinds the suite does not run.
+ScriptColumnTypes ScriptTypesOf(const SqlDialect &dialect);
+
+// Whether the word cannot stand unquoted as a column name (create, insert, select, update);
+// compared without regard to case. The kinds without a list of their own refuse the words every
+// SQL database reserves.
+bool IsReservedColumnWord(const SqlDialect &dialect, QStringView word);
+
+// The statement after which the connection reads only (every write is refused); empty for the
+// kinds that cannot be switched once connected.
+QString ReadOnlySessionSql(const SqlDialect &dialect);
+
+} // namespace vx
