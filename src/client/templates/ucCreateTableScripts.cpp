@@ -4,6 +4,13 @@
 #include "client/common/ucPrompter.h"
 #include "client/common/ucQueryDataSet.h"
 #include "client/foundation/dmMain.h"
+#include "client/templates/ucTemplateConnections.h"
+#include "common/ucConnector.h"
+#include "common/vxSqlDialect.h"
+#include "common/vxSqlDestinationDialect.h"
+#include "platform/vxError.h"
+
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -25,9 +32,43 @@ QString WholeNumberText(const QVariant &value)
     return text;
 }
 
+// A PostgreSQL or SQLite destination, known by its real database: the table's texts for "any
+// other destination" are refused there (" Text(20) ", " datetime " on PostgreSQL,
+// " varBinary(MAX) ") or lose values (a float as Numeric(15,0), a 64-bit integer as
+// Numeric(10)), so its own types are taken.
+QString DialectFldType(const ScriptColumnTypes &w, const QString &type, const QString &L, const QString &D)
+{
+    bool lengthOk = false, decimalsOk = false;
+    const int length = L.toInt(&lengthOk);
+    const int decimals = D.toInt(&decimalsOk);
+    const auto spaced = [](const QString &text) { return " " + text + " "; };
+    if (type == QLatin1String("INTEGER") || type == QLatin1String("AUTO_INC")) {
+        // Up to 9 digits and beyond 19 the stated precision holds; in between, and without one,
+        // the value may be any 64-bit integer.
+        if (lengthOk && length > 0 && (length < 10 || length > 19))
+            return spaced(w.number + "(" + L + ")");
+        return spaced(w.bigint);
+    }
+    if (type == QLatin1String("DATE_TIME") || type == QLatin1String("DATE") || type == QLatin1String("TIME"))
+        return spaced(w.dateTime);
+    const bool scaleKnown = lengthOk && decimalsOk && length > 0 && decimals >= 0 && decimals <= length;
+    if (type == QLatin1String("FLOAT"))
+        return scaleKnown && decimals > 0 ? spaced(w.number + "(" + L + "," + D + ")") : spaced(w.doubleType);
+    if (type == QLatin1String("CURRENCY"))
+        return scaleKnown ? spaced(w.number + "(" + L + "," + D + ")") : spaced(w.number);
+    if (type == QLatin1String("STRING"))
+        return lengthOk && length > 0 ? spaced(w.text + "(" + L + ")") : QStringLiteral(" Text ");
+    if (type == QLatin1String("MEMO"))
+        return QStringLiteral(" Text ");
+    if (type == QLatin1String("BLOB"))
+        return spaced(w.bytes);
+    return {};
+}
+
 } // namespace
 
-QString TransFldType(const QString &target, const QString &type, const QVariant &iFldLen, const QVariant &iDecimals)
+QString TransFldType(const QString &target, const QString &type, const QVariant &iFldLen, const QVariant &iDecimals,
+                     const SqlDialect *dialect)
 {
     QString L = WholeNumberText(iFldLen);
     if (L == QLatin1String("0")) {
@@ -39,6 +80,11 @@ QString TransFldType(const QString &target, const QString &type, const QVariant 
             L = QStringLiteral("10");
     }
     const QString D = WholeNumberText(iDecimals);
+    if (dialect) {
+        const ScriptColumnTypes own = ScriptTypesOf(*dialect);
+        if (own.known)
+            return DialectFldType(own, type, L, D);
+    }
     const bool oracle = target == QLatin1String("Oracle");
     const bool sqlServer = target == QLatin1String("SQL Server") || target == QLatin1String("SQL Server Native");
     const bool db2 = target == QLatin1String("DB2");
@@ -68,8 +114,29 @@ QString TransFldType(const QString &target, const QString &type, const QVariant 
     return {};
 }
 
+void CheckScriptColumnNames(TQueryDataSet &rows, const SqlDialect *dialect)
+{
+    // The server's statements name the columns unquoted; a quoted name would be one they cannot
+    // reach (PostgreSQL keeps a quoted name's case), so a name that needs quotes is refused.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    const SqlDialect &words = dialect ? *dialect : SqlDialect::forDbms(QSqlDriver::UnknownDbms);
+    // PostgreSQL and SQLite take letters, digits and "_" only; the other kinds the server's own
+    // identifier rule.
+    const bool own = ScriptTypesOf(words).known;
+    rows.FetchAll();
+    const int name = rows.FieldIndex(QStringLiteral("SFLDNAME"));
+    for (int row = 0; row < rows.RecordCount(); ++row) {
+        const QString column = TRowSet::VariantText(rows.RowValue(row, name));
+        if (own ? !plain.match(column).hasMatch() : !IsSqlIdentifier(column) || column.contains(u'.'))
+            throw EVxError(QString("The column name \"%1\" cannot name a table column: use letters, digits and "
+                                   "\"_\" only, not beginning with a digit.").arg(column));
+        if (IsReservedColumnWord(words, column))
+            throw EVxError(QString("The column name \"%1\" is a reserved word of the destination database.").arg(column));
+    }
+}
+
 void CreateTableScripts(QStringList &lines, const QString &table, TQueryDataSet &rows, const QString &term,
-                        const QString &target)
+                        const QString &target, const SqlDialect *dialect)
 {
     lines.clear();
     // A failure while the lines are built leaves the lines built so far.
@@ -83,7 +150,7 @@ void CreateTableScripts(QStringList &lines, const QString &table, TQueryDataSet 
         const int count = rows.RecordCount();
         for (int row = 0; row < count; ++row) {
             const QString typeText = TransFldType(target, TRowSet::VariantText(rows.RowValue(row, type)),
-                                                  rows.RowValue(row, len), rows.RowValue(row, dec));
+                                                  rows.RowValue(row, len), rows.RowValue(row, dec), dialect);
             QString line = "\t" + TRowSet::VariantText(rows.RowValue(row, name)) + "\t\t" + typeText;
             if (row < count - 1)
                 line += QStringLiteral(", ");
@@ -111,11 +178,34 @@ bool TCreateTableScripts::HasSourceColumns()
     return src.Active() && !src.IsEmpty();
 }
 
+const SqlDialect *TCreateTableScripts::DestinationDialect()
+{
+    TQueryDataSet &dest = session_.qry_IMP_DEST();
+    const QString type = dest.Text(QStringLiteral("sDBType"));
+    Tdm_main &dm = session_.dm();
+    const TRepositoryTarget repository{dm.dbMain->dbType(), QString()};
+    if (type == QLatin1String("OLE DB")) {
+        const TConnTarget target =
+            ResolveConnTarget(type, dest.Text(QStringLiteral("sDBConnStr")), repository.dbType, repository.connStr);
+        if (!target.odbc)
+            return target.dbType >= 0 ? &SqlDialect::forType(target.dbType) : nullptr;
+    } else if (type != QLatin1String("ODBC")) {
+        return nullptr;
+    }
+    // Behind ODBC the product is known only once connected; without a connection the table's
+    // column stays.
+    const TConnectionValues values = TConnectionValues::FromRow(TConnectionSide::Destination, dest, destPassword_);
+    const TTestConnection test = TTemplateConnections::OpenTestConnection(values, *dm.dbMain, repository);
+    return test.db ? &test.db->dialect() : nullptr;
+}
+
 QStringList TCreateTableScripts::Lines(const QString &tableName)
 {
+    const SqlDialect *dialect = DestinationDialect();
+    CheckScriptColumnNames(session_.qry_Imp_Src_Fld(), dialect);
     QStringList lines;
     CreateTableScripts(lines, TableName(tableName), session_.qry_Imp_Src_Fld(), QStringLiteral(";"),
-                       session_.qry_IMP_DEST().Text(QStringLiteral("sDBType")));
+                       session_.qry_IMP_DEST().Text(QStringLiteral("sDBType")), dialect);
     return lines;
 }
 
@@ -125,8 +215,15 @@ QString TCreateTableScripts::CreateTableAsSource(const QString &pi_sTableName)
         DisplayErrorBox(QStringLiteral("Source columns are not available, please add source query! "));
         return {};
     }
+    QStringList lines;
+    try {
+        lines = Lines(pi_sTableName);
+    } catch (const EVxError &e) {
+        DisplayErrorBox(e.message());
+        return {};
+    }
     QString text;
-    for (const QString &line : Lines(pi_sTableName))
+    for (const QString &line : lines)
         text += line + QStringLiteral("\r\n");
     return text;
 }

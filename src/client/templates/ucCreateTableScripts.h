@@ -6,6 +6,10 @@
 #include <QStringList>
 #include <QVariant>
 
+namespace vx {
+class SqlDialect;
+}
+
 namespace vx::client {
 
 class TConfigSession;
@@ -15,20 +19,32 @@ class TQueryDataSet;
 // ...; empty for a type the table does not know). Length and decimals are read as whole-number
 // text; a NULL gives an empty text; a length "0" becomes 6 for INTEGER, 28 for AUTO_INC and 10
 // for STRING. Comparisons are exact and case-sensitive.
+// `dialect`: the destination's real database where it is known; PostgreSQL and SQLite then take
+// their own types (texts each accepts, its date-time and binary types, a double for a FLOAT
+// without decimals, a 64-bit integer for an INTEGER of 10 to 19 digits or none stated).
 QString TransFldType(const QString &pi_sTargetDBType, const QString &sFldType, const QVariant &iFldLen,
-                     const QVariant &iDecimals);
+                     const QVariant &iDecimals, const SqlDialect *dialect = nullptr);
+
+// Raises EVxError naming the first column whose name the server's unquoted statements cannot
+// use on the destination: not a plain identifier, or a reserved word of its database.
+void CheckScriptColumnNames(TQueryDataSet &pi_DataSet, const SqlDialect *dialect);
 
 // The script lines for the table from every row of the data set in its present order (its
 // cursor is not moved): "CREATE TABLE <name>", "(", one line per column (tab, name, two tabs,
 // type text, ", " except after the last), ")" + terminator and an empty line.
 void CreateTableScripts(QStringList &pi_lstLines, const QString &pi_sTableName, TQueryDataSet &pi_DataSet,
-                        const QString &pi_sTermChar, const QString &pi_sTargetDBType);
+                        const QString &pi_sTermChar, const QString &pi_sTargetDBType,
+                        const SqlDialect *dialect = nullptr);
 
 // The template window's two users of the script: the "Generate DDL Scripts" command and the
 // destination table dialog's copy method.
 class TCreateTableScripts {
 public:
-    explicit TCreateTableScripts(TConfigSession &session) : session_(session) {}
+    // destPassword: the Destination page's password box, for a destination reached through ODBC.
+    explicit TCreateTableScripts(TConfigSession &session, QString destPassword = {})
+        : session_(session), destPassword_(std::move(destPassword))
+    {
+    }
 
     // The table name as the scripts use it: every blank replaced by "_".
     static QString TableName(const QString &typed);
@@ -36,16 +52,22 @@ public:
     static QString Caption(const QString &tableName);
     // True when the current sequence has source columns.
     bool HasSourceColumns();
+    // The destination's real database: PostgreSQL or SQLite behind "OLE DB" (by its provider) or
+    // "ODBC" (by the product its driver reports); null where the type text alone decides.
+    const SqlDialect *DestinationDialect();
     // The script lines for the current sequence's source columns, typed for the destination.
+    // Raises EVxError, naming the column, for a name the destination cannot take unquoted.
     QStringList Lines(const QString &tableName);
     // The script as one text, each line followed by CR LF; without source columns the error box
-    // "Source columns are not available, please add source query! " and an empty text.
+    // "Source columns are not available, please add source query! " and an empty text; a column
+    // name refused by Lines shows its error box and gives an empty text too.
     QString CreateTableAsSource(const QString &pi_sTableName);
     // "Create table in source DB" or "Create table in destination DB" in the template log.
     void AddCreateTableLog(bool pi_bSouce, const QString &pi_sTableName);
 
 private:
     TConfigSession &session_;
+    QString destPassword_;
 };
 
 } // namespace vx::client

@@ -3,6 +3,12 @@
 // script and log entries (SQLite and the PostgreSQL test server).
 #include "SessionTestSetup.h"
 #include "client/templates/ucCreateTableScripts.h"
+#include "client/templates/ucSourceColumnsGenerator.h"
+#include "common/vxDbError.h"
+#include "common/vxSqlDestinationDialect.h"
+#include "platform/vxError.h"
+
+#include <sqlite3.h>
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -56,6 +62,45 @@ TEST(CreateTableScripts, TypesTranslateByDestinationType)
     for (const auto &c : cases)
         EXPECT_EQ(TransFldType(c.target, c.type, c.len, c.dec), QString::fromLatin1(c.expected))
             << c.target << " " << c.type;
+}
+
+// A destination whose real database is PostgreSQL or SQLite takes that database's own types;
+// the kinds the suite does not run keep the table's column.
+TEST(CreateTableScripts, TheDestinationsOwnDatabaseGivesItsTypes)
+{
+    const QVariant null;
+    const struct {
+        int dialect;
+        const char *type;
+        QVariant len, dec;
+        const char *expected;
+    } cases[] = {
+        {5, "STRING", 20, 0, " VARCHAR(20) "},
+        {6, "STRING", 0, 0, " VARCHAR(10) "},
+        {5, "STRING", null, null, " Text "},
+        {5, "INTEGER", 10, 0, " bigint "},
+        {6, "INTEGER", 19, 0, " bigint "},
+        {5, "INTEGER", 0, 0, " Numeric(6) "},
+        {5, "INTEGER", 25, 0, " Numeric(25) "},
+        {5, "AUTO_INC", 0, 0, " Numeric(28) "},
+        {5, "FLOAT", 15, 0, " double precision "},
+        {6, "FLOAT", 0, 0, " double "},
+        {5, "FLOAT", 12, 2, " Numeric(12,2) "},
+        {5, "CURRENCY", 0, 0, " Numeric "},
+        {6, "CURRENCY", 10, 2, " Numeric(10,2) "},
+        {5, "DATE_TIME", 0, 0, " timestamp "},
+        {6, "TIME", 0, 0, " datetime "},
+        {5, "MEMO", 0, 0, " Text "},
+        {5, "BLOB", 0, 0, " bytea "},
+        {6, "BLOB", 0, 0, " blob "},
+        {5, "BYTES", 10, 0, ""},
+        {1, "BLOB", 0, 0, " varBinary(MAX) "},
+        {0, "FLOAT", 15, 0, " Numeric(15,0) "},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TransFldType("OLE DB", c.type, c.len, c.dec, &SqlDialect::forType(c.dialect)),
+                  QString::fromLatin1(c.expected))
+            << c.dialect << " " << c.type;
 }
 
 class ScriptLayoutTest : public testing::Test {
@@ -161,7 +206,132 @@ TEST_P(CreateTableSessionTest, ScriptOfTheCurrentSequenceAndTheLogEntries)
               QStringList({"Create table in source DB", "Create table in destination DB"}));
 }
 
+// A source holding every column kind, its columns generated as the Source Columns window does,
+// and the script for an "OLE DB" destination reaching the same database: it runs there, and
+// every value comes back as it went in (64-bit integers, a float's fraction, a blob included).
+TEST_P(CreateTableSessionTest, TheScriptForTheDestinationsOwnDatabaseRunsAndKeepsEveryValue)
+{
+    const bool pg = GetParam() == Backend::Postgres;
+    SeedTemplate(repo(), {.status = QStringLiteral("Edit"), .sequences = 1});
+    repo().exec(QString("create table SRC_ALL (TXT varchar(20), NOTE text, QTY integer, AMOUNT numeric(12,2), "
+                        "BIG bigint, RATIO %1, BORN date, SEEN %2, AT_TIME time, PHOTO %3)")
+                    .arg(pg ? "double precision" : "double", pg ? "timestamp" : "datetime", pg ? "bytea" : "blob"));
+    const QString destString = pg ? "Provider=QPSQL;" + inst->repo.connectString()
+                                  : "Provider=QSQLITE;Data Source=" + inst->repo.name;
+    repo().exec("update Imp_Dest set sDBType = 'OLE DB', sDBConnStr = '" + destString + "' where iMainCode = 12");
+    session = open(mytEdit);
+    TQueryDataSet source(repo());
+    source.SetSQL("select * from SRC_ALL");
+    source.Open();
+    qint64 code = 900;
+    TSourceColumnsGenerator::Write(session->Buffer().Connection(), {501, kCode, kVer},
+                                   TSourceColumnsGenerator::FromResult(source, "OLE DB", "dd/mm/yyyy", "hh:nn:ss"),
+                                   true, [&] { return ++code; });
+    source.Close();
+    session->OpenSequenceDetails();
+    TCreateTableScripts scripts(*session);
+    const QStringList lines = scripts.Lines("ALL KINDS");
+    QString script = lines.join('\n').trimmed();
+    script.chop(1);  // the terminator
+    repo().exec(script);
+
+    const QByteArray blob("\x00\x01\xfe\xff binary", 11);
+    const QDate born(2024, 2, 29);
+    const QDateTime seen(born, QTime(13, 50, 40));
+    SqlStatement insert(repo());
+    insert.setSql("insert into ALL_KINDS (TXT, NOTE, QTY, AMOUNT, BIG, RATIO, BORN, SEEN, AT_TIME, PHOTO) values "
+                  "(:TXT, :NOTE, :QTY, :AMOUNT, :BIG, :RATIO, :BORN, :SEEN, :AT_TIME, :PHOTO)");
+    insert.setValue(u"TXT", QString("twenty characters..."));
+    insert.setValue(u"NOTE", QString(300, 'm'));
+    insert.setValue(u"QTY", 42);
+    insert.setValue(u"AMOUNT", 1234.56);
+    insert.setValue(u"BIG", qint64(12345678901));
+    insert.setValue(u"RATIO", 1.5);
+    insert.setValue(u"BORN", born);
+    insert.setValue(u"SEEN", seen);
+    insert.setValue(u"AT_TIME", seen);
+    insert.setValue(u"PHOTO", blob);
+    insert.exec();
+    SqlStatement back(repo());
+    back.setSql("select * from ALL_KINDS");
+    back.exec();
+    ASSERT_TRUE(back.next()) << script.toStdString();
+    EXPECT_EQ(back.value(QStringLiteral("TXT")).toString(), "twenty characters...");
+    EXPECT_EQ(back.value(QStringLiteral("NOTE")).toString(), QString(300, 'm'));
+    EXPECT_EQ(back.value(QStringLiteral("QTY")).toLongLong(), 42);
+    EXPECT_DOUBLE_EQ(back.value(QStringLiteral("AMOUNT")).toDouble(), 1234.56);
+    EXPECT_EQ(back.value(QStringLiteral("BIG")).toLongLong(), 12345678901) << script.toStdString();
+    EXPECT_DOUBLE_EQ(back.value(QStringLiteral("RATIO")).toDouble(), 1.5) << script.toStdString();
+    EXPECT_EQ(back.value(QStringLiteral("BORN")).toDate(), born);
+    EXPECT_EQ(back.value(QStringLiteral("SEEN")).toDateTime(), seen);
+    EXPECT_EQ(back.value(QStringLiteral("AT_TIME")).toDateTime().time(), seen.time());
+    EXPECT_EQ(back.value(QStringLiteral("PHOTO")).toByteArray(), blob);
+
+    // A name the server's unquoted statements cannot use is refused, named, before anything runs.
+    for (const QString name : {"Customer Id", "order", "9LIVES", "SELECT"}) {
+        SCOPED_TRACE(name.toStdString());
+        put(session->qry_Imp_Src_Fld(), "sFldName", name);
+        try {
+            scripts.Lines("REFUSED");
+            ADD_FAILURE() << "no refusal";
+        } catch (const EVxError &e) {
+            EXPECT_TRUE(e.message().contains("\"" + name + "\"")) << e.what();
+        }
+        const size_t before = prompter.shown().size();
+        EXPECT_EQ(scripts.CreateTableAsSource("REFUSED"), QString());
+        ASSERT_EQ(prompter.shown().size(), before + 1);
+        EXPECT_TRUE(prompter.shownTexts().last().contains("\"" + name + "\"")) << prompter.shownTexts().last().toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, CreateTableSessionTest, testing::Values(Backend::Sqlite, Backend::Postgres),
+                         vxtest::BackendName);
+
+// The reserved words of a destination are the key words its parser refuses as a column name in
+// the statements the server builds, asked of the real database for every key word it has.
+class ReservedWordsTest : public testing::TestWithParam<Backend> {};
+
+TEST_P(ReservedWordsTest, TheDialectsListIsWhatTheDatabaseRefuses)
+{
+    vxtest::DbBackend backend(GetParam());
+    auto db = backend.open();
+    QStringList keywords;
+    if (GetParam() == Backend::Postgres) {
+        SqlStatement q(*db);
+        q.setSql("select upper(word) from pg_get_keywords()");
+        q.exec();
+        while (q.next())
+            keywords << q.value(0).toString();
+    } else {
+        for (int i = 0; i < sqlite3_keyword_count(); ++i) {
+            const char *name = nullptr;
+            int size = 0;
+            sqlite3_keyword_name(i, &name, &size);
+            keywords << QString::fromLatin1(name, size);
+        }
+    }
+    ASSERT_GT(keywords.size(), 100);
+    QStringList wrong;
+    for (const QString &word : keywords) {
+        bool refused = false;
+        for (const QString &sql : {"create table KW_T (" + word + " int)", "insert into KW_T (" + word + ") values (1)",
+                                   "select " + word + " from KW_T where " + word + " = 1",
+                                   "update KW_T set " + word + " = 2 where " + word + " = 1"}) {
+            try {
+                db->exec(sql);
+            } catch (const EDbError &) {
+                refused = true;
+                break;
+            }
+        }
+        db->tryGuarded([&] { db->exec("drop table KW_T"); });
+        if (refused != IsReservedColumnWord(db->dialect(), word))
+            wrong << word + (refused ? " refused" : " accepted");
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(", ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ReservedWordsTest, testing::Values(Backend::Sqlite, Backend::Postgres),
                          vxtest::BackendName);
 
 } // namespace

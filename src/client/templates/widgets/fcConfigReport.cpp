@@ -290,7 +290,7 @@ void Tfc_Config::GenerateCreateTableDDL1Click()
 {
     if (!session_)
         return;
-    TCreateTableScripts scripts(*session_);
+    TCreateTableScripts scripts(*session_, DestPasswordText());
     if (!scripts.HasSourceColumns())
         return;
     QString name, answer;
@@ -309,7 +309,7 @@ void Tfc_Config::GenerateCreateTableDDL1Click()
 
 QString Tfc_Config::CreateTableAsSource(const QString &pi_sTableName)
 {
-    return session_ ? TCreateTableScripts(*session_).CreateTableAsSource(pi_sTableName) : QString();
+    return session_ ? TCreateTableScripts(*session_, DestPasswordText()).CreateTableAsSource(pi_sTableName) : QString();
 }
 
 void Tfc_Config::AddCreateTableLog(bool pi_bSouce, const QString &pi_sTableName)

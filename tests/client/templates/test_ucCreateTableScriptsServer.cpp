@@ -1,0 +1,94 @@
+// A template made as the client makes it runs through the processing server's engine: source
+// columns generated from the source query's result, the destination table created by the CREATE
+// TABLE script for the destination's own database, each destination column mapped to the source
+// column of its name. Every row the job writes holds the source's values (64-bit integers and a
+// float's fraction included). SQLite and the PostgreSQL test server.
+#include "ServerTestRepo.h"
+#include "client/common/ucQueryDataSet.h"
+#include "client/templates/ucCreateTableScripts.h"
+#include "client/templates/ucSourceColumnsGenerator.h"
+
+#include <gtest/gtest.h>
+
+using namespace vxtest;
+using vx::client::TCreateTableScripts;
+using vx::client::TGeneratedColumn;
+using vx::client::TQueryDataSet;
+using vx::client::TSourceColumnsGenerator;
+
+namespace {
+
+constexpr qint64 Job = 800;
+
+class GeneratedTemplateRunTest : public ::testing::TestWithParam<Backend> {};
+
+TEST_P(GeneratedTemplateRunTest, TheServerWritesTheSourceRowsIntoTheScriptsTable)
+{
+    const bool pg = GetParam() == Backend::Postgres;
+    ServerRepo repo(GetParam());
+    const QString conn = repo.backend.connectString();
+    repo.exec(QString("create table SRC_ALL (TXT varchar(20), NOTE text, QTY integer, AMOUNT numeric(12,2), "
+                      "BIG bigint, RATIO %1)")
+                  .arg(pg ? "double precision" : "double"));
+    repo.insert("SRC_ALL", {{"TXT", "first"}, {"NOTE", QString(300, 'n')}, {"QTY", 1}, {"AMOUNT", 1234.56},
+                            {"BIG", qint64(12345678901)}, {"RATIO", 1.5}});
+    repo.insert("SRC_ALL", {{"TXT", "second"}, {"NOTE", "short"}, {"QTY", 2}, {"AMOUNT", -0.5},
+                            {"BIG", qint64(-9007199254740993)}, {"RATIO", 0.25}});
+
+    // The source columns as the Source Columns window generates them.
+    QList<TGeneratedColumn> columns;
+    {
+        TQueryDataSet result(repo.dm->Main());
+        result.SetSQL("select * from SRC_ALL");
+        result.Open();
+        columns = TSourceColumnsGenerator::FromResult(result, "OLE DB", "dd/mm/yyyy", "hh:nn:ss");
+    }
+    repo.insert("IMP_MAIN", {{"iMainCode", 1}, {"iVerNum", 1}, {"sName", "Generated"}, {"sCreatedBy", "TEST"},
+                             {"iErrorSetCode", 0}, {"sWhatIf", "No"}, {"sRulesTrgOn", "1"}});
+    repo.insert("IMP_SRC", {{"iMainCode", 1}, {"iVerNum", 1}, {"sDBType", "OLE DB"}, {"sDBConnStr", conn}});
+    repo.insert("IMP_DEST", {{"iMainCode", 1}, {"iVerNum", 1}, {"sDBType", "OLE DB"}, {"sDBConnStr", conn},
+                             {"sStopDBErr", "Yes"}, {"sTransControl", "Yes"}, {"iCommitEvery", 10}});
+    repo.insert("IMP_CFG", {{"iCfgCode", 1}, {"iMainCode", 1}, {"iVerNum", 1}, {"iCfgSeq", 1},
+                            {"sSrcSqlQry", "select * from SRC_ALL order by QTY"}});
+    for (int i = 0; i < columns.size(); ++i) {
+        const TGeneratedColumn &c = columns[i];
+        repo.insert("IMP_SRC_FLD", {{"iFldCode", 100 + i}, {"iCfgCode", 1}, {"iMainCode", 1}, {"iVerNum", 1},
+                                    {"sFldName", c.name}, {"sFldMap", c.name}, {"sFldType", c.type},
+                                    {"iFldLen", c.len}, {"iDecimals", c.decimals}, {"iFldPosInFile", i + 1},
+                                    {"iVertual", 0}});
+        repo.insert("IMP_DEST_FLD", {{"iFldCode", 200 + i}, {"iTblCode", 1}, {"iCfgCode", 1}, {"iMainCode", 1},
+                                     {"iVerNum", 1}, {"sFldName", c.name}, {"sFldType", c.type}, {"iFldLen", c.len},
+                                     {"iDecimals", c.decimals}, {"sFldMap", c.name}, {"iFldPosInFile", i + 1}});
+    }
+
+    // The destination table from the script for the destination's own database.
+    QStringList lines;
+    {
+        TQueryDataSet fields(repo.dm->Main());
+        fields.SetSQL("select * from IMP_SRC_FLD where iCfgCode = 1 order by iFldPosInFile");
+        fields.Open();
+        vx::client::CheckScriptColumnNames(fields, &repo.dm->Main().dialect());
+        vx::client::CreateTableScripts(lines, TCreateTableScripts::TableName("DST ALL"), fields, ";", "OLE DB",
+                                       &repo.dm->Main().dialect());
+    }
+    QString script = lines.join('\n').trimmed();
+    script.chop(1);
+    repo.exec(script);
+    repo.insert("IMP_DEST_TBL", {{"iTblCode", 1}, {"iCfgCode", 1}, {"iMainCode", 1}, {"iVerNum", 1}, {"iTblSeq", 1},
+                                 {"sTblName", "DST_ALL"}, {"sMethod", "Insert"}, {"sLog", "Yes"}});
+    repo.insert("Sys_Jobs_Que", {{"iJobCode", Job}, {"iMainCode", 1}, {"iVerNum", 1}, {"sJobType", "Immediate"},
+                                 {"sSubmitedBy", "T"}, {"sStatus", "Submitted"}, {"iLocked", 1}, {"iJobType", 0},
+                                 {"iCallerJobCode", 0}, {"iJobRunSeq", 0}, {"iStage", 1}});
+    repo.runEngineJob(Job, 1, 1, "DDLTEST");
+
+    EXPECT_EQ(repo.count("Sys_Jobs_Que"), 0) << repo.rows("select sMsg from Sys_Log").join("\n").toStdString();
+    const QString select = "select TXT, NOTE, QTY, AMOUNT, BIG, RATIO from %1 order by QTY";
+    const QStringList written = repo.rows(select.arg("DST_ALL"));
+    EXPECT_EQ(written, repo.rows(select.arg("SRC_ALL"))) << script.toStdString();
+    EXPECT_EQ(written.size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, GeneratedTemplateRunTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         BackendName);
+
+} // namespace
