@@ -489,10 +489,12 @@ QDateTime DateTimeToQDateTime(TDateTime value)
 
 TDateTime QDateTimeToDateTime(const QDateTime &value)
 {
-    if (!value.isValid())
-        return 0;
+    // The reading of the clock, not the instant: a local time in the hour a change to summer
+    // time skips is no valid QDateTime, yet its date and time are what was entered.
     const QDate date = value.date();
     const QTime time = value.time();
+    if (!date.isValid() || !time.isValid())
+        return 0;
     TDateTime datePart = 0;
     TDateTime timePart = 0;
     if (!TryEncodeDate(date.year(), date.month(), date.day(), datePart)

@@ -2,9 +2,11 @@
 
 #include "ucDBRoutines.h"
 #include "ucStoredValues.h"
+#include "platform/vxError.h"
 
 #include <QStringList>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 namespace vx {
@@ -15,6 +17,51 @@ qint64 WholeNumber(const QVariant &value)
 {
     const QString text = SqlValueText(value).trimmed();
     return text.isEmpty() ? 0 : std::llround(text.toDouble());
+}
+
+// The server splits a sequence's or procedure's values at "|" and pairs them with the names:
+// a job with names and no values at all fails at its start ("List index out of bounds") or
+// calls the procedure without arguments, so it is refused before it is queued.
+void CheckParameterValues(DbConnection &db, const TJobSubmission &job, const std::vector<TJobSequenceRow> &sequences,
+                          const TJobProcedureValues &procedures)
+{
+    QStringList missing;
+    SqlStatement cfg(db);
+    cfg.setSql("select iCfgCode, sParamListName from IMP_CFG where IMAINCODE = :IMAINCODE and IVERNUM = :IVERNUM");
+    cfg.setValue(u"IMAINCODE", job.iMainCode);
+    cfg.setValue(u"IVERNUM", job.iVerNum);
+    cfg.exec();
+    while (cfg.next()) {
+        const QString names = SqlValueText(cfg.value(1));
+        if (names.trimmed().isEmpty())
+            continue;
+        for (const TJobSequenceRow &r : sequences)
+            if (WholeNumber(r.iCfgCode) == WholeNumber(cfg.value(0)) && r.sParamListValue.isEmpty())
+                missing << names;
+    }
+    cfg.close();
+    for (const char *side : {"IMP_SRC", "IMP_DEST"}) {
+        const bool source = side == std::string_view("IMP_SRC");
+        SqlStatement proc(db);
+        proc.setSql(QStringLiteral("select sBeforeProc, sBeforeParamName, sAfterProc, sAfterParamName from ") + side +
+                    " where IMAINCODE = :IMAINCODE and IVERNUM = :IVERNUM");
+        proc.setValue(u"IMAINCODE", job.iMainCode);
+        proc.setValue(u"IVERNUM", job.iVerNum);
+        proc.exec();
+        if (!proc.next())
+            continue;
+        const QString values[] = {source ? procedures.sSrcBeforeValue : procedures.sDestBeforeValue,
+                                  source ? procedures.sSrcAfterValue : procedures.sDestAfterValue};
+        for (int i = 0; i < 2; ++i) {
+            const QString name = SqlValueText(proc.value(2 * i)).trimmed();
+            const QString params = SqlValueText(proc.value(2 * i + 1));
+            if (!name.isEmpty() && !params.trimmed().isEmpty() && values[i].isEmpty())
+                missing << params;
+        }
+    }
+    if (!missing.isEmpty())
+        throw EVxError("Template " + QString::number(job.iMainCode) + ":" + QString::number(job.iVerNum) +
+                       " has parameters that need values: " + missing.join(u','));
 }
 
 } // namespace
@@ -108,6 +155,7 @@ std::vector<TJobSequenceRow> ReadJobSequenceRows(DbConnection &db, qint64 iMainC
 void WriteJobRows(DbConnection &db, qint64 jobCode, const TJobSubmission &job,
                   const std::vector<TJobSequenceRow> &sequences, const TJobProcedureValues &procedures)
 {
+    CheckParameterValues(db, job, sequences, procedures);
     db.inOwnTransaction([&] {
         if (procedures.any()) {
             SqlStatement proc(db);

@@ -73,6 +73,8 @@ std::vector<TJobSequenceRow> ReadJobSequenceRows(DbConnection &db, qint64 iMainC
 // Writes one job's rows under a code already drawn: the Sys_Proc_Jnl row when a procedure value
 // was entered, one Sys_Cfg_Jnl row per sequence and the Sys_Jobs_Que row. Runs inside the
 // caller's transaction (its own when none is open), so that a job is either whole or absent.
+// A job whose sequences or stored procedures declare parameters but were given no values is
+// refused (EVxError): the server could not run it.
 void WriteJobRows(DbConnection &db, qint64 jobCode, const TJobSubmission &job,
                   const std::vector<TJobSequenceRow> &sequences, const TJobProcedureValues &procedures = {});
 

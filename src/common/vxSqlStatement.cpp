@@ -1,4 +1,5 @@
 #include "vxSqlStatement.h"
+#include "ucWallClock.h"
 
 #include "vxDbError.h"
 #include "platform/vxError.h"
@@ -420,39 +421,7 @@ double SqlStatement::numberValue(int column) const
 
 WallClock SqlStatement::wallClockValue(int column) const
 {
-    const QVariant v = query_.value(column);
-    if (v.isNull())
-        return {};
-    switch (v.typeId()) {
-    case QMetaType::QDateTime: {
-        const QDateTime dt = v.toDateTime();
-        return {dt.date(), dt.time()};
-    }
-    case QMetaType::QDate: return {v.toDate(), QTime(0, 0)};
-    case QMetaType::QTime: return {QDate(1899, 12, 30), v.toTime()};
-    default: break;
-    }
-    QString s = v.toString().trimmed();
-    s.replace('T', ' ');
-    const QString datePart = s.section(' ', 0, 0);
-    const QString timePart = s.section(' ', 1, 1);
-    WallClock w{QDate::fromString(datePart, QStringLiteral("yyyy-MM-dd")), QTime(0, 0)};
-    if (!timePart.isEmpty()) {
-        for (const char *f : {"HH:mm:ss.zzz", "HH:mm:ss", "HH:mm"}) {
-            QString tp = timePart;
-            const qsizetype dot = tp.indexOf('.');
-            if (dot >= 0)
-                tp = (tp + "000").left(dot + 4);  // microseconds or one digit to milliseconds
-            const QTime t = QTime::fromString(tp, QString::fromLatin1(f));
-            if (t.isValid()) {
-                w.time = t;
-                break;
-            }
-        }
-    }
-    if (!w.date.isValid())
-        throw EConvertError("'" + v.toString() + "' is not a valid date and time");
-    return w;
+    return WallClockOf(query_.value(column));
 }
 
 } // namespace vx

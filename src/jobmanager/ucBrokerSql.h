@@ -3,6 +3,7 @@
 // moved between repository columns and the day-count values the schedule rules compute with.
 #include "common/ucDateRoutines.h"
 #include "common/vxSqlStatement.h"
+#include "common/ucWallClock.h"
 #include "platform/vxEventLog.h"
 
 #include <QString>
@@ -17,8 +18,8 @@ public:
     virtual void event(platform::EventType type, int category, const QString &message) = 0;
 };
 
-WallClock ToWallClock(TDateTime value);
-TDateTime FromWallClock(const WallClock &value);
+using vx::FromWallClock;
+using vx::ToWallClock;
 // A date-time column as a day count; NULL reads as 0 (30 December 1899), as the rules expect.
 TDateTime DateTimeColumn(const SqlStatement &query, const QString &column);
 // An integer column; NULL reads as 0.

@@ -193,6 +193,50 @@ TEST_P(WsSessions, SubmitNeedsAVisibleReadyTemplateWithinTheSubmitLevel)
     EXPECT_EQ(dm->SubmitVerantixJob("42", 100, 1), "FAIL [ Invalid Session ID ]");
 }
 
+TEST_P(WsSessions, SubmitRefusesATemplateWhoseParametersNeedValues)
+{
+    // Submit carries no values: a sequence or stored procedure that declares parameters would
+    // fail at the job's start or run without its arguments.
+    struct Case {
+        qint64 code;
+        const char *paramList;     // of the sequence
+        const char *procedure;     // the source's before-procedure
+        const char *procParams;    // its parameters
+        QString refusedFor;        // the names in the refusal; empty: accepted
+    };
+    const Case cases[] = {
+        {110, "B_LOW,B_HIGH", "", "", "B_LOW,B_HIGH"},
+        {111, "", "PREPARE", "P_DAY", "P_DAY"},
+        {112, "", "PREPARE", "", ""},
+        {113, "", "", "P_UNUSED", ""},
+    };
+    const QString id = session();
+    int accepted = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        addTemplate(c.code, 10, "Ready");
+        repo->exec("insert into Imp_Cfg (iCfgCode, iMainCode, iVerNum, iCfgSeq, sParamListName, sParamListType) "
+                   "values (:c, :c, 1, 1, :n, 'INTEGER,INTEGER')",
+                   {{"c", c.code}, {"n", QString(c.paramList)}});
+        repo->exec("insert into Imp_Src (iMainCode, iVerNum, sBeforeProc, sBeforeParamName, sBeforeParamType) "
+                   "values (:c, 1, :p, :n, 'INTEGER')",
+                   {{"c", c.code}, {"p", QString(c.procedure)}, {"n", QString(c.procParams)}});
+        const QString answer = dm->SubmitVerantixJob(id, c.code, 1);
+        const qint64 queued = count("select count(*) from Sys_Jobs_Que where iMainCode = :c", {{"c", c.code}});
+        if (c.refusedFor.isEmpty()) {
+            EXPECT_FALSE(answer.contains("FAIL")) << answer.toStdString();
+            EXPECT_EQ(queued, 1);
+            ++accepted;
+        } else {
+            EXPECT_EQ(answer, QString("FAIL [ Template %1:1 has parameters that need values: %2 ]")
+                                  .arg(c.code)
+                                  .arg(c.refusedFor));
+            EXPECT_EQ(queued, 0);
+        }
+    }
+    EXPECT_EQ(count("select count(*) from Sys_Cfg_Jnl"), accepted);
+}
+
 TEST_P(WsSessions, SubmitFailureWritesNeitherJournalNorQueueRow)
 {
     addTemplate(100, 20, "Ready");

@@ -1,6 +1,7 @@
 #include "ucQueryDataSet.h"
 
 #include "common/ucDateRoutines.h"
+#include "common/ucWallClock.h"
 #include "platform/vxError.h"
 
 #include <QDateTime>
@@ -354,24 +355,22 @@ QString FormatNumberPattern(double value, const QString &pattern, const TFormatS
 
 bool ReadDateTime(const QVariant &v, QDateTime &out)
 {
-    if (v.typeId() == QMetaType::QDateTime) {
-        out = v.toDateTime();
-    } else if (v.typeId() == QMetaType::QDate) {
-        out = QDateTime(v.toDate(), QTime(0, 0));
-    } else if (v.typeId() == QMetaType::QTime) {
-        out = QDateTime(QDate(1899, 12, 30), v.toTime());
-    } else {
-        const QString t = v.toString().trimmed();
-        out = QDateTime::fromString(t, Qt::ISODateWithMs);
-        if (!out.isValid())
-            out = QDateTime::fromString(QString(t).replace(u' ', u'T'), Qt::ISODateWithMs);
-        if (!out.isValid()) {
-            const QTime time = QTime::fromString(t, Qt::ISODateWithMs);
-            if (time.isValid())
-                out = QDateTime(QDate(1899, 12, 30), time);
-        }
+    // Stored date-times are wall-clock readings, as the server and the job manager write and
+    // read them: kept with a UTC spec, so that 02:30 on the day clocks go forward is a time too.
+    out = QDateTime();
+    WallClock w;
+    try {
+        w = WallClockOf(v);
+    } catch (const EConvertError &) {
+        const QTime time = QTime::fromString(v.toString().trimmed(), Qt::ISODateWithMs);
+        if (!time.isValid())
+            return false;
+        w = {QDate(1899, 12, 30), time};
     }
-    return out.isValid();
+    if (w.isNull())
+        return false;
+    out = QDateTime(w.date, w.time.isValid() ? w.time : QTime(0, 0), Qt::UTC);
+    return true;
 }
 
 

@@ -52,8 +52,8 @@ struct TDataSetRows {
     void Read(DbConnection &connection);
 };
 
-// A date-time value as a database hands it over (a date-time, a date, a time, or ISO text);
-// false when it is none of these.
+// A date-time value as a database hands it over (a date-time, a date, a time, or ISO text) as
+// its wall-clock reading with a UTC spec; false when it is none of these.
 bool ReadDateTime(const QVariant &v, QDateTime &out);
 
 class TQueryDataSet : public QObject, public TRowSet {

@@ -9,11 +9,13 @@ namespace vx::client {
 
 namespace {
 
+// The leading two characters, as the processing server reads them: a name such as "H_JOB_ID"
+// holds "B_" further on and still belongs to the header.
 QString SectionOf(const QString &name)
 {
-    for (const char *prefix : {"B_", "H_", "F_"})
-        if (name.contains(QLatin1String(prefix)))
-            return QString::fromLatin1(prefix);
+    const QString prefix = name.left(2);
+    if (prefix == u"B_" || prefix == u"H_" || prefix == u"F_")
+        return prefix;
     return {};
 }
 
@@ -159,6 +161,10 @@ TPromptResult TParamPrompt::Submit(const QList<TPromptValue> &values) const
         const TPromptParam &p = params_[i];
         if (p.textInput() && values.value(i).text.trimmed().isEmpty())
             return {false, bareName(p) + " must be entered", {}};
+        // The values are stored joined by "|" and the server splits them there: one more "|"
+        // would shift every later value onto the wrong parameter.
+        if (p.textInput() && values.value(i).text.contains(u'|'))
+            return {false, bareName(p) + " must not contain the character \"|\"", {}};
     }
     for (int i = 0; i < params_.size(); ++i) {
         const TPromptParam &p = params_[i];

@@ -26,6 +26,11 @@ std::optional<int> ReadRecurrence(const QString &text, TScheduleRefusal &error)
     return value;
 }
 
+// The clock's reading as a UTC-spec value: the schedule is stored and run by the wall clock,
+// and a local QDateTime is invalid in the hour a change to summer time skips.
+QDateTime WallClockOf(const QDate &date, const QTime &time) { return QDateTime(date, time, Qt::UTC); }
+QDateTime WallClockOf(const QDateTime &value) { return WallClockOf(value.date(), value.time()); }
+
 } // namespace
 
 const std::array<const char *, 16> TScheduleValidator::kMinuteItems{
@@ -42,10 +47,10 @@ TScheduleOpening TScheduleValidator::Opening(const QDateTime &now, const std::op
     TScheduleOpening o;
     o.minuteItem = QStringLiteral("00");
     if (slot) {
-        const QDateTime &s = *slot;
+        const QDateTime s = WallClockOf(*slot);
         o.slotFixed = true;
         o.start = s;
-        o.end = QDateTime(s.date().addDays(365), s.time());
+        o.end = WallClockOf(s.date().addDays(365), s.time());
         o.run = s;
         o.hour = s.time().hour();
         o.minuteItem = s.time().minute() == 30 ? QStringLiteral("30") : QStringLiteral("00");
@@ -60,9 +65,9 @@ TScheduleOpening TScheduleValidator::Opening(const QDateTime &now, const std::op
         startTime = QTime(t.hour(), t.minute() + 1, t.second(), t.msec());
     else if (t.hour() <= 22)
         startTime = QTime(t.hour() + 1, 0, t.second(), t.msec());
-    o.start = QDateTime(now.date(), startTime);
-    o.end = QDateTime(now.date().addDays(365), t);
-    o.run = QDateTime(now.date(), t);
+    o.start = WallClockOf(now.date(), startTime);
+    o.end = WallClockOf(now.date().addDays(365), t);
+    o.run = WallClockOf(now.date(), t);
     return o;
 }
 
@@ -82,7 +87,7 @@ std::optional<TScheduleRefusal> TScheduleValidator::Apply(const TScheduleEntry &
     const QDate nDate = now.date(), aDate = e.start.date(), tDate = e.end.date(), rDate = e.run.date();
     const QTime nTime = now.time(), aTime = e.start.time(), tTime = e.end.time(), rTime = e.run.time();
 
-    if (e.runType == TScheduleRunType::Once && e.run <= now)
+    if (e.runType == TScheduleRunType::Once && WallClockOf(e.run) <= WallClockOf(now))
         return Refuse(40, QStringLiteral("Run date-time"), QStringLiteral("current date-time"));
     if (aDate < nDate)
         return Refuse(32);

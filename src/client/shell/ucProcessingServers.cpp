@@ -7,6 +7,7 @@
 #include "client/foundation/ucTableRowWriter.h"
 #include "common/ucDBRoutines.h"
 #include "common/ucRepositoryRows.h"
+#include "common/ucServerLiveness.h"
 #include "common/vxSqlStatement.h"
 
 #include <algorithm>
@@ -39,7 +40,9 @@ TServerButtons TProcessingServers::ButtonState() const
     if (!HasRows())
         return b;
     const QString status = list_->Text(QStringLiteral("sStatus"));
-    b.edit = b.del = status == QLatin1String("Idle") || status == QLatin1String("Unregistered");
+    // A server that stopped cleanly is as free to change as an idle one.
+    b.edit = b.del = status == QLatin1String("Idle") || status == QLatin1String("Unregistered") ||
+                     status == TServerLiveness::Stopped;
     b.lock = true;
     b.lockCaption = list_->Text(QStringLiteral("sLocked")) == kYes ? QStringLiteral("Unlock") : QStringLiteral("Lock");
     return b;

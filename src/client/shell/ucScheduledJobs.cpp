@@ -98,18 +98,44 @@ bool TScheduledJobs::SetJobLock(int tag)
     if (ConfirmYesNo(dm_.Get_Message(36, word)) == mrNo)
         return false;
     const double code = currentNumber(QStringLiteral("iJobCode"));
+    const QString listedStatus = currentText(QStringLiteral("sStatus"));
+    const int listedLock = int(currentNumber(QStringLiteral("iLocked")));
     DbConnection &db = *dm_.dbMain;
+    QString refusal;
     InShortTransaction(db, [&] {
+        // The list is up to a minute old: a server may have taken the job since, and its end of
+        // run resets the lock, so the update holds only while the row is as the list showed it.
         SqlStatement q(db);
-        q.setSql(QStringLiteral("Update Sys_Jobs_Que set iLocked =:iLocked where iJobCode =:iJobCode "));
+        q.setSql(QStringLiteral("Update Sys_Jobs_Que set iLocked =:iLocked where iJobCode =:iJobCode "
+                                "and sStatus =:sStatus and iLocked =:iLockedWas"));
         q.setValue(u"iLocked", tag);
         q.setValue(u"iJobCode", code);
+        q.setValue(u"sStatus", listedStatus);
+        q.setValue(u"iLockedWas", listedLock);
         q.exec();
+        if (q.rowsAffected() == 0) {
+            SqlStatement now(db);
+            now.setSql(QStringLiteral("select sStatus, iLocked from Sys_Jobs_Que where iJobCode = :iJobCode"));
+            now.setValue(u"iJobCode", code);
+            now.exec();
+            if (!now.next())
+                refusal = QStringLiteral("Job no longer queued");
+            else if (now.value(0).toString() != listedStatus)
+                refusal = "Job " + now.value(0).toString();
+            else
+                refusal = now.value(1).toInt() == 1 ? QStringLiteral("Job already locked")
+                                                    : QStringLiteral("Job already unlocked");
+            return;
+        }
         dm_.InsertJobLog(int(currentNumber(QStringLiteral("iMainCode"))), int(currentNumber(QStringLiteral("iVerNum"))),
                          int(code), int(currentNumber(QStringLiteral("iJobRunSeq"))),
                          tag == 1 ? QStringLiteral("Disable") : QStringLiteral("Enable"));
     });
     Refresh();
+    if (!refusal.isEmpty()) {
+        DisplayErrorBox(refusal);
+        return false;
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "client/foundation/dmMain.h"
 #include "client/shell/ucMainState.h"
 #include "common/ucDateRoutines.h"
+#include "common/ucWallClock.h"
 #include "common/vxSqlStatement.h"
 #include "client/foundation/ucWaitWork.h"
 #include "common/ucRowSet.h"
@@ -19,12 +20,6 @@ namespace {
 const TDateTime kNoDate = -36522;  // 1 January 1800 00:00, standing for "no date"
 
 QString Pair(qint64 code, qint64 ver) { return "[" + QString::number(code) + ":" + QString::number(ver) + "]"; }
-
-WallClock ToWallClock(TDateTime value)
-{
-    const QDateTime d = DateTimeToQDateTime(value);
-    return {d.date(), d.time()};
-}
 
 qint64 WholeNumber(const QVariant &value) { return std::llround(value.toDouble()); }
 

@@ -5,6 +5,8 @@
 #include "common/ucDBRoutines.h"
 #include "common/vxDbConnection.h"
 #include "common/vxSqlStatement.h"
+#include "common/ucJobRows.h"
+#include "JobRunTestTemplate.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +129,91 @@ TEST(ParamPrompts, ProcedureChecks)
     EXPECT_EQ(p.Submit({{"x"}, {"1"}}).error, "'x' is not a valid integer value");
     EXPECT_EQ(p.Submit({{"3"}, {"1,5"}}).error, "'1,5' is not a valid floating point value");
     EXPECT_EQ(p.Submit({{"3"}, {"1.5"}}).values, "3|1.5");
+    // The server splits the procedure's values at "|" too: "a|b" would be two values.
+    TSubmitHandOver s;
+    s.sProcParamsNames = QStringLiteral("P_S");
+    s.sProcParamsTypes = QStringLiteral("STRING");
+    EXPECT_EQ(TParamPrompt(TPromptKind::Procedure, s).Submit({{"a|b"}}).error,
+              "P_S must not contain the character \"|\"");
 }
+
+} // namespace
+
+namespace {
+
+// What the prompt returns is stored in the job's journal row and the built engine runs the job:
+// the rows it copies into DST are the rows the source query selected with the values bound.
+class ParamPromptRunTest : public testing::TestWithParam<vxtest::Backend> {
+protected:
+    ParamPromptRunTest() : repo(GetParam()) {}
+    void SetUp() override
+    {
+        vxtest::addTemplate(repo, "OLE DB", "OLE DB", false);
+        repo.exec("update IMP_CFG set sSrcSqlQry = 'select ID, NAME from SRC where NAME in (:FIRST, :SECOND) "
+                  "order by ID' where iCfgCode = 1");
+    }
+    // Runs the job with the prompt's value text; the IDs the run copied.
+    QStringList run(qint64 code, const QString &values)
+    {
+        TJobSubmission job;
+        job.iMainCode = 1;
+        job.iVerNum = 1;
+        job.sJobType = QStringLiteral("Immediate");
+        job.sSubmitedBy = QStringLiteral("T");
+        std::vector<TJobSequenceRow> sequences = ReadJobSequenceRows(repo.dm->Main(), 1, 1);
+        sequences[0].sParamListValue = values;
+        WriteJobRows(repo.dm->Main(), code, job, sequences);
+        repo.runEngineJob(code, 1, 1, "PROMPT");
+        EXPECT_EQ(repo.rows(QString("select sStatus from Sys_Jobs_Jnl where iJobCode=%1").arg(code)),
+                  QStringList{"Completed"});
+        return repo.rows("select ID from DST order by ID");
+    }
+    vxtest::ServerRepo repo;
+};
+
+TEST_P(ParamPromptRunTest, TheRunSelectsTheRowsOfTheValuesEntered)
+{
+    struct Case {
+        const char *what;
+        QString names, types;
+        QList<TPromptValue> values;
+        QString error;
+        QStringList ids;  // selected by the run, when accepted
+    };
+    const Case cases[] = {
+        {"two names", "B_FIRST,B_SECOND", "STRING,STRING", {{"N1"}, {"N3"}}, "", {"1", "3"}},
+        // one more "|" would move N2 onto SECOND and leave N3 unused
+        {"a bar in a value", "B_FIRST,B_SECOND", "STRING,STRING", {{"N1|N2"}, {"N3"}},
+         "FIRST must not contain the character \"|\"", {}},
+        // a header parameter whose name holds "B_" further on belongs to the header
+        {"header parameter", "B_FIRST,H_JOB_ID,B_SECOND", "STRING,INTEGER,STRING", {{"N2"}, {"5"}, {"N4"}}, "",
+         {"2", "4"}},
+        {"footer parameter", "F_SUB_TOTAL,B_FIRST,B_SECOND", "FLOAT,STRING,STRING", {{"1.5"}, {"N5"}, {"N6"}}, "",
+         {"5", "6"}},
+    };
+    qint64 job = vxtest::Job;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        repo.exec("delete from DST");
+        repo.exec("update IMP_CFG set sParamListName = '" + c.names + "', sParamListType = '" + c.types +
+                  "' where iCfgCode = 1");
+        TSubmitHandOver h;
+        h.sParamListName = c.names;
+        h.sParamListType = c.types;
+        h.sSrcDateFmtParam = QStringLiteral("dd/mm/yyyy");
+        h.sSrcTimeFmtParam = QStringLiteral("hh:nn:ss");
+        h.sSrcSqlQry = repo.scalar("select sSrcSqlQry from IMP_CFG where iCfgCode = 1").toString();
+        h.sSqlHeader = QStringLiteral("select :JOB_ID as j");
+        h.sSqlFooter = QStringLiteral("select :SUB_TOTAL as t");
+        const TPromptResult r = TParamPrompt(TPromptKind::Sql, h).Submit(c.values);
+        EXPECT_EQ(r.error, c.error);
+        if (r.ok)
+            EXPECT_EQ(run(++job, r.values), c.ids);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ParamPromptRunTest, testing::Values(vxtest::Backend::Sqlite,
+                                                                       vxtest::Backend::Postgres),
+                         vxtest::BackendName);
 
 } // namespace

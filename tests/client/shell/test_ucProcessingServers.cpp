@@ -5,6 +5,7 @@
 #include "client/shell/ucProcessingServers.h"
 #include "client/shell/ucServerDetails.h"
 #include "common/ucRepositoryRows.h"
+#include "common/ucServerLiveness.h"
 
 #include <QThread>
 #include <atomic>
@@ -131,8 +132,11 @@ TEST_P(ProcessingServers, ButtonsFollowTheCurrentServer)
     } cases[] = {
         {"Idle", "No", true, "Lock"},
         {"Unregistered", "Yes", true, "Unlock"},
+        // what a server that stopped cleanly leaves in its row
+        {"Stopped", "No", true, "Lock"},
         {"Processing", "No", false, "Lock"},
     };
+    EXPECT_EQ(vx::TServerLiveness::Stopped, QString("Stopped"));
     int code = 1;
     for (const Case &c : cases)
         addServer(code++, QString("S_") + c.status, c.status, c.locked);

@@ -123,6 +123,40 @@ TEST_P(ScheduledJobsTest, LockAndUnlockLogTheMachineName)
     EXPECT_EQ(count("select iJobRunSeq from Sys_Imp_Log where sActivity = 'Disable'"), 3);
 }
 
+TEST_P(ScheduledJobsTest, LockLandsOnlyOnTheRowAsListed)
+{
+    // The row changes after the list was read: a server takes the job (its end of run would
+    // reset the lock), or another client locks or removes it. Nothing is written and the
+    // person is told why.
+    struct Case {
+        const char *what;
+        const char *change;
+        int tag;
+        const char *message;
+        int lockAfter;
+    } cases[] = {
+        {"taken by a server", "update Sys_Jobs_Que set sStatus = 'In Progress' where iJobCode = 7", 1,
+         "Job In Progress", 0},
+        {"locked meanwhile", "update Sys_Jobs_Que set iLocked = 1 where iJobCode = 7", 1, "Job already locked", 1},
+        {"unlocked meanwhile", "update Sys_Jobs_Que set iLocked = 0 where iJobCode = 7", 0, "Job already unlocked",
+         0},
+        {"removed", "delete from Sys_Jobs_Que where iJobCode = 7", 1, "Job no longer queued", -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec("delete from Sys_Jobs_Que");
+        addJob({.code = 7, .locked = c.tag == 1 ? 0 : 1});
+        selectJob(7);
+        inst.repo.open()->exec(c.change);
+        prompter.answerNextQuestion(mrYes);
+        EXPECT_FALSE(jobs->SetJobLock(c.tag));
+        EXPECT_EQ(errorTexts().last(), c.message);
+        if (c.lockAfter >= 0)
+            EXPECT_EQ(count("select iLocked from Sys_Jobs_Que where iJobCode = 7"), c.lockAfter);
+        EXPECT_EQ(logRows(), QStringList());
+    }
+}
+
 TEST_P(ScheduledJobsTest, DeleteRemovesAJobWithItsWaitRowsUnlessAServerHasIt)
 {
     addJob({.code = 7, .jobsList = "7"});

@@ -72,7 +72,7 @@ bool PromptConnectionString(QWidget *parent, const QString &initial, QString &co
 QDateTime GetPickerDateTime(const QDateTimeEdit &datePicker, const QDateTimeEdit &timePicker)
 {
     const QTime t = timePicker.time();
-    return QDateTime(datePicker.date(), QTime(t.hour(), t.minute(), t.second()));
+    return QDateTime(datePicker.date(), QTime(t.hour(), t.minute(), t.second()), Qt::UTC);
 }
 
 QByteArray VirtualKeyToChar(const QKeyEvent &event)

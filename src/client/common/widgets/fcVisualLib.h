@@ -17,7 +17,9 @@ namespace vx::client {
 // the edited string in `connectString`.
 bool PromptConnectionString(QWidget *parent, const QString &initial, QString &connectString);
 
-// The date picker's day with the time picker's hours, minutes and seconds (milliseconds 0).
+// The date picker's day with the time picker's hours, minutes and seconds (milliseconds 0), as
+// a wall-clock value (UTC spec): every reading of the clock exists, the hour a change to summer
+// time skips included, and two such values compare as the clock reads.
 QDateTime GetPickerDateTime(const QDateTimeEdit &datePicker, const QDateTimeEdit &timePicker);
 
 // The one or two characters the key gives, as ANSI text; empty for a key without a character.
