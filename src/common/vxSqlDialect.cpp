@@ -1,4 +1,5 @@
 #include "vxSqlDialect.h"
+#include "vxSqlDialectText.h"
 
 #include "common/ucFieldTypes.h"
 #include "common/vxDbError.h"
@@ -464,6 +465,11 @@ bool SqlDialect::isUniqueViolation(const EDbError &error) const
         if (isUniqueViolationCode(code.trimmed()))
             return true;
     return false;
+}
+
+bool StoresNulInText(const SqlDialect &dialect)
+{
+    return dynamic_cast<const PostgreSqlDialect *>(&dialect) == nullptr;
 }
 
 } // namespace vx
