@@ -1,5 +1,6 @@
 #include "vxSqlDialect.h"
 #include "vxSqlDestinationDialect.h"
+#include "vxSqlDialectText.h"
 
 #include "common/ucFieldTypes.h"
 #include "common/vxDbError.h"
@@ -541,6 +542,11 @@ QString ReadOnlySessionSql(const SqlDialect &dialect)
     if (const auto *modern = dynamic_cast<const ModernDialect *>(&dialect))
         return modern->readOnlySessionSql();
     return {};
+}
+
+bool StoresNulInText(const SqlDialect &dialect)
+{
+    return dynamic_cast<const PostgreSqlDialect *>(&dialect) == nullptr;
 }
 
 } // namespace vx

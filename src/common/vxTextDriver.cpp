@@ -38,30 +38,86 @@ QString quoteIdent(const QString &name)
     return '"' + n + '"';
 }
 
-bool validUtf8(const unsigned char *p, size_t n)
-{
-    size_t i = 0;
-    while (i < n) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
+// Checks UTF-8 a piece at a time (a sequence may span two reads of the file): overlong forms,
+// surrogates and code points past U+10FFFF are not UTF-8, since decoding them would change the
+// text. Counts lines so that the first line holding each kind of byte can be named.
+class Utf8Scanner {
+public:
+    void scan(const unsigned char *p, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned char c = p[i];
+            if (need_ > 0) {
+                if (c >= lo_ && c <= hi_) {
+                    lo_ = 0x80;
+                    hi_ = 0xBF;
+                    if (--need_ == 0)
+                        seen(firstUtf8Line_);
+                    continue;
+                }
+                need_ = 0;
+                seen(firstInvalidLine_);
+                // c starts afresh below
+            }
+            if (c < 0x80) {
+                if (c == '\n')
+                    ++line_;
+                continue;
+            }
+            lo_ = 0x80;
+            hi_ = 0xBF;
+            if (c >= 0xC2 && c <= 0xDF) {
+                need_ = 1;
+            } else if (c >= 0xE0 && c <= 0xEF) {
+                need_ = 2;
+                if (c == 0xE0)
+                    lo_ = 0xA0;
+                else if (c == 0xED)
+                    hi_ = 0x9F;
+            } else if (c >= 0xF0 && c <= 0xF4) {
+                need_ = 3;
+                if (c == 0xF0)
+                    lo_ = 0x90;
+                else if (c == 0xF4)
+                    hi_ = 0x8F;
+            } else {
+                seen(firstInvalidLine_);
+            }
         }
-        int more;
-        if ((c & 0xE0) == 0xC0 && c >= 0xC2)
-            more = 1;
-        else if ((c & 0xF0) == 0xE0)
-            more = 2;
-        else if ((c & 0xF8) == 0xF0 && c <= 0xF4)
-            more = 3;
-        else
-            return false;
-        for (int k = 1; k <= more; ++k)
-            if (i + k >= n || (p[i + k] & 0xC0) != 0x80)
-                return false;
-        i += more + 1;
     }
-    return true;
+    // At the end of the file: a sequence left open is not UTF-8.
+    void finish()
+    {
+        if (need_ > 0)
+            seen(firstInvalidLine_);
+        need_ = 0;
+    }
+    bool valid() const { return firstInvalidLine_ == 0; }
+    // The line by which both valid multi-byte sequences and bytes that are not UTF-8 have
+    // appeared; 0 when the file lacks either.
+    qint64 mixedLine() const
+    {
+        return firstInvalidLine_ && firstUtf8Line_ ? std::max(firstInvalidLine_, firstUtf8Line_) : 0;
+    }
+
+private:
+    void seen(qint64 &first)
+    {
+        if (first == 0)
+            first = line_;
+    }
+    qint64 line_ = 1;
+    qint64 firstUtf8Line_ = 0, firstInvalidLine_ = 0;
+    int need_ = 0;
+    unsigned char lo_ = 0x80, hi_ = 0xBF;
+};
+
+bool hasHighByte(const char *p, size_t n)
+{
+    for (size_t k = 0; k < n; ++k)
+        if (static_cast<unsigned char>(p[k]) >= 0x80)
+            return true;
+    return false;
 }
 
 TextColumn::Type typeFromSchema(const QString &word)
@@ -128,20 +184,18 @@ QList<TextColumn> uniqueColumnNames(QList<TextColumn> columns)
     return columns;
 }
 
-// Whether a field's bytes are read as Windows-1252 rather than UTF-8.
+// Whether a field's bytes need converting from Windows-1252: only in a file decided ANSI, and only
+// where a byte is not ASCII. The decision is the file's (DecideTextFileCharset), never the field's.
 bool isAnsiField(const char *p, size_t n, const TextFileFormat &format)
 {
-    if (format.charset == TextFileFormat::Utf8)
-        return false;
-    bool high = false;
-    for (size_t k = 0; k < n; ++k)
-        if (static_cast<unsigned char>(p[k]) >= 0x80) {
-            high = true;
-            break;
-        }
-    if (!high)
-        return false;
-    return format.charset == TextFileFormat::Ansi || !validUtf8(reinterpret_cast<const unsigned char *>(p), n);
+    return format.charset == TextFileFormat::Ansi && hasHighByte(p, n);
+}
+
+// A field's text, decoded as its file was decided.
+QString decodeField(const char *p, size_t n, const TextFileFormat &format)
+{
+    return isAnsiField(p, n, format) ? platform::fromAnsi(QByteArrayView(p, qsizetype(n)))
+                                     : QString::fromUtf8(p, qsizetype(n));
 }
 
 // Writes records into one table through a prepared insert on the sqlite3 handle. Fields are
@@ -308,14 +362,6 @@ private:
     std::string date_;
 };
 
-QString decodeName(const char *p, size_t n, const TextFileFormat &f)
-{
-    if (f.charset == TextFileFormat::Ansi
-        || (f.charset == TextFileFormat::AutoCharset && !validUtf8(reinterpret_cast<const unsigned char *>(p), n)))
-        return platform::fromAnsi(QByteArrayView(p, qsizetype(n)));
-    return QString::fromUtf8(p, qsizetype(n));
-}
-
 constexpr qint64 kChunk = 1 << 22;
 
 // Delimited records: quoted fields with doubled quotes, line breaks inside quotes, CR LF, LF
@@ -435,7 +481,7 @@ private:
                     QList<TextColumn> cols;
                     for (const auto &fr : fields_) {
                         TextColumn c;
-                        c.name = decodeName(arena_.data() + fr.first, fr.second, f_);
+                        c.name = decodeField(arena_.data() + fr.first, fr.second, f_);
                         cols << c;
                     }
                     w.createTable(cols);
@@ -528,17 +574,9 @@ void loadFixed(QFile &file, TableWriter &w, const TextFileFormat &f, const QStri
         }
         arena.clear();
         fields.clear();
-        bool ascii = true;
-        for (char c : line)
-            if (static_cast<unsigned char>(c) >= 0x80) {
-                ascii = false;
-                break;
-            }
         // Widths count characters: an ANSI line is one byte per character, a UTF-8 line is cut
         // after decoding.
-        const bool bytes = ascii || f.charset == TextFileFormat::Ansi
-            || (f.charset == TextFileFormat::AutoCharset
-                && !validUtf8(reinterpret_cast<const unsigned char *>(line.constData()), size_t(line.size())));
+        const bool bytes = f.charset == TextFileFormat::Ansi || !hasHighByte(line.constData(), size_t(line.size()));
         const QString text = bytes ? QString() : QString::fromUtf8(line);
         qsizetype at = 0;
         for (const TextColumn &c : f.columns) {
@@ -617,6 +655,44 @@ TextFileFormat ReadTextFileFormat(const QString &folder, const QString &fileName
     return f;
 }
 
+void DecideTextFileCharset(const QString &path, TextFileFormat &format)
+{
+    format.mixedCharsetLine = 0;
+    if (format.charset != TextFileFormat::AutoCharset)
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EInOutError("Cannot open \"" + path + "\": " + file.errorString());
+    QByteArray buf(kChunk, Qt::Uninitialized);
+    Utf8Scanner scanner;
+    bool first = true;
+    for (;;) {
+        const qint64 got = file.read(buf.data(), kChunk);
+        if (got < 0)
+            throw EInOutError("Cannot read \"" + path + "\": " + file.errorString());
+        if (got == 0)
+            break;
+        if (first && got >= 3 && buf.startsWith("\xEF\xBB\xBF")) {
+            format.charset = TextFileFormat::Utf8;
+            return;
+        }
+        first = false;
+        scanner.scan(reinterpret_cast<const unsigned char *>(buf.constData()), size_t(got));
+    }
+    scanner.finish();
+    format.charset = scanner.valid() ? TextFileFormat::Utf8 : TextFileFormat::Ansi;
+    format.mixedCharsetLine = scanner.mixedLine();
+}
+
+QString MixedCharsetNotice(const QString &fileName, const TextFileFormat &format)
+{
+    if (format.charset != TextFileFormat::Ansi || format.mixedCharsetLine == 0)
+        return {};
+    return "File " + fileName
+        + " is read as ANSI (Windows-1252): it is not UTF-8 throughout, yet holds UTF-8 sequences; the two meet at line "
+        + QString::number(format.mixedCharsetLine);
+}
+
 TextFolderSource::TextFolderSource(const QString &folder, const TextFileFormat &defaults)
     : folder_(folder), defaults_(defaults)
 {
@@ -689,7 +765,8 @@ QString TextFolderSource::loadFile(const QString &name)
     QFile file(info.filePath());
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError("Cannot open \"" + info.filePath() + "\": " + file.errorString());
-    const TextFileFormat format = ReadTextFileFormat(folder_, fileName, defaults_);
+    TextFileFormat format = ReadTextFileFormat(folder_, fileName, defaults_);
+    DecideTextFileCharset(info.filePath(), format);
     sqlite3 *db = sqliteHandle(*conn_);
     conn_->exec("PRAGMA query_only=0");
     try {
@@ -717,6 +794,8 @@ QString TextFolderSource::loadFile(const QString &name)
     }
     conn_->exec("PRAGMA query_only=1");
     loaded_.insert(fileName.toLower(), Loaded{table, info.lastModified(), info.size()});
+    if (const QString notice = MixedCharsetNotice(fileName, format); !notice.isEmpty())
+        notices_ << notice;
     return table;
 }
 
@@ -788,9 +867,7 @@ struct TextFileStream::Reader final : RecordSink {
             if (n == 0) {
                 current[column] = QVariant(QMetaType::fromType<QString>());
             } else {
-                const char *p = bytes.data() + at;
-                current[column] = isAnsiField(p, n, format) ? platform::fromAnsi(QByteArrayView(p, qsizetype(n)))
-                                                            : QString::fromUtf8(p, qsizetype(n));
+                current[column] = decodeField(bytes.data() + at, n, format);
             }
             made[column] = 1;
         }
@@ -881,18 +958,22 @@ std::unique_ptr<TextFileStream> TextFolderSource::openStream(const QString &sql)
     const QString fileName = resolveFile(QString(named).replace('#', '.'));
     if (fileName.isEmpty())
         return nullptr;
-    const TextFileFormat format = ReadTextFileFormat(folder_, fileName, defaults_);
+    TextFileFormat format = ReadTextFileFormat(folder_, fileName, defaults_);
     if (format.kind != TextFileFormat::Delimited)
         return nullptr;
     for (const TextColumn &c : format.columns)
         if (!isTextColumn(c))
             return nullptr;
+    const QString path = QDir(folder_).filePath(fileName);
+    DecideTextFileCharset(path, format);
     QStringList names;
     for (const QString &n : m.captured(1).split(','))
         names << n.trimmed();
-    std::unique_ptr<TextFileStream> stream(new TextFileStream(QDir(folder_).filePath(fileName), format, names));
+    std::unique_ptr<TextFileStream> stream(new TextFileStream(path, format, names));
     if (!stream->start())
         return nullptr;
+    if (const QString notice = MixedCharsetNotice(fileName, format); !notice.isEmpty())
+        notices_ << notice;
     return stream;
 }
 

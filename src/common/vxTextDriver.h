@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace vx {
@@ -34,7 +35,10 @@ struct TextFileFormat {
     bool header = true;
     Kind kind = Delimited;
     char delimiter = ',';
-    Charset charset = AutoCharset;  // ANSI unless the bytes are valid UTF-8
+    Charset charset = AutoCharset;  // decided once per file by DecideTextFileCharset
+    // Set by that decision for a file read as ANSI that also holds valid UTF-8 sequences: the
+    // line (1-based) by which both kinds of bytes have appeared; 0 otherwise.
+    qint64 mixedCharsetLine = 0;
     QString dateTimeFormat;         // pattern of typed date-time columns
     QList<TextColumn> columns;      // from Schema.ini; empty: from the header or F1, F2, ...
 };
@@ -42,6 +46,16 @@ struct TextFileFormat {
 // The format of one file: the defaults, overridden by the file's section of Schema.ini in the
 // folder (ColNameHeader, Format, ColN=name type [Width n], CharacterSet, DateTimeFormat).
 TextFileFormat ReadTextFileFormat(const QString &folder, const QString &fileName, const TextFileFormat &defaults);
+
+// Decides how the whole file is decoded, where Schema.ini leaves it open: a byte-order mark, or
+// bytes that are valid UTF-8 throughout, make it UTF-8; anything else is ANSI (Windows-1252).
+// Every reader of a file (the bridge's loads, the stream, fixed-length files) decodes by this one
+// decision, never field by field. Reads the file once; raises EInOutError when it cannot.
+void DecideTextFileCharset(const QString &path, TextFileFormat &format);
+
+// The notice for the job's log when the decision read a file as ANSI that also holds UTF-8
+// sequences (empty otherwise), so that a UTF-8 file with a stray byte is not garbled in silence.
+QString MixedCharsetNotice(const QString &fileName, const TextFileFormat &format);
 
 // A delimited file read straight from disk, record by record, for a statement that only names
 // columns of one file: its rows read as the bridge's table would give them (texts, NULL for an
@@ -97,6 +111,9 @@ public:
     std::unique_ptr<TextFileStream> openStream(const QString &sql);
     // The temporary database; statements on it are read-only.
     DbConnection &connection() { return *conn_; }
+    // What the files read so far gave to note in the job's log (see MixedCharsetNotice); each
+    // notice is handed out once.
+    QStringList takeNotices() { return std::exchange(notices_, {}); }
 
 private:
     struct Loaded {
@@ -114,6 +131,7 @@ private:
     std::unique_ptr<DbConnection> conn_;
     QHash<QString, Loaded> loaded_;
     int tableCounter_ = 0;
+    QStringList notices_;
 };
 
 } // namespace vx

@@ -47,10 +47,66 @@ QString SimpleText(QXmlStreamReader &xml)
     Refuse("Malformed request: " + xml.errorString());
 }
 
+// Elements and attributes a body may hold: every operation of the interface fits within a few
+// dozen of each (envelope, namespace declarations, up to five typed arguments, multi-ref parts),
+// and the XML reader's cost per start tag grows with the square of its attributes.
+constexpr int kMaxSoapElements = 256;
+constexpr int kMaxSoapAttributes = 256;
+
+// Counts start tags and their attributes in one pass over the bytes, so that a body built to
+// make the XML reader slow is refused before it is read. Comments, CDATA sections, processing
+// instructions and declarations are passed over; quoted attribute values may hold anything.
+void CheckSize(const QByteArray &body)
+{
+    const char *p = body.constData();
+    const qsizetype n = body.size();
+    const auto skipPast = [&](qsizetype from, const char *end) {
+        const qsizetype at = body.indexOf(end, from);
+        return at < 0 ? n : at + qsizetype(qstrlen(end));
+    };
+    int elements = 0, attributes = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const char *lt = static_cast<const char *>(memchr(p + i, '<', size_t(n - i)));
+        if (!lt)
+            break;
+        i = lt - p + 1;
+        if (i >= n)
+            break;
+        const QByteArrayView rest(p + i, n - i);
+        if (rest.startsWith("!--")) {
+            i = skipPast(i + 3, "-->");
+            continue;
+        }
+        if (rest.startsWith("![CDATA[")) {
+            i = skipPast(i + 8, "]]>");
+            continue;
+        }
+        if (p[i] == '?' || p[i] == '!' || p[i] == '/')
+            continue;
+        if (++elements > kMaxSoapElements)
+            Refuse("The request holds more elements than any operation takes");
+        // The start tag: an attribute is a name followed by "=" outside quotes.
+        char quote = 0;
+        for (; i < n && (quote || p[i] != '>'); ++i) {
+            const char c = p[i];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '=' && ++attributes > kMaxSoapAttributes) {
+                Refuse("The request holds more attributes than any operation takes");
+            }
+        }
+    }
+}
+
 } // namespace
 
 TSoapCall ParseSoapRequest(const QByteArray &body)
 {
+    CheckSize(body);
     QXmlStreamReader xml(body);
     TSoapCall call;
     if (NextElement(xml) != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Envelope"))
@@ -77,6 +133,10 @@ TSoapCall ParseSoapRequest(const QByteArray &body)
         const QString value = SimpleText(xml);
         if (name == QLatin1String("ProviderName"))
             call.providerName = value;
+        // One value per argument: a service that took the first or the last of two would read
+        // the call otherwise than a filter in front of it may have.
+        if (call.arguments.contains(name))
+            Refuse("Argument " + name + " is repeated");
         call.arguments.insert(name, value);
     }
     // Whatever follows the operation in the body (multi-ref parts of encoded clients) may name

@@ -31,8 +31,10 @@ struct TSoapCall {
     QString providerName;              // text of a ProviderName element anywhere in the body
 };
 
-// Raises ESoapRequestError for a body that is no SOAP envelope, holds no operation, or nests
-// elements inside an argument (the operations take plain values only).
+// Raises ESoapRequestError for a body that is no SOAP envelope, holds no operation, nests
+// elements inside an argument (the operations take plain values only), repeats an argument, or
+// holds more elements or attributes than any operation takes (checked before it is parsed, so
+// that parsing stays linear in the body's size).
 TSoapCall ParseSoapRequest(const QByteArray &body);
 
 // The answer of an operation: <operation>Response with one string part "return".

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -16,11 +17,14 @@
 #include <QTcpServer>
 #include <QThread>
 #include <QTimer>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace vx::jobmanager {
 
@@ -181,6 +185,46 @@ struct TListenerSettings {
     int maxConnections = 256;
 };
 
+// The answer of a call whose caller half-closed its side after sending the call whole. The socket
+// object ends with the caller's side of the stream, so the answer goes out over a duplicate of
+// its descriptor, as far as the peer takes it within the request time; then the connection ends.
+class TLateAnswer : public QObject {
+public:
+    TLateAnswer(int fd, QByteArray bytes, int timeoutMs, QObject *parent)
+        : QObject(parent), fd_(fd), bytes_(std::move(bytes)), notifier_(qintptr(fd), QSocketNotifier::Write)
+    {
+        QObject::connect(&notifier_, &QSocketNotifier::activated, this, [this] { write(); });
+        QTimer::singleShot(timeoutMs, this, [this] { finish(); });
+        write();
+    }
+    ~TLateAnswer() override { ::close(fd_); }
+
+private:
+    void write()
+    {
+        while (!bytes_.isEmpty()) {
+            const ssize_t sent = ::send(fd_, bytes_.constData(), size_t(bytes_.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent > 0) {
+                bytes_.remove(0, sent);
+                continue;
+            }
+            if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+                return;  // the notifier calls again once the peer has taken some
+            break;
+        }
+        finish();
+    }
+    void finish()
+    {
+        notifier_.setEnabled(false);
+        deleteLater();
+    }
+
+    int fd_;
+    QByteArray bytes_;
+    QSocketNotifier notifier_;
+};
+
 class TSoapListener;
 
 // One client connection: reads its requests one at a time, answers the WSDL itself, hands
@@ -188,6 +232,7 @@ class TSoapListener;
 class TWsConnection : public QObject {
 public:
     TWsConnection(QTcpSocket *socket, TSoapListener &listener);
+    ~TWsConnection() override { releaseSpare(); }
     // The answer of a call a worker served.
     void deliver(const TSoapAnswer &answer, bool keepAlive);
 
@@ -198,6 +243,10 @@ private:
     void respond(int status, const QByteArray &body, bool keepAlive);
     void timedOut();
     void closeNow();
+    // A duplicate of the socket's descriptor, held while a call is with the workers, so that its
+    // answer can still be sent when the peer half-closes meanwhile (plain connections only).
+    void keepSpare();
+    void releaseSpare();
     // The peer has not taken this much of the answers yet: no further request is read until it
     // does, so a caller that sends and never reads cannot make the service buffer without end.
     bool backlogged() const { return socket_->bytesToWrite() > kMaxSoapRequestBytes; }
@@ -210,6 +259,8 @@ private:
     bool idle_ = true;       // the timer counts the idle time, not a request's
     bool closing_ = false;
     bool headOnly_ = false;  // the request being answered is a HEAD: the answer has no body
+    bool responding_ = false;
+    int spareFd_ = -1;
 };
 
 class TSoapListener : public QTcpServer {
@@ -281,8 +332,9 @@ TWsConnection::TWsConnection(QTcpSocket *socket, TSoapListener &listener)
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { timedOut(); });
     QObject::connect(socket_, &QIODevice::readyRead, this, [this] { readMore(); });
     QObject::connect(socket_, &QIODevice::bytesWritten, this, [this] {
-        // A peer taking its answers is not idle; once it has taken enough, reading goes on.
-        if (closing_)
+        // A peer taking its answers is not idle; once it has taken enough, reading goes on. An
+        // answer being written (its flush reports here at once) is followed by its own steps.
+        if (closing_ || responding_)
             return;
         if (idle_)
             timer_.start(listener_.settings().idleTimeoutMs);
@@ -292,6 +344,14 @@ TWsConnection::TWsConnection(QTcpSocket *socket, TSoapListener &listener)
     QObject::connect(socket_, &QAbstractSocket::disconnected, this, [this] {
         listener_.connectionClosed();
         timer_.stop();
+        if (waiting_ && spareFd_ >= 0 && socket_->error() == QAbstractSocket::RemoteHostClosedError) {
+            // The caller half-closed after sending its call: the call runs and is answered; this
+            // object outlives the socket until then.
+            setParent(&listener_);
+            socket_->deleteLater();
+            socket_ = nullptr;
+            return;
+        }
         socket_->deleteLater();  // takes this connection object with it
     });
     // A new connection must bring its first request (and its TLS handshake) within the request
@@ -373,6 +433,7 @@ void TWsConnection::serve(THttpRequest request)
         return;
     }
     waiting_ = true;
+    keepSpare();
     const QString address = socket_->peerAddress().toString();
     QPointer<TWsConnection> self(this);
     Tdm_WebService &dm = listener_.dm();
@@ -395,6 +456,14 @@ void TWsConnection::serve(THttpRequest request)
 void TWsConnection::deliver(const TSoapAnswer &answer, bool keepAlive)
 {
     waiting_ = false;
+    if (!socket_) {
+        new TLateAnswer(spareFd_, HttpResponse(answer.status, kXmlType, answer.body, true),
+                        listener_.settings().requestTimeoutMs, &listener_);
+        spareFd_ = -1;
+        deleteLater();
+        return;
+    }
+    releaseSpare();
     respond(answer.status, answer.body, keepAlive);
     // A request that arrived meanwhile (pipelined) is read now.
     readMore();
@@ -406,7 +475,12 @@ void TWsConnection::respond(int status, const QByteArray &body, bool keepAlive)
     // A HEAD is answered with the head the GET would have, its Content-Length included.
     if (headOnly_)
         response.chop(body.size());
+    // Out at once: a caller that half-closes after its request must not find its answer still
+    // waiting in the buffer when the socket sees the end of the stream and closes.
+    responding_ = true;
     socket_->write(response);
+    socket_->flush();
+    responding_ = false;
     if (!keepAlive) {
         closeNow();
         return;
@@ -429,6 +503,19 @@ void TWsConnection::timedOut()
         return;
     }
     closeNow();
+}
+
+void TWsConnection::keepSpare()
+{
+    if (!listener_.settings().tls && spareFd_ < 0)
+        spareFd_ = ::dup(int(socket_->socketDescriptor()));
+}
+
+void TWsConnection::releaseSpare()
+{
+    if (spareFd_ >= 0)
+        ::close(spareFd_);
+    spareFd_ = -1;
 }
 
 void TWsConnection::closeNow()

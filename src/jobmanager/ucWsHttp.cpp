@@ -18,6 +18,16 @@ bool IsToken(const QByteArray &s)
     return true;
 }
 
+bool AllDigits(const QByteArray &s)
+{
+    if (s.isEmpty())
+        return false;
+    for (char c : s)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
 bool HasToken(const QByteArray &value, const QByteArray &token)
 {
     for (const QByteArray &part : value.split(','))
@@ -51,6 +61,12 @@ QByteArray ReasonPhrase(int status)
 QString THttpRequest::path() const
 {
     QByteArray p = target;
+    // The absolute form a client sends through a proxy names the same path after its authority.
+    const qsizetype scheme = p.indexOf("://");
+    if (!p.startsWith('/') && scheme > 0 && IsToken(p.left(scheme))) {
+        const qsizetype slash = p.indexOf('/', scheme + 3);
+        p = slash < 0 ? QByteArray("/") : p.mid(slash);
+    }
     const qsizetype q = p.indexOf('?');
     if (q >= 0)
         p.truncate(q);
@@ -66,6 +82,15 @@ QByteArray THttpRequest::header(const QByteArray &name) const
         if (h.first.compare(name, Qt::CaseInsensitive) == 0)
             return h.second;
     return {};
+}
+
+int THttpRequest::headerCount(const QByteArray &name) const
+{
+    int count = 0;
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            ++count;
+    return count;
 }
 
 THttpRequestReader::State THttpRequestReader::next()
@@ -106,24 +131,37 @@ THttpRequestReader::State THttpRequestReader::next()
         const QByteArray connection = request.header("Connection");
         request.keepAlive = version == "HTTP/1.1" ? !HasToken(connection, "close") : HasToken(connection, "keep-alive");
 
-        if (!request.header("Transfer-Encoding").isEmpty())
+        // A request that a proxy in front could frame differently from the service is refused
+        // whole: two lengths, a length and a transfer coding, or a length that is not plain
+        // digits could each hide a second request in what the service takes for the body.
+        const int lengths = request.headerCount("Content-Length");
+        const int codings = request.headerCount("Transfer-Encoding");
+        if (lengths > 1 || codings > 1 || (lengths > 0 && codings > 0))
+            return fail(400);
+        if (codings > 0)
             return fail(501);
+        if (version == "HTTP/1.1" && request.headerCount("Host") == 0)
+            return fail(400);
         qint64 length = 0;
-        const QByteArray lengthText = request.header("Content-Length");
-        if (!lengthText.isEmpty()) {
+        if (lengths > 0) {
+            const QByteArray lengthText = request.header("Content-Length");
             bool ok = false;
             length = lengthText.toLongLong(&ok);
-            if (!ok || length < 0)
+            if (!AllDigits(lengthText) || !ok)
                 return fail(400);
         }
         if (length > maxBody_)
             return fail(413);
-        expectContinue_ = length > 0 && request.header("Expect").compare("100-continue", Qt::CaseInsensitive) == 0;
+        // "100 Continue" only invites a body that has not come yet; one sent with the head is
+        // answered with the final status alone.
+        expectContinue_ = length > 0 && buffer_.size() < length
+            && request.header("Expect").compare("100-continue", Qt::CaseInsensitive) == 0;
         bodyLength_ = length;
         head_ = std::move(request);
     }
     if (buffer_.size() < bodyLength_)
         return State::NeedMore;
+    expectContinue_ = false;
     head_->body = buffer_.left(bodyLength_);
     buffer_.remove(0, bodyLength_);
     request_ = std::move(*head_);

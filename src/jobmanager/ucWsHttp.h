@@ -23,6 +23,8 @@ struct THttpRequest {
     QString path() const;
     // A header's value (name case-insensitive); empty when absent.
     QByteArray header(const QByteArray &name) const;
+    // How many headers of that name the request holds.
+    int headerCount(const QByteArray &name) const;
 };
 
 // Reads requests from the bytes of one connection. Feed it what arrives; take a request each
@@ -41,7 +43,7 @@ public:
     State next();
     // With State::Request: the request, removed from the buffer.
     THttpRequest takeRequest() { return std::move(request_); }
-    // With State::Error: the status to answer (400, 411, 413, 431, 501, 505).
+    // With State::Error: the status to answer (400, 413, 431, 501, 505).
     int errorStatus() const { return error_; }
     // Whether the head just read asked for "100 Continue" before it sends its body; asked once.
     bool takeExpectContinue()

@@ -5,6 +5,7 @@
 #include "ucApplication.h"
 
 #include "common/ucTextRoutines.h"
+#include "common/vxSqlDialectText.h"
 #include "expr/ucUniCodeExpression.h"
 #include "platform/vxError.h"
 #include "server/dmMain.h"
@@ -57,7 +58,13 @@ void TucApplication::populate_Destination(TbcImp_Dest_Tbl *t, double job, const 
         case myPt_Google_BigQuery: CreateGoogleBigQueryTable(t, job, k1, k2, k3, count, ok); break;
         }
     } catch (const std::exception &e) {
-        const QString message = errorText(e);
+        QString message = errorText(e);
+        if (const auto *unstorable = dynamic_cast<const EUnstorableValue *>(&e); unstorable && doJobResumeInfo) {
+            // The record by its place in the source, counting the records read before it.
+            const qint64 record = qint64(doJobResumeInfo->iSrcAccCnt) + doJobResumeInfo->iSrcRejCnt + 1;
+            message = "The value of column " + unstorable->sColumn + " in record " + QString::number(record)
+                + " holds a character the destination cannot store";
+        }
         const QString key1 = doJobLog ? doJobLog->sDestKey1Value : QString();
         if (t->populateType >= myPt_Binary)
             throw EVxError(message + " Table Name: " + t->sTblName + " " + t->sPrmyKey + ": " + key1);

@@ -4,6 +4,7 @@
 
 #include "common/ucDateRoutines.h"
 #include "common/ucTextRoutines.h"
+#include "common/vxSqlDialectText.h"
 #include "platform/vxAnsiCodec.h"
 #include "platform/vxDynamicLibrary.h"
 #include "platform/vxError.h"
@@ -96,6 +97,9 @@ int TbcImp_Dest_Tbl::DestParamIndex(const SqlStatement &q, TdcImp_Dest_Fld &f)
 void TbcImp_Dest_Tbl::setDestParam(const QString &pi_sFldName, TQVFieldType pi_sFldType, const QString &pi_sValue,
                                    bool pi_bIsNull, TdcImp_Dest_Fld *pi_doImp_Dest_Fld, bool ownParam)
 {
+    if (pi_sValue.contains(QChar(0)) && ldm_Main->HasDestination()
+        && !StoresNulInText(ldm_Main->Destination().dialect()))
+        throw EUnstorableValue(pi_sFldName);
     if (!bUseSQLParams) {
         Set_DBDestTextValue(pi_sFldName, pi_sFldType, pi_bIsNull, pi_sValue);
         return;

@@ -118,6 +118,9 @@ void openSource(TEngineJobContext &ctx, bool express)
             ctx.qry_Source = std::make_unique<TSourceCursor>(std::move(text));
             sql = ctx.qry_Source->TextSource()->prepare(sql);
         }
+        // A file read as ANSI that also holds UTF-8 sequences is named in the job's log.
+        for (const QString &notice : ctx.qry_Source->TextSource()->takeNotices())
+            ctx.lstLog << stamp() + ":> " + notice;
     } else {
         ctx.qry_Source = std::make_unique<TSourceCursor>(dm.Source());
     }

@@ -2,7 +2,8 @@
 // its repository on SQLite or on the PostgreSQL test server, its rights library with a user
 // registered for both products, and its web service on a free loopback port. A real SOAP client
 // (zeep, ws_zeep_client.py) loads the WSDL from the service and calls it; the repository must
-// then hold the job it submitted, and stopping the service must stop the HTTP server.
+// then hold the job it submitted, and stopping the service must stop the HTTP server. A suds
+// client walks the same road.
 #include "WsInstallation.h"
 
 #include <QJsonDocument>
@@ -15,11 +16,10 @@ namespace {
 
 class WebServiceZeep : public testing::TestWithParam<Backend> {};
 
-} // namespace
-
-TEST_P(WebServiceZeep, RealSoapClientLogsOnSubmitsAndAsks)
+// The client road of ws_zeep_client.py with the SOAP library named ("zeep" or "suds").
+void WalkTheRoad(Backend backend, const QString &library)
 {
-    Installation inst(GetParam());
+    Installation inst(backend);
     auto &db = inst.db;
     SqlStatement q(*db);
     db->exec("insert into Imp_Main (iMainCode, iVerNum, sName, sCreatedBy, iErrorSetCode, sStatus, iclass_level) "
@@ -37,7 +37,8 @@ TEST_P(WebServiceZeep, RealSoapClientLogsOnSubmitsAndAsks)
     const QByteArray out = inst.runClient(
         VX_ZEEP_CLIENT,
         {"--wsdl", base + "/wsdl/IQVInterface", "--user", kUser, "--password", kPassword, "--domain", kDomain,
-         "--template", "100", "--version", "1", "--draft-template", "200", "--soap", base + "/soap/IQVInterface"},
+         "--template", "100", "--version", "1", "--draft-template", "200", "--soap", base + "/soap/IQVInterface",
+         "--library", library},
         exitCode, err);
     EXPECT_EQ(exitCode, 0) << err.toStdString();
     const qint64 job = QJsonDocument::fromJson(out).object().value("job").toInteger();
@@ -66,6 +67,13 @@ TEST_P(WebServiceZeep, RealSoapClientLogsOnSubmitsAndAsks)
     EXPECT_TRUE(text.contains(": Web Service stopped, Port Number: " + QString::number(port))) << text.toStdString();
     EXPECT_FALSE(text.contains(kPassword));
 }
+
+} // namespace
+
+TEST_P(WebServiceZeep, RealSoapClientLogsOnSubmitsAndAsks) { WalkTheRoad(GetParam(), "zeep"); }
+
+// suds writes rpc/encoded calls of its own make: a type on every argument, its own prefixes.
+TEST_P(WebServiceZeep, SudsClientWalksTheSameRoad) { WalkTheRoad(GetParam(), "suds"); }
 
 INSTANTIATE_TEST_SUITE_P(Backends, WebServiceZeep, testing::Values(Backend::Sqlite, Backend::Postgres),
                          vxtest::BackendName);

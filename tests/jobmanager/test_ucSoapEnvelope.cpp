@@ -58,6 +58,8 @@ TEST(SoapEnvelope, RefusesWhatIsNoPlainCall)
         R"(<Envelope><Body><Echo><AString><x>nested</x></AString></Echo></Body></Envelope>)",
         R"(<Envelope><Body><Echo><AString>cut)",
         R"(<!DOCTYPE e [<!ENTITY a "aaaa">]><Envelope><Body><Echo><AString>&a;</AString></Echo></Body></Envelope>)",
+        R"(<Envelope><Body><Login><sUserName>a</sUserName><sUserName>b</sUserName></Login></Body></Envelope>)",
+        "<Envelope><Body><Echo><AString>x</AString>" + QByteArray(300, ' ').replace(" ", "<x/>") + "</Echo></Body></Envelope>",
     };
     for (const QByteArray &body : bodies)
         EXPECT_THROW(ParseSoapRequest(body), ESoapRequestError) << body.toStdString();

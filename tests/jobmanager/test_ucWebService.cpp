@@ -1,6 +1,7 @@
 // The web-service host in this process: when it listens and when it stays down, HTTPS with a
 // configured certificate, the refusal of oversized requests, the time limits of a connection
-// and the cap on open connections.
+// and the cap on open connections, requests read one way only, and a body built to be slow to
+// parse.
 #include "TestServers.h"
 #include "TestSupport.h"
 #include "common/ucDailyLog.h"
@@ -15,7 +16,12 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QThread>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace vx;
 using namespace vx::jobmanager;
@@ -368,4 +374,190 @@ TEST(WebServiceHost, StopsReadingFromACallerThatDoesNotTakeItsAnswers)
             flood.waitForBytesWritten(100);
         EXPECT_NE(flood.state(), QAbstractSocket::ConnectedState);
     }
+}
+
+namespace {
+
+// Sends raw bytes on a plain socket, half-closes it when asked, and reads until the service
+// closes the connection (or nothing comes for ten seconds).
+QByteArray RawExchange(quint16 port, const QByteArray &bytes, bool halfClose)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    EXPECT_GE(fd, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QByteArray reply;
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+        ::close(fd);
+        ADD_FAILURE() << "no connection";
+        return reply;
+    }
+    for (qsizetype sent = 0; sent < bytes.size();) {
+        const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n <= 0)
+            break;
+        sent += n;
+    }
+    if (halfClose)
+        ::shutdown(fd, SHUT_WR);
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 10000) <= 0)
+            break;
+        char buf[65536];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
+        reply.append(buf, n);
+    }
+    ::close(fd);
+    return reply;
+}
+
+QByteArray SoapBody(const QByteArray &operation, const QByteArray &arguments)
+{
+    return "<Envelope><Body><" + operation + ">" + arguments + "</" + operation + "></Body></Envelope>";
+}
+
+// A SOAP post with the given head lines (each ending in CR LF) before the body.
+QByteArray Post(const QByteArray &target, const QByteArray &headLines, const QByteArray &body)
+{
+    return "POST " + target + " HTTP/1.1\r\n" + headLines + "\r\n" + body;
+}
+
+QByteArray Length(const QByteArray &body) { return "Content-Length: " + QByteArray::number(body.size()) + "\r\n"; }
+
+} // namespace
+
+// Every request is read one way only: one that a proxy in front could frame otherwise, one with
+// a repeated argument, and an HTTP/1.1 request without Host are refused; the absolute form of a
+// target is served; a caller that half-closes after its request still gets its answer.
+TEST(WebServiceHost, ReadsEachRequestOneWayOnly)
+{
+    Host host(1);
+    TKWMainThread ws(host.options());
+    ASSERT_TRUE(ws.listening());
+
+    const QByteArray smuggledBody = SoapBody("Echo", "<AString>SMUGGLED</AString>");
+    const QByteArray smuggled = Post("/soap/IQVInterface", "Host: h\r\nConnection: close\r\n" + Length(smuggledBody),
+                                     smuggledBody);
+    const QByteArray echo = SoapBody("Echo", "<AString>plain</AString>");
+    const QByteArray port = QByteArray::number(host.port);
+    struct Case {
+        const char *what;
+        QByteArray request;
+        bool halfClose;
+        QByteArray status;  // the first answer's status line
+        QByteArray holds;   // text the whole reply holds
+        int answers;        // answers on the connection
+    };
+    const Case cases[] = {
+        {"two lengths, the first hiding a request in the body",
+         Post("/soap/IQVInterface", "Host: h\r\nContent-Length: 0\r\n" + Length(smuggled), smuggled), false, "400", "",
+         1},
+        {"two lengths, the second hiding a request after the body",
+         Post("/soap/IQVInterface", "Host: h\r\n" + Length(echo) + "Content-Length: 0\r\n", echo + smuggled), false,
+         "400", "", 1},
+        {"an empty transfer coding, then chunked",
+         Post("/soap/IQVInterface", "Host: h\r\nTransfer-Encoding:\r\nTransfer-Encoding: chunked\r\n", smuggled),
+         false, "400", "", 1},
+        {"a length and a transfer coding",
+         Post("/soap/IQVInterface", "Host: h\r\nTransfer-Encoding: chunked\r\n" + Length(smuggled), smuggled), false,
+         "400", "", 1},
+        {"a length with a sign", Post("/soap/IQVInterface", "Host: h\r\nConnection: close\r\nContent-Length: +" +
+                                                              QByteArray::number(echo.size()) + "\r\n", echo),
+         false, "400", "", 1},
+        {"HTTP/1.1 without Host", Post("/soap/IQVInterface", "Connection: close\r\n" + Length(echo), echo), false,
+         "400", "", 1},
+        {"an absolute-form target",
+         Post("http://127.0.0.1:" + port + "/soap/IQVInterface", "Host: h\r\nConnection: close\r\n" + Length(echo),
+              echo),
+         false, "200", ">plain</return>", 1},
+        {"a repeated argument",
+         Post("/soap/IQVInterface", "Host: h\r\nConnection: close\r\n" + Length(SoapBody("Login",
+              "<sUserName>A</sUserName><sPassWord>wrong</sPassWord><sPassWord>right</sPassWord>")),
+              SoapBody("Login", "<sUserName>A</sUserName><sPassWord>wrong</sPassWord><sPassWord>right</sPassWord>")),
+         false, "500", "Argument sPassWord is repeated", 1},
+        {"a call to the workers, then a half-close",
+         Post("/soap/IQVInterface", "Host: h\r\n" + Length(SoapBody("GetSessionRemaingTime", "<Session_ID>x</Session_ID>")),
+              SoapBody("GetSessionRemaingTime", "<Session_ID>x</Session_ID>")),
+         true, "200", "FAIL [ Invalid Session ID ]", 1},
+        {"an Echo, then a half-close", Post("/soap/IQVInterface", "Host: h\r\n" + Length(echo), echo), true, "200",
+         ">plain</return>", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray reply = RawExchange(host.port, c.request, c.halfClose);
+        EXPECT_TRUE(reply.startsWith("HTTP/1.1 " + c.status)) << reply.toStdString();
+        EXPECT_TRUE(reply.contains(c.holds)) << reply.toStdString();
+        EXPECT_FALSE(reply.contains("SMUGGLED")) << reply.toStdString();
+        EXPECT_EQ(reply.count("HTTP/1.1 "), c.answers) << reply.toStdString();
+    }
+}
+
+// "100 Continue" comes before a body that has not arrived, and never after the final answer.
+TEST(WebServiceHost, InvitesOnlyABodyStillToCome)
+{
+    Host host(1);
+    TKWMainThread ws(host.options());
+    ASSERT_TRUE(ws.listening());
+    const QByteArray body = SoapBody("Echo", "<AString>sent</AString>");
+    const QByteArray head = "POST /soap/IQVInterface HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\n" + Length(body) + "\r\n";
+
+    QTcpSocket kept;
+    ASSERT_TRUE(Connect(kept, host.port));
+    // Head and body in one packet: the final answer only, and the next request's answer next.
+    const QByteArray first = Exchange(kept, head + body);
+    EXPECT_TRUE(first.startsWith("HTTP/1.1 200")) << first.toStdString();
+    const QByteArray second = Exchange(kept, head + body);
+    EXPECT_TRUE(second.startsWith("HTTP/1.1 200")) << second.toStdString();
+    EXPECT_FALSE(second.contains("100 Continue")) << second.toStdString();
+
+    // The head alone: invited, then answered.
+    const QByteArray invited = Exchange(kept, head);
+    EXPECT_EQ(invited, "HTTP/1.1 100 Continue\r\n\r\n");
+    const QByteArray answered = Exchange(kept, body);
+    EXPECT_TRUE(answered.startsWith("HTTP/1.1 200")) << answered.toStdString();
+    EXPECT_TRUE(answered.contains(">sent</return>")) << answered.toStdString();
+}
+
+// A body built to make the XML reader slow (a megabyte of attributes on one element) is refused
+// before it is read at length: the Echo calls of another connection are answered within a
+// second all along.
+TEST(WebServiceHost, ABodyOfManyAttributesStallsNoOtherCaller)
+{
+    Host host(1);
+    TKWMainThread ws(host.options());
+    ASSERT_TRUE(ws.listening());
+
+    QByteArray attributes;
+    for (int i = 0; attributes.size() < kMaxSoapRequestBytes - 1000; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"\"";
+    const QByteArray heavy = "<Envelope><Body><Echo" + attributes + "><AString>x</AString></Echo></Body></Envelope>";
+    QTcpSocket other;
+    ASSERT_TRUE(Connect(other, host.port));
+    QTcpSocket attacker;
+    ASSERT_TRUE(Connect(attacker, host.port));
+    attacker.write(Post("/soap/IQVInterface", "Host: h\r\n" + Length(heavy), heavy));
+    while (attacker.bytesToWrite() > 0 && attacker.waitForBytesWritten(10000)) {
+    }
+
+    QByteArray echo = EchoRequest("other");
+    echo.replace("Connection: close\r\n", "");
+    QByteArray refused;
+    for (int round = 0; round < 5; ++round) {
+        QElapsedTimer t;
+        t.start();
+        const QByteArray reply = Exchange(other, echo);
+        EXPECT_TRUE(reply.contains(">other</return>")) << reply.toStdString();
+        EXPECT_LT(t.elapsed(), 1000) << "round " << round;
+        if (attacker.waitForReadyRead(200))
+            refused += attacker.readAll();
+    }
+    while (!refused.contains("</SOAP-ENV:Envelope>") && attacker.waitForReadyRead(30000))
+        refused += attacker.readAll();
+    EXPECT_TRUE(refused.startsWith("HTTP/1.1 500")) << refused.left(300).toStdString();
+    EXPECT_TRUE(refused.contains("SOAP-ENV:Client")) << refused.left(600).toStdString();
 }

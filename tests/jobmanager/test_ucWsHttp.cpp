@@ -35,12 +35,12 @@ TEST(HttpRequestReader, ReadsWholeRequestsHoweverTheBytesArrive)
         EXPECT_FALSE(r.partial());
     }
     THttpRequestReader r(1024, 1024);
-    r.feed(kPost + "GET /wsdl HTTP/1.0\r\n\r\n");
+    r.feed(kPost + "GET http://h:8080/wsdl/IQVInterface?x HTTP/1.0\r\n\r\n");
     ASSERT_EQ(r.next(), State::Request);
     EXPECT_EQ(r.takeRequest().body, "hello");
     ASSERT_EQ(r.next(), State::Request);
     const THttpRequest get = r.takeRequest();
-    EXPECT_EQ(get.path(), "wsdl");
+    EXPECT_EQ(get.path(), "wsdl/IQVInterface");  // the absolute form names the same path
     EXPECT_FALSE(get.keepAlive);  // HTTP/1.0 without keep-alive
     EXPECT_EQ(r.next(), State::NeedMore);
 }
@@ -53,7 +53,7 @@ TEST(HttpRequestReader, RefusesWhatItWillNotRead)
         int status;
     };
     const Case cases[] = {
-        {"body over the limit, refused on its header", "POST / HTTP/1.1\r\nContent-Length: 1025\r\n\r\n", 413},
+        {"body over the limit, refused on its header", "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 1025\r\n\r\n", 413},
         {"head over the limit without an end", "GET /" + QByteArray(2000, 'a'), 431},
         {"head over the limit", "GET / HTTP/1.1\r\nX: " + QByteArray(2000, 'a') + "\r\n\r\n", 431},
         {"chunked body", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", 501},
@@ -62,6 +62,13 @@ TEST(HttpRequestReader, RefusesWhatItWillNotRead)
         {"request line of two words", "GET /\r\n\r\n", 400},
         {"folded header line", "GET / HTTP/1.1\r\nA: b\r\n c\r\n\r\n", 400},
         {"other protocol version", "GET / HTTP/2.0\r\n\r\n", 505},
+        {"two lengths", "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 0\r\nContent-Length: 0\r\n\r\n", 400},
+        {"length with a sign", "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: +1\r\n\r\nx", 400},
+        {"empty transfer coding, then chunked",
+         "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding:\r\nTransfer-Encoding: chunked\r\n\r\n", 400},
+        {"length and transfer coding",
+         "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 1\r\nTransfer-Encoding: chunked\r\n\r\nx", 400},
+        {"HTTP/1.1 without Host", "GET / HTTP/1.1\r\n\r\n", 400},
         {"no protocol", "GET / FTP/1.0\r\n\r\n", 400},
     };
     for (const Case &c : cases) {
@@ -76,7 +83,7 @@ TEST(HttpRequestReader, RefusesWhatItWillNotRead)
 TEST(HttpRequestReader, ConnectionHeaderAndContinueRequest)
 {
     THttpRequestReader r(1024, 1024);
-    r.feed("POST / HTTP/1.1\r\nConnection: keep-alive, close\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\n");
+    r.feed("POST / HTTP/1.1\r\nHost: h\r\nConnection: keep-alive, close\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\n");
     ASSERT_EQ(r.next(), State::NeedMore);
     EXPECT_TRUE(r.partial());  // the head is read, the body still to come
     EXPECT_TRUE(r.takeExpectContinue());

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""A real SOAP client (zeep) against the job manager's web service.
+"""A real SOAP client (zeep, or suds with --library suds) against the job manager's web service.
 
 Loads the WSDL from the running service and walks a caller's road: Echo, a refused and an
 accepted Login, a submit of a Ready template, its status, a duplicate submit, a template that
@@ -13,7 +13,6 @@ import re
 import sys
 
 import requests
-import zeep
 
 
 def main():
@@ -26,6 +25,7 @@ def main():
     parser.add_argument("--version", type=int, required=True)
     parser.add_argument("--draft-template", type=int, required=True)
     parser.add_argument("--soap", required=True, help="the SOAP address, for raw requests")
+    parser.add_argument("--library", choices=["zeep", "suds"], default="zeep")
     args = parser.parse_args()
 
     failures = []
@@ -34,8 +34,13 @@ def main():
         if got != wanted:
             failures.append(f"{what}: got {got!r}, wanted {wanted!r}")
 
-    client = zeep.Client(args.wsdl)
-    ws = client.service
+    if args.library == "suds":
+        # rpc/encoded as the WSDL describes it, with a type on every argument
+        from suds.client import Client
+        ws = Client(args.wsdl, cache=None).service
+    else:
+        import zeep
+        ws = zeep.Client(args.wsdl).service
 
     text = "Grüße, Ελλάδα & <tags> \u20ac \U0001F600"
     expect("Echo", ws.Echo(text), text)

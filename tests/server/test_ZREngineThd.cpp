@@ -2,6 +2,7 @@
 // stages, the stored-procedure stages with their run markers, the engine settings and reference
 // lists, the thread messages, the SQL header placeholders, and the stage driver's handling of a
 // stored stage it does not know.
+#include "PythonCsv.h"
 #include "ServerTestRepo.h"
 #include "common/ucJobRows.h"
 #include "server/ZREngineThd.h"
@@ -368,6 +369,27 @@ protected:
         t.WaitFor();
         EXPECT_TRUE(terminated);
     }
+    // A delimited source in the folder `data` whose columns ID and NAME are inserted as they
+    // are into the table TXT of the destination `destConn`.
+    void loadIdAndName(const QString &data, const QString &destConn)
+    {
+        repo->insert("Sys_Dir", {{"iDirCode", 5}, {"sDirName", "IN"}, {"sPath", data}, {"sClientPath", data},
+                                 {"sProcSvr", "ENGTEST"}});
+        repo->exec("update IMP_SRC set sDBType='Delimited', iSrcDirCode=5, sSrcFieldHdr='Yes', sSrcFieldSep=','");
+        SqlStatement q(repo->dm->Main());
+        q.setSql("update IMP_DEST set sDBConnStr=:c");
+        q.setValue(u"c", destConn);
+        q.exec();
+        repo->addDestTable(1, "TXT", "Insert", "ID");
+        int code = 0;
+        for (const char *c : {"ID", "NAME"}) {
+            ++code;
+            repo->insert("IMP_SRC_FLD", {{"iFldCode", 100 + code}, {"iCfgCode", 1}, {"iMainCode", 1},
+                                         {"iVerNum", 1}, {"sFldName", c}, {"sFldType", "STRING"},
+                                         {"iFldPosInFile", code}, {"iVertual", 0}});
+            repo->addDestField(1, code, c, "STRING", c);
+        }
+    }
     QString threadLog()
     {
         QFile f(repo->backend.dir().path() + QString("/JobID_%1.log").arg(Job));
@@ -537,6 +559,118 @@ TEST_P(EngineRunTest, LoadBenchmarkRowsStayTheSame)
                           : "40c76f5de6ddbb7f445eefcae4ec542f8a5d08f4d450affe6858c5e2ca9131a3")
         << rows.mid(rows.size() - 3).join("\n").toStdString();
     EXPECT_EQ(repo->count("Sys_Rejected"), 4);
+}
+
+// A delimited or fixed-length file is decoded in one character set, decided for the whole file:
+// a Windows-1252 file whose some values happen to be valid UTF-8 (JOSÉ’S, Â°, ç©’) beside one that
+// plainly is not keeps every value, a UTF-8 file stays UTF-8, and a UTF-8 file with one stray byte
+// is read as Windows-1252 with the line named in the job's log. The stored values are compared
+// with what Python's csv reads, on the streamed, the bridge and the fixed-length paths.
+TEST_P(EngineRunTest, EachFileIsDecodedInOneCharacterSet)
+{
+    const QString data = repo->backend.tempFile("charsets");
+    QDir().mkpath(data);
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(data + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    // Windows-1252: É’ (C9 92), Â° (C2 B0) and ç©’ (E7 A9 92) are each valid UTF-8 on their own.
+    const QByteArray ansiRows[][2] = {{"1", "JOS\xC9\x92S"}, {"2", "\xC2\xB0"}, {"3", "\xE7\xA9\x92"},
+                                      {"4", "caf\xE9"},      {"5", "plain"},    {"6", "\x80 5"}};
+    QByteArray ansiCsv = "ID,NAME\r\n", ansiFixed;
+    for (const auto &r : ansiRows) {
+        ansiCsv += r[0] + "," + r[1] + "\r\n";
+        ansiFixed += r[0].leftJustified(3, ' ') + r[1].leftJustified(10, ' ') + "\r\n";
+    }
+    write("w1252.csv", ansiCsv);
+    write("w1252.txt", ansiFixed);
+    write("utf8.csv", "ID,NAME\n1,Zo\xC3\xAB\n2,\xE6\x97\xA5\xE6\x9C\xAC\n3,\xE2\x82\xAC 5\n4,\xF0\x9F\x98\x80\n");
+    write("stray.csv", "ID,NAME\n1,Zo\xC3\xAB\n2,na\xC3\xAFve\n3,one stray \xE9 byte\n4,\xC3\xA9t\xC3\xA9\n");
+    write("Schema.ini", "[w1252.txt]\r\nFormat=FixedLength\r\nColNameHeader=False\r\nCol1=ID Text Width 3\r\n"
+                        "Col2=NAME Text Width 10\r\n");
+
+    const bool sqlite = GetParam() == Backend::Sqlite;
+    const QString warehouse = repo->backend.tempFile("charsets.db");
+    const QString destConn = sqlite ? "Provider=QSQLITE;Data Source=" + warehouse : repo->backend.connectString();
+    std::unique_ptr<DbConnection> dest = sqlite ? DbConnection::openSqliteFile(warehouse) : repo->backend.open();
+    dest->exec("create table TXT (ID text, NAME text)");
+    loadIdAndName(data, destConn);
+
+    struct Case {
+        const char *what;
+        const char *sql;
+        const char *pythonFile;  // the same values as Python's csv reads them
+        const char *encoding;
+        const char *logged;      // in the job's log, when set
+    };
+    // Lines 2 to 4 read as UTF-8 on their own; line 5 (café) is the first that cannot.
+    const char *ansiCsvNotice = "File w1252.csv is read as ANSI (Windows-1252): it is not UTF-8 throughout, yet holds "
+                                "UTF-8 sequences; the two meet at line 5";
+    const Case cases[] = {
+        {"Windows-1252, streamed", "select ID, NAME from [w1252.csv]", "w1252.csv", "cp1252", ansiCsvNotice},
+        {"Windows-1252, through the bridge", "select ID, NAME from [w1252.csv] where ID <> ''", "w1252.csv", "cp1252",
+         ansiCsvNotice},
+        {"Windows-1252, fixed-length", "select ID, NAME from [w1252.txt]", "w1252.csv", "cp1252",
+         "File w1252.txt is read as ANSI (Windows-1252): it is not UTF-8 throughout, yet holds UTF-8 sequences; "
+         "the two meet at line 4"},
+        {"UTF-8, streamed", "select ID, NAME from [utf8.csv]", "utf8.csv", "utf-8", nullptr},
+        {"UTF-8, through the bridge", "select ID, NAME from [utf8.csv] where ID <> ''", "utf8.csv", "utf-8", nullptr},
+        {"UTF-8 with a stray byte", "select ID, NAME from [stray.csv]", "stray.csv", "cp1252",
+         "File stray.csv is read as ANSI (Windows-1252): it is not UTF-8 throughout, yet holds UTF-8 sequences; "
+         "the two meet at line 4"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dest->exec("delete from TXT");
+        repo->exec(QString("update Sys_Jobs_Que set sStatus='In Progress', iLocked=1, iStage=1 where iJobCode=%1").arg(Job));
+        repo->exec(QString("update Imp_Cfg set sSrcSqlQry='%1'").arg(QString(c.sql).replace("'", "''")));
+        QFile::remove(repo->backend.dir().path() + QString("/JobID_%1.log").arg(Job));
+        run();
+        EXPECT_EQ(repo->rows(QString("select sStatus from Sys_Jobs_Jnl where iJobCode=%1 and sStatus='Completed'").arg(Job)).size(), 1)
+            << repo->rows("select sMsg from Sys_Log").join("\n").toStdString();
+        repo->exec(QString("delete from Sys_Jobs_Jnl where iJobCode=%1").arg(Job));
+        repo->exec(QString("delete from Sys_Jobs_Que where iJobCode=%1").arg(Job));
+        repo->insert("Sys_Jobs_Que", {{"iJobCode", Job},        {"iMainCode", 1},    {"iVerNum", 1},
+                                      {"sJobType", "Immediate"}, {"sSubmitedBy", "T"}, {"sStatus", "In Progress"},
+                                      {"iLocked", 1},           {"iJobType", 0},     {"iCallerJobCode", 0},
+                                      {"iJobRunSeq", 3},        {"iStage", 1}});
+        QStringList expected;
+        const QList<QStringList> python = vxtest::PythonCsvRows(data + "/" + c.pythonFile, c.encoding);
+        for (qsizetype i = 1; i < python.size(); ++i)
+            expected << python[i].join('|');
+        EXPECT_EQ(ServerRepo::rowsOf(*dest, "select ID, NAME from TXT order by ID"), expected);
+        if (c.logged)
+            EXPECT_TRUE(threadLog().contains(c.logged)) << threadLog().toStdString();
+        else
+            EXPECT_FALSE(threadLog().contains("is read as ANSI")) << threadLog().toStdString();
+    }
+}
+
+// A NUL character in a value bound for PostgreSQL, which cannot store it, ends the job with a
+// text that says so and names the column and the record.
+TEST_P(EngineRunTest, AValueTheDestinationCannotStoreIsNamed)
+{
+    if (GetParam() != Backend::Postgres)
+        GTEST_SKIP() << "SQLite stores the character";
+    const QString data = repo->backend.tempFile("nul");
+    QDir().mkpath(data);
+    {
+        QFile f(data + "/nul.csv");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        static const char bytes[] = "ID,NAME\n1,fine\n2,a\0b\n3,also fine\n";
+        f.write(bytes, sizeof bytes - 1);
+    }
+    std::unique_ptr<DbConnection> dest = repo->backend.open();
+    dest->exec("create table TXT (ID text, NAME text)");
+    loadIdAndName(data, repo->backend.connectString());
+    repo->exec("update Imp_Cfg set sSrcSqlQry='select ID, NAME from [nul.csv]'");
+    run();
+    EXPECT_EQ(repo->rows(QString("select sStatus from Sys_Jobs_Que where iJobCode=%1").arg(Job)), QStringList{"Error"});
+    EXPECT_EQ(repo->count("Sys_Log", "sMsg like '%The value of column NAME in record 2 holds a character the "
+                                     "destination cannot store%'"),
+              1)
+        << repo->rows("select sMsg from Sys_Log").join("\n").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, EngineRunTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
