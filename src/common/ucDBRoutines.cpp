@@ -43,18 +43,13 @@ double readNumber(const QString &text)
     return d;
 }
 
-// A text the pattern cannot read comes back as 0; that is 30 December 1899 (or midnight) only
-// when the text says so. Anything else ("-", "0", "00/00/0000", blanks) is a conversion error
-// rather than a silent wrong date; an empty value never comes here, it is Null.
+// Anything that is not a date ("-", "0", "00/00/0000", blanks) is a conversion error rather than
+// a silent wrong date; an empty value never comes here, it is Null.
 TDateTime readByPattern(const QString &text, const QString &pattern)
 {
-    const TDateTime v = StrToDateTimeByFormat(text, pattern);
-    if (v == 0) {
-        static const QRegularExpression midnight(QStringLiteral("^0?0:00(:00([.,]0{1,3})?)?$"));
-        const QString t = text.trimmed();
-        if (t.isEmpty() || (FormatDateTimeText(pattern, 0) != t && !midnight.match(t).hasMatch()))
-            throw EConvertError("'" + text + "' is not a valid date and time");
-    }
+    TDateTime v = 0;
+    if (!TryReadDateTimeByFormat(text, pattern, v))
+        throw EConvertError("'" + text + "' is not a valid date and time");
     return v;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/vxError.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QTime>
 #include <atomic>
 #include <cmath>
@@ -697,6 +698,58 @@ QString NormalizeDateText(const QString &text, const QString &pattern,
                           const TFormatSettings &settings)
 {
     return FormatDateTimeText(pattern, StrToDateTimeByFormat(text, pattern, settings), settings);
+}
+
+namespace {
+
+// One pattern; 0 only where the text is day 0 as the pattern writes it, or midnight.
+bool readStrictly(const QString &text, const QString &pattern, const TFormatSettings &settings, TDateTime &value)
+{
+    value = StrToDateTimeByFormat(text, pattern, settings);
+    if (value != 0)
+        return true;
+    static const QRegularExpression midnight(QStringLiteral("^0?0:00(:00([.,]0{1,3})?)?$"));
+    TFormatSettings fs = settings;
+    fs.DateSeparator = pattern.contains(u'-') && !pattern.contains(u'/') ? u'-' : u'/';
+    fs.TimeSeparator = u':';
+    return FormatDateTimeText(pattern, 0, fs) == text || midnight.match(text).hasMatch();
+}
+
+} // namespace
+
+bool TryReadDateTimeByFormat(const QString &text, const QString &pattern, TDateTime &value,
+                             const TFormatSettings &settings)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    if (readStrictly(t, pattern, settings, value))
+        return true;
+    const QString p = pattern.trimmed();
+    const qsizetype patternBlank = p.indexOf(u' ');
+    if (patternBlank < 0)
+        return false;
+    const QString datePattern = p.left(patternBlank);
+    const QString timePattern = p.mid(patternBlank + 1).trimmed();
+    TDateTime date = 0;
+    TDateTime time = 0;
+    const qsizetype blank = t.indexOf(u' ');
+    if (blank > 0) {
+        if (!readStrictly(t.left(blank), datePattern, settings, date)
+            || !readStrictly(t.mid(blank + 1).trimmed(), timePattern, settings, time))
+            return false;
+        value = combine(date, time - std::floor(time));
+        return true;
+    }
+    if (readStrictly(t, datePattern, settings, date)) {
+        value = date;
+        return true;
+    }
+    if (readStrictly(t, timePattern, settings, time)) {
+        value = time;
+        return true;
+    }
+    return false;
 }
 
 // ---- Months and days --------------------------------------------------------------------

@@ -83,6 +83,15 @@ TDateTime ParseDateTimeText(const QString &text, const QString &pattern1, const 
 QString NormalizeDateText(const QString &text, const QString &pattern,
                           const TFormatSettings &settings = FormatSettingsDefaults());
 
+// Reading a value that must be a date, a time or a date-time: StrToDateTimeByFormat, except that
+// a result of 0 stands only where the text says 30/12/1899 (as the pattern writes it) or
+// midnight, since 0 is also what an unreadable text gives. A pattern of a date, a blank and a
+// time also reads the text's date and time apart (the only way a compact date pattern followed
+// by a time reads), a date alone, or a time alone as the time of 30/12/1899. False for blanks and
+// for every other text.
+bool TryReadDateTimeByFormat(const QString &text, const QString &pattern, TDateTime &value,
+                             const TFormatSettings &settings = FormatSettingsDefaults());
+
 // The days of the value's month; 0 for 1 January of the year 1 and for values before it.
 int DaysInMonthOf(TDateTime value);
 // 1..12 for the upper-case English month names and their three-letter forms; 0 otherwise.

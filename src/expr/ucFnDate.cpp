@@ -22,9 +22,12 @@ TDateTime readDate(TExprRun &run, const QString &text, const QString &format)
     return StrToDateTimeByFormat(text, format, run.Engine().DateSettings());
 }
 
+// A value of the record in the source's date-time format; a time or a date alone (a TIME or
+// DATE column) reads as well. 0 where it is not a date.
 TDateTime readEngineDate(TExprRun &run, const QString &text)
 {
-    return readDate(run, text, run.Engine().sDateTimeFormat);
+    TDateTime v = 0;
+    return TryReadDateTimeByFormat(text, run.Engine().sDateTimeFormat, v, run.Engine().DateSettings()) ? v : 0;
 }
 
 QString printDate(TExprRun &run, TDateTime value, const QString &format)

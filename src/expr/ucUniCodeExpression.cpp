@@ -146,7 +146,9 @@ void TExpression::applyDateOutput(QString &result)
     default:
         return;
     }
-    dtDateResult = StrToDateTimeByFormat(result, sDateTimeFormat, fDateSettings);
+    dtDateResult = 0;
+    if (!TryReadDateTimeByFormat(result, sDateTimeFormat, dtDateResult, fDateSettings))
+        dtDateResult = 0;
     result = FormatDateTimeText(pattern, dtDateResult, fDestDataTimeFormat);
     isFunctionResultDateTime = true;
     if (result.contains(QLatin1String("00:00:00"))) {

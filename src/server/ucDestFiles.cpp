@@ -559,8 +559,8 @@ void TbcImp_Dest_Tbl::SetUserParams(SqlStatement &query, const QString &prefix)
                 query.setValue(param, v);
             } else if (type == "DATE_TIME" || type == "DATE" || type == "TIME") {
                 const QString pattern = type == "DATE_TIME" ? sSrcDateTimeFormat : type == "DATE" ? sSrcDateFmt : sSrcTimeFmt;
-                const TDateTime dt = StrToDateTimeByFormat(value, pattern, FormatSettings);
-                if (dt == 0)
+                TDateTime dt = 0;
+                if (!TryReadDateTimeByFormat(value, pattern, dt, FormatSettings))
                     throw EConvertError("not a date");
                 const QDateTime q = DateTimeToQDateTime(dt);
                 query.setWallClock(param, WallClock{q.date(), q.time()});

@@ -79,6 +79,31 @@ void dropTable(DbConnection &conn, const QString &name)
 // "_TABLE_NAME" stays as it is. The table name goes in as a checked name. The file name (which
 // a file-name query may make from data) goes in as a literal: inside a literal the statement
 // already opens there, with its quotes doubled; elsewhere as a quoted literal of its own.
+// Whether position `at` of the statement lies inside a quoted literal. Comments ("--" to the end
+// of the line, "/* */") are skipped: an apostrophe in them opens no literal.
+bool insideLiteral(const QString &sql, qsizetype at)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < at; ++i) {
+        const QChar c = sql[i];
+        if (quoted) {
+            quoted = c != u'\'';
+        } else if (c == u'\'') {
+            quoted = true;
+        } else if (c == u'-' && i + 1 < at && sql[i + 1] == u'-') {
+            i = sql.indexOf(u'\n', i);
+            if (i < 0)
+                return false;
+        } else if (c == u'/' && i + 1 < at && sql[i + 1] == u'*') {
+            i = sql.indexOf(QLatin1String("*/"), i + 2);
+            if (i < 0)
+                return false;
+            ++i;
+        }
+    }
+    return quoted;
+}
+
 QString fillBulkStatement(const QString &sql, const QString &file, const QString &table, const SqlDialect &dialect)
 {
     static const QRegularExpression placeholder(QStringLiteral("_FILE_NAME|_TABLE_NAME"),
@@ -92,7 +117,7 @@ QString fillBulkStatement(const QString &sql, const QString &file, const QString
         at = m.capturedEnd();
         if (m.captured().compare(QLatin1String("_TABLE_NAME"), Qt::CaseInsensitive) == 0)
             out += table;
-        else if (sql.left(m.capturedStart()).count('\'') % 2 == 1)
+        else if (insideLiteral(sql, m.capturedStart()))
             out += literal.mid(1, literal.size() - 2);
         else
             out += literal;

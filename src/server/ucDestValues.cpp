@@ -17,10 +17,11 @@ namespace vx::server {
 
 namespace {
 
+// Blanks are no date either: only an empty value stands for none (it is Null).
 TDateTime parseDate(const QString &value, const QString &pattern, const TFormatSettings &settings, const char *what)
 {
-    const TDateTime dt = StrToDateTimeByFormat(value, pattern, settings);
-    if (dt == 0 && IsNotBlank(value))
+    TDateTime dt = 0;
+    if (!TryReadDateTimeByFormat(value, pattern, dt, settings))
         throw EConvertError(QString("'%1' is not a valid %2").arg(value, QLatin1String(what)));
     return dt;
 }
@@ -190,12 +191,13 @@ void TbcImp_Dest_Tbl::Set_DBDestTextValue(const QString &pi_sFldName, TQVFieldTy
     QString value = pi_sValue;
     if (!value.isEmpty()) {
         if (pi_sFldType == ftQVDateTime) {
-            sFormatedDateValue = NormalizeDateText(value, sSrcDateTimeFormat, FormatSettings);
+            sFormatedDateValue = FormatDateTimeText(
+                sSrcDateTimeFormat, parseDate(value, sSrcDateTimeFormat, FormatSettings, "date and time"), FormatSettings);
             value = sFormatedDateValue;
         } else if (pi_sFldType == ftQVDate) {
-            value = NormalizeDateText(value, sSrcDateFmt, FormatSettings);
+            value = FormatDateTimeText(sSrcDateFmt, parseDate(value, sSrcDateFmt, FormatSettings, "date"), FormatSettings);
         } else if (pi_sFldType == ftQVTime) {
-            value = NormalizeDateText(value, sSrcTimeFmt, FormatSettings);
+            value = FormatDateTimeText(sSrcTimeFmt, parseDate(value, sSrcTimeFmt, FormatSettings, "time"), FormatSettings);
         }
     }
     // Placeholders are searched outside quoted literals only, so a value written in before

@@ -30,8 +30,9 @@ bool LoadSourceRecordWithRules(TEngineJobContext &ctx, const TRecordView &record
 bool LoadSourceRecordForCopy(TEngineJobContext &ctx, const TRecordView &record);
 bool LoadRecordFrom(TEngineJobContext &ctx, const TRecordView &record);
 bool LoadPlugInRecord(TEngineJobContext &ctx, TDLLInterface &plugIn);
-// A column's date-time value in the source date-time format; empty on any error.
-QString GetSourceDateTimeText(TEngineJobContext &ctx, const QVariant &value);
+// A column's date value in the source's format for its kind (the time format for a time, the
+// date format for a date, else the date-time format); empty on any error.
+QString GetSourceDateTimeText(TEngineJobContext &ctx, const QVariant &value, TFieldType kind);
 
 // A date-time value of a source row as days since 1899-12-30: date-time values as they are,
 // texts in ISO form (as SQLite keeps them) or in the given pattern; false when it is none.

@@ -66,33 +66,15 @@ double readIsoForm(const QString &text, bool timeOnly)
     return timeOnly ? dayFraction(t.msecsSinceStartOfDay()) : fromWallClock(d, t);
 }
 
-// A text in the source's patterns. The date and the time are read apart when the whole is not
-// readable, so that a compact date pattern ("yyyymmdd") followed by a time reads as well. 0
-// (the reader's "unreadable") counts only when the text says midnight of 30 December 1899.
+// A text in the source's patterns (a compact date pattern followed by a time reads too).
 double readSourceForm(const QString &text, const QString &datePattern, const QString &timePattern,
                       TIncrementalField::Kind kind)
 {
-    static const QRegularExpression onlyZeros(QStringLiteral("^[0\\s/:.\\-]*$"));
-    const auto read = [](const QString &t, const QString &pattern) {
-        const double v = StrToDateTimeByFormat(t, pattern);
-        if (v == 0 && !onlyZeros.match(t).hasMatch())
-            return std::numeric_limits<double>::quiet_NaN();
-        return v;
-    };
-    switch (kind) {
-    case TIncrementalField::Date: return read(text, datePattern);
-    case TIncrementalField::Time: return read(text, timePattern);
-    default: break;
-    }
-    double v = read(text, datePattern + u' ' + timePattern);
-    const qsizetype blank = text.indexOf(u' ');
-    if (std::isnan(v) && blank > 0) {
-        const double date = read(text.left(blank), datePattern);
-        const double time = read(text.mid(blank + 1).trimmed(), timePattern);
-        if (!std::isnan(date) && !std::isnan(time))
-            v = date + (time - std::floor(time));
-    }
-    return v;
+    const QString pattern = kind == TIncrementalField::Date   ? datePattern
+                            : kind == TIncrementalField::Time ? timePattern
+                                                              : datePattern + u' ' + timePattern;
+    TDateTime v = 0;
+    return TryReadDateTimeByFormat(text, pattern, v) ? v : std::numeric_limits<double>::quiet_NaN();
 }
 
 QString twoDigits(int v) { return QString::number(v).rightJustified(2, u'0'); }
@@ -260,9 +242,14 @@ QString TIncrementalField::PlaceholderText(const QString &kept) const
     }
 }
 
-void TIncrementalField::Bind(SqlStatement &q, const QString &name, const QString &kept, const QString &dbKind) const
+void TIncrementalField::Bind(SqlStatement &q, const QString &name, const QString &kept, const QString &dbKind,
+                             bool textColumn) const
 {
     const bool date = kind_ == DateTime || kind_ == Date || kind_ == Time;
+    if (date && !IsBlank(kept) && textColumn) {
+        SetQueryParamValue(q, name, QStringLiteral("STRING"), PlaceholderText(kept), dbKind, datePattern_, timePattern_);
+        return;
+    }
     if (!date || dbKind == QLatin1String("DB2") || IsBlank(kept)) {
         SetQueryParamValue(q, name, type_, date ? PlaceholderText(kept) : kept, dbKind, datePattern_, timePattern_);
         return;

@@ -42,8 +42,11 @@ public:
     // other kind as kept.
     QString PlaceholderText(const QString &kept) const;
     // Binds ":name" to the kept value: dates and times as values (DB2, which takes the value
-    // in the statement text, in the source patterns), numbers as numbers, texts as texts.
-    void Bind(SqlStatement &q, const QString &name, const QString &kept, const QString &dbKind) const;
+    // in the statement text, in the source patterns), numbers as numbers, texts as texts. Where
+    // the template declares the column a text (textColumn) the date goes in as a text in the
+    // source patterns, since the column compares texts, not dates.
+    void Bind(SqlStatement &q, const QString &name, const QString &kept, const QString &dbKind,
+              bool textColumn = false) const;
 
 private:
     // A kept date text read back; raises when it is not one.

@@ -12,6 +12,8 @@
 #include "server/ucApplication.h"
 #include "server/ucSourceCursor.h"
 
+#include <cmath>
+
 namespace vx::server {
 
 QString ErrorText(const std::exception &e)
@@ -35,8 +37,7 @@ bool VariantToDateTime(const QVariant &v, const QString &pattern, double &out)
     default: break;
     }
     // Text comes from sources without date types (SQLite, text files): an ISO date-time, date
-    // or time of day (a TIME column), else the source's own pattern. Midnight and 30/12/1899
-    // are values like any other, so only the pattern reading tells failure by a 0.
+    // or time of day (a TIME column), else the source's own pattern.
     const QString text = v.toString().trimmed();
     if (const QDateTime iso = QDateTime::fromString(text, Qt::ISODateWithMs); iso.isValid()) {
         out = QDateTimeToDateTime(iso);
@@ -50,16 +51,21 @@ bool VariantToDateTime(const QVariant &v, const QString &pattern, double &out)
         out = double(time.msecsSinceStartOfDay()) / 86400000.0;
         return true;
     }
-    out = StrToDateTimeByFormat(text, pattern);
-    return out != 0;
+    return TryReadDateTimeByFormat(text, pattern, out);
 }
 
-QString GetSourceDateTimeText(TEngineJobContext &ctx, const QVariant &value)
+QString GetSourceDateTimeText(TEngineJobContext &ctx, const QVariant &value, TFieldType kind)
 {
     try {
         double d = 0;
         if (!VariantToDateTime(value, ctx.sSourceDateTimeFormat, d))
             return {};
+        // A time of day reaches the rules as a time and a date as a date, so that each maps onto
+        // a destination column of its own kind.
+        if (kind == ftTime)
+            return FormatDateTimeText(ctx.sSrcTimeFmt, d - std::floor(d));
+        if (kind == ftDate)
+            return FormatDateTimeText(ctx.sSrcDateFmt, d);
         return FormatDateTimeText(ctx.sSourceDateTimeFormat, d);
     } catch (const std::exception &) {
         return {};
@@ -132,7 +138,7 @@ void loadColumns(TEngineJobContext &ctx, const TRecordView &record)
             continue;
         }
         if (f->bDatetime && !f->bWideMemo)
-            f->sValue = isNull ? QString() : GetSourceDateTimeText(ctx, *v);
+            f->sValue = isNull ? QString() : GetSourceDateTimeText(ctx, *v, f->FldDBType);
         else
             f->sValue = TRowSet::VariantText(*v);
         setFieldVariable(expr, *f, isNull);

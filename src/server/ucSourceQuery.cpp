@@ -24,6 +24,27 @@ namespace {
 
 QString stamp() { return FormatDateTimeText("yyyy-mm-dd hh:nn:ss", NowDateTime()); }
 
+// Whether the template declares the incremental column a text.
+bool incrementalColumnIsText(const TEngineJobContext &ctx, const QString &name)
+{
+    if (!ctx.lstSrcFld)
+        return false;
+    for (const TdcImp_Src_Fld *f : *ctx.lstSrcFld) {
+        if (f->sFldName.compare(name.trimmed(), Qt::CaseInsensitive) != 0)
+            continue;
+        switch (f->FldDBType) {
+        case ftString:
+        case ftWideString:
+        case ftFixedChar:
+        case ftFixedWideChar:
+        case ftMemo:
+        case ftWideMemo: return true;
+        default: return false;
+        }
+    }
+    return false;
+}
+
 void setSourceQueryParams(TEngineJobContext &ctx, SqlStatement &q)
 {
     const TRowSet &cfg = ctx.ldm_Main->qry_Imp_Cfg;
@@ -65,7 +86,8 @@ void setSourceQueryParams(TEngineJobContext &ctx, SqlStatement &q)
             ReplaceQueryParamText(q, p.first, p.second);
     if (q.sql().contains(":_INC_FLD_VAL", Qt::CaseInsensitive) && ctx.do_Cfg_Jnl
         && IsNotBlank(ctx.do_Cfg_Jnl->sMinIncFieldValue))
-        incField.Bind(q, "_INC_FLD_VAL", ctx.do_Cfg_Jnl->sMinIncFieldValue, ctx.sSrcDBType);
+        incField.Bind(q, "_INC_FLD_VAL", ctx.do_Cfg_Jnl->sMinIncFieldValue, ctx.sSrcDBType,
+                      incrementalColumnIsText(ctx, cfg.Text("sIncFieldName")));
     QStringList keep = ctx.lstParam_Name;
     keep << "_INC_FLD_VAL" << "JOBID_ACC_TBL";
     RemoveUnlistedParams(q, keep);

@@ -277,6 +277,39 @@ TEST(DateReading, TimeOnlyPatterns)
             << '"' << c.text << "\" by \"" << c.pattern << '"';
 }
 
+// Values that must be dates: 0 stands only where the text says day 0 or midnight; blanks and
+// unreadable texts are no date; a date-time pattern also reads a date or a time alone and a
+// compact date followed by a time.
+TEST(DateReading, StrictReadingTellsDayZeroFromAFailure)
+{
+    struct Case { const char *text; const char *pattern; bool ok; double value; } cases[] = {
+        {"00:00:00", "hh:nn:ss", true, 0},
+        {"0:00", "hh:nn:ss", true, 0},
+        {"30/12/1899 00:00:00", "dd/mm/yyyy hh:nn:ss", true, 0},
+        {"30/12/1899", "dd/mm/yyyy", true, 0},
+        {"30/12/1899", "dd/mm/yyyy hh:nn:ss", true, 0},
+        {"18991230", "yyyymmdd", true, 0},
+        {"   ", "hh:nn:ss", false, 0},
+        {"", "dd/mm/yyyy", false, 0},
+        {"0", "dd/mm/yyyy", false, 0},
+        {"00/00/0000", "dd/mm/yyyy", false, 0},
+        {"x", "hh:nn:ss", false, 0},
+        {"10:30:00", "dd/mm/yyyy hh:nn:ss", true, hms(10, 30, 0)},
+        {"15/01/2024", "dd/mm/yyyy hh:nn:ss", true, Jan15_2024},
+        {"20240115 10:30:00", "yyyymmdd hh:nn:ss", true, Jan15_2024 + hms(10, 30, 0)},
+        {"20240115", "yyyymmdd hh:nn:ss", true, Jan15_2024},
+        {"29/12/1899 06:00", "dd/mm/yyyy hh:nn", true, -1.25},
+        {"15/01/2024 25:00", "dd/mm/yyyy hh:nn", false, 0},
+    };
+    for (const auto &c : cases) {
+        TDateTime v = -99;
+        EXPECT_EQ(TryReadDateTimeByFormat(QString::fromUtf8(c.text), QString::fromUtf8(c.pattern), v), c.ok)
+            << '"' << c.text << "\" by \"" << c.pattern << '"';
+        if (c.ok)
+            EXPECT_NEAR(v, c.value, Tolerance) << '"' << c.text << "\" by \"" << c.pattern << '"';
+    }
+}
+
 // A one- or two-digit year lies in the hundred years that begin 50 years before this year, in
 // every pattern that reads one.
 TEST(DateReading, TwoDigitYearPivot)

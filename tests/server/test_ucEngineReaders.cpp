@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -364,6 +365,7 @@ TEST_P(ReaderTest, IncrementalFieldKindsReadExactlyTheNewRows)
         const char *type, *columnType, *dateFmt, *initial;
         const char *values[3][2];
         const char *last;  // the configuration's last value after the third run
+        const char *declared = nullptr;  // the source column's type, where the template declares it
     };
     const Case cases[] = {
         {"TIME", "time", "dd/mm/yyyy", "00:00:00",
@@ -380,6 +382,13 @@ TEST_P(ReaderTest, IncrementalFieldKindsReadExactlyTheNewRows)
           {"'2024-01-16 00:00:00'", "'2024-02-01 08:00:00'"},
           {"'2024-02-01 08:00:01'", "'2025-12-31 23:59:59'"}},
          "2025-12-31 23:59:59"},
+        // Compact dates kept in a column the template declares a text compare as its texts.
+        {"DATE_TIME", "varchar(20)", "yyyymmdd", "20240101 00:00:00",
+         {{"'20240115'", "'20240116'"}, {"'20240201'", "'20240202'"}, {"'20250101'", "'20251231'"}},
+         "2025-12-31 00:00:00", "STRING"},
+        {"DATE", "varchar(20)", "yyyymmdd", "20240101",
+         {{"'20240115'", "'20240116'"}, {"'20240201'", "'20240202'"}, {"'20250101'", "'20251231'"}},
+         "2025-12-31", "STRING"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type);
@@ -392,6 +401,8 @@ TEST_P(ReaderTest, IncrementalFieldKindsReadExactlyTheNewRows)
                             {"sIncFieldType", c.type},
                             {"sIncFieldLastValue", c.initial}}});
         addSourceField(repo, 101, "NAME", "STRING");
+        if (c.declared)
+            addSourceField(repo, 102, "K", c.declared);
         repo.exec("create table DST (NAME varchar(40))");
         repo.addDestTable(1, "DST", "Insert");
         repo.addDestField(1, 1, "NAME", "STRING", "NAME");
@@ -922,7 +933,7 @@ TEST_P(ReaderTest, RecordColumnsBecomeVariables)
 }
 
 // Time columns, read as a time or as a time-only text (SQLite, text files), midnight included,
-// reach the record as times.
+// reach the record as times in the source's time format.
 TEST_P(ReaderTest, TimeColumnsReachTheRecordAsTimes)
 {
     ServerRepo repo(GetParam());
@@ -945,8 +956,94 @@ TEST_P(ReaderTest, TimeColumnsReachTheRecordAsTimes)
     run.ctx.sSourceDateTimeFormat = "yyyy/mm/dd hh:nn:ss";
     EXPECT_EQ(run.Run(), QString());
     EXPECT_EQ(repo.rows("select ID, A, B from DST order by ID"),
-              (QStringList{"1|1899/12/30 10:30:00|1899/12/30 10:30:00", "2|1899/12/30 00:00:00|1899/12/30 00:00:00",
-                           "3|1899/12/30 23:59:58|1899/12/30 23:59:58"}));
+              (QStringList{"1|10:30:00|10:30:00", "2|00:00:00|00:00:00", "3|23:59:58|23:59:58"}));
+}
+
+// A date value reaches its destination column as the date it is: midnight and 30/12/1899 are
+// values like any other, blanks are no date, a time column stays a time of day on its way through
+// the rules, and a compact date pattern reads with or without a time. From a column of the source
+// database and from a delimited file, into time, date-time, date and text columns.
+TEST_P(ReaderTest, DatesTimesAndBlanksReachTheirDestinationColumns)
+{
+    struct Case {
+        const char *source;      // "query" or "file"
+        const char *srcType;     // the source column's type
+        const char *value;       // the source value (a text in the source table or file)
+        const char *destType;    // the destination column's type
+        const char *dateFmt;     // the source date pattern
+        const char *stored;      // what the destination column holds, or ...
+        const char *error;       // ... what the job ends with
+    };
+    const Case cases[] = {
+        {"query", "STRING", "00:00:00", "TIME", "dd/mm/yyyy", "00:00:00", nullptr},
+        {"query", "STRING", "00:00:01", "TIME", "dd/mm/yyyy", "00:00:01", nullptr},
+        {"query", "STRING", "30/12/1899 00:00:00", "DATE_TIME", "dd/mm/yyyy", "1899-12-30 00:00:00", nullptr},
+        {"query", "STRING", "30/12/1899", "DATE", "dd/mm/yyyy", "1899-12-30", nullptr},
+        {"query", "STRING", "   ", "TIME", "dd/mm/yyyy", nullptr, "'   ' is not a valid time"},
+        {"query", "STRING", "   ", "DATE_TIME", "dd/mm/yyyy", nullptr, "'   ' is not a valid date and time"},
+        {"query", "STRING", "   ", "DATE", "dd/mm/yyyy", nullptr, "'   ' is not a valid date"},
+        {"query", "STRING", "20261213", "DATE", "yyyymmdd", "2026-12-13", nullptr},
+        {"query", "STRING", "20261213 10:30:00", "DATE_TIME", "yyyymmdd", "2026-12-13 10:30:00", nullptr},
+        {"query", "TIME", "10:30:00", "TIME", "dd/mm/yyyy", "10:30:00", nullptr},
+        {"query", "TIME", "00:00:00", "TIME", "dd/mm/yyyy", "00:00:00", nullptr},
+        {"query", "TIME", "10:30:00", "STRING", "dd/mm/yyyy", "10:30:00", nullptr},
+        {"query", "TIME", "10:30:00", "DATE_TIME", "dd/mm/yyyy", "1899-12-30 10:30:00", nullptr},
+        {"query", "TIME", "00:00:00", "DATE_TIME", "dd/mm/yyyy", "1899-12-30 00:00:00", nullptr},
+        {"query", "DATE", "2026-12-13", "STRING", "dd/mm/yyyy", "13/12/2026", nullptr},
+        {"query", "DATE", "2026-12-13", "DATE", "dd/mm/yyyy", "2026-12-13", nullptr},
+        {"file", "TIME", "10:30:00", "TIME", "dd/mm/yyyy", "10:30:00", nullptr},
+        {"file", "TIME", "00:00:00", "DATE_TIME", "dd/mm/yyyy", "1899-12-30 00:00:00", nullptr},
+        {"file", "TIME", "10:30:00", "STRING", "dd/mm/yyyy", "10:30:00", nullptr},
+        {"file", "STRING", "  ", "DATE", "dd/mm/yyyy", nullptr, "'  ' is not a valid date"},
+    };
+    const auto sqlType = [](const QString &type) {
+        return type == "TIME" ? "time" : type == "DATE_TIME" ? "timestamp" : type == "DATE" ? "date" : "varchar(40)";
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString("%1 %2 '%3' into %4 (%5)").arg(c.source, c.srcType, c.value, c.destType, c.dateFmt)
+                         .toStdString());
+        ServerRepo repo(GetParam());
+        if (QString(c.source) == "query") {
+            repo.exec(QString("create table SRC (ID integer, V %1)").arg(sqlType(c.srcType)));
+            repo.exec(QString("insert into SRC (ID, V) values (1, '%1')").arg(c.value));
+            addTemplate(repo, {{{"sDBType", "OLE DB"}, {"sDBConnStr", repo.backend.connectString()}},
+                               {},
+                               {{"sSrcSqlQry", "select ID, V from SRC"}}});
+        } else {
+            const QString folder = repo.backend.tempFile("csv");
+            QDir().mkpath(folder);
+            QFile f(folder + "/in.csv");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("ID,V\n1,") + c.value + "\n");
+            f.close();
+            addDir(repo, 5, folder);
+            addTemplate(repo, {{{"sDBType", "Delimited"}, {"iSrcDirCode", 5}, {"sSrcFieldHdr", "Yes"},
+                                {"sSrcFieldSep", ","}},
+                               {},
+                               {{"sSrcSqlQry", "select ID, V from [in.csv]"}}});
+        }
+        addSourceField(repo, 101, "ID", "INTEGER");
+        addSourceField(repo, 102, "V", c.srcType);
+        repo.exec(QString("create table DST (ID integer, V %1)").arg(sqlType(c.destType)));
+        repo.addDestTable(1, "DST", "Insert");
+        repo.addDestField(1, 1, "ID", "INTEGER", "ID");
+        repo.addDestField(1, 2, "V", c.destType, "V");
+        EngineRun run(repo, 100, 1);
+        run.ctx.sSrcDateFmt = c.dateFmt;
+        run.ctx.sSrcTimeFmt = "hh:nn:ss";
+        run.ctx.sSourceDateTimeFormat = QString(c.dateFmt) + " hh:nn:ss";
+        const QString error = run.Run();
+        if (c.error) {
+            EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
+            EXPECT_EQ(repo.count("DST"), 0);
+            continue;
+        }
+        EXPECT_EQ(error, QString());
+        // Each database writes its date kinds its own way; the value is what counts.
+        QString stored = repo.scalar("select V from DST").toString().replace('T', ' ');
+        stored.remove(QRegularExpression("\\.000$"));
+        EXPECT_EQ(stored, c.stored);
+    }
 }
 
 // A source column that the source query does not select ends the record load with an error;
@@ -1249,8 +1346,11 @@ TEST_P(ReaderTest, FileSourceNamesStayInsideTheSourceFolder)
 // holding quotes and SQL is loaded as a name, never run.
 TEST_P(ReaderTest, BulkLoadTakesTheFileNameAsALiteral)
 {
+    // An apostrophe in a comment opens no literal.
     const char *statements[] = {"insert into _TABLE_NAME (F) values ('_FILE_NAME')",
-                                "insert into _table_name (F) values (_file_name)"};
+                                "insert into _table_name (F) values (_file_name)",
+                                "/* the loader's statement */ insert into _TABLE_NAME (F) values (_FILE_NAME)",
+                                "-- the loader's statement\ninsert into _TABLE_NAME (F) values ('_FILE_NAME')"};
     for (const char *sql : statements) {
         SCOPED_TRACE(sql);
         ServerRepo repo(GetParam());
