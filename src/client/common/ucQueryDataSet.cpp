@@ -407,16 +407,18 @@ QString DecimalPatternText(TDecimalDigits d, const QString &pattern, const TForm
     return WithDecimalSeparator(SignedText(d.negative, fraction.isEmpty() ? whole : whole + u'.' + fraction), settings);
 }
 
-// A double with the fewest digits that read back as the same double: whole values as integers,
-// others as printf's %g would write them with exactly those digits.
+// A double with the fewest digits that read back as the same double: whole values as integers.
 QString DoubleText(double d)
 {
     if (!std::isfinite(d))
         return QString::number(d);
     if (d == std::floor(d) && std::fabs(d) < 9.2e18)
         return QString::number(qint64(d));
-    char buffer[64];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::general);
+    // Plain digits across the range a person reads them in; an exponent beyond it.
+    const double magnitude = std::fabs(d);
+    const auto format = magnitude >= 1e-5 && magnitude < 1e17 ? std::chars_format::fixed : std::chars_format::general;
+    char buffer[400];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, d, format);
     return QString::fromLatin1(buffer, int(r.ptr - buffer));
 }
 
@@ -437,8 +439,8 @@ QString FormatNumberPattern(double value, const QString &pattern, const TFormatS
             --keep;
         text.truncate(keep);
     }
-    if (text == u"-0")
-        text = QStringLiteral("0");
+    if (text.startsWith(u'-') && !text.contains(QRegularExpression(QStringLiteral("[1-9]"))))
+        text.remove(0, 1);
     return WithDecimalSeparator(text, settings);
 }
 
@@ -545,6 +547,8 @@ void TQueryDataSet::Open()
         cursor_->setValue(name, statement_->paramValue(name));
     cursor_->setForwardOnly(true);
     cursor_->setNativeStream(true);
+    // A PostgreSQL numeric comes as its own text, not as a double that keeps 15 to 17 digits.
+    cursor_->query().setNumericalPrecisionPolicy(QSql::HighPrecision);
     try {
         cursor_->exec();
     } catch (...) {
