@@ -221,13 +221,14 @@ OdbcTarget OdbcTargetFor(const QString &kind, const QString &connStr, const Odbc
     return target;
 }
 
-std::unique_ptr<DbConnection> OpenTargetConnection(const TConnTarget &target, const QString &connStr)
+std::unique_ptr<DbConnection> OpenTargetConnection(const TConnTarget &target, const QString &connStr,
+                                                   SqliteOpenMode sqliteMode)
 {
     if (target.odbc)
         return DbConnection::openOdbc(OdbcTargetFor(target.kind, connStr, GetOdbcDriverNames()), target.kind);
     if (target.dbType < 0)
         throw EVxError(QString("No database driver for the database type %1 on this machine").arg(target.kind));
-    return std::make_unique<DbConnection>(target.dbType, connStr);
+    return std::make_unique<DbConnection>(target.dbType, connStr, GetOdbcDriverNames(), sqliteMode);
 }
 
 bool SameDatabase(int typeA, const QString &connA, int typeB, const QString &connB)

@@ -69,8 +69,10 @@ TConnTarget ResolveConnTarget(const QString &dbTypeText, const QString &connStr,
 // string names none.
 OdbcTarget OdbcTargetFor(const QString &kind, const QString &connStr, const OdbcDriverNames &drivers);
 
-// Opens a database connection for the target; raises EVxError naming the kind.
-std::unique_ptr<DbConnection> OpenTargetConnection(const TConnTarget &target, const QString &connStr);
+// Opens a database connection for the target; raises EVxError naming the kind. sqliteMode says
+// whether an SQLite file that is not there is made or refused.
+std::unique_ptr<DbConnection> OpenTargetConnection(const TConnTarget &target, const QString &connStr,
+                                                   SqliteOpenMode sqliteMode = SqliteOpenMode::CreateIfMissing);
 
 // Whether two connection strings reach the same database (same driver, server and database;
 // for SQLite the same file), so that one connection and one transaction can serve both.

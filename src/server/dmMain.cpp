@@ -549,7 +549,9 @@ bool Tdm_Main::Set_DestBulkLoader_DB(double iJobCode, double pi_iBulkLoaderCode)
         if (conn.isEmpty())
             throw EVxError("No connection string for the bulk loader database type " + t);
         sDestConn_Str = conn;
-        dbDestination_Bulk_ = OpenTargetConnection(ResolveConnTarget(t, conn, iDBType, sADOString), conn);
+        // An SQLite file that is not there is an error: rows loaded into a new empty file are lost.
+        dbDestination_Bulk_ =
+            OpenTargetConnection(ResolveConnTarget(t, conn, iDBType, sADOString), conn, SqliteOpenMode::ExistingOnly);
         qry_Destination_BULK().setSql(r.Text("sBulkSqlQry"));
         return result;
     } catch (const std::exception &e) {

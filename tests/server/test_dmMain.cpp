@@ -8,6 +8,7 @@
 #include "common/ucStoredValues.h"
 #include "common/ucTextRoutines.h"
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <set>
 #include <thread>
@@ -119,8 +120,16 @@ TEST_F(DataModuleTest, BulkLoaderNeverFallsBackOnTheDestination)
     EXPECT_FALSE(dm.Set_DestBulkLoader_DB(100, 8));
     EXPECT_TRUE(log().last().endsWith("Bulk Loader DB: No connection string for the bulk loader database type SQL Server WA"))
         << log().join(";").toStdString();
-    const QString other = "Provider=QSQLITE;Data Source=" + repo.backend.tempFile("bulk.db");
+    const QString file = repo.backend.tempFile("bulk.db");
+    const QString other = "Provider=QSQLITE;Data Source=" + file;
     repo.exec("update Imp_BulkDB set sDBType='OLE DB', sDBConnStr='" + other + "', sDBPassword='~~^pw'");
+    // A file that is not there is an error, not a new empty database to load into.
+    const qsizetype logged = log().size();
+    EXPECT_FALSE(dm.Set_DestBulkLoader_DB(100, 8));
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(log().filter("Bulk Loader DB: ").size(), 2) << log().join(";").toStdString();
+    EXPECT_EQ(log().size(), logged + 1);
+    vx::DbConnection::openSqliteFile(file)->exec("create table t (x integer)");
     EXPECT_TRUE(dm.Set_DestBulkLoader_DB(100, 8));
     EXPECT_EQ(dm.sDestPwd, "pw");
     dm.DestinationBulk().exec("create table b (x integer)");

@@ -10,6 +10,8 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <sqlite3.h>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace vx::client {
@@ -329,6 +331,98 @@ QString WithDecimalSeparator(QString text, const TFormatSettings &settings)
     return text;
 }
 
+// An exact number as its digits: a numeric handed over as text, or a whole number. Doubles
+// never carry these, so 19 digits stay 19 digits.
+struct TDecimalDigits {
+    bool negative = false;
+    QString whole;     // without leading zeros, "0" at least
+    QString fraction;  // as stored, trailing zeros included
+};
+
+bool ReadDecimalText(const QString &text, TDecimalDigits &out)
+{
+    static const QRegularExpression plain(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
+    const QRegularExpressionMatch m = plain.match(text.trimmed());
+    if (!m.hasMatch() || m.capturedLength(2) + m.capturedLength(3) == 0)
+        return false;
+    out.negative = m.captured(1) == u"-";
+    out.whole = m.captured(2);
+    while (out.whole.size() > 1 && out.whole.front() == u'0')
+        out.whole.remove(0, 1);
+    if (out.whole.isEmpty())
+        out.whole = QStringLiteral("0");
+    out.fraction = m.captured(3);
+    return true;
+}
+
+bool ReadExactDigits(const QVariant &v, TDecimalDigits &out)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Short: case QMetaType::Long:
+        return ReadDecimalText(QString::number(v.toLongLong()), out);
+    case QMetaType::UInt: case QMetaType::ULongLong: case QMetaType::UShort: case QMetaType::ULong:
+        return ReadDecimalText(QString::number(v.toULongLong()), out);
+    case QMetaType::QString: case QMetaType::QByteArray:
+        return ReadDecimalText(v.toString(), out);
+    default:
+        return false;
+    }
+}
+
+QString SignedText(bool negative, const QString &digits)
+{
+    const bool zero = std::all_of(digits.begin(), digits.end(), [](QChar c) { return c == u'0' || c == u'.'; });
+    return negative && !zero ? u'-' + digits : digits;
+}
+
+// The number as stored: the fraction's trailing zeros dropped, as a numeric(12,2) 1.50 reads 1.5.
+QString PlainDecimalText(const TDecimalDigits &d)
+{
+    QString fraction = d.fraction;
+    while (!fraction.isEmpty() && fraction.back() == u'0')
+        fraction.chop(1);
+    return SignedText(d.negative, fraction.isEmpty() ? d.whole : d.whole + u'.' + fraction);
+}
+
+// "0", "0.00", "0.######" on the digits themselves, rounded half away from zero.
+QString DecimalPatternText(TDecimalDigits d, const QString &pattern, const TFormatSettings &settings)
+{
+    const int point = int(pattern.indexOf(u'.'));
+    const QString patternFraction = point < 0 ? QString() : pattern.mid(point + 1);
+    const int fixed = int(patternFraction.count(u'0'));
+    const int places = fixed + int(patternFraction.count(u'#'));
+    QString digits = d.whole + d.fraction.leftJustified(places, u'0', true);
+    if (d.fraction.size() > places && d.fraction[places] >= u'5') {
+        int i = int(digits.size()) - 1;
+        for (; i >= 0 && digits[i] == u'9'; --i)
+            digits[i] = u'0';
+        if (i < 0)
+            digits.prepend(u'1');
+        else
+            digits[i] = QChar(digits[i].unicode() + 1);
+    }
+    QString whole = digits.left(digits.size() - places);
+    QString fraction = digits.right(places);
+    while (fraction.size() > fixed && fraction.back() == u'0')
+        fraction.chop(1);
+    return WithDecimalSeparator(SignedText(d.negative, fraction.isEmpty() ? whole : whole + u'.' + fraction), settings);
+}
+
+// A double with the fewest digits that read back as the same double: whole values as integers.
+QString DoubleText(double d)
+{
+    if (!std::isfinite(d))
+        return QString::number(d);
+    if (d == std::floor(d) && std::fabs(d) < 9.2e18)
+        return QString::number(qint64(d));
+    // Plain digits across the range a person reads them in; an exponent beyond it.
+    const double magnitude = std::fabs(d);
+    const auto format = magnitude >= 1e-5 && magnitude < 1e17 ? std::chars_format::fixed : std::chars_format::general;
+    char buffer[400];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, d, format);
+    return QString::fromLatin1(buffer, int(r.ptr - buffer));
+}
+
 // "0", "0.00", "0.######": the digits after the point, fixed ('0') and optional ('#').
 QString FormatNumberPattern(double value, const QString &pattern, const TFormatSettings &settings)
 {
@@ -346,8 +440,8 @@ QString FormatNumberPattern(double value, const QString &pattern, const TFormatS
             --keep;
         text.truncate(keep);
     }
-    if (text == u"-0")
-        text = QStringLiteral("0");
+    if (text.startsWith(u'-') && !text.contains(QRegularExpression(QStringLiteral("[1-9]"))))
+        text.remove(0, 1);
     return WithDecimalSeparator(text, settings);
 }
 
@@ -452,6 +546,8 @@ void TQueryDataSet::Open()
         cursor_->setValue(name, statement_->paramValue(name));
     cursor_->setForwardOnly(true);
     cursor_->setNativeStream(true);
+    // A PostgreSQL numeric comes as its own text, not as a double that keeps 15 to 17 digits.
+    cursor_->query().setNumericalPrecisionPolicy(QSql::HighPrecision);
     try {
         cursor_->exec();
     } catch (...) {
@@ -683,13 +779,17 @@ QString TQueryDataSet::FormatValue(const QVariant &v, TFieldType type, const QSt
     }
     case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd: case ftLargeint: case ftInteger: case ftSmallint:
     case ftWord: {
+        TDecimalDigits exact;
+        if (ReadExactDigits(v, exact))
+            return displayFormat.isEmpty() ? WithDecimalSeparator(PlainDecimalText(exact), settings)
+                                           : DecimalPatternText(exact, displayFormat, settings);
         bool ok = false;
         const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
         if (!ok)
             return VariantText(v);
         if (!displayFormat.isEmpty())
             return FormatNumberPattern(d, displayFormat, settings);
-        return WithDecimalSeparator(VariantText(v.typeId() == QMetaType::QString ? QVariant(d) : v), settings);
+        return WithDecimalSeparator(DoubleText(d), settings);
     }
     default:
         return VariantText(v);

@@ -221,7 +221,9 @@ bool TBulkLoaderRegistration::TestBulkLoaderDB(QString *error) const
                                                      Text("sDBServer"), Text("sDBConnStr"));
         if (conn.trimmed().isEmpty())
             return false;
-        OpenTargetConnection(ResolveConnTarget(t, conn, dm_.dbMain->dbType(), QString()), conn);
+        // As the bulk load opens it: a mistyped SQLite file fails instead of becoming a new one.
+        OpenTargetConnection(ResolveConnTarget(t, conn, dm_.dbMain->dbType(), QString()), conn,
+                             SqliteOpenMode::ExistingOnly);
         return true;
     } catch (const std::exception &e) {
         if (error)

@@ -26,11 +26,13 @@ QString LikeLiteral(const QString &text)
 }
 
 // The four conditions on A.SFLDMAP, each pattern bound: the name is data, never statement text.
+// Both sides upper-cased: the rule language reads function and counter names without case, and
+// PostgreSQL's LIKE, unlike SQLite's, heeds it.
 QString LinkConditions()
 {
     QStringList parts;
     for (int i = 0; i < 4; ++i)
-        parts << QString("A.SFLDMAP like :P%1 escape '\\'").arg(i);
+        parts << QString("upper(A.SFLDMAP) like upper(:P%1) escape '\\'").arg(i);
     return parts.join("\nor ");
 }
 

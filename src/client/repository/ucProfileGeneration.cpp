@@ -120,15 +120,44 @@ QString TProfileGeneration::GetPowerShellMap(int index)
     return QString::fromLatin1(kPowerShellColumns[index]);
 }
 
+namespace {
+
+// The texts come from the profile database and become rule text: each is admitted only as what
+// it stands for there, so none can add to the rule.
+QString MaskingKey(const QString &key)
+{
+    bool ok = false;
+    const qint32 value = key.trimmed().toInt(&ok);
+    if (!ok)
+        throw EVxError("The masking key \"" + key + "\" is not a whole number");
+    return QString::number(value);
+}
+
+QString MaskingColumn(const QString &column)
+{
+    // The names the rule language reads as a column's variable without delimiters.
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.]*$"));
+    if (!name.match(column).hasMatch())
+        throw EVxError("The masked column name \"" + column + "\" cannot be named in a rule");
+    return column;
+}
+
+QString RuleText(const QString &text)
+{
+    return kQuote + QString(text).replace(kQuote, kQuote + kQuote) + kQuote;
+}
+
+} // namespace
+
 QString TProfileGeneration::MaskingMap(const QString &maskingType, const QString &column, const QString &list,
                                        const QString &key)
 {
     if (maskingType == u"Masked Group Item")
-        return "GetMaskedGroupItem(" + column + "," + kQuote + list + kQuote + "," + key + ")";
+        return "GetMaskedGroupItem(" + MaskingColumn(column) + "," + RuleText(list) + "," + MaskingKey(key) + ")";
     if (maskingType == u"Random Group Item")
-        return "GetRandGroupItem(" + kQuote + list + kQuote + ")";
+        return "GetRandGroupItem(" + RuleText(list) + ")";
     if (maskingType == u"Shuffle")
-        return "shuffle(" + column + "," + key + ")";
+        return "shuffle(" + MaskingColumn(column) + "," + MaskingKey(key) + ")";
     return {};
 }
 

@@ -80,7 +80,8 @@ public:
     static QString GetPowerShellMap(int index);
 
     // The masking expression of a destination column; empty for a masking type the generation
-    // does not know, which the template's validation then refuses.
+    // does not know, which the template's validation then refuses. The key must be a whole
+    // number and the column a plain name, or EVxError; the group name is quoted.
     static QString MaskingMap(const QString &maskingType, const QString &column, const QString &list,
                               const QString &key);
 

@@ -8,6 +8,7 @@
 #include "client/foundation/ucTemplateStore.h"
 #include "client/shell/ucUserRights.h"
 #include "common/vxSqlStatement.h"
+#include "platform/vxError.h"
 
 #include <QList>
 
@@ -131,6 +132,15 @@ void TRecycleBin::Delete()
     const int row = List().RecNo();
     DeleteBinTemplate(*dm_.dbMain, e);
     reopenAt(row);
+    reportGone();
+}
+
+void TRecycleBin::reportGone()
+{
+    if (goneText_.isEmpty())
+        return;
+    DisplayErrorBox(goneText_);
+    goneText_.clear();
 }
 
 void TRecycleBin::DeleteAll(const TWorkRunner &runner)
@@ -160,6 +170,7 @@ void TRecycleBin::DeleteAll(const TWorkRunner &runner)
         throw;
     }
     reopenAt(0);
+    reportGone();
 }
 
 bool TRecycleBin::DeleteBinTemplate(DbConnection &db, const TBinEntry &e)
@@ -167,6 +178,19 @@ bool TRecycleBin::DeleteBinTemplate(DbConnection &db, const TBinEntry &e)
     bool deleted = false;
     try {
         db.beginTransaction();
+        // The row was read when the list opened; another user may have restored the version
+        // since. Claiming it is the transaction's first write, so no restore slips in between.
+        SqlStatement claim(db);
+        claim.setSql("update Imp_Main set iDeleted = 1 where iMainCode = :iMainCode and iVerNum = :iVerNum "
+                     "and iDeleted = 1");
+        claim.setValue(u"iMainCode", e.iMainCode);
+        claim.setValue(u"iVerNum", e.iVerNum);
+        claim.exec();
+        if (claim.rowsAffected() != 1) {
+            goneText_ = "Template ID " + KeyText(e.iMainCode) + ", version number " + KeyText(e.iVerNum)
+                + " is no longer in the recycle bin";
+            throw EVxError(goneText_);
+        }
         Tuc_Config(dm_, db).Delete_Template(qint64(e.iMainCode), qint64(e.iVerNum), false);
         SqlStatement q(db);
         q.setSql("delete from SYS_TEMP_GRPS_DET where IMAINCODE =:IMAINCODE and IVERNUM =:IVERNUM");

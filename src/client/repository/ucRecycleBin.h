@@ -46,7 +46,8 @@ public:
 
     // Deletes a version for good on `db` in a transaction of its own (its rows, its shortcuts,
     // its run log table), then writes the action and template log entries "Delete from recycle
-    // bin"; false when it failed and was rolled back.
+    // bin"; false when it failed and was rolled back, or when the version is no longer in the
+    // bin (restored by another user since the list was read), which the command then reports.
     bool DeleteBinTemplate(DbConnection &db, const TBinEntry &entry);
     // Deletes the versions in order, stopping at the first that fails; the number deleted.
     int DeleteAllBinTemplates(DbConnection &db, const QList<TBinEntry> &entries);
@@ -63,11 +64,14 @@ private:
     bool mayDelete() const;
     bool noTemplateInEdit() const;
     void reopenAt(int row);
+    // Shows, once, that a version the person chose had left the bin.
+    void reportGone();
 
     Tdm_main &dm_;
     TMainState &state_;
     const TUserRights &rights_;
     TMainWindowTemplates *main_;
+    QString goneText_;  // set by DeleteBinTemplate, possibly on a worker thread
 };
 
 } // namespace vx::client

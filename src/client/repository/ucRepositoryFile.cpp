@@ -154,6 +154,12 @@ TRepositoryFile::TRepositoryFile(const QString &sDBFilePath) : path_(sDBFilePath
 {
     if (sDBFilePath.trimmed().isEmpty())
         throw EVxError("No repository file was given");
+    // SQLite takes a zero-byte file for an empty database, and the open alone (WAL and back)
+    // would write one into it: a file chosen by mistake is refused untouched.
+    const QFileInfo info(sDBFilePath);
+    if (info.isFile() && info.size() == 0)
+        throw EVxError(QStringLiteral("The file \"%1\" cannot be opened as a template repository: it is empty")
+                           .arg(sDBFilePath));
     // ExistingOnly: a path typed wrong must give an error, not a new empty file.
     db_ = DbConnection::openSqliteFile(sDBFilePath, SqliteOpenMode::ExistingOnly);
     bool isRepositoryFile = false;

@@ -1,6 +1,7 @@
 #include "client/repository/ucTemplateExport.h"
 
 #include "client/templates/ucEditBuffer.h"
+#include "client/templates/ucTemplateReport.h"
 
 namespace vx::client {
 
@@ -85,11 +86,16 @@ void TTemplateExport::ExportTemplateMain()
     TypedRowWriter(file, "Imp_Main", ColumnsWithout("Imp_Main", mainLeft))
         .insert(*main, {{"dtStatusdate", QDateTime::currentDateTime()}, {"iOrigVerNum", qint64(-1)}});
 
-    // 2 and 3: the connections, their passwords empty.
+    // 2 and 3: the connections, their passwords empty, also those inside a connection string:
+    // the file is made to be handed on.
     const QString noPassword = QStringLiteral("");
+    const auto connStrOf = [](const SqlStatement &row) {
+        const QVariant stored = row.value(QStringLiteral("sDBConnStr"));
+        return stored.isNull() ? stored : QVariant(ConnectionStringWithoutPassword(stored.toString()));
+    };
     auto src = selectRows("select * from Imp_Src" + byVersion);
     if (src->next()) {
-        TRowValues set = {{"sDBPassword", noPassword}};
+        TRowValues set = {{"sDBPassword", noPassword}, {"sDBConnStr", connStrOf(*src)}};
         QStringList left;
         if (file_.bHasFolderName)
             set.emplace_back(folder, folderName(src->value(QStringLiteral("iSrcDirCode"))));
@@ -100,7 +106,7 @@ void TTemplateExport::ExportTemplateMain()
     auto dest = selectRows("select * from Imp_Dest" + byVersion);
     if (dest->next())
         TypedRowWriter(file, "IMP_DEST", RepositoryFileColumns("IMP_DEST"))
-            .insert(*dest, {{"sDBPassword", noPassword}, {"iDestDirCode", qint64(0)}});
+            .insert(*dest, {{"sDBPassword", noPassword}, {"sDBConnStr", connStrOf(*dest)}, {"iDestDirCode", qint64(0)}});
 
     // 4: the parallel links the template has.
     if (file_.bIMP_MAIN_PRL) {

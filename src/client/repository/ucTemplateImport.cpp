@@ -285,10 +285,16 @@ TImportAllResult TTemplateImport::ImportAll()
             result.errors << e.message();
         }
     }
+    // The templates are committed one by one: a relinking that fails leaves them imported, and
+    // the caller still owes each its shortcut.
     if (file_.bIMP_MAP && file_.bIMP_MAP_2) {
-        RelinkSerialTemplates();
-        if (file_.bIMP_MAIN_PRL)
-            RelinkParallelTemplates();
+        try {
+            RelinkSerialTemplates();
+            if (file_.bIMP_MAIN_PRL)
+                RelinkParallelTemplates();
+        } catch (const EVxError &e) {
+            result.errors << e.message();
+        }
     }
     return result;
 }

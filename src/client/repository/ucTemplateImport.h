@@ -27,7 +27,7 @@ struct TImportedTemplate {
 };
 
 // The outcome of an import of all templates: those imported, and the error text of each that
-// failed (its rows rolled back).
+// failed (its rows rolled back) and of a failed relinking (the templates stay imported).
 struct TImportAllResult {
     std::vector<TImportedTemplate> imported;
     QStringList errors;

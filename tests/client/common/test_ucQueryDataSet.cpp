@@ -97,6 +97,38 @@ TEST_P(QueryDataSetTest, DisplayTextsFollowTheSuitesFormatSettings)
     SetFormatSettingsDefaults(saved);
 }
 
+// Exact numerics show the digits stored, 64-bit integers stay whole; only a float column is a
+// double, shown with the digits that read back as the same double. SQLite keeps a scaled
+// numeric as a double, so there the double's own digits are the stored value.
+TEST_P(QueryDataSetTest, NumbersShowTheirStoredDigits)
+{
+    const bool pg = conn->dialect().typeCode() == 5;
+    conn->exec("create table Exact (a numeric(19,0), b numeric(18,4), c bigint, d double precision, e numeric(12,2))");
+    conn->exec("insert into Exact values (4111111111111111, 12345678901234.5678, 9007199254740993, 0.1, 1.50)");
+    conn->exec("insert into Exact values (12345678901234567, -0.0001, -9223372036854775807, 1e20, -2.00)");
+    conn->exec("insert into Exact values (9007199254740993, 0.5, 0, 12345678.875, 0)");
+    TQueryDataSet ds(*conn);
+    ds.SetSQL("select a, b, c, d, e from Exact");
+    ds.Open();
+    const char *const shown[3][5] = {
+        {"4111111111111111", pg ? "12345678901234.5678" : "12345678901234.568", "9007199254740993", "0.1", "1.5"},
+        {"12345678901234567", "-0.0001", "-9223372036854775807", "1e+20", "-2"},
+        {"9007199254740993", "0.5", "0", "12345678.875", "0"},
+    };
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 5; ++column)
+            EXPECT_EQ(ds.RowDisplayText(row, column), shown[row][column]) << row << "," << column;
+    // A display format rounds the stored digits, not a double made of them.
+    ds.SetDisplayFormat(0, "0.00");
+    ds.SetDisplayFormat(1, "0.00");
+    EXPECT_EQ(ds.RowDisplayText(1, 0), "12345678901234567.00");
+    EXPECT_EQ(ds.RowDisplayText(0, 1), "12345678901234.57");
+    EXPECT_EQ(ds.RowDisplayText(1, 1), "0.00");
+    // The text a caller reads for a log is the stored value too.
+    ds.MoveTo(2);
+    EXPECT_EQ(ds.Text("a"), "9007199254740993");
+}
+
 TEST_P(QueryDataSetTest, AMillionRowJournalOpensWithoutReadingItsRows)
 {
     vxtest::CreateJournal(*conn, 1000000);

@@ -248,6 +248,22 @@ TEST_P(DelimitedExport, PythonReadsBothEncodingsBack)
     }
 }
 
+// Exact numbers reach the file with every stored digit: a card number of 16 digits, a numeric
+// with four decimals, a 64-bit integer.
+TEST_P(DelimitedExport, ExactNumbersKeepEveryDigit)
+{
+    const bool pg = GetParam() == Backend::Postgres;
+    db_->exec("create table t_num (card numeric(19,0), amount numeric(18,4), big bigint)");
+    db_->exec("insert into t_num values (4111111111111111, 12345678901234.5678, 9007199254740993)");
+    auto ds = query("select card, amount, big from t_num");
+    TExportToFile exporter(file("num.csv"), TExportEncoding::Utf8Bom);
+    ASSERT_TRUE(exporter.DataSetWriteToFileDirect(*ds, ",", "\""));
+    // SQLite keeps a numeric with decimals as a double: its digits are the double's.
+    const Rows expected{{"card", "amount", "big"},
+                        {"4111111111111111", pg ? "12345678901234.5678" : "12345678901234.568", "9007199254740993"}};
+    EXPECT_EQ(vxtest::PythonCsvRows(file("num.csv"), "utf-8-sig"), expected);
+}
+
 TEST_P(DelimitedExport, MasterDetailWritesTheTitleLineOnceFromTheFirstDetail)
 {
     db_->exec("create table t_master (mid integer, grp varchar(10))");

@@ -8,6 +8,8 @@
 #include "common/ucConnector.h"
 #include "common/vxDbConnection.h"
 
+#include <QFileInfo>
+
 using namespace vx;
 using namespace vx::client;
 using namespace cattest;
@@ -184,6 +186,25 @@ TEST_P(BulkLoadersTest, TheTestOpensTheRowAsABulkLoadDoes)
     EXPECT_EQ(actionLog().value(1), "Update: Bulk Loader DB Registration: Local");
     EXPECT_EQ(scalar(QString("select sDescription from Imp_BulkDB where iBulkDBCode = %1").arg(code)).toString(),
               "changed");
+}
+
+// An SQLite file named wrong fails the test and is not made: a bulk load would otherwise fill a
+// new empty database nobody reads.
+TEST_P(BulkLoadersTest, TheTestOpensOnlyAnSQLiteFileThatExists)
+{
+    const QString missing = inst.root.path() + "/typo/bulk.db";
+    const QString misnamed = inst.root.path() + "/bulk_typo.db";
+    for (const QString &file : {missing, misnamed}) {
+        SCOPED_TRACE(file.toStdString());
+        bool tested = true;
+        QString error;
+        saveOleDb("Typo", "Provider=QSQLITE;Data Source=" + file, &tested, &error);
+        EXPECT_FALSE(tested);
+        EXPECT_TRUE(error.startsWith("Source Database : ")) << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(file));
+    }
+    EXPECT_FALSE(QFileInfo::exists(inst.root.path() + "/typo"));
+    EXPECT_TRUE(actionLog().isEmpty());
 }
 
 TEST_P(BulkLoadersTest, PasswordIsStoredSealedAndReadsBackAsTyped)

@@ -81,6 +81,9 @@ TEST_P(UserSequencesTest, LinksAreFoundOnlyInTheFourFunctionForms)
         {"GetNextSequence(\"A_C\")", "A_C", true},
         {"GetNextSequence(\"50%\")", "50%", true},
         {"GetNextSequence(\"A\\B\")", "A\\B", true},
+        // The rule language reads function and counter names without case.
+        {"getnextsequence(\"INV\")", "INV", true},
+        {"GETCURRENTCOMBSEQUENCE(\"inv\")", "INV", true},
     };
     int code = 0;
     for (const Case &c : cases) {

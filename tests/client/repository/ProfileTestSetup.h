@@ -41,7 +41,7 @@ inline std::unique_ptr<vx::DbConnection> MakeProfileDatabase(const QString &path
         "(7, 'CID', 'INTEGER', 10, 0, 1, 4, 'No'), (7, 'NAME', 'STRING', 40, 0, 2, 0, 'No'), "
         "(7, 'PHONE', 'STRING', 20, 0, 3, 0, 'No'), (8, 'x', 'STRING', 10, 0, 1, 0, 'No')",
         "insert into Pth_Masking values "
-        "(1, 'M_', 'Orders', 'NAME', 'Shuffle', 'K1', '', 'ID|REGION|', 'VARCHAR2', 'VARCHAR', 30, 0), "
+        "(1, 'M_', 'Orders', 'NAME', 'Shuffle', '3', '', 'ID|REGION|', 'VARCHAR2', 'VARCHAR', 30, 0), "
         "(1, 'M_', 'Orders', 'CITY', 'Random Group Item', '', 'Cities', 'ID|REGION|', 'VARCHAR2', 'VARCHAR', 30, 0), "
         "(1, 'X_', 'Orders', 'NOTE', 'Mask it', '', '', 'ID|REGION|ZONE|EXTRA', 'CLOB', 'TEXT', 0, 0), "
         "(1, 'M_', 'Clients', 'NAME', 'Masked Group Item', '7', 'Names', 'PHONE', 'VARCHAR2', 'VARCHAR', 40, 0), "

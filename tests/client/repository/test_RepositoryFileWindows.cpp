@@ -4,10 +4,12 @@
 // template window's version with its unsaved change, and a generation run from a profile database
 // into the template window's buffer. Pictures go to <build>/test-output/repofile_windows.
 #include "ProfileTestSetup.h"
+#include "TemplateStoreTestSetup.h"
 #include "TemplateWindowTestSetup.h"
 #include "client/common/ucQueryDataSet.h"
 #include "client/common/widgets/MyDBGrid.h"
 #include "client/foundation/dmMain.h"
+#include "client/repository/ucMainWindowTemplates.h"
 #include "client/repository/ucRepositoryFile.h"
 #include "client/repository/ucTemplateExport.h"
 #include "client/repository/widgets/RepositoryWindows.h"
@@ -15,6 +17,7 @@
 #include "client/repository/widgets/fcZivImp.h"
 
 #include <QGroupBox>
+#include <QPointer>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -155,6 +158,67 @@ TEST_P(RepositoryFileWindowTest, ImportThenDeleteEachTemplateUntilTheCommandsAre
     vxtest::SaveGrab(w, picture("repository_window_emptied"));
     EXPECT_TRUE(prompter.scriptDone());
     w->close();
+}
+
+// The main window's template panes as Import All reaches them: each imported template's
+// shortcut, with the boxes shown by then.
+class ShortcutRecorder : public TMainWindowTemplates {
+public:
+    explicit ShortcutRecorder(vxtest::ScriptedPrompter &prompter) : prompter_(prompter) {}
+    TQueryDataSet &TemplateList() override { throw vx::EVxError("no list here"); }
+    void ReopenTemplateList() override {}
+    void RefreshBusFolders(bool) override {}
+    bool SelectFolder(double) override { return false; }
+    bool LocateTemplate(double, double) override { return false; }
+    bool AddImportedTemplate(double code, double ver, const QString &name, const QString &status) override
+    {
+        added << QString("%1:%2 %3 %4 after %5 boxes").arg(code).arg(ver).arg(name, status).arg(prompter_.shownTexts().size());
+        return true;
+    }
+    QStringList added;
+
+private:
+    vxtest::ScriptedPrompter &prompter_;
+};
+
+// A relinking that fails after the templates were imported: each still gets its shortcut, and
+// the error is shown after them.
+TEST_P(RepositoryFileWindowTest, ImportAllKeepsTheImportedTemplatesWhenRelinkingFails)
+{
+    addFullTemplate(40, 1, "Customers", "Ready");
+    addFullTemplate(41, 1, "Orders", "Ready");
+    const QString path = newFile("linked.dat");
+    for (int code : {40, 41})
+        TTemplateExport(*dm->dbMain, path).Export(*dm->dbMain, code, 1);
+    {
+        auto file = vx::DbConnection::openSqliteFile(path, vx::SqliteOpenMode::ExistingOnly);
+        file->exec("delete from IMP_MAIN_PRL");
+        file->exec("insert into IMP_MAIN_PRL values (40, 1, 41, 1)");
+    }
+    tstest::FailOn(*dm->dbMain, "insert", "IMP_MAIN_PRL");
+
+    ShortcutRecorder main(prompter);
+    auto *w = new Tfc_ZivImp(context, nullptr, &main);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->sDBFilePath = path;
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_EQ(w->List()->RecordCount(), 2);
+    QPointer<Tfc_ZivImp> alive(w);
+    prompter.answerNextQuestion(mrYes);
+    w->btnImportAll->click();
+
+    const qint64 customers = row("select iMainCode from Imp_Main where iImpMainCode = 40").Integer("iMainCode");
+    const qint64 orders = row("select iMainCode from Imp_Main where iImpMainCode = 41").Integer("iMainCode");
+    EXPECT_EQ(main.added, QStringList({QString("%1:1 Customers Edit after 1 boxes").arg(customers),
+                                       QString("%1:1 Orders Edit after 1 boxes").arg(orders)}));
+    const QStringList shown = errorTexts();
+    ASSERT_EQ(shown.size(), 3) << shown.join(" | ").toStdString();
+    EXPECT_EQ(shown[0], "Import all templates from local repository, are you sure ?");
+    EXPECT_TRUE(shown[1].contains("injected failure")) << shown[1].toStdString();
+    EXPECT_EQ(shown[2], "All imported templates must be finalised before processing!");
+    EXPECT_EQ(templateLog("sActionType = 'Local Import'").size(), 2);
+    EXPECT_TRUE(alive.isNull() || !alive->isVisible());
 }
 
 TEST_P(RepositoryFileWindowTest, OpenedByATemplateWindowExportsItsBufferOnceAndRefusesTheSecondTime)

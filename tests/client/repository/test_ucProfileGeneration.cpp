@@ -4,6 +4,8 @@
 #include "ProfileTestSetup.h"
 #include "RepositoryFileTestSetup.h"
 #include "client/repository/ucProfileGeneration.h"
+#include "expr/ucFnMask.h"
+#include "expr/ucUniCodeExpression.h"
 
 using namespace rftest;
 using vx::client::TGenerationOptions;
@@ -139,7 +141,7 @@ const std::vector<Case> &Cases()
           {"select f.iFldPosInFile, f.sFldName, f.sFldType, f.iFldLen, f.sFldMap from Imp_Dest_Fld f join Imp_Cfg c on "
            "c.iCfgCode = f.iCfgCode where c.iCfgSeq in (2, 3) order by c.iCfgSeq, f.iFldPosInFile",
            "1|NAME|VARCHAR2|40|GetMaskedGroupItem(NAME,\"Names\",7); "
-           "1|NAME|VARCHAR2|30|shuffle(NAME,K1); 2|CITY|VARCHAR2|30|GetRandGroupItem(\"Cities\"); "
+           "1|NAME|VARCHAR2|30|shuffle(NAME,3); 2|CITY|VARCHAR2|30|GetRandGroupItem(\"Cities\"); "
            "3|NOTE|CLOB|0|"},
           {"select sDestDateFmt, sDestTimeFmt from Imp_Dest_Tbl where sTblName = 'X_Orders'", "dd/mm/yyyy|hh:nn:ss"}}},
     };
@@ -214,6 +216,64 @@ TEST(GenerationLists, ChosenOrderRangeAndProfileFilters)
     // The user's values become part of the text: anything else is refused.
     EXPECT_THROW(TProfileGeneration::ProfileListSql("20 or 1=1", "(0)"), vx::EVxError);
     EXPECT_THROW(TProfileGeneration::ProfileListSql("20", "(0) or 1=1"), vx::EVxError);
+}
+
+// The masking rule of a column is built from the profile database's texts: a key must be a
+// whole number, a group name becomes a quoted text and a column a name; the rule then does in the
+// real engine what its masking type says. Anything else is refused, never pasted into the rule.
+TEST(GenerationLists, MaskingRulesTakeTheProfilesTextsOnlyAsNumberTextAndName)
+{
+    const QString bigList = "Big \"C\" list";
+    struct Built {
+        const char *type, *column;
+        QString list;
+        const char *key, *rule;
+    } built[] = {
+        {"Masked Group Item", "NAME", "Names", "7", "GetMaskedGroupItem(NAME,\"Names\",7)"},
+        {"Shuffle", "NAME", "", " 5 ", "shuffle(NAME,5)"},
+        {"Shuffle", "NAME", "", "-5", "shuffle(NAME,-5)"},
+        {"Random Group Item", "", bigList, "", "GetRandGroupItem(\"Big \"\"C\"\" list\")"},
+        {"Mask it", "NAME", "", "K1", ""},
+    };
+    vx::TExpression engine;
+    engine.SetVariable("NAME", "ABCDEFGH", vx::ftWideString, false);
+    engine.AddGroup("NAMES");
+    for (const char *item : {"Ann", "Bob", "Cid", "Dee", "Eve", "Fay", "Gus", "Hal", "Ida", "Jon"})
+        engine.AddGroupItem("NAMES", item);
+    engine.AddGroup(bigList.toUpper());
+    engine.AddGroupItem(bigList.toUpper(), "Zed");
+    for (const Built &b : built) {
+        SCOPED_TRACE(b.rule);
+        const QString rule = TProfileGeneration::MaskingMap(b.type, b.column, b.list, b.key);
+        EXPECT_EQ(rule, b.rule);
+        if (rule.isEmpty())
+            continue;
+        bool isNull = false;
+        const QString value = engine.ExecExpression(rule, isNull);
+        if (QString(b.type) == "Shuffle")
+            EXPECT_EQ(value, vx::Shuffle("ABCDEFGH", QString(b.key).trimmed().toInt()));
+        else if (QString(b.type) == "Random Group Item")
+            EXPECT_EQ(value, "Zed");
+        else
+            EXPECT_EQ(value.size(), 3) << value.toStdString();
+    }
+
+    struct Refused {
+        const char *type, *column, *list, *key;
+    } refused[] = {
+        {"Shuffle", "name", "", "5) | \"-X\" | trim(name"},
+        {"Shuffle", "name", "", "K1"},
+        {"Shuffle", "name", "", ""},
+        {"Shuffle", "name", "", "99999999999"},
+        {"Masked Group Item", "name", "Names", "1.5"},
+        {"Shuffle", "name) | \"x", "", "5"},
+        {"Masked Group Item", "First Name", "Names", "7"},
+        {"Masked Group Item", "", "Names", "7"},
+    };
+    for (const Refused &r : refused) {
+        SCOPED_TRACE(std::string(r.column) + " / " + r.key);
+        EXPECT_THROW(TProfileGeneration::MaskingMap(r.type, r.column, r.list, r.key), vx::EVxError);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(repofile, GenerationTest, testing::Values(vxtest::Backend::Sqlite, vxtest::Backend::Postgres),

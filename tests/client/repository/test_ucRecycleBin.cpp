@@ -142,6 +142,40 @@ TEST_P(RecycleBinTest, DeleteAllStopsAtTheFirstFailureOnItsOwnConnection)
     EXPECT_TRUE(bin->HasRows());
 }
 
+// Another user restored the version after this bin was listed: the live template keeps its
+// rows, shortcut and run log table, and the person learns that the row has gone.
+TEST_P(RecycleBinTest, ARowRestoredMeanwhileIsNotDeleted)
+{
+    shelltest::InsertFolderRow(*dm->dbMain, 1, "Finance", 0, 1);
+    binned(8, true);
+    binned(9);
+    bin->Show();
+    selectBin(8);
+    exec("update Imp_Main set iDeleted = 0 where iMainCode = 8");
+    prompter.answerNextQuestion(mrYes);
+    bin->Delete();
+    const QString gone = "Template ID 8, version number 1 is no longer in the recycle bin";
+    EXPECT_EQ(prompter.shownTexts().last(), gone);
+    for (const char *t : {"Imp_Main", "Imp_Src", "Sys_Temp_Grps_Det"})
+        EXPECT_EQ(count(QString("%1 where iMainCode = 8").arg(t)), 1) << t;
+    EXPECT_EQ(count("Imp_Cfg where iMainCode = 8"), 2);
+    EXPECT_TRUE(tableExists("QV_T8_V1"));
+    EXPECT_FALSE(templateLog(8).contains("Delete"));
+    EXPECT_EQ(binCodes(), QList<int>({9}));
+    EXPECT_FALSE(dm->dbMain->inTransaction());
+
+    // "Delete All" stops at such a row with the same message; the versions before it are gone.
+    binned(10);
+    bin->Show();
+    exec("update Imp_Main set iDeleted = 0 where iMainCode = 10");
+    prompter.answerNextQuestion(mrYes);
+    bin->DeleteAll();
+    EXPECT_EQ(prompter.shownTexts().last(), "Template ID 10, version number 1 is no longer in the recycle bin");
+    EXPECT_EQ(count("Imp_Main where iMainCode = 9"), 0);
+    EXPECT_EQ(count("Imp_Cfg where iMainCode = 10"), 2);
+    EXPECT_EQ(count("Imp_Main where iMainCode = 10 and iDeleted = 0"), 1);
+}
+
 TEST_P(RecycleBinTest, AFailedRestoreIsRolledBackSilentlyAndStillLogged)
 {
     binned(7);

@@ -88,6 +88,9 @@ TEST(repofile, OpeningRefusesWhatIsNoRepositoryFileAndMakesNone)
     // Another program's database, as that program made it.
     const QString foreign = dir.file("foreign.db");
     Sqlite3(foreign, "create table notes (x integer)");
+    // A zero-byte file chosen by mistake: SQLite would take it for an empty database.
+    const QString empty = dir.file("empty.dat");
+    vxtest::writeFile(empty, QByteArray());
 
     struct Case {
         const char *name;
@@ -99,6 +102,7 @@ TEST(repofile, OpeningRefusesWhatIsNoRepositoryFileAndMakesNone)
         {"Jet file", jet, "cannot be opened as a template repository"},
         {"SQLite file without Imp_Main", otherDb, "no table Imp_Main"},
         {"another program's database", foreign, "no table Imp_Main"},
+        {"zero-byte file", empty, "is empty"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,6 +117,9 @@ TEST(repofile, OpeningRefusesWhatIsNoRepositoryFileAndMakesNone)
     EXPECT_FALSE(QFileInfo::exists(dir.file("missing")));
     // Opened by mistake, it keeps the journal its program chose.
     EXPECT_EQ(Sqlite3(foreign, "pragma journal_mode"), "delete");
+    // Left untouched: still zero bytes, no journal or WAL beside it.
+    EXPECT_EQ(QFileInfo(empty).size(), 0);
+    EXPECT_EQ(QDir(dir.path()).entryList({"empty.dat*"}, QDir::Files), QStringList{"empty.dat"});
 }
 
 TEST(repofile, OpeningMakesMissingLinkTablesAndEmptiesTheMaps)

@@ -90,6 +90,35 @@ TEST_P(ExportTest, FileRowsEqualTheSourceRowsWithTheValuesTheExportSets)
     }
 }
 
+// A file made to be handed on holds no password, not even one inside a connection string: the
+// value of every attribute named Password or Pwd (or ending so) is left empty, the rest kept.
+TEST_P(ExportTest, PasswordsInsideConnectionStringsAreLeftOut)
+{
+    seed(repo(), kCode);
+    struct Case {
+        const char *table, *stored, *exported;
+    } cases[] = {
+        {"Imp_Src", "Provider=SQLOLEDB.1;Password=secret1;Persist Security Info=True;User ID=sa;Data Source=srv",
+         "Provider=SQLOLEDB.1;Password=;Persist Security Info=True;User ID=sa;Data Source=srv"},
+        {"Imp_Dest", "Provider=MSDASQL.1;Driver={X};PWD = secret2;Jet OLEDB:Database Password='secret3';Server=s",
+         "Provider=MSDASQL.1;Driver={X};PWD =;Jet OLEDB:Database Password=;Server=s"},
+    };
+    for (const Case &c : cases) {
+        SqlStatement q(repo());
+        q.setSql(QString("update %1 set sDBConnStr = :s where iMainCode = :c").arg(c.table));
+        q.setValue(u"s", QString(c.stored));
+        q.setValue(u"c", kCode);
+        q.exec();
+    }
+    const QString path = newFile("handed_on.dat");
+    TTemplateExport(repo(), path).Export(repo(), kCode, kVer);
+    EXPECT_EQ(Sqlite3(path, "select sDBConnStr from IMP_SRC"), cases[0].exported);
+    EXPECT_EQ(Sqlite3(path, "select sDBConnStr from IMP_DEST"), cases[1].exported);
+    QFile raw(path);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(raw.readAll().contains("secret")) << "a password reached the file";
+}
+
 TEST_P(ExportTest, ASecondExportIsRefusedAndAFailedOneLeavesTheFileAsItWas)
 {
     seed(repo(), kCode);

@@ -255,6 +255,38 @@ TEST_P(ImportTest, ImportAllRestoresLinksBetweenImportedTemplatesOnly)
     EXPECT_EQ(Count(file.db(), "select count(*) from IMP_MAP_2"), 5);
 }
 
+// A relinking that fails after the templates were committed does not lose them: Import All
+// still returns every template imported, for its shortcuts, with the error beside them.
+TEST_P(ImportTest, AFailedRelinkingKeepsTheImportedTemplates)
+{
+    seed(*buffer, kCode);
+    tstest::TemplateShape shape;
+    shape.code = 13;
+    shape.ver = kVer;
+    shape.sequences = 0;
+    tstest::SeedTemplate(*buffer, shape);
+    const QString path = newFile("relink.dat");
+    for (qint64 code : {12, 13})
+        TTemplateExport(repo(), path).Export(*buffer, code, kVer);
+    {
+        auto raw = DbConnection::openSqliteFile(path, vx::SqliteOpenMode::ExistingOnly);
+        raw->exec("delete from IMP_MAIN_PRL");
+        raw->exec("insert into IMP_MAIN_PRL values (12, 3, 13, 3)");
+    }
+    tstest::FailOn(repo(), "insert", "IMP_MAIN_PRL");
+
+    TRepositoryFile file(path);
+    TTemplateImport importer(file, repo(), "IMPORTER");
+    vx::client::TImportAllResult result;
+    EXPECT_NO_THROW(result = importer.ImportAll());
+    ASSERT_EQ(result.imported.size(), 2u);
+    EXPECT_EQ(result.imported[0].iMainCode, double(newCode(repo(), 12)));
+    EXPECT_EQ(result.imported[1].iMainCode, double(newCode(repo(), 13)));
+    ASSERT_EQ(result.errors.size(), 1);
+    EXPECT_TRUE(result.errors[0].contains("injected failure")) << result.errors[0].toStdString();
+    EXPECT_EQ(Count(repo(), "select count(*) from Imp_Main where iImpMainCode in (12, 13)"), 2);
+}
+
 TEST_P(ImportTest, AnOlderFileGivesFolderZeroAndOneWithoutNotesIsRefused)
 {
     seed(repo(), kCode);

@@ -332,15 +332,15 @@ void Tfc_ZivImp::btnImportAllClick()
         return;
     closeList();
     TImportAllResult result;
-    // An error here is a failed relinking: the templates imported so far stay imported.
     const std::exception_ptr error = runImport([&](TTemplateImport &importer) { result = importer.ImportAll(); });
     QApplication::restoreOverrideCursor();
+    // What was imported gets its shortcut and a place in the main list before any error is shown.
+    for (const TImportedTemplate &t : result.imported)
+        RunShowingError([&] { afterImport(t); });
     for (const QString &text : result.errors)
         DisplayErrorBox(WaitErrorText(text));
     if (error)
         DisplayErrorBox(ErrorText(error));
-    for (const TImportedTemplate &t : result.imported)
-        RunShowingError([&] { afterImport(t); });
     DisplayWarningBox(QStringLiteral("All imported templates must be finalised before processing!"));
     ApplyGridStyle(dbgTemplates);
     close();
