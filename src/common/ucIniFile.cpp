@@ -4,6 +4,7 @@
 #include "platform/vxAnsiCodec.h"
 
 #include <QFile>
+#include <QLockFile>
 #include <QSaveFile>
 #include <mutex>
 
@@ -11,8 +12,11 @@ namespace vx {
 
 namespace {
 
-// Writers in this process take turns, so two objects on one file never lose each other's
-// update between reading and replacing the file.
+// Writers take turns, so that none loses another's update between reading and replacing the
+// file: threads of this process by this mutex, other processes by the lock file beside the file
+// (QLockFile's lock is taken by a process, not by a thread).
+constexpr int kLockWaitMs = 10000;
+
 std::mutex &writeMutex()
 {
     static std::mutex m;
@@ -91,13 +95,13 @@ struct Position {
     qsizetype keyLine = -1;     // the key's line
 };
 
-Position locate(const IniText &ini, const QString &section, const QString &pi_sKey)
+Position locate(const QStringList &lines, const QString &section, const QString &pi_sKey)
 {
     const QString key = pi_sKey.trimmed(); // as splitEntry gives the keys of the file
     Position pos;
     bool inSection = false;
-    for (qsizetype i = 0; i < ini.lines.size(); ++i) {
-        const QString &line = ini.lines[i];
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines[i];
         if (auto name = sectionOf(line)) {
             if (inSection)
                 break; // the first section of that name is the one read and written
@@ -117,7 +121,74 @@ Position locate(const IniText &ini, const QString &section, const QString &pi_sK
     return pos;
 }
 
+// A key as written: trimmed, as the reader finds it. One the reader would take for a comment or
+// a section line could never be read back, and a "[" key would end its section.
+bool writableEntry(const QString &section, const QString &key, const QString *value)
+{
+    return !(section.isEmpty() || key.isEmpty() || key.contains('=') || key.contains('\n') || key.startsWith(';') ||
+             key.startsWith('#') || key.startsWith('[') || section.contains(']') || section.contains('\n') ||
+             (value && (value->contains('\n') || value->contains('\r'))));
+}
+
 } // namespace
+
+QStringList TIniText::ReadSections() const
+{
+    QStringList names;
+    for (const QString &line : lines_)
+        if (auto name = sectionOf(line); name && !names.contains(*name, Qt::CaseInsensitive))
+            names << *name;
+    return names;
+}
+
+bool TIniText::WriteString(const QString &section, const QString &pi_sKey, const QString &value)
+{
+    const QString key = pi_sKey.trimmed();
+    if (!writableEntry(section, key, &value))
+        return false;
+    const Position pos = locate(lines_, section, key);
+    const QString entry = key + '=' + value;
+    if (pos.keyLine >= 0)
+        lines_[pos.keyLine] = entry;
+    else if (pos.sectionLine >= 0)
+        lines_.insert(pos.lastLine + 1, entry);
+    else {
+        if (!lines_.isEmpty() && !lines_.last().trimmed().isEmpty())
+            lines_.append(QString());
+        lines_.append('[' + section + ']');
+        lines_.append(entry);
+    }
+    return true;
+}
+
+bool TIniText::WriteInteger(const QString &section, const QString &key, int value)
+{
+    return WriteString(section, key, QString::number(value));
+}
+
+bool TIniText::DeleteKey(const QString &section, const QString &pi_sKey)
+{
+    const QString key = pi_sKey.trimmed();
+    if (!writableEntry(section, key, nullptr))
+        return false;
+    const Position pos = locate(lines_, section, key);
+    if (pos.keyLine >= 0)
+        lines_.removeAt(pos.keyLine);
+    return true;
+}
+
+void TIniText::EraseSection(const QString &section)
+{
+    QStringList kept;
+    bool inSection = false;
+    for (const QString &line : lines_) {
+        if (auto name = sectionOf(line))
+            inSection = name->compare(section, Qt::CaseInsensitive) == 0;
+        if (!inSection)
+            kept << line;
+    }
+    lines_ = kept;
+}
 
 Tuc_IniFile::Tuc_IniFile(const QString &pi_sFileName) : sFileName_(pi_sFileName) {}
 
@@ -130,8 +201,10 @@ std::optional<QString> Tuc_IniFile::lookup(const QString &section, const QString
         ini = load(sFileName_);
     } catch (const FileMissing &) {
         return std::nullopt;
+    } catch (const FileUnreadable &) {
+        return std::nullopt;
     }
-    const Position pos = locate(ini, section, key);
+    const Position pos = locate(ini.lines, section, key);
     if (pos.keyLine < 0)
         return std::nullopt;
     QString k, v;
@@ -139,80 +212,40 @@ std::optional<QString> Tuc_IniFile::lookup(const QString &section, const QString
     return v;
 }
 
-bool Tuc_IniFile::store(const QString &section, const QString &pi_sKey, const std::optional<QString> &value)
+bool Tuc_IniFile::Update(const std::function<bool(TIniText &)> &changes)
 {
-    // The key is written as the reader finds it (trimmed); one the reader would take for a
-    // comment or a section line could never be read back, and a "[" key would end its section.
-    const QString key = pi_sKey.trimmed();
-    if (section.isEmpty() || key.isEmpty() || key.contains('=') || key.contains('\n') || key.startsWith(';')
-        || key.startsWith('#') || key.startsWith('[') || section.contains(']') || section.contains('\n')
-        || (value && (value->contains('\n') || value->contains('\r'))))
-        return false;
-    std::lock_guard lock(writeMutex());
-    IniText ini;
     try {
-        ini = load(sFileName_);
-    } catch (const FileMissing &) {
-        if (!value)
-            return true; // nothing to delete
-    } catch (const FileUnreadable &) {
-        return false;
-    }
-    const Position pos = locate(ini, section, key);
-    if (!value) {
-        if (pos.keyLine < 0)
-            return true;
-        ini.lines.removeAt(pos.keyLine);
-    } else {
-        const QString entry = key + '=' + *value;
-        if (pos.keyLine >= 0)
-            ini.lines[pos.keyLine] = entry;
-        else if (pos.sectionLine >= 0)
-            ini.lines.insert(pos.lastLine + 1, entry);
-        else {
-            if (!ini.lines.isEmpty() && !ini.lines.last().trimmed().isEmpty())
-                ini.lines.append(QString());
-            ini.lines.append('[' + section + ']');
-            ini.lines.append(entry);
+        std::lock_guard turn(writeMutex());
+        QLockFile lock(sFileName_ + QStringLiteral(".lock"));
+        if (!lock.tryLock(kLockWaitMs))
+            return false;
+        TIniText text;
+        bool existed = true;
+        try {
+            const IniText ini = load(sFileName_);
+            text.lines_ = ini.lines;
+            text.eol_ = ini.eol;
+        } catch (const FileMissing &) {
+            existed = false;
+        } catch (const FileUnreadable &) {
+            return false;
         }
-    }
-    return save(sFileName_, ini);
-}
-
-bool Tuc_IniFile::erase(const QString &section)
-{
-    std::lock_guard lock(writeMutex());
-    IniText ini;
-    try {
-        ini = load(sFileName_);
-    } catch (const FileMissing &) {
-        return true;
-    } catch (const FileUnreadable &) {
+        const QStringList before = text.lines_;
+        if (!changes(text))
+            return false;
+        if (existed && text.lines_ == before)
+            return true;
+        if (!existed && text.lines_.isEmpty())
+            return true; // nothing to write: no file is made for it
+        return save(sFileName_, IniText{text.lines_, text.eol_});
+    } catch (...) {
         return false;
     }
-    QStringList kept;
-    bool inSection = false, removed = false;
-    for (const QString &line : ini.lines) {
-        if (auto name = sectionOf(line))
-            inSection = name->compare(section, Qt::CaseInsensitive) == 0;
-        if (inSection)
-            removed = true;
-        else
-            kept << line;
-    }
-    if (!removed)
-        return true;
-    ini.lines = kept;
-    return save(sFileName_, ini);
 }
 
 bool Tuc_IniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
-    try {
-        return store(section, key, value);
-    } catch (...) {
-        return false;
-    }
+    return Update([&](TIniText &text) { return text.WriteString(section, key, value); });
 }
 
 bool Tuc_IniFile::WriteInteger(const QString &section, const QString &key, int value)
@@ -235,7 +268,7 @@ QString Tuc_IniFile::ReadString(const QString &section, const QString &key, cons
     try {
         return lookup(section, key).value_or(defaultValue);
     } catch (...) {
-        return QString();
+        return defaultValue;
     }
 }
 
@@ -248,7 +281,7 @@ int Tuc_IniFile::ReadInteger(const QString &section, const QString &key, int def
         int32_t value = 0;
         return TryParseIntText(*text, value) ? value : defaultValue;
     } catch (...) {
-        return 0;
+        return defaultValue;
     }
 }
 
@@ -261,7 +294,7 @@ bool Tuc_IniFile::ReadBool(const QString &section, const QString &key, bool defa
         int32_t value = 0;
         return TryParseIntText(*text, value) ? value != 0 : defaultValue;
     } catch (...) {
-        return false;
+        return defaultValue;
     }
 }
 
@@ -295,11 +328,7 @@ int Tuc_IniFile::ReadBinaryStream(const QString &section, const QString &key, QB
 
 bool Tuc_IniFile::DeleteKey(const QString &section, const QString &key)
 {
-    try {
-        return store(section, key, std::nullopt);
-    } catch (...) {
-        return false;
-    }
+    return Update([&](TIniText &text) { return text.DeleteKey(section, key); });
 }
 
 bool Tuc_IniFile::ValueExists(const QString &section, const QString &key)
@@ -337,12 +366,9 @@ QStringList Tuc_IniFile::ReadSection(const QString &section)
 QStringList Tuc_IniFile::ReadSections()
 {
     try {
-        const IniText ini = load(sFileName_);
-        QStringList names;
-        for (const QString &line : ini.lines)
-            if (auto name = sectionOf(line); name && !names.contains(*name, Qt::CaseInsensitive))
-                names << *name;
-        return names;
+        TIniText text;
+        text.lines_ = load(sFileName_).lines;
+        return text.ReadSections();
     } catch (...) {
         return {};
     }
@@ -350,11 +376,10 @@ QStringList Tuc_IniFile::ReadSections()
 
 bool Tuc_IniFile::EraseSection(const QString &section)
 {
-    try {
-        return erase(section);
-    } catch (...) {
-        return false;
-    }
+    return Update([&](TIniText &text) {
+        text.EraseSection(section);
+        return true;
+    });
 }
 
 } // namespace vx

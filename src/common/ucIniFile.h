@@ -6,9 +6,29 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace vx {
+
+// The text of a settings file held in memory, read and changed by the same rules as the file
+// itself: Tuc_IniFile::Update writes a group of such changes as one replacement of the file.
+class TIniText {
+public:
+    // The rules of Tuc_IniFile's operations of the same names.
+    QStringList ReadSections() const;
+    bool WriteString(const QString &section, const QString &key, const QString &value);
+    bool WriteInteger(const QString &section, const QString &key, int value);
+    bool DeleteKey(const QString &section, const QString &key);
+    void EraseSection(const QString &section);
+    // Empties the text (a file started afresh).
+    void Clear() { lines_.clear(); }
+
+private:
+    friend class Tuc_IniFile;
+    QStringList lines_;
+    QString eol_ = QStringLiteral("\n");
+};
 
 class Tuc_IniFile {
 public:
@@ -27,11 +47,14 @@ public:
     bool WriteBool(const QString &section, const QString &key, bool value);
     bool WriteBinaryStream(const QString &section, const QString &key, const QByteArray &value);
 
-    // The value; the default when the key is missing; empty text when the file cannot be read.
+    // A file that exists but cannot be read (another user's, a folder in its place) reads as a
+    // missing one: every key gives its default. Reading it as zeros would restore windows at
+    // 0,0 with no size and print report lines on top of one another.
+    // The value; the default when the key is missing.
     QString ReadString(const QString &section, const QString &key, const QString &defaultValue);
-    // Decimal or "0x"/"$" hexadecimal; the default when missing or not an integer; 0 on a failed read.
+    // Decimal or "0x"/"$" hexadecimal; the default when missing or not an integer.
     int ReadInteger(const QString &section, const QString &key, int defaultValue);
-    // True when the stored integer is not zero; the default when missing; false on a failed read.
+    // True when the stored integer is not zero; the default when missing or not an integer.
     bool ReadBool(const QString &section, const QString &key, bool defaultValue);
     // Replaces target with the bytes of the stored hexadecimal text; the number of bytes read,
     // 0 when the read failed.
@@ -52,11 +75,18 @@ public:
     // nothing to remove, false when the file could not be rewritten.
     bool EraseSection(const QString &section);
 
+    // Runs `changes` on the file's text as it stands (empty when the file is missing) and, when
+    // the text changed, writes it in one replacement of the file (a new file renamed over the
+    // old one), all while holding the file's lock (a lock file beside it) against every other
+    // writer of this or another process: two programs of one user saving their parts of one
+    // file at once lose neither part. False, the file untouched, when the file exists but
+    // cannot be read (what it holds would be lost), when the lock cannot be had, when
+    // `changes` returns false, or when the write fails.
+    bool Update(const std::function<bool(TIniText &)> &changes);
+
 private:
-    // Reads the key; nullopt when it is missing; throws when the file cannot be read.
+    // Reads the key; nullopt when it is missing or the file cannot be read.
     std::optional<QString> lookup(const QString &section, const QString &key);
-    bool store(const QString &section, const QString &key, const std::optional<QString> &value);
-    bool erase(const QString &section);
 
     QString sFileName_;
 };

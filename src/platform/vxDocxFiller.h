@@ -2,8 +2,10 @@
 // A WordprocessingML document (.docx) filled in place of the word processor's automation: a
 // copy of a template whose table rows are added below a bookmark's row, whose "#name"
 // placeholders are replaced as whole words (also where the word processor split one over
-// several runs of text), and which is saved as a new file. Texts are written as XML text, so
-// any character is kept as it is.
+// several runs of text; a tab or a line break ends a word as a blank does), and which is saved as
+// a new file. The template's text is kept as it stands, blanks included. Values are written as
+// XML text: the manual line break and page break characters become breaks, and the other
+// characters that XML cannot hold are dropped.
 #include <QByteArray>
 #include <QDomDocument>
 #include <QMap>
@@ -27,7 +29,7 @@ public:
     // Replaces every whole-word occurrence of `findText` in the document's paragraphs by
     // `replaceText`; the number of occurrences replaced.
     int ReplaceAll(const QString &findText, const QString &replaceText);
-    // The document's paragraphs as plain text (tests and checks).
+    // The document's paragraphs as plain text, a tab as "\t" and a break as "\n" (tests and checks).
     QStringList ParagraphTexts() const;
 
     // Writes the document as a new .docx; raises EInOutError when it cannot be written.

@@ -4,6 +4,7 @@
 #include <TestSupport.h>
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <thread>
 
@@ -92,13 +93,45 @@ TEST_F(IniFixture, FailuresGiveNeutralResultsInsteadOfErrors)
     EXPECT_FALSE(noFolder.WriteString("S", "k", "v"));
     EXPECT_EQ(noFolder.ReadString("S", "k", "dflt"), "dflt"); // a missing file only lacks the key
 
-    // An unreadable file (here a folder in its place): the documented failure results, not the defaults.
+    // A file that exists but cannot be read (a folder in its place: the tests may run as root,
+    // whom no file mode stops) reads as a missing one, every key its default, and no write
+    // replaces it.
     ASSERT_TRUE(QDir(dir.path()).mkdir("locked.ini"));
     Tuc_IniFile locked(dir.file("locked.ini"));
-    EXPECT_EQ(locked.ReadString("S", "k", "dflt"), "");
-    EXPECT_EQ(locked.ReadInteger("S", "k", 9), 0);
-    EXPECT_FALSE(locked.ReadBool("S", "k", true));
+    EXPECT_EQ(locked.ReadString("S", "k", "dflt"), "dflt");
+    EXPECT_EQ(locked.ReadInteger("S", "k", 9), 9);
+    EXPECT_TRUE(locked.ReadBool("S", "k", true));
+    EXPECT_FALSE(locked.ReadBool("S", "k", false));
+    QByteArray bytes("x");
+    EXPECT_EQ(locked.ReadBinaryStream("S", "k", bytes), 0);
+    EXPECT_FALSE(locked.ValueExists("S", "k"));
+    EXPECT_EQ(locked.ReadSections(), QStringList());
     EXPECT_FALSE(locked.WriteString("S", "k", "6"));
+    EXPECT_FALSE(locked.EraseSection("S"));
+    EXPECT_FALSE(locked.Update([](vx::TIniText &text) {
+        text.Clear();
+        return true;
+    }));
+    EXPECT_TRUE(QFileInfo(dir.file("locked.ini")).isDir());
+}
+
+TEST_F(IniFixture, AGroupOfChangesIsOneReplacementOrNone)
+{
+    dir.write("settings.ini", "; head\n[Grid]\na=1\n[Grid/Col]\nb=2\n\n[Other]\nc=3\n");
+    Tuc_IniFile ini(name);
+    EXPECT_TRUE(ini.Update([](vx::TIniText &text) {
+        EXPECT_EQ(text.ReadSections(), QStringList({"Grid", "Grid/Col", "Other"}));
+        text.EraseSection("grid/col");
+        return text.WriteString("Grid", "a", "10") && text.WriteInteger("New", "n", 5) && text.DeleteKey("Other", "c");
+    }));
+    EXPECT_EQ(dir.read("settings.ini"), QByteArray("; head\n[Grid]\na=10\n[Other]\n\n[New]\nn=5\n"));
+    // A change that fails leaves the file as it was, also the changes made before it.
+    EXPECT_FALSE(ini.Update([](vx::TIniText &text) { return text.WriteString("Grid", "a", "11") && text.WriteString("Grid", ";bad", "1"); }));
+    EXPECT_EQ(ini.ReadString("Grid", "a", ""), "10");
+    // Nothing to write makes no file; the lock file beside it is gone again.
+    EXPECT_TRUE(Tuc_IniFile(dir.file("none.ini")).Update([](vx::TIniText &) { return true; }));
+    EXPECT_FALSE(QFile::exists(dir.file("none.ini")));
+    EXPECT_FALSE(QFile::exists(name + ".lock"));
 }
 
 TEST_F(IniFixture, RefusesEntriesThatWouldCorruptTheFile)

@@ -181,22 +181,28 @@ void TKGridColumnsLayout::SaveToRegistry(const QString &regKey) const
     // An empty key would stand for every layout of the user; it names no grid's layout.
     if (group.isEmpty() || !QDir().mkpath(QFileInfo(fileName).path()))
         throw cannotOpen;
-    Tuc_IniFile ini(fileName);
-    for (const QString &section : ini.ReadSections())
-        if ((section.compare(group, Qt::CaseInsensitive) == 0 || isBelow(section, group)) && !ini.EraseSection(section))
-            throw cannotOpen;
-    for (int i = 0; i < ColumnCount(); ++i) {
-        const TKColumnLayout c = ColumnLayout(i);
-        const QString section = group + '/' + columnLevel(c.Name);
-        const bool written = ini.WriteInteger(section, kIndex, c.Index) &&
-                             ini.WriteString(section, kCaption, captionValue(c.Caption)) &&
-                             ini.WriteInteger(section, kColor, c.Color) &&
-                             ini.WriteInteger(section, kSortOrder, c.SortOrder) &&
-                             ini.WriteInteger(section, kVisible, c.Visible ? 1 : 0) &&
-                             ini.WriteInteger(section, kWidth, c.Width);
-        if (!written)
-            throw cannotOpen;
-    }
+    // Every grid's layout shares the one file: the key is replaced in one replacement of the
+    // file under its lock, so two clients of the user saving different grids at once keep both.
+    const bool saved = Tuc_IniFile(fileName).Update([&](TIniText &text) {
+        for (const QString &section : text.ReadSections())
+            if (section.compare(group, Qt::CaseInsensitive) == 0 || isBelow(section, group))
+                text.EraseSection(section);
+        for (int i = 0; i < ColumnCount(); ++i) {
+            const TKColumnLayout c = ColumnLayout(i);
+            const QString section = group + '/' + columnLevel(c.Name);
+            const bool written = text.WriteInteger(section, kIndex, c.Index) &&
+                                 text.WriteString(section, kCaption, captionValue(c.Caption)) &&
+                                 text.WriteInteger(section, kColor, c.Color) &&
+                                 text.WriteInteger(section, kSortOrder, c.SortOrder) &&
+                                 text.WriteInteger(section, kVisible, c.Visible ? 1 : 0) &&
+                                 text.WriteInteger(section, kWidth, c.Width);
+            if (!written)
+                return false;
+        }
+        return true;
+    });
+    if (!saved)
+        throw cannotOpen;
 }
 
 void TKGridColumnsLayout::LoadFromRegistry(const QString &regKey, TKColumnsLoadOptions options)

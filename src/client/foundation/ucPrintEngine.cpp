@@ -203,17 +203,17 @@ void TPrintEngine::WithDestination(const std::function<void()> &body)
     FinishDestination();
 }
 
-void TPrintEngine::WriteHeaderLines()
+void TPrintEngine::WriteHeaderLines(const std::function<QString(const QString &)> &form)
 {
-    WriteStreamLine(FFirstHeader);
+    WriteStreamLine(form(FFirstHeader));
     for (int i = 1; i < FHeader.size(); ++i)
-        WriteStreamLine(FHeader[i]);
+        WriteStreamLine(form(FHeader[i]));
     for (const QStringList *block : {&FHeader2, &FHeader3}) {
         if (block->isEmpty())
             continue;
         WriteStreamLine(QString());
         for (const QString &line : *block)
-            WriteStreamLine(line);
+            WriteStreamLine(form(line));
     }
 }
 
@@ -223,7 +223,7 @@ void TPrintEngine::OutputToText()
 {
     BeginOutput();
     WithDestination([this] {
-        WriteHeaderLines();
+        WriteHeaderLines([](const QString &line) { return line; });
         for (auto &item : Items)
             item->OutputToText();
     });
@@ -233,7 +233,8 @@ void TPrintEngine::OutputToCsv()
 {
     BeginOutput();
     WithDestination([this] {
-        WriteHeaderLines();
+        // Each header line is one record of one field.
+        WriteHeaderLines(CsvField);
         for (auto &item : Items)
             item->OutputToCSV();
     });
@@ -245,19 +246,19 @@ void TPrintEngine::OutputToHtml()
     WithDestination([this] {
         for (const char *line : {"<HTML>", "<HEAD>"})
             WriteStreamLine(QLatin1String(line));
-        WriteStreamLine(QStringLiteral("<TITLE>") + FFirstHeader + QStringLiteral("</TITLE>"));
+        WriteStreamLine(QStringLiteral("<TITLE>") + HtmlText(FFirstHeader) + QStringLiteral("</TITLE>"));
         for (const char *line : {"</HEAD>", "<BODY>", "<P>"})
             WriteStreamLine(QLatin1String(line));
-        WriteStreamLine(FFirstHeader + QStringLiteral("<BR>"));
+        WriteStreamLine(HtmlText(FFirstHeader) + QStringLiteral("<BR>"));
         for (int i = 1; i < FHeader.size(); ++i)
-            WriteStreamLine(FHeader[i] + QStringLiteral("<BR>"));
+            WriteStreamLine(HtmlText(FHeader[i]) + QStringLiteral("<BR>"));
         WriteStreamLine(QStringLiteral("</P>"));
         for (const QStringList *block : {&FHeader2, &FHeader3}) {
             if (block->isEmpty())
                 continue;
             WriteStreamLine(QStringLiteral("<P>"));
             for (const QString &line : *block)
-                WriteStreamLine(line + QStringLiteral("<BR>"));
+                WriteStreamLine(HtmlText(line) + QStringLiteral("<BR>"));
             WriteStreamLine(QStringLiteral("</P>"));
         }
         WriteStreamLine(QStringLiteral("<P>"));

@@ -187,7 +187,8 @@ private:
     void FinishDestination();
     // Runs a whole-file output between OpenDestination and CloseDestination (closed in every case).
     void WithDestination(const std::function<void()> &body);
-    void WriteHeaderLines();
+    // The header blocks of the text and CSV forms, each line in the given form.
+    void WriteHeaderLines(const std::function<QString(const QString &)> &form);
     void WriteRtfFrame();
     void WritePicture(const QByteArray &jpegOrMeta, bool meta, int w, int h, int posx, int posy,
                       int maxwidth, int maxheight);

@@ -100,6 +100,15 @@ QString CommasToSpaces(const QString &text)
     return out;
 }
 
+QString CsvField(const QString &text)
+{
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+QString HtmlText(const QString &text) { return text.toHtmlEscaped(); }
+
 bool IsPrintableColumn(const TPrintGridColumn &column)
 {
     return !column.FieldName.isEmpty() && column.Visible && column.Width > 1;
@@ -126,13 +135,13 @@ void TPrintTextItem::OutputToText()
 void TPrintTextItem::OutputToCSV()
 {
     LineToStream(QString());
-    LineToStream(CommasToSpaces(FText));
+    LineToStream(CsvField(CommasToSpaces(FText)));
 }
 
 void TPrintTextItem::OutputToHTML()
 {
     LineToStream(QStringLiteral("<P>"));
-    LineToStream(FText);
+    LineToStream(HtmlText(FText));
     LineToStream(QStringLiteral("</P>"));
 }
 
@@ -194,13 +203,15 @@ void TPrintWrappedText::OutputToCSV()
 {
     LineToStream(QString());
     for (const QString &piece : Pieces(FText))
-        LineToStream(CommasToSpaces(piece));
+        LineToStream(CsvField(CommasToSpaces(piece)));
 }
 
 void TPrintWrappedText::OutputToHTML()
 {
     LineToStream(QStringLiteral("<P>"));
-    OutputToText();
+    LineToStream(QString());
+    for (const QString &piece : Pieces(FText))
+        LineToStream(HtmlText(piece));
     LineToStream(QStringLiteral("</P>"));
 }
 
@@ -217,14 +228,14 @@ void TPrintStrings::OutputToCSV()
 {
     LineToStream(QString());
     for (const QString &line : FStrings)
-        LineToStream(CommasToSpaces(line));
+        LineToStream(CsvField(CommasToSpaces(line)));
 }
 
 void TPrintStrings::OutputToHTML()
 {
     LineToStream(QStringLiteral("<P>"));
     for (const QString &line : FStrings)
-        LineToStream(CommasToSpaces(line) + QStringLiteral("<BR>"));
+        LineToStream(HtmlText(CommasToSpaces(line)) + QStringLiteral("<BR>"));
     LineToStream(QStringLiteral("</P>"));
 }
 
@@ -299,11 +310,11 @@ void TPrintDBGrid::LoadBlock(TPrintGridSource &DBGrid, const QString &Caption, c
         DBGrid.SetCurrentRow(++row);
 }
 
-bool TPrintDBGrid::WriteTextStart()
+bool TPrintDBGrid::WriteTextStart(bool csv)
 {
     LineToStream(QString());
     if (!FCaption.isEmpty()) {
-        LineToStream(FCaption);
+        LineToStream(csv ? CsvField(FCaption) : FCaption);
         LineToStream(QString());
     }
     return !FColumns.empty();
@@ -333,17 +344,17 @@ void TPrintDBGrid::OutputToText()
 
 void TPrintDBGrid::OutputToCSV()
 {
-    if (!WriteTextStart())
+    if (!WriteTextStart(true))
         return;
     QStringList titles;
     for (const TColData &column : FColumns)
-        titles << CommasToSpaces(column.FTitle);
+        titles << CsvField(CommasToSpaces(column.FTitle));
     LineToStream(titles.join(u','));
     LineToStream(QString());
     for (int row = 0; row < RowCount(); ++row) {
         QStringList cells;
         for (const TColData &column : FColumns)
-            cells << CommasToSpaces(column.FCells.value(row));
+            cells << CsvField(CommasToSpaces(column.FCells.value(row)));
         LineToStream(cells.join(u','));
     }
 }
@@ -354,12 +365,12 @@ void TPrintDBGrid::OutputToHTML()
     LineToStream(QStringLiteral("<TABLE BORDER>"));
     if (!FCaption.isEmpty()) {
         LineToStream(QStringLiteral("<CAPTION>"));
-        LineToStream(FCaption);
+        LineToStream(HtmlText(FCaption));
         LineToStream(QStringLiteral("</CAPTION>"));
     }
     LineToStream(QStringLiteral("<TR>"));
     for (const TColData &column : FColumns)
-        LineToStream(QStringLiteral("<TH>") + column.FTitle + QStringLiteral("</TH>"));
+        LineToStream(QStringLiteral("<TH>") + HtmlText(column.FTitle) + QStringLiteral("</TH>"));
     LineToStream(QStringLiteral("</TR>"));
     for (int row = 0; row < RowCount(); ++row) {
         LineToStream(QStringLiteral("<TR>"));
@@ -371,7 +382,7 @@ void TPrintDBGrid::OutputToHTML()
             }
             LineToStream(QStringLiteral("<SAMP>"));
             const QString cell = column.FCells.value(row).trimmed();
-            LineToStream(cell.isEmpty() ? QStringLiteral(" &nbsp ") : cell);
+            LineToStream(cell.isEmpty() ? QStringLiteral(" &nbsp ") : HtmlText(cell));
             LineToStream(QStringLiteral("</SAMP></TD>"));
         }
         LineToStream(QStringLiteral("</TR>"));

@@ -178,7 +178,7 @@ public:
 private:
     // The text and CSV forms' opening: an empty line, the caption and an empty line; false when
     // there are no columns to write.
-    bool WriteTextStart();
+    bool WriteTextStart(bool csv = false);
 };
 
 // Reference text whose width scales grid columns to the printer.
@@ -190,6 +190,12 @@ QString JustifyLeft(const QString &text, int width);
 QString JustifyRight(const QString &text, int width);
 QString JustifyCenter(const QString &text, int width);
 QString CommasToSpaces(const QString &text);
+// A value as one field of a CSV record: inside double quotes, its own doubled, when it holds a
+// comma, a quote or a line end (which would otherwise split the field or the record); as it is
+// otherwise.
+QString CsvField(const QString &text);
+// A value as HTML text: a value's "<" or "&" is shown, never taken for markup.
+QString HtmlText(const QString &text);
 bool IsPrintableColumn(const TPrintGridColumn &column);
 
 } // namespace vx::client

@@ -3,6 +3,7 @@
 #include "platform/vxAnsiCodec.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <vector>
 
@@ -30,6 +31,12 @@ QString RtfEscape(const QString &text)
     out.replace(u'{', QStringLiteral("\\{"));
     out.replace(u'}', QStringLiteral("\\}"));
     return out;
+}
+
+QString RtfParagraphs(const QString &text)
+{
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
+    return RtfEscape(text).replace(lineEnd, QStringLiteral("\\par "));
 }
 
 namespace {

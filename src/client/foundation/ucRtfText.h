@@ -15,6 +15,11 @@ QString RtfUnicode(const QString &text);
 // A plain value made safe to join into an RTF text: "\" first, then "{" and "}" escaped.
 QString RtfEscape(const QString &text);
 
+// A plain value of several lines as RTF text: escaped as by RtfEscape, every line end (CR LF, LF
+// or CR alone) a paragraph mark "\par ". An RTF reader takes a bare line end for nothing, so
+// the lines would run together.
+QString RtfParagraphs(const QString &text);
+
 // The plain text of an RTF document: paragraph and line marks as CR LF, tabs as tab, \'hh as
 // Windows-1252 and \uN as the character; font, colour and style tables, pictures and other
 // destinations are skipped. A text that does not start with "{\rtf" is returned unchanged.

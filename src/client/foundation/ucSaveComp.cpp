@@ -213,29 +213,35 @@ void TSaveComps::SaveComponentsProps()
         const QString fileName = ResolveIniFileName();
         if (!QDir().mkpath(QFileInfo(fileName).path()))
             return;
-        if (QFile::exists(fileName)) {
-            // The rename leaves an existing ".bak" alone; then the file is updated in place.
-            const QFileInfo info(fileName);
-            QFile::rename(fileName, info.path() + '/' + info.completeBaseName() + QStringLiteral(".bak"));
-        }
-        Tuc_IniFile ini(fileName);
-        for (QObject *component : listedComponents()) {
-            const QString section = component->objectName();
-            for (const QString &name : savedProperties_) {
-                const auto property = LayoutPropertyByName(name);
-                if (!property)
-                    continue;
-                if (const auto value = access_->Read(*component, *property))
-                    if (!ini.WriteInteger(section, name, *value))
-                        return;
+        const QFileInfo info(fileName);
+        const QString backup = info.path() + '/' + info.completeBaseName() + QStringLiteral(".bak");
+        // One replacement of the file under its lock: another window of this user closing at the
+        // same moment never finds the file half-saved, and a file that cannot be read is left
+        // as it is rather than moved away and replaced by this window's values.
+        Tuc_IniFile(fileName).Update([&](TIniText &text) {
+            // The first save keeps the previous file as ".bak" and starts afresh; once a ".bak"
+            // is there, the file is updated in place.
+            if (QFile::copy(fileName, backup))
+                text.Clear();
+            for (QObject *component : listedComponents()) {
+                const QString section = component->objectName();
+                for (const QString &name : savedProperties_) {
+                    const auto property = LayoutPropertyByName(name);
+                    if (!property)
+                        continue;
+                    if (const auto value = access_->Read(*component, *property))
+                        if (!text.WriteInteger(section, name, *value))
+                            return false;
+                }
+                if (!text.WriteString(section, QStringLiteral("ClassName"),
+                                      QString::fromLatin1(component->metaObject()->className())))
+                    return false;
+                if (const auto parentName = access_->ParentName(*component))
+                    if (!text.WriteString(section, QStringLiteral("Parent"), *parentName))
+                        return false;
             }
-            if (!ini.WriteString(section, QStringLiteral("ClassName"),
-                                 QString::fromLatin1(component->metaObject()->className())))
-                return;
-            if (const auto parentName = access_->ParentName(*component))
-                if (!ini.WriteString(section, QStringLiteral("Parent"), *parentName))
-                    return;
-        }
+            return true;
+        });
     } catch (...) {
         // A layout that cannot be written stays unsaved without a message.
     }

@@ -69,8 +69,9 @@ public:
 
     // Restores the listed children's properties from the file; a missing file restores nothing.
     void LoadComponentsProps();
-    // Writes the file, after moving the previous one to ".bak" unless a ".bak" is already there
-    // (then the file is updated in place). Errors end the save silently.
+    // Writes the file, after keeping the previous one as ".bak" unless a ".bak" is already there
+    // (then the file is updated in place), in one replacement of the file under its lock. A file
+    // that exists but cannot be read is left untouched. Errors end the save silently.
     void SaveComponentsProps();
 
     // Call once the window's children are built and before it is shown: restores (whether

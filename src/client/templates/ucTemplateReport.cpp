@@ -13,10 +13,11 @@ namespace vx::client {
 
 namespace {
 
-// A labelled line: "\tab\tab \ul " + label + "\ul0  " + the escaped value.
+// A labelled line: "\tab\tab \ul " + label + "\ul0  " + the escaped value, each of its line
+// ends a paragraph.
 QString T2(const QString &label, const QString &value)
 {
-    return "\\tab\\tab \\ul " + label + "\\ul0  " + RtfEscape(value);
+    return "\\tab\\tab \\ul " + label + "\\ul0  " + RtfParagraphs(value);
 }
 
 bool In(const QString &type, std::initializer_list<const char *> types)
@@ -197,7 +198,7 @@ void TTemplateReport::ReportDetails()
         r.PrintText(T2(QStringLiteral("Invoked By:"), view_.invokedBy.join(QStringLiteral(" || "))));
     if (Present(text("sDescription"))) {
         r.PrintHeading3(QStringLiteral("\\tab Description"));
-        r.PrintText("\\tab\\tab " + RtfEscape(text("sDescription")));
+        r.PrintText("\\tab\\tab " + RtfParagraphs(text("sDescription")));
     }
     r.OutputToRtfSubsequent();
 }
@@ -345,16 +346,15 @@ void TTemplateReport::ReportSequences()
             r.PrintHeading2("Sequence #: " + text("ICFGSEQ"));
             r.PrintText(QStringLiteral(" "));
             r.PrintHeading3(QStringLiteral("\\tab Sequence Name:"));
-            r.PrintText("\\tab\\tab " + RtfEscape(text("SDESCRIPTION")));
+            r.PrintText("\\tab\\tab " + RtfParagraphs(text("SDESCRIPTION")));
             r.PrintText(QStringLiteral(" "));
         }
-        // The value is escaped first: the paragraph marks that stand for its line breaks are the
-        // report's own control words.
+        // Every line end of the value is a paragraph: the SQL editor stores bare line feeds.
         const auto block = [&r](const QString &heading, const QString &value) {
             if (!Present(value))
                 return;
             r.PrintHeading3(heading);
-            r.PrintText("\\tab\\tab " + RtfEscape(value).replace(QStringLiteral("\r\n"), QStringLiteral("\\par ")));
+            r.PrintText("\\tab\\tab " + RtfParagraphs(value));
             r.PrintText(QStringLiteral(" "));
         };
         block(QStringLiteral("\\tab Source SQL Query"), text("sSrcSqlQry"));

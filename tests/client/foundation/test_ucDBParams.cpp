@@ -1,6 +1,7 @@
 // The options file: execute options by name and the cache size, with their defaults.
 #include "client/foundation/ucDBParams.h"
 
+#include <QDir>
 #include <TestSupport.h>
 
 using namespace vx;
@@ -36,6 +37,11 @@ TEST(DBParams, ExecuteOptionsAndCacheSize)
     TDBIniFile missing("Grid", dir.file("none.ini"));
     EXPECT_EQ(missing.GetExecuteOptions(), 0);
     EXPECT_EQ(missing.GetCacheSize(), 1);
+    // A file that cannot be read (a folder in its place) reads as a missing one.
+    ASSERT_TRUE(QDir().mkpath(dir.file("unreadable.ini")));
+    TDBIniFile unreadable("Grid", dir.file("unreadable.ini"));
+    EXPECT_EQ(unreadable.GetExecuteOptions(), 0);
+    EXPECT_EQ(unreadable.GetCacheSize(), 1);
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 #include "client/foundation/ucStringGridModel.h"
 #include "common/ucIniFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <memory>
 #include <TestSupport.h>
 #include <gtest/gtest.h>
 
@@ -216,4 +219,51 @@ TEST_F(GridLayouts, NamesAndCaptionsComeBackFromTheSettingsAsTheyWere)
         loaded.LoadFromRegistry("Grids\\Awkward", options);
         EXPECT_EQ(columnsOf(loaded), awkward) << options;
     }
+}
+
+namespace {
+const char *const kWorkerEnv = "VX_GRID_LAYOUT_WORKER";
+}
+
+// Not a test of its own: the race below starts the test binary again with this case selected
+// and its orders in the environment ("key prefix|number of grids"): it saves that many grids'
+// layouts, one after the other, into the user's one layout file.
+TEST(GridLayoutWorker, Saves)
+{
+    const QString orders = qEnvironmentVariable(kWorkerEnv);
+    if (orders.isEmpty())
+        GTEST_SKIP() << "runs only as a worker process";
+    const QStringList parts = orders.split('|');
+    ASSERT_EQ(parts.size(), 2);
+    for (int grid = 0; grid < parts[1].toInt(); ++grid)
+        GridColumns(kThree).SaveToRegistry(QString("%1\\Grid%2").arg(parts[0]).arg(grid));
+}
+
+TEST_F(GridLayouts, TwoProgramsSavingOtherGridsAtOnceKeepEveryLayout)
+{
+    constexpr int kGrids = 40;
+    const QStringList prefixes{"Main", "Editor"};
+    std::vector<std::unique_ptr<QProcess>> workers;
+    for (const QString &prefix : prefixes) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kWorkerEnv, QString("%1|%2").arg(prefix).arg(kGrids));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=GridLayoutWorker.Saves"});
+        workers.push_back(std::move(p));
+    }
+    for (auto &p : workers) {
+        ASSERT_TRUE(p->waitForFinished(300000));
+        EXPECT_EQ(p->exitCode(), 0);
+    }
+    int lost = 0;
+    for (const QString &prefix : prefixes)
+        for (int grid = 0; grid < kGrids; ++grid) {
+            GridColumns loaded;
+            loaded.LoadFromRegistry(QString("%1\\Grid%2").arg(prefix).arg(grid), loRenew);
+            lost += columnsOf(loaded) == kThree ? 0 : 1;
+        }
+    EXPECT_EQ(lost, 0) << "layouts lost or damaged of " << 2 * kGrids;
+    EXPECT_FALSE(QFile::exists(ColumnLayoutsFileName() + ".lock"));
 }

@@ -8,11 +8,15 @@
 
 #include "PrintTestSupport.h"
 
+#include <PythonCsv.h>
 #include <TestSupport.h>
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUrl>
@@ -82,6 +86,71 @@ TEST(PrintEngine, TextCsvAndHtmlFiles)
         EXPECT_EQ(lines, expected);
     }
     EXPECT_FALSE(engine.PrintNowText().isEmpty());
+}
+
+// Values holding what CSV and HTML give a meaning to, read back by Python's csv module and its
+// HTML parser: each value comes back as it was stored, and no value becomes markup.
+TEST(PrintEngine, CsvAndHtmlValuesReadBackAsStored)
+{
+    vxtest::TempDir dir;
+    TPrintEngine engine;
+    engine.PrintHeader("Orders, 2024 <draft>");
+    engine.PrintText("Line one\nline \"two\" & <b>three</b>");
+    const QList<QStringList> rows{{"1", "two\nlines"},       {"2", "say \"hi\""}, {"3", "\"lead"},
+                                  {"4", "cr lf\r\nend"},     {"5", "<script>alert(1)</script>"},
+                                  {"6", "a & b &amp; c"}};
+    std::vector<QStringList> data(rows.begin(), rows.end());
+    TPrintGridTable grid({Column("ID", "ID"), Column("Note \"N\"", "NOTE")}, data);
+    engine.PrintDBGrid(grid, "Notes, <all>");
+
+    engine.DestFileName = dir.file("report.csv");
+    engine.OutputToCsv();
+    QList<QStringList> expected{{"Orders, 2024 <draft>"}, {}, {"Line one\nline \"two\" & <b>three</b>"}, {},
+                                {"Notes, <all>"}, {}, {"ID", "Note \"N\""}, {}};
+    expected += rows;
+    EXPECT_EQ(vxtest::PythonCsvRows(engine.DestFileName), expected);
+
+    engine.DestFileName = dir.file("report.html");
+    engine.OutputToHtml();
+    QProcess py;
+    py.start("/usr/bin/python3",
+             {"-c",
+              "import sys, json\n"
+              "from html.parser import HTMLParser\n"
+              "class P(HTMLParser):\n"
+              "    def __init__(self):\n"
+              "        super().__init__(); self.tags = []; self.open = []; self.text = {}\n"
+              "    def handle_starttag(self, tag, attrs):\n"
+              "        self.tags.append(tag)\n"
+              "        if tag != 'br': self.open.append(tag); self.text.setdefault(tag, []).append('')\n"
+              "    def handle_endtag(self, tag):\n"
+              "        if tag in self.open: self.open.remove(tag)\n"
+              "    def handle_data(self, data):\n"
+              "        if self.open: self.text[self.open[-1]][-1] += data\n"
+              "p = P(); p.feed(open(sys.argv[1], encoding='utf-8', newline='').read())\n"
+              "print(json.dumps({'tags': sorted(set(p.tags)), 'text': {k: [x.strip() for x in v] for k, v in p.text.items()}}))",
+              engine.DestFileName});
+    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().constData();
+    const QJsonObject html = QJsonDocument::fromJson(py.readAllStandardOutput()).object();
+    QStringList tags;
+    for (const QJsonValue &t : html.value("tags").toArray())
+        tags << t.toString();
+    EXPECT_EQ(tags, QStringList({"body", "br", "caption", "head", "html", "p", "samp", "table", "td", "th", "title", "tr"}));
+    const auto texts = [&](const char *tag) {
+        QStringList out;
+        for (const QJsonValue &t : html.value("text").toObject().value(tag).toArray())
+            out << t.toString();
+        return out;
+    };
+    EXPECT_EQ(texts("title"), QStringList({"Orders, 2024 <draft>"}));
+    EXPECT_TRUE(texts("p").contains("Line one\nline \"two\" & <b>three</b>"));
+    EXPECT_EQ(texts("caption"), QStringList({"Notes, <all>"}));
+    EXPECT_EQ(texts("th"), QStringList({"ID", "Note \"N\""}));
+    QStringList cells;
+    for (const QStringList &row : rows)
+        cells << row;
+    EXPECT_EQ(texts("samp"), cells);
 }
 
 TEST(PrintEngine, HeaderLines)

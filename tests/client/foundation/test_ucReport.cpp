@@ -10,6 +10,7 @@
 #include <ScriptedPrompter.h>
 #include <TestSupport.h>
 
+#include <QDir>
 #include <QFile>
 
 using namespace vx::client;
@@ -114,7 +115,14 @@ TEST(Report, NothingReadWithoutSectionOrFile)
     const QString file = dir.write("report.ini", "[RTF]\nPitch=50\nOrientation=P\n");
     TReport noSection(file, QString());
     TReport noFile(dir.file("missing.ini"), "RTF");
-    for (TReport *report : {&noSection, &noFile}) {
+    // A file that cannot be read (a folder in its place) reads as a missing one: a line pitch of
+    // 0 would print every line on top of the one before.
+    ASSERT_TRUE(QDir().mkpath(dir.file("unreadable.ini")));
+    TReport unreadable(dir.file("unreadable.ini"), "RTF");
+    EXPECT_EQ(unreadable.TopMargin, 2);
+    EXPECT_EQ(unreadable.SubBlockLines, 5);
+    EXPECT_TRUE(unreadable.Tiled);
+    for (TReport *report : {&noSection, &noFile, &unreadable}) {
         EXPECT_EQ(report->LinePitch, 100);
         EXPECT_EQ(report->HeaderFont, Font("Calibri", 8));
         EXPECT_EQ(report->Destination, pcNone);

@@ -7,6 +7,7 @@
 #include "client/jobs/ucReports.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -55,6 +56,23 @@ protected:
     ServerRepo repo;
     QTemporaryDir dir;
 };
+
+// The document as LibreOffice's text conversion gives it; empty when LibreOffice could not open it.
+QString LibreOfficeText(const QTemporaryDir &dir, const QString &document)
+{
+    const QString txt = dir.filePath(QFileInfo(document).completeBaseName() + ".txt");
+    QFile::remove(txt);
+    QProcess lo;
+    lo.start("soffice", {"-env:UserInstallation=" + QUrl::fromLocalFile(dir.filePath("lo")).toString(), "--headless",
+                         "--convert-to", "txt:Text (encoded):UTF8", "--outdir", dir.path(), document});
+    EXPECT_TRUE(lo.waitForFinished(180000));
+    QFile file(txt);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "LibreOffice did not open " << document.toStdString() << ": " << lo.readAllStandardError().constData();
+        return {};
+    }
+    return QString::fromUtf8(file.readAll());
+}
 
 const QString kRows = QStringLiteral("select K, AMT, RATE, NAME from RPT where :JobCode > 0 and :iJobRunSeq > 0 order by K");
 const QString kNoRows = QStringLiteral("select K, AMT, RATE, NAME from RPT where :JobCode < 0 and :iJobRunSeq > 0");
@@ -159,15 +177,44 @@ TEST_P(SummaryReportTest, ShippedFilesGiveADocumentBothReadersOpen)
     for (const QString &p : text.paragraphs)
         EXPECT_FALSE(p.contains('#')) << p.toStdString();
 
-    QProcess lo;
-    lo.start("soffice", {"-env:UserInstallation=" + QUrl::fromLocalFile(dir.filePath("lo")).toString(), "--headless",
-                         "--convert-to", "txt:Text (encoded):UTF8", "--outdir", dir.path(), r.document});
-    ASSERT_TRUE(lo.waitForFinished(180000));
-    QFile txt(dir.filePath("summary.txt"));
-    ASSERT_TRUE(txt.open(QIODevice::ReadOnly)) << lo.readAllStandardError().constData();
-    const QString all = QString::fromUtf8(txt.readAll());
+    const QString all = LibreOfficeText(dir, r.document);
     EXPECT_TRUE(all.contains("Job Summary: Daily <load> & co"));
     EXPECT_TRUE(all.contains("Step 2"));
+}
+
+// Placeholders as the word processor stores text: the blank between two words as a run of its
+// own, a tab or a line break right after a placeholder. Values holding the word processor's
+// manual line break and a character XML cannot hold, in a placeholder and in a table cell.
+TEST_P(SummaryReportTest, BlanksTabsBreaksAndControlCharacters)
+{
+    repo.insert("RPT", {{"K", 3}, {"AMT", 1}, {"RATE", 1}, {"NAME", QString("one\x0btwo\x01three")}});
+    MakeDocx(dir.filePath("w.docx"),
+             "p = doc.add_paragraph('Name:')\n"
+             "for text in [' ', '#Name', ' ', 'end']:\n"
+             "    p.add_run(text)\n"
+             "p = doc.add_paragraph('Total: #Total')\n"
+             "p.add_run().add_tab()\n"
+             "p.add_run('EUR')\n"
+             "r = doc.add_paragraph().add_run('#Total')\n"
+             "r.add_break()\n"
+             "r.add_text('per run')\n"
+             "doc.add_paragraph('Note: #Note.')\n"
+             "t = doc.add_table(rows=1, cols=2)\n"
+             "t.rows[0].cells[0].text = 'K'\n"
+             "bookmark(t.rows[0].cells[0].paragraphs[0], 'T0')\n");
+    const QString row3 = QStringLiteral(" from RPT where K = 3 and :JobCode > 0 and :iJobRunSeq > 0");
+    const TSummaryResult r = run("[FIELDS]\nName,Total,Note=select 'Ann Lee' as Name, 12 as Total, NAME as Note" + row3 +
+                                     "\n[BOOK_MARK0]\nName=T0\nSQL=select K, NAME" + row3 + "\nFields=K,NAME\n",
+                                 dir.filePath("w.docx"));
+    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    const DocxText text = ReadDocx(r.document);
+    EXPECT_EQ(text.paragraphs.mid(0, 4),
+              (QStringList{"Name: Ann Lee end", "Total: 12\tEUR", "12\nper run", "Note: one\ntwothree."}));
+    EXPECT_EQ(text.tables.value(0), (QList<QStringList>{{"K", ""}, {"3", "one\ntwothree"}}));
+    const QString all = LibreOfficeText(dir, r.document);
+    for (const char *line : {"Name: Ann Lee end", "Total: 12\tEUR", "per run", "twothree."})
+        EXPECT_TRUE(all.contains(QLatin1String(line))) << line << " in " << all.toStdString();
+    EXPECT_FALSE(all.contains('#')) << all.toStdString();
 }
 
 TEST(SummaryReportNames, MarkersAndNames)

@@ -62,8 +62,11 @@ protected:
         };
         set("Imp_Main", "sName = 'Customer {load}', sStatus = 'Edit', sReviewers = null, sCustFld3 = null, "
                         "sDataStkHldr = 'Finance', iNextiImpCode = 0, sRulesTrgOn = '0', "
-                        "sDescription = 'Loads customers from C:\\data'");
+                        "sDescription = null");
         SqlStatement q(repo());
+        q.setSql("update Imp_Main set sDescription = :d" + where);
+        q.setValue(u"d", QStringLiteral("Loads customers from C:\\data\nevery night"));
+        q.exec();
         q.setSql("update Imp_Src set sDBConnStr = :c, sBeforeProc = null, sAfterProc = null" + where);
         q.setValue(u"c", QStringLiteral("Provider=QSQLITE;Data Source=C:\\data\\crm.db;Password=s3cret"));
         q.exec();
@@ -73,9 +76,10 @@ protected:
         q.setSql("update Imp_Cfg set sDescription = :d, sSrcSqlQry = :s, sSqlHeader = null, sSqlFooter = null, "
                  "sAftLdRecScpts = :a, sSrcKey1 = 'CUST_ID', sSrcKey2 = null, sSrcKey3 = null, sIncFieldName = null, "
                  "sSrcAcceptedTbl = null" + where + " and iCfgCode = :cfg");
-        q.setValue(u"s", QString::fromUtf8("select {fn NOW()} as stamp, name\r\nfrom customers where city = 'M\u00fcller' "
+        // Line ends as the editors store them: the SQL editor a bare line feed, others CR LF or CR.
+        q.setValue(u"s", QString::fromUtf8("select {fn NOW()} as stamp, name\nfrom customers where city = 'M\u00fcller' "
                                            "and path = 'C:\\data'"));
-        q.setValue(u"a", QStringLiteral("if (x) { y = 1 }"));
+        q.setValue(u"a", QStringLiteral("if (x) { y = 1 }\r\nz = 2\rw = 3"));
         q.setValue(u"d", QStringLiteral("Customers"));
         q.setValue(u"cfg", 501);
         q.exec();
@@ -189,6 +193,13 @@ TEST_P(TemplateReportTest, DocumentShowsTheTemplateAsTyped)
         if (found >= 0)
             at = found + line.size();
     }
+    // Every line end of a stored value is a line of its own in the document.
+    QStringList lines;
+    for (const QString &line : plain.split('\n'))
+        lines << line.trimmed();
+    for (const char *line : {"select {fn NOW()} as stamp, name", "from customers where city = 'M\u00fcller' and path = 'C:\\data'",
+                             "Loads customers from C:\\data", "every night", "if (x) { y = 1 }", "z = 2", "w = 3"})
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << "no line of its own: " << line;
     // Each rule once, under its own column.
     for (const char *rule : {"Source rule one", "Destination rule one", "Source rule clone", "Destination rule clone"})
         EXPECT_EQ(plain.count(QLatin1String(rule)), 1) << rule;

@@ -262,3 +262,19 @@ TEST_F(LayoutPersistence, AFolderThatCannotBeWrittenLeavesTheLayoutUnsavedQuietl
     MainWindow next("MainCfg.cfg");
     EXPECT_EQ(next.pnlTime->pos(), QPoint(10, 10));
 }
+
+TEST_F(LayoutPersistence, AFileThatCannotBeReadIsNeitherRestoredNorReplaced)
+{
+    // A layout file the user cannot read (one run under another account left it so; here a
+    // folder in its place, since the tests may run as root, whom no file mode stops).
+    const QString file = folder + "/MainCfg.cfg";
+    ASSERT_TRUE(QDir().mkpath(file));
+    MainWindow w("MainCfg.cfg");
+    EXPECT_EQ(w.pnlTime->geometry(), QRect(10, 10, 180, 90)) << "opens as designed, not at 0,0 with no size";
+    EXPECT_FALSE(w.pnlTime->isHidden());
+    EXPECT_FALSE(w.chbxSortByName->isHidden());
+    w.pnlTime->move(50, 50);
+    showAndClose(w, "main_unreadable_layout");
+    EXPECT_TRUE(QFileInfo(file).isDir()) << "the file it could not read is still there";
+    EXPECT_FALSE(QFileInfo::exists(folder + "/MainCfg.bak"));
+}
