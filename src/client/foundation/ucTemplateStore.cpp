@@ -26,8 +26,8 @@ namespace {
 const QStringList kMainCopied = {
     "sName", "sDescription", "iErrorSetCode", "sDataStkHldr", "sReviewers", "sApprovedBy", "dtApproved",
     "sDocStatus", "iNextiImpCode", "iNextVerNum", "iDeleted", "sWhatIf", "sRulesTrgOn", "sCustFld1",
-    "sCustFld2", "sCustFld3", "sLockedBy", "iRegionCode", "iCustFld1", "iCustFld2", "iCustFld3",
-    "iImpMainCode", "iImpVerNum", "iLocked", "dtCustFld1", "dtCustFld2", "dtCustFld3", "iTempType",
+    "sCustFld2", "sCustFld3", "iRegionCode", "iCustFld1", "iCustFld2", "iCustFld3",
+    "iImpMainCode", "iImpVerNum", "dtCustFld1", "dtCustFld2", "dtCustFld3", "iTempType",
     "sSrcDest", "sEncoding", "iExeDirCode", "sBeforeExe", "sBeforeExeConfig", "sRecord_Type",
     "iclass_level", "icaveat_id"};
 const QStringList kSrcCopied = {
@@ -334,7 +334,11 @@ void Tuc_Config::data_copy()
                                {"sStatusChgBy", user},
                                {"dtStatusdate", QDateTime::currentDateTime()},
                                {"sStatus", QStringLiteral("Edit")},
-                               {"iOrigVerNum", oldVer}});
+                               {"iOrigVerNum", oldVer},
+                               // The editor's lock comes with the copy, in its transaction: no
+                               // other user can claim the new version before it is edited.
+                               {"iLocked", 1},
+                               {"sLockedBy", user}});
         InsertRow(repository_, "Imp_Main", main, kMainCopied, set);
     }
 

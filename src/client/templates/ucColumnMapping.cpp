@@ -3,6 +3,7 @@
 
 #include "client/foundation/ucTemplateStore.h"
 #include "platform/vxError.h"
+#include "common/ucNumberBase.h"
 #include "common/vxSqlStatement.h"
 
 namespace vx::client {
@@ -332,9 +333,10 @@ void TColumnMapping::SetAllQualifiers(const QString &qualifier)
 
 void TColumnMapping::SetAllFolders(const QString &answer)
 {
-    bool ok = false;
-    const double code = answer.trimmed().toDouble(&ok);
-    if (!ok)
+    // A folder code is a whole number: a fraction, an exponent, "inf" or "nan" would be stored as
+    // a code that names no folder.
+    int32_t code = 0;
+    if (!TryParseIntText(answer.trimmed(), code))
         throw EVxError(answer + " is invalid folder code");
     setAllTables({{QStringLiteral("iDestDirCode"), code}});
 }

@@ -135,18 +135,53 @@ TQueryDataSet *TConfigSession::makeDataSet(DbConnection &db, const QString &sql,
         write(set, before);
         if (sourceColumns)
             bSrcFldsLoaded = false;
-        if (editing())
+        if (editing() || postsTogether_ > 0)
             return;
-        try {
-            buffer_->Commit();
-        } catch (...) {
-            // The post fails whole: the buffer goes back to what the repository holds, and the row
-            // keeps its edit for another try or a cancel.
-            buffer_->Discard();
-            throw;
-        }
+        commitViewedRows();
     };
     return ds;
+}
+
+void TConfigSession::commitViewedRows()
+{
+    try {
+        buffer_->Commit();
+    } catch (...) {
+        // The post fails whole. The buffer takes what the repository holds now (the rows as
+        // loaded at opening would refuse every later post again); a row still being edited keeps
+        // its edit for another try or a cancel.
+        ReloadStoredRows();
+        throw;
+    }
+}
+
+void TConfigSession::ReloadStoredRows()
+{
+    buffer_->Load(buffer_->MainCode(), buffer_->VerNum());
+    for (TQueryDataSet *ds : {qry_IMP_MAIN_, qry_IMP_SRC_, qry_IMP_DEST_, qry_xml_List_}) {
+        if (!ds->Active() || Changing(*ds))
+            continue;
+        ds->Close();
+        ds->SetParam(QStringLiteral("IMAINCODE"), uc_Config_->iMainCode);
+        ds->SetParam(QStringLiteral("IVERNUM"), uc_Config_->iVerNum_Current);
+        ds->Open();
+    }
+}
+
+void TConfigSession::PostTogether(const std::function<void()> &posts)
+{
+    ++postsTogether_;
+    try {
+        posts();
+    } catch (...) {
+        --postsTogether_;
+        if (!editing())
+            ReloadStoredRows();
+        throw;
+    }
+    --postsTogether_;
+    if (!editing() && postsTogether_ == 0)
+        commitViewedRows();
 }
 
 void TConfigSession::sealPassword(TQueryDataSet &ds, const QString &table, const QString &clear)
@@ -495,8 +530,12 @@ void TConfigSession::CloseTemplate()
         buffer_->Discard();
     }
     buffer_->Close();
-    if (editing())
+    if (editing()) {
         uc_Config_->UpdateLockedBy(qint64(iMainCode), qint64(iVerNum));
+        // A new version made on opening was locked with its copy.
+        if (uc_Config_->bNewVersion)
+            uc_Config_->UpdateLockedBy(uc_Config_->iMainCode, uc_Config_->iVerNum_Current);
+    }
     // The shortcut names a template that exists: a new template closed without saving has no
     // stored row and gets none.
     if (Open_type == mytNew || uc_Config_->bNewVersion) {

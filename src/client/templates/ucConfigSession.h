@@ -107,6 +107,14 @@ public:
     void OpenDestTblSrcFlds(bool pi_UseCurrentSort) override;
     void setReadOnly() override;
 
+    // Runs several posts as one commit point. A version opened for viewing commits each post at
+    // once; here its rows reach the repository in one transaction after the last post, or none
+    // does. In new and edit mode the posts go to the buffer as always.
+    void PostTogether(const std::function<void()> &posts);
+    // The buffer takes the version's rows as the repository holds them now, and the header rows
+    // not being edited show them (after a refused commit of a viewed version).
+    void ReloadStoredRows();
+
     // The current sequence's source columns and destination tables, and the current table's
     // destination columns, reopened from the buffer (the store's OpenDestTblSrcFlds does this
     // before it tells the window).
@@ -200,6 +208,8 @@ private:
     TQueryDataSet *makeDataSet(DbConnection &db, const QString &sql, const QString &table);
     void sealPassword(TQueryDataSet &ds, const QString &table, const QString &clear);
     bool editing() const { return Open_type == mytNew || Open_type == mytEdit; }
+    // A viewed version's buffer committed; refused or failed, what is stored now is reloaded.
+    void commitViewedRows();
 
     Tdm_main &dm_;
     TConfigSessionWindow &window_;
@@ -212,6 +222,7 @@ private:
     std::unique_ptr<Tuc_Config> uc_Config_;
     std::unique_ptr<TColumnMapping> mapping_;
     bool closed_ = false;
+    int postsTogether_ = 0;  // PostTogether runs: the viewed version's posts wait for its commit
 };
 
 } // namespace vx::client

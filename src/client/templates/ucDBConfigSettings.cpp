@@ -137,19 +137,25 @@ void TDBConfigSettings::post(TQueryDataSet &row)
 
 void TDBConfigSettings::Save()
 {
-    post(caller_.qry_IMP_SRC());
-    post(caller_.qry_IMP_DEST());
-    TQueryDataSet *main = caller_.qry_IMP_MAIN();
-    if (!main)
-        return;
-    const TChoiceList level = caller_.ClassList();
-    const TChoiceList caveat = caller_.CaveatList();
-    if (level.index != openedClass_.index || caveat.index != openedCaveat_.index)
-        writeHeaderChoices(*main);
-    post(*main);
+    std::vector<std::function<void()>> logs;
+    caller_.PostTogether([&] {
+        post(caller_.qry_IMP_SRC());
+        post(caller_.qry_IMP_DEST());
+        TQueryDataSet *main = caller_.qry_IMP_MAIN();
+        if (!main)
+            return;
+        const TChoiceList level = caller_.ClassList();
+        const TChoiceList caveat = caller_.CaveatList();
+        if (level.index != openedClass_.index || caveat.index != openedCaveat_.index)
+            writeHeaderChoices(*main, logs);
+        post(*main);
+    });
+    // The logs tell what was stored: a refused save has raised before them.
+    for (const auto &log : logs)
+        log();
 }
 
-void TDBConfigSettings::writeHeaderChoices(TQueryDataSet &main)
+void TDBConfigSettings::writeHeaderChoices(TQueryDataSet &main, std::vector<std::function<void()>> &logs)
 {
     EditRow(main);
     caller_.TemplateChanged();
@@ -164,22 +170,29 @@ void TDBConfigSettings::writeHeaderChoices(TQueryDataSet &main)
     };
     if (caveat.index < 0 && caveat.text() != oldCaveat) {
         set("ICAVEAT_ID", 0);
-        dm_.InsertTemplateLog("Caveat [" + oldCaveat + "] was removed", main.Number(QStringLiteral("iMainCode")),
-                              main.Number(QStringLiteral("iVerNum")));
-        dm_.InsertActionLog(QStringLiteral("Caveat Delete"), object + " Caveat [" + oldCaveat + "] was deleted");
+        const double mainCode = main.Number(QStringLiteral("iMainCode"));
+        const double verNum = main.Number(QStringLiteral("iVerNum"));
+        logs.push_back([=, this] {
+            dm_.InsertTemplateLog("Caveat [" + oldCaveat + "] was removed", mainCode, verNum);
+            dm_.InsertActionLog(QStringLiteral("Caveat Delete"), object + " Caveat [" + oldCaveat + "] was deleted");
+        });
     } else if (caveat.index >= 0 && caveat.text() != oldCaveat) {
         set("ICAVEAT_ID", caveat.value().toLongLong());
+        const QString newCaveat = caveat.text();
         if (IsBlank(oldCaveat))
-            dm_.InsertActionLog(QStringLiteral("Caveat Assigned"),
-                                object + " Caveat [" + caveat.text() + "] was assigned");
+            logs.push_back([=, this] {
+                dm_.InsertActionLog(QStringLiteral("Caveat Assigned"), object + " Caveat [" + newCaveat + "] was assigned");
+            });
         else
-            dm_.InsertActionLog(QStringLiteral("Caveat Replaced"),
-                                object + " Caveat [" + oldCaveat + "] replaced with [" + caveat.text() + "]");
+            logs.push_back([=, this] {
+                dm_.InsertActionLog(QStringLiteral("Caveat Replaced"),
+                                    object + " Caveat [" + oldCaveat + "] replaced with [" + newCaveat + "]");
+            });
     }
     if (level.index >= 0 && level.text() != openedClass_.text()) {
         set("iclass_level", level.value().toLongLong());
-        dm_.InsertActionLog(QStringLiteral("Sec Class Replaced"), object + " Sec Class [" + openedClass_.text()
-                                                                      + "] replaced with [" + level.text() + "]");
+        const QString text = object + " Sec Class [" + openedClass_.text() + "] replaced with [" + level.text() + "]";
+        logs.push_back([=, this] { dm_.InsertActionLog(QStringLiteral("Sec Class Replaced"), text); });
     }
 }
 
@@ -189,8 +202,10 @@ void TDBConfigSettings::Close()
     TQueryDataSet &dest = caller_.qry_IMP_DEST();
     if (Editing(src) || Editing(dest)) {
         if (Tuc_Config(dm_, *dm_.dbMain).CloseWithoutSave(true) == mrYes) {
-            post(src);
-            post(dest);
+            caller_.PostTogether([&] {
+                post(src);
+                post(dest);
+            });
         } else {
             src.Cancel();
             dest.Cancel();

@@ -7,6 +7,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <vector>
 
 namespace vx::client {
 
@@ -81,7 +83,9 @@ private:
     void passwordLeft(bool source, const QString &password);
     bool test(bool source);
     void post(TQueryDataSet &row);
-    void writeHeaderChoices(TQueryDataSet &main);
+    // The changed level and caveat into the template row; their log entries are handed back, to
+    // be written once the row is stored.
+    void writeHeaderChoices(TQueryDataSet &main, std::vector<std::function<void()>> &logs);
 
     TTemplateDialogCaller &caller_;
     Tdm_main &dm_;

@@ -78,6 +78,7 @@ struct TTableShape {
     QStringList columns;
     std::vector<TValueKind> kinds;
     std::vector<bool> defaulted;  // the column has a default value in the table
+    std::vector<bool> lockColumns;  // the edit lock (iLocked, sLockedBy of Imp_Main)
     std::vector<int> key;  // indexes into columns
 
     static const TTableShape &of(const QString &table);
@@ -141,6 +142,9 @@ TTableShape MakeShape(const QString &table)
         s.columns << c.name;
         s.kinds.push_back(KindOf(c));
         s.defaulted.push_back(c.defaultKind != setup::DefaultKind::None);
+        s.lockColumns.push_back(table.compare(QLatin1String("Imp_Main"), Qt::CaseInsensitive) == 0 &&
+                                (c.name.compare(QLatin1String("iLocked"), Qt::CaseInsensitive) == 0 ||
+                                 c.name.compare(QLatin1String("sLockedBy"), Qt::CaseInsensitive) == 0));
     }
     for (int i = 0; i < s.columns.size(); ++i) {
         if (!def.primaryKey || def.primaryKey->columns.contains(s.columns[i], Qt::CaseInsensitive))
@@ -340,7 +344,9 @@ void TTemplateEditBuffer::Commit()
                        "). Nothing was saved; the changes made here are kept.");
     };
     // The stored row of a key must still be the loaded one; it stays locked until the commit
-    // where the database locks rows (SQLite's write transaction holds the whole file).
+    // where the database locks rows (SQLite's write transaction holds the whole file). The edit
+    // lock's columns are the main window's, changed by "Unlock Template" or a claim while the
+    // version is edited: they are no edit of the template.
     const auto checkStored = [&](const TTableShape &shape, const QVariantList &loaded) {
         SqlStatement q(repository_);
         q.setSql(repository_.dialect().selectForUpdateSql("select * from " + shape.name + " where " +
@@ -360,7 +366,7 @@ void TTemplateEditBuffer::Commit()
                         column = r;
                 }
             }
-            if (column < 0)
+            if (column < 0 || shape.lockColumns[size_t(i)])
                 continue;
             if (!SameValue(Normalised(q.value(column), shape.kinds[size_t(i)]), loaded[i]))
                 refuse(shape);

@@ -322,8 +322,13 @@ void TSequenceCommands::MoveTo(int target)
 
 void TSequenceCommands::OpenCfgBtn(TCFG_OpenType type)
 {
-    if (Count() < 1)
+    if (Count() < 1) {
+        // A new template offers this button before it has a sequence: the box says why nothing opens.
+        if (type == opEventProcess)
+            DisplayErrorBox(QStringLiteral("Can’t edit or view \"Before Record Processing Scripts\"\n"
+                                           "This action requires the \"Processing Sequences\" to be available"));
         return;
+    }
     CFG_OpenType = type;
     const std::exception_ptr failure = showEditor();
     CFG_OpenType = opNormal;

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace vx::client {
 
@@ -37,6 +38,9 @@ public:
     // A dialog posted one of the rows (the template window commits it where a post is a commit
     // point, a template opened for viewing).
     virtual void RowPosted(TQueryDataSet &row) { (void)row; }
+    // Runs a dialog's posts as one commit point (the template window, for a template opened for
+    // viewing: its rows reach the repository together after the last post, or none does).
+    virtual void PostTogether(const std::function<void()> &posts) { posts(); }
 
     // The template window's security-level and caveat boxes; a dialog's change of the choice is
     // passed on at once.

@@ -103,8 +103,13 @@ bool TTemplateLinks::AddParallelLink(const QString &code, const QString &ver)
     add.setValue(u"iMainCode_Prl", code.toLongLong());
     add.setValue(u"iVerNum_Prl", ver.toLongLong());
     add.exec();
-    // An added parallel link is stored at once, with the rest of the buffer's work.
-    session_.Buffer().Commit();
+    // An added parallel link is stored at once, with the rest of the buffer's work; a new
+    // template whose own row is not stored yet keeps it for its Save, so that closing it with
+    // "No" leaves no link to a template that does not exist.
+    if (session_.StoredTemplateRow(nullptr, nullptr))
+        session_.Buffer().Commit();
+    else
+        session_.bSaved = false;
     reopenParallel(true);
     return true;
 }

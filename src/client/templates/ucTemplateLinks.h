@@ -1,8 +1,8 @@
 #pragma once
 // The serial and parallel links of a template open in its window. The serial next template is
 // part of the template row (saved with it); a parallel link is a row of IMP_MAIN_PRL in the edit
-// buffer: an added one is stored at once (a commit point of the buffer), a deleted one goes with
-// the template's next save. The choice list shows the templates the user may view; its filter
+// buffer: an added one is stored at once (a commit point of the buffer; for a new template not
+// stored yet, with its Save), a deleted one goes with the template's next save. The choice list shows the templates the user may view; its filter
 // values are checked integers.
 #include <QString>
 

@@ -25,10 +25,10 @@ const std::vector<CopyColumns> kCopyColumns = {
     {"Imp_Main", "iMainCode",
      {"sName", "sDescription", "iErrorSetCode", "sDataStkHldr", "sReviewers", "sApprovedBy", "dtApproved",
       "sDocStatus", "iNextiImpCode", "iNextVerNum", "iDeleted", "sWhatIf", "sRulesTrgOn", "sCustFld1", "sCustFld2",
-      "sCustFld3", "sLockedBy", "iRegionCode", "iCustFld1", "iCustFld2", "iCustFld3", "iImpMainCode", "iImpVerNum",
-      "iLocked", "dtCustFld1", "dtCustFld2", "dtCustFld3", "iTempType", "sSrcDest", "sEncoding", "iExeDirCode",
+      "sCustFld3", "iRegionCode", "iCustFld1", "iCustFld2", "iCustFld3", "iImpMainCode", "iImpVerNum",
+      "dtCustFld1", "dtCustFld2", "dtCustFld3", "iTempType", "sSrcDest", "sEncoding", "iExeDirCode",
       "sBeforeExe", "sBeforeExeConfig", "sRecord_Type", "iclass_level", "icaveat_id"},
-     {"sCreatedBy", "sStatusChgBy", "dtStatusdate", "sStatus", "iOrigVerNum"},
+     {"sCreatedBy", "sStatusChgBy", "dtStatusdate", "sStatus", "iOrigVerNum", "iLocked", "sLockedBy"},
      {"dtCreated", "sNotes"}},
     {"Imp_Src", "iMainCode",
      {"sDBType", "sDBConnStr", "sDBServer", "sDBUserName", "sDBPassword", "sDBSchema", "sBeforeProc", "sAfterProc",
@@ -140,6 +140,9 @@ TEST_P(TemplateStoreTest, VersionCopyWritesEveryColumnAsListed)
     EXPECT_EQ(main.Text("sStatusChgBy"), "EDITOR");
     EXPECT_EQ(main.Text("sStatus"), "Edit");
     EXPECT_EQ(main.Integer("iOrigVerNum"), kVer);
+    // The new version is locked for its editor from the start (the copied one was another's).
+    EXPECT_EQ(main.Integer("iLocked"), 1);
+    EXPECT_EQ(main.Text("sLockedBy"), "EDITOR");
     SqlStatement stamp(repo());
     stamp.setSql("select dtStatusdate from Imp_Main where iMainCode = 12 and iVerNum = 3");
     stamp.exec();

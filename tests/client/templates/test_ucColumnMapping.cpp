@@ -192,10 +192,10 @@ TEST_P(ColumnMappingTest, SetAllOverTwoSequences)
     map().SetAllFolders("7");
     EXPECT_EQ(tableColumn("iDestDirCode"), QStringList({"7", "7", "7"}));
     try {
-        map().SetAllFolders("x7");
+        map().SetAllFolders("7x");
         ADD_FAILURE() << "set";
     } catch (const std::exception &e) {
-        EXPECT_STREQ(e.what(), "x7 is invalid folder code");
+        EXPECT_STREQ(e.what(), "7x is invalid folder code");
     }
     EXPECT_EQ(tableColumn("iDestDirCode"), QStringList({"7", "7", "7"}));
 }

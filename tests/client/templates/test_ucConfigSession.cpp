@@ -254,6 +254,10 @@ TEST_P(ConfigSessionTest, ViewModePostCommits)
     EXPECT_EQ(stored("select sCustFld3 from Imp_Main where iMainCode = 12"), "SERVER-2");
     EXPECT_FALSE(s->Buffer().HasChanges());
     m.Cancel();
+    // The buffer now holds what is stored: the next post is stored, the other change kept.
+    setText(m, "sCustFld3", "SERVER-4");
+    EXPECT_EQ(stored("select sCustFld3 from Imp_Main where iMainCode = 12"), "SERVER-4");
+    EXPECT_EQ(stored("select sNotes from Imp_Main where iMainCode = 12"), "theirs");
     EXPECT_EQ(s->CloseQuery(false), TCloseDecision::NoQuestion);
     s->CloseTemplate();
     EXPECT_EQ(stored("select iLocked from Imp_Main where iMainCode = 12"), "1");

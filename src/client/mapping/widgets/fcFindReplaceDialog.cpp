@@ -32,6 +32,13 @@ Tfc_FindReplaceDialog::Tfc_FindReplaceDialog()
 
 TFindDialogBase *Tfc_FindReplaceDialog::Other() const { return &fc_FindDialog(); }
 
+void Tfc_FindReplaceDialog::showEvent(QShowEvent *event)
+{
+    // A new search starts empty: an earlier replacement must not sit ready for Replace All.
+    edtReplace->clear();
+    TFindDialogBase::showEvent(event);
+}
+
 void Tfc_FindReplaceDialog::Replace()
 {
     // Without a selection there is nothing to replace yet: the search finds the first one.

@@ -21,6 +21,7 @@ public:
 
 protected:
     TFindDialogBase *Other() const override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
 

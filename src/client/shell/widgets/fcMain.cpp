@@ -476,6 +476,21 @@ void Tfc_main::CreateStandardPanes()
         const auto toggleSchedule = [this] { SetView(!templateView_); };
         commandStrip_->bind(QStringLiteral("button:Scheduled Jobs/Queue"), toggleSchedule);
         commandStrip_->bind(QStringLiteral("menu:Schedule..."), toggleSchedule);
+        // Recycle Bin and Import of the strip and the menu follow the template list's state: no
+        // restoring, deleting or importing while a template is edited.
+        const auto followList = [this](const TTemplateCommandFlags &commands) {
+            const std::pair<const char *, bool> states[] = {{"button:Recycle Bin", commands.recycleBin},
+                                                            {"menu:Recycle Bin...", commands.recycleBin},
+                                                            {"button:Import", commands.import},
+                                                            {"menu:&Import...", commands.import}};
+            for (const auto &[command, enabled] : states) {
+                if (QToolButton *button = commandStrip_->button(QString::fromLatin1(command)))
+                    button->setEnabled(enabled);
+                if (QAction *item = commandStrip_->action(QString::fromLatin1(command)))
+                    item->setEnabled(enabled);
+            }
+        };
+        connect(listPane_, &TTemplateListPane::CommandsChanged, this, followList);
     }
     if (!folderPane_) {
         folderPane_ = new TFolderTreePane(context_);

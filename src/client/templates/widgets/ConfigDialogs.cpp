@@ -40,6 +40,7 @@ public:
     bool bDBSrc() const override { return flags().bDBSrc; }
     bool bDBDest() const override { return flags().bDBDest; }
     void TemplateChanged() override { w_.Session().bSaved = false; }
+    void PostTogether(const std::function<void()> &posts) override { w_.Session().PostTogether(posts); }
     TChoiceList ClassList() const override { return choicesOf(w_.cmbClassLevel); }
     void SetClassIndex(int index) override { w_.cmbClassLevel->setCurrentIndex(index); }
     TChoiceList CaveatList() const override { return choicesOf(w_.cmbCaveat); }

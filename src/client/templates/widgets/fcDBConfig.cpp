@@ -3,6 +3,7 @@
 #include "FieldControls.h"
 #include "client/common/ucPrompter.h"
 #include "client/foundation/dmMain.h"
+#include "client/foundation/ucWaitWork.h"
 #include "client/templates/ucTemplatePlugIns.h"
 #include "platform/vxError.h"
 
@@ -505,7 +506,13 @@ void Tfc_DBConfig::btnSaveClick()
 {
     // The password box being left by the click is handed over before the rows are posted.
     passwordsLeft();
-    settings_->Save();
+    try {
+        settings_->Save();
+    } catch (...) {
+        // A refused or failed save stores nothing; the dialog stays for Close.
+        DisplayErrorBox(ExceptionText(std::current_exception()));
+        return;
+    }
     CloseDone();
 }
 

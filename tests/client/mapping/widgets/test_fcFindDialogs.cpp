@@ -109,6 +109,24 @@ TEST_F(FindDialogs, OnlyOneIsOpenAtATime)
     EXPECT_FALSE(fc_FindReplaceDialog().isVisible());
 }
 
+// Each showing starts a new search: the replace dialog empties both of its fields, so that no
+// earlier replacement sits ready for Replace All.
+TEST_F(FindDialogs, ReplaceDialogShowsBothFieldsEmpty)
+{
+    Tfc_FindReplaceDialog &replace = fc_FindReplaceDialog();
+    replace.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&replace));
+    replace.edtText->setText("cust");
+    replace.edtReplace->setText("Client");
+    replace.close();
+    replace.show();
+    EXPECT_TRUE(replace.edtText->text().isEmpty());
+    EXPECT_TRUE(replace.edtReplace->text().isEmpty());
+    // Replace All on the empty fields changes nothing.
+    EXPECT_EQ(replace.ReplaceAll(), 0);
+    EXPECT_EQ(editor->Text(), "select Cust, cust from T\nwhere CUST = 'x'\norder by Custom");
+}
+
 TEST_F(FindDialogs, ReplaceAndReplaceAll)
 {
     Tfc_FindReplaceDialog &replace = fc_FindReplaceDialog();

@@ -393,6 +393,42 @@ TEST_P(DataMappingPageTest, SetAllRunsBehindTheWaitFormsClock)
     mapping.Progress = drawn;
 }
 
+// The folder code of every destination file is a whole number: anything else is refused with its
+// message and leaves every table as stored; a whole number reaches the repository with Save.
+TEST_P(DataMappingPageTest, FolderCodeForAllFilesIsAWholeNumber)
+{
+    QPointer<Tfc_Config> window = openMappingTemplate();
+    ASSERT_TRUE(window);
+    exec("update Imp_Dest_Tbl set iDestDirCode = 3 where iMainCode = 90");
+    window->Session().Buffer().Connection().exec("update Imp_Dest_Tbl set iDestDirCode = 3");
+    window->Session().OpenDestTblSrcFlds(true);
+    const struct {
+        const char *answer;
+        const char *message;
+        const char *code;  // every table's folder code afterwards
+    } cases[] = {
+        {"1.5", "1.5 is invalid folder code", "3"},
+        {"inf", "inf is invalid folder code", "3"},
+        {"nan", "nan is invalid folder code", "3"},
+        {"1e3", "1e3 is invalid folder code", "3"},
+        {"7x", "7x is invalid folder code", "3"},
+        {"7", "All files \"Destination Folder\" set successfully", "7"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer);
+        prompter.answerNextQuestion(mrYes);
+        prompter.answerNextInput(mrOk, c.answer);
+        window->btnSetAllFolders->click();
+        EXPECT_EQ(prompter.shownTexts().last(), c.message);
+        TQueryDataSet &tables = window->Session().qry_Imp_Dest_Tbl();
+        for (tables.First(); !tables.Eof(); tables.Next())
+            EXPECT_EQ(tables.Text("iDestDirCode"), c.code);
+    }
+    window->btnSave->click();
+    QTest::qWait(0);
+    EXPECT_EQ(text("select iDestDirCode from Imp_Dest_Tbl where iMainCode = 90"), "7");
+}
+
 // The source columns' menu and window, the destination tables' menu and the rule editor: what
 // they hand over and what the page does with the answer.
 TEST_P(DataMappingPageTest, ColumnWindowsAndMenus)
