@@ -22,6 +22,7 @@ void TMappingEditor::Begin(const TMappingTarget &target)
     target_ = target;
     sOrigMapping = target.sRule;
     bValidated = false;
+    validatedText_.clear();
     bValidation = target.IsValidation();
     bTestOnly = true;
     iExectionCount = 1;
@@ -38,7 +39,10 @@ TResultOutcome TMappingEditor::OutcomeOfResult()
         bReturn = true;
         return o;
     }
-    o.check = validateTypeValue(target_, o.memoText, last.fFunctionResultType, dm_.Get_Message(44));
+    // A truth value is shown as "TRUE"/"FALSE", but a validation rule is checked on the text
+    // the processing server compares.
+    o.check = validateTypeValue(target_, bValidation ? sResult : o.memoText, last.fFunctionResultType,
+                                dm_.Get_Message(44));
     sResult = o.check.sResult;
     o.memoText = sResult;
     if (o.check.passed) {
@@ -65,6 +69,7 @@ bool TMappingEditor::Validate(const QString &text, int count)
         // Only an evaluated text counts as validated: a blank one, refused before evaluation,
         // must not let OK write a later text unchecked.
         bValidated = !text.trimmed().isEmpty();
+        validatedText_ = text;
         return ValidateMapping(text, false);
     }
     if (text.trimmed().isEmpty()) {
@@ -139,12 +144,13 @@ bool TMappingEditor::ValidateMapping(const QString &text, bool okMode, bool *clo
 bool TMappingEditor::Ok(const QString &text, bool *closeEditor)
 {
     bTestOnly = false;
-    if (bValidated)
-        return true;
+    // A rule left blank after Validate would be stored and never fire.
     if (text.trimmed().isEmpty()) {
         DisplayErrorBox(dm_.Get_Message(11, QStringLiteral("Rule")));
         return false;
     }
+    if (bValidated && text == validatedText_)
+        return true;
     return ValidateMapping(text, true, closeEditor);
 }
 

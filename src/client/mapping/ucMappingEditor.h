@@ -58,8 +58,11 @@ public:
     // The evaluation in test mode or OK mode; true when the text may be written. closeEditor is
     // set when the person answered No to "Save mapping?".
     bool ValidateMapping(const QString &text, bool okMode, bool *closeEditor = nullptr);
-    // "OK": true when the text is to be written (validated in this showing, or now).
+    // "OK": true when the text is to be written: not blank, and validated unchanged in this
+    // showing or now.
     bool Ok(const QString &text, bool *closeEditor = nullptr);
+    // Any edit of the text: what Validate checked is no longer what OK would write.
+    void TextEdited() { bValidated = false; }
     // "Cancel" on a changed text asks the template's save question: 6 Yes, 7 No, 2 Cancel;
     // an unchanged text answers 7 without asking.
     int CancelAnswer(const QString &text);
@@ -68,6 +71,7 @@ private:
     TMappingEngine &engine_;
     Tdm_main &dm_;
     TMappingTarget target_;
+    QString validatedText_;
 };
 
 // The longest rule text Validate accepts.

@@ -60,10 +60,14 @@ TTypeCheck validateTypeValue(const TMappingTarget &target, const QString &value,
 {
     TTypeCheck check;
     QString v = value;
-    if (v.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0)
-        v = QStringLiteral("1");
-    else if (v.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)
-        v = QStringLiteral("0");
+    // The processing server fires a validation rule, or skips a table by its processing rule,
+    // only on the exact texts "1" and "0": "TRUE" or "false" would pass here and never act there.
+    if (!target.IsValidation()) {
+        if (v.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0)
+            v = QStringLiteral("1");
+        else if (v.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)
+            v = QStringLiteral("0");
+    }
     check.sResult = v;
 
     if (target.IsValidation()) {

@@ -1,8 +1,8 @@
 #pragma once
 // The check of a rule's result against the rule's kind and its column's type
-// (validateTypeValue): a validation rule must give a truth value; a mapping rule's value must
-// convert to its column's type; a destination column that is neither STRING nor MEMO takes its
-// default value for an empty result.
+// (validateTypeValue): a validation rule must give "1" or "0", the texts the processing server
+// compares; a mapping rule's value must convert to its column's type; a destination column that
+// is neither STRING nor MEMO takes its default value for an empty result.
 #include "ucMappingTarget.h"
 
 #include <QString>

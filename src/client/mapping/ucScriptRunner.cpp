@@ -6,7 +6,7 @@
 #include "common/vxSqliteStatement.h"
 #include "platform/vxError.h"
 
-#include <QRegularExpression>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace vx::client {
@@ -22,36 +22,130 @@ QString ErrorText(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
+bool IsIdentifierChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+
+// The "$tag$" that opens a dollar-quoted text at `at`, or an empty text.
+QString DollarTagAt(const QString &text, qsizetype at)
+{
+    if (text.at(at) != u'$' || (at > 0 && IsIdentifierChar(text.at(at - 1))))
+        return {};
+    qsizetype end = at + 1;
+    while (end < text.size() && (text.at(end).isLetterOrNumber() || text.at(end) == u'_'))
+        ++end;
+    if (end >= text.size() || text.at(end) != u'$' || (end > at + 1 && text.at(at + 1).isDigit()))
+        return {};
+    return text.mid(at, end - at + 1);
+}
+
+// Whether the line starting at `at` holds nothing but "GO" (any case) between blanks and tabs;
+// `next` is then where the following line starts.
+bool IsGoLine(const QString &text, qsizetype at, qsizetype &next)
+{
+    qsizetype end = text.indexOf(u'\n', at);
+    next = end < 0 ? text.size() : end + 1;
+    const QString line = text.mid(at, (end < 0 ? text.size() : end) - at).remove(u'\t').remove(u'\r').trimmed();
+    return line.size() == 2 && line.compare(u"GO", Qt::CaseInsensitive) == 0;
+}
+
+// QtSql reads only the first result of a text of several statements, and PostgreSQL rolls the
+// whole text back when a later one fails: every result is read here so that no failure passes
+// as success.
+void RunWholeTextOnPostgres(PGconn *pg, const QString &text)
+{
+    if (!PQsendQuery(pg, text.toUtf8().constData()))
+        throw EVxError(QString::fromUtf8(PQerrorMessage(pg)).trimmed());
+    QString error;
+    while (PGresult *r = PQgetResult(pg)) {
+        const ExecStatusType status = PQresultStatus(r);
+        if (error.isEmpty() && (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE))
+            error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        PQclear(r);
+        // A COPY in the script has no data here: end it, or read what it sends, so the text
+        // runs on to its end.
+        if (status == PGRES_COPY_IN) {
+            PQputCopyEnd(pg, "a script brings no COPY data");
+        } else if (status == PGRES_COPY_OUT) {
+            char *row = nullptr;
+            while (PQgetCopyData(pg, &row, 0) > 0)
+                PQfreemem(row);
+        }
+    }
+    if (!error.isEmpty())
+        throw EVxError(error);
+}
+
 } // namespace
 
 QStringList SplitScript(const QString &script)
 {
     QStringList statements;
-    QString s;
-    const QStringList lines = script.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-    for (const QString &raw : lines) {
-        QString l = QString(raw).remove(u'\t').trimmed();
-        if (l.size() == 2 && l.compare(u"GO", Qt::CaseInsensitive) == 0)
-            l = QStringLiteral(";");
-        if (!l.isEmpty())
-            s += l + QStringLiteral("\r\n");
-        if (s.contains(u';')) {
-            // A terminator on a line of its own after one that ended the statement (";" then
-            // "GO") leaves nothing to run.
-            if (!s.remove(u';').trimmed().isEmpty())
-                statements << s;
-            s.clear();
+    qsizetype begin = 0;
+    bool hasCode = false; // the current piece holds more than blanks and comments
+    const auto finish = [&](qsizetype end, qsizetype next) {
+        const QString statement = script.mid(begin, end - begin).trimmed();
+        if (hasCode)
+            statements << statement;
+        begin = next;
+        hasCode = false;
+    };
+    bool lineStart = true;
+    for (qsizetype i = 0; i < script.size();) {
+        qsizetype next = 0;
+        if (lineStart && IsGoLine(script, i, next)) {
+            finish(i, next);
+            i = next;
+            continue;
         }
+        const QChar c = script.at(i);
+        lineStart = c == u'\n';
+        if (c == u';') {
+            finish(i, i + 1);
+            ++i;
+            continue;
+        }
+        if (c == u'-' && script.mid(i, 2) == QLatin1String("--")) {
+            const qsizetype end = script.indexOf(u'\n', i);
+            i = end < 0 ? script.size() : end;
+            continue;
+        }
+        if (c == u'/' && script.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype end = script.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? script.size() : end + 2;
+            continue;
+        }
+        if (!c.isSpace())
+            hasCode = true;
+        if (c == u'\'' || c == u'"') {
+            // A doubled quote character inside stands for one and does not end the text.
+            qsizetype end = i + 1;
+            while (end < script.size()) {
+                if (script.at(end) == c) {
+                    if (end + 1 < script.size() && script.at(end + 1) == c) {
+                        end += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++end;
+            }
+            i = end + 1;
+            continue;
+        }
+        if (const QString tag = DollarTagAt(script, i); !tag.isEmpty()) {
+            const qsizetype end = script.indexOf(tag, i + tag.size());
+            i = end < 0 ? script.size() : end + tag.size();
+            continue;
+        }
+        ++i;
     }
-    if (!s.trimmed().isEmpty() && statements.isEmpty())
-        statements << s;
+    finish(script.size(), script.size());
     return statements;
 }
 
 void TScriptRunner::RunWholeText(DbConnection &db, const QString &text)
 {
-    // QtSql's SQLite driver runs only the first statement of a text; the library's own exec runs
-    // them all, as the other drivers' simple-query path does.
+    // QtSql's SQLite driver runs only the first statement of a text and its PostgreSQL driver
+    // reads only the first result: there each library's own call runs and reports them all.
     if (sqlite3 *handle = SqliteHandleOf(db)) {
         char *error = nullptr;
         if (sqlite3_exec(handle, text.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
@@ -59,6 +153,10 @@ void TScriptRunner::RunWholeText(DbConnection &db, const QString &text)
             sqlite3_free(error);
             throw EVxError(message);
         }
+        return;
+    }
+    if (PGconn *pg = PgHandleOf(db)) {
+        RunWholeTextOnPostgres(pg, text);
         return;
     }
     db.exec(text);

@@ -16,10 +16,10 @@ namespace vx::client {
 
 class Tdm_main;
 
-// Splits a script into statements: each line without tabs and trimmed; a line "GO" (any case)
-// ends a statement like ";"; every ";" is removed from a finished statement (one left blank is
-// dropped); lines are joined by CR LF. Text after the last terminator is dropped when a statement was found; a script without
-// any terminator is one statement.
+// Splits a script into statements at every ";" outside quoted texts ('...', "...", $tag$...$tag$)
+// and comments (-- and /* */), and at a line holding only "GO" (any case). A statement keeps its
+// text as written, without the terminator and trimmed; the last one needs no terminator; pieces
+// of nothing but blanks and comments are dropped.
 QStringList SplitScript(const QString &script);
 
 // Where the script window runs its text: which database, how to reach it and how to log a run.

@@ -89,13 +89,22 @@ TEST_P(MappingEditorTest, OkOnAnUnknownVariableAsksSaveMapping)
         EXPECT_EQ(close, c.close);
         ASSERT_FALSE(prompter.shown().empty());
         EXPECT_TRUE(prompter.shown().back().text.contains("[ZIV-1022]"));
+    EXPECT_TRUE(editor->Validate("Upper(CustName)", 1));
+    EXPECT_FALSE(editor->Ok(" "));
+    EXPECT_EQ(prompter.shown().back().text, "Rule must be entered!");
         EXPECT_TRUE(prompter.shown().back().text.endsWith("\nSave mapping?"));
     }
-    // Address rules are written without evaluation; a validated text without a second one.
+    // Address rules are written without evaluation; a validated text without a second one, but
+    // a text edited after Validate is evaluated again.
     begin(TMappingCaller::SrcFld);
     EXPECT_TRUE(editor->Ok("parsestreetaddress(NoSuchColumn)"));
     EXPECT_TRUE(editor->Validate("Upper(CustName)", 1));
-    EXPECT_TRUE(editor->Ok("Upper(NoSuchColumn)"));
+    const auto asked = prompter.shown().size();
+    EXPECT_TRUE(editor->Ok("Upper(CustName)"));
+    EXPECT_EQ(prompter.shown().size(), asked);
+    prompter.answerNextQuestion(2);
+    EXPECT_FALSE(editor->Ok("Upper(NoSuchColumn)"));
+    EXPECT_TRUE(prompter.shown().back().text.contains("[ZIV-1022]"));
     // A blank text refused by Validate validates nothing: OK evaluates the next text.
     begin(TMappingCaller::SrcFld);
     EXPECT_FALSE(editor->Validate("  ", 1));

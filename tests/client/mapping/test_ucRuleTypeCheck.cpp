@@ -15,8 +15,15 @@ TEST(RuleTypeCheck, ByKindAndType)
         bool passed, usedDefault;
         const char *result, *error;
     } cases[] = {
-        {TMappingCaller::Rule, "", "TRUE", "", 0, true, false, "True", ""},
+        {TMappingCaller::Rule, "", "1", "", 0, true, false, "True", ""},
         {TMappingCaller::DestTbl, "", "0", "", 0, true, false, "False", ""},
+        // The processing server compares a rule's text with "1" or "0" exactly: other spellings
+        // of a truth value never fire there.
+        {TMappingCaller::Rule, "", "TRUE", "", 0, false, false, "TRUE", "Validation rule result must be Boolean [True , False] only"},
+        {TMappingCaller::Rule, "", "false", "", 0, false, false, "false", "Validation rule result must be Boolean [True , False] only"},
+        {TMappingCaller::DestTbl, "", "FALSE", "", 0, false, false, "FALSE", "Validation rule result must be Boolean [True , False] only"},
+        // A mapping rule's truth value is still read as a number.
+        {TMappingCaller::SrcFld, "INTEGER", "TRUE", "", 0, true, false, "1", ""},
         {TMappingCaller::Rule, "", "5", "", 0, false, false, "5", "Validation rule result must be Boolean [True , False] only"},
         {TMappingCaller::SrcFld, "INTEGER", "42", "", 0, true, false, "42", ""},
         {TMappingCaller::SrcFld, "INTEGER", "4.2", "", 0, false, false, "4.2", nullptr},

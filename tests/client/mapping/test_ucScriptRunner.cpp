@@ -12,23 +12,29 @@
 using namespace vx::client;
 using vxtest::Backend;
 
-TEST(ScriptSplitter, StatementsByTerminatorOrGoLine)
+TEST(ScriptSplitter, StatementsByTerminatorOutsideQuotesAndCommentsOrGoLine)
 {
     const struct {
         const char *script;
         QStringList statements;
     } cases[] = {
         {"DROP TABLE T;\nCREATE TABLE T (A INT);\nINSERT INTO T VALUES (1);",
-         {"DROP TABLE T\r\n", "CREATE TABLE T (A INT)\r\n", "INSERT INTO T VALUES (1)\r\n"}},
-        {"CREATE TABLE T (A INT)\nGO\nCREATE INDEX I ON T (A)\r\n\tGo\n",
-         {"CREATE TABLE T (A INT)\r\n\r\n", "CREATE INDEX I ON T (A)\r\n\r\n"}},
+         {"DROP TABLE T", "CREATE TABLE T (A INT)", "INSERT INTO T VALUES (1)"}},
+        {"CREATE TABLE T (A INT)\nGO\nCREATE INDEX I ON T (A)\r\n\tGo\n", {"CREATE TABLE T (A INT)", "CREATE INDEX I ON T (A)"}},
         // ";" then a GO line: the GO ends nothing more.
-        {"CREATE TABLE T (A INT);\nGO\nCREATE INDEX I ON T (A);", {"CREATE TABLE T (A INT)\r\n", "CREATE INDEX I ON T (A)\r\n"}},
-        // GOTO is no terminator; a line of its own after the last terminator is dropped.
-        {"SELECT 1\nGOTO X;\nSELECT 2", {"SELECT 1\r\nGOTO X\r\n"}},
-        {"DROP TABLE T; CREATE TABLE T (A INT);", {"DROP TABLE T CREATE TABLE T (A INT)\r\n"}},
-        {"  SELECT 1\n\n\t FROM T  \n", {"SELECT 1\r\nFROM T\r\n"}},
-        {"INSERT INTO T VALUES ('a;b');", {"INSERT INTO T VALUES ('ab')\r\n"}},
+        {"CREATE TABLE T (A INT);\nGO\nCREATE INDEX I ON T (A);", {"CREATE TABLE T (A INT)", "CREATE INDEX I ON T (A)"}},
+        // GOTO is no terminator; the last statement runs without one.
+        {"SELECT 1\nGOTO X;\nSELECT 2", {"SELECT 1\nGOTO X", "SELECT 2"}},
+        {"DROP TABLE T; CREATE TABLE T (A INT);", {"DROP TABLE T", "CREATE TABLE T (A INT)"}},
+        {"  SELECT 1\n\n\t FROM T  \n", {"SELECT 1\n\n\t FROM T"}},
+        // Quoted texts and comments keep their ";" and "GO" lines.
+        {"INSERT INTO T VALUES ('a;b');", {"INSERT INTO T VALUES ('a;b')"}},
+        {"INSERT INTO T VALUES ('it''s;\nGO\n', \"x;y\");\n-- drop; later\n/* a; b\nGO\n */ SELECT 2",
+         {"INSERT INTO T VALUES ('it''s;\nGO\n', \"x;y\")", "-- drop; later\n/* a; b\nGO\n */ SELECT 2"}},
+        {"CREATE FUNCTION F() RETURNS INT AS $$ BEGIN RETURN 1; END; $$ LANGUAGE plpgsql;\nSELECT $a$;$a$",
+         {"CREATE FUNCTION F() RETURNS INT AS $$ BEGIN RETURN 1; END; $$ LANGUAGE plpgsql", "SELECT $a$;$a$"}},
+        // Nothing but blanks and comments is no statement.
+        {"SELECT 1;\n-- the end\n", {"SELECT 1"}},
         {"   \n\t\n", {}},
     };
     for (const auto &c : cases)
@@ -100,6 +106,40 @@ TEST_P(ScriptRun, DestinationGoesOnAfterAFailedDropAndReportsOtherFailures)
     EXPECT_TRUE(prompter.scriptDone());
 }
 
+// A text in quotes keeps its ";", a line with two statements runs both, the last statement runs
+// without a terminator, and a failing statement is told, not hidden.
+TEST_P(ScriptRun, DestinationRunsEveryStatementAsWritten)
+{
+    TScriptRunner runner(Target(TScriptTarget::DestinationDatabase));
+    prompter.answerNextQuestion(vx::client::mrYes);
+    prompter.closeNextMessage(vx::client::TMessageBoxClose::Button);
+    EXPECT_TRUE(runner.ExecuteScripts("DROP TABLE SPL_T; CREATE TABLE SPL_T (A VARCHAR(20));\n"
+                                      "INSERT INTO SPL_T VALUES ('a;b');\nINSERT INTO SPL_T VALUES ('c')"));
+    EXPECT_EQ(prompter.shownTexts().last(), "Scripts executed successfully");
+    auto db = backend.open();
+    const auto stored = [&] {
+        QStringList values;
+        QSqlQuery q(db->database());
+        EXPECT_TRUE(q.exec("select A from SPL_T order by A"));
+        while (q.next())
+            values << q.value(0).toString();
+        return values;
+    };
+    EXPECT_EQ(stored(), (QStringList{"a;b", "c"}));
+
+    TScriptRunner again(Target(TScriptTarget::DestinationDatabase));
+    prompter.answerNextQuestion(vx::client::mrYes);
+    prompter.closeNextMessage(vx::client::TMessageBoxClose::Button);
+    EXPECT_FALSE(again.ExecuteScripts("DROP TABLE SPL_T; CREATE TABLE SPL_T (A VARCHAR(20)); "
+                                      "INSERT INTO SPL_T VALUES ('x'); INSERT INTO NO_SUCH_T VALUES (1)"));
+    ASSERT_EQ(again.Failures().size(), 1);
+    EXPECT_TRUE(again.Failures().first().startsWith("INSERT INTO NO_SUCH_T VALUES (1): "));
+    EXPECT_TRUE(prompter.shownTexts().last().contains("INSERT INTO NO_SUCH_T VALUES (1)"));
+    EXPECT_EQ(stored(), QStringList{"x"});
+    EXPECT_EQ(logged, QList<bool>{false});
+    EXPECT_TRUE(prompter.scriptDone());
+}
+
 TEST_P(ScriptRun, SourceRunsTheWholeTextAtOnceAndNoStopsEverything)
 {
     TScriptRunner runner(Target(TScriptTarget::SourceDatabase));
@@ -122,6 +162,16 @@ TEST_P(ScriptRun, SourceRunsTheWholeTextAtOnceAndNoStopsEverything)
     EXPECT_FALSE(runner.ExecuteScripts("CREATE TABLE SRC_1 (A INT);"));
     EXPECT_EQ(logged, QList<bool>{true});
     EXPECT_NE(prompter.shownTexts().last(), "Scripts executed successfully");
+
+    // A later statement of the text fails: its error is told and nothing is logged. PostgreSQL
+    // runs the text as one transaction, so the first statement is undone with it.
+    prompter.answerNextQuestion(vx::client::mrYes);
+    prompter.closeNextMessage(vx::client::TMessageBoxClose::Button);
+    EXPECT_FALSE(runner.ExecuteScripts("CREATE TABLE SRC_3 (A INT);\nINSERT INTO NO_SUCH_T VALUES (1);"));
+    EXPECT_EQ(logged, QList<bool>{true});
+    EXPECT_TRUE(prompter.shownTexts().last().contains("no_such_t", Qt::CaseInsensitive))
+        << prompter.shownTexts().last().toStdString();
+    EXPECT_EQ(TableExists("SRC_3"), GetParam() == Backend::Sqlite);
     EXPECT_TRUE(prompter.scriptDone());
 }
 

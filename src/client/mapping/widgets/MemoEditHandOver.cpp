@@ -82,16 +82,30 @@ void ApplySequenceEditorHandOver(Tfc_MemoEdit &editor, QObject *caller, const TS
     // The sequence editor's test buttons run the text in the source SQL window, which leaves a
     // failure's message in the program's error text.
     TMainState *state = context.state;
-    hooks.testSql = [caller, state](const QString &prefix, const QString &) {
+    TConfigSession *s = &session;
+    const QString column = editor.sDBFldName;
+    hooks.testSql = [caller, state, s, column](const QString &prefix, const QString &text) {
         const char *button = prefix == kSourceSqlPrefix   ? "btnTestSqlClick"
                              : prefix == kHeaderSqlPrefix ? "btnExecHdrClick"
                                                           : "btnExecFtrClick";
         if (state)
             state->sError.clear();
+        // The buttons test what the sequence row holds: it holds the text being tested while
+        // they run, and what it held before afterwards, so that a failed test stores nothing.
+        TQueryDataSet &row = s->qry_Imp_Cfg();
+        const bool editing = row.State() == TDataSetState::Edit || row.State() == TDataSetState::Insert;
+        const int field = row.FieldIndex(column);
+        const QVariant before = row.Value(column);
+        if (!editing)
+            row.Edit();
+        row.SetFieldValue(field, text);
         QMetaObject::invokeMethod(caller, button, Qt::DirectConnection);
+        if (editing)
+            row.SetFieldValue(field, before);
+        else
+            row.Cancel();
         return state ? state->sError : QString();
     };
-    TConfigSession *s = &session;
     hooks.sourceColumns = [s] { return SourceColumns(s->qry_Imp_Src_Fld()); };
     hooks.destinationTriggersOff = [s] { return DestinationTriggersOff(s->qry_Imp_Dest_Tbl()); };
     hooks.destinationTable = CurrentText(session.qry_Imp_Dest_Tbl(), QStringLiteral("sTblName"));

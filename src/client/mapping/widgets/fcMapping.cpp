@@ -189,6 +189,10 @@ void Tfc_Mapping::buildControls()
     txtEditor->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(txtEditor, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { editorPopup->popup(txtEditor->mapToGlobal(pos)); });
+    connect(txtEditor, &QsciScintilla::textChanged, this, [this] {
+        if (editor_)
+            editor_->TextEdited();
+    });
     connect(txtEditor, &CodeEditor::caretMoved, this,
             [this](int, int column) { lblPosition->setText(QStringLiteral("Position: %1").arg(column)); });
     // The "Clear" button beside the editor opens the editor's popup 112 pixels to its left.

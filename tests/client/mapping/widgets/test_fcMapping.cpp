@@ -195,6 +195,71 @@ TEST_P(MappingWindowTest, RuleDialogMakesARule)
     EXPECT_EQ(q.value(3).toInt(), kCode);
 }
 
+// What Validate checked is no longer what OK writes once the text is edited: a text left blank
+// is refused with message 11, any other is evaluated again; neither reaches the rule row.
+TEST_P(MappingWindowTest, RuleTextEditedAfterValidateIsCheckedAgain)
+{
+    TQueryDataSet &rules = session->qry_IMP_RULES();
+    rules.Close();
+    rules.SetParam("ICFGCODE", kCfg1);
+    rules.SetParam("IRULETYPE", 0);
+    rules.SetParam("IVERNUM", kVer);
+    rules.Open();
+    struct Case {
+        const char *edited;
+        const char *message;     // shown in the message box
+        const char *resultError; // shown by the result dialog of OK's evaluation
+    } cases[] = {{"  ", "Rule must be entered!", nullptr},
+                 {"", "Rule must be entered!", nullptr},
+                 {"Upper(CustName)", nullptr, "Validation rule result must be Boolean [True , False] only"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.edited);
+        rules.Insert();
+        Tfc_Rule dialog(context);
+        dialog.SetRule(&rules, session.get(), "CustName", "STRING", 0);
+        dialog.show();
+        dialog.ChooseRule("7", "Name too short");
+        QString resultError;
+        bool stayedOpen = false;
+        vxtest::AnswerNextModal([&](QWidget *w) {
+            auto *editor = static_cast<Tfc_Mapping *>(w);
+            editor->txtEditor->SetText("Length(CustName) = 4");
+            vxtest::AnswerNextModal([](QWidget *result) { result->findChild<QPushButton *>("btnCancel")->click(); });
+            editor->btnTest->click();
+            EXPECT_TRUE(editor->Editor().bValidated);
+            editor->txtEditor->SetText(c.edited);
+            EXPECT_FALSE(editor->Editor().bValidated);
+            if (c.resultError) {
+                vxtest::AnswerNextModal([&](QWidget *result) {
+                    resultError = result->findChild<QPlainTextEdit *>("lblException")->toPlainText();
+                    vxtest::SaveGrab(result, "Tfc_MappResult_not_boolean");
+                    result->findChild<QPushButton *>("btnCancel")->click();
+                });
+            }
+            const size_t before = prompter.shown().size();
+            editor->btnOk->click();
+            stayedOpen = editor->isVisible();
+            if (!c.resultError)
+                vxtest::SaveGrab(editor, "Tfc_Mapping_blank_rule");
+            if (c.message) {
+                ASSERT_GT(prompter.shown().size(), before);
+                EXPECT_EQ(prompter.shown().back().text, c.message);
+            }
+            editor->reject();
+        });
+        dialog.spbtn_RuleExpression->click();
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(resultError, c.resultError ? c.resultError : "");
+        EXPECT_EQ(dialog.edtExpression->text(), "");
+        rules.Cancel();
+    }
+    SqlStatement q(session->EditBuffer());
+    q.setSql("select count(*) from Imp_Rules where sRuleName = 'Name too short'");
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
+}
+
 TEST_P(MappingWindowTest, RuleListPicksAColumn)
 {
     Tfc_AllRejRules list(context);
