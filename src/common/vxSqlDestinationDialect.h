@@ -15,6 +15,7 @@ struct ScriptColumnTypes {
     QString text;        // takes a length: "VARCHAR"
     QString number;      // takes a precision and a scale: "Numeric"
     QString dateTime, bytes, doubleType, bigint;
+    QString date, time;  // a DATE and a TIME column: types that take the values the server writes
 };
 
 // The script types of PostgreSQL and SQLite; `known` false for the kinds the suite does not run.

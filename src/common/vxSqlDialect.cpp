@@ -201,10 +201,13 @@ public:
     ScriptColumnTypes scriptTypes() const
     {
         const DdlWords w = ddlWords();
-        return {true, w.varchar, QString(w.number).trimmed(), QString(w.dateTime).trimmed(),
-                QString(w.bytes).trimmed(), doubleType(), "bigint"};
+        const QString dateTime = QString(w.dateTime).trimmed();
+        return {true,         w.varchar, QString(w.number).trimmed(), dateTime, QString(w.bytes).trimmed(),
+                doubleType(), "bigint",  dateType(dateTime),          timeType(dateTime)};
     }
     virtual QString doubleType() const = 0;
+    virtual QString dateType(const QString &dateTime) const { return dateTime; }
+    virtual QString timeType(const QString &dateTime) const { return dateTime; }
     virtual bool isReservedColumnWord(QStringView word) const = 0;
     virtual QString readOnlySessionSql() const = 0;
     QString dropTableSql(const QString &table) const override { return "drop table if exists " + table; }
@@ -242,6 +245,9 @@ public:
     // PostgreSQL's VARCHAR holds any character, so the national forms are plain VARCHAR.
     DdlWords ddlWords() const override { return {"VARCHAR", "VARCHAR", " Numeric", " timestamp", " bytea"}; }
     QString doubleType() const override { return "double precision"; }
+    // A timestamp column refuses a bare time of day, which is what the server writes for a TIME.
+    QString dateType(const QString &) const override { return "date"; }
+    QString timeType(const QString &) const override { return "time"; }
     QString readOnlySessionSql() const override { return "set session characteristics as transaction read only"; }
     // The fully reserved key words and those reserved for function and type names: neither can
     // name a column unquoted.

@@ -49,8 +49,12 @@ QString DialectFldType(const ScriptColumnTypes &w, const QString &type, const QS
             return spaced(w.number + "(" + L + ")");
         return spaced(w.bigint);
     }
-    if (type == QLatin1String("DATE_TIME") || type == QLatin1String("DATE") || type == QLatin1String("TIME"))
+    if (type == QLatin1String("DATE_TIME"))
         return spaced(w.dateTime);
+    if (type == QLatin1String("DATE"))
+        return spaced(w.date);
+    if (type == QLatin1String("TIME"))
+        return spaced(w.time);
     const bool scaleKnown = lengthOk && decimalsOk && length > 0 && decimals >= 0 && decimals <= length;
     if (type == QLatin1String("FLOAT"))
         return scaleKnown && decimals > 0 ? spaced(w.number + "(" + L + "," + D + ")") : spaced(w.doubleType);

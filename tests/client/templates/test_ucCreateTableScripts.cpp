@@ -89,6 +89,9 @@ TEST(CreateTableScripts, TheDestinationsOwnDatabaseGivesItsTypes)
         {5, "CURRENCY", 0, 0, " Numeric "},
         {6, "CURRENCY", 10, 2, " Numeric(10,2) "},
         {5, "DATE_TIME", 0, 0, " timestamp "},
+        {5, "DATE", 0, 0, " date "},
+        {5, "TIME", 0, 0, " time "},
+        {6, "DATE", 0, 0, " datetime "},
         {6, "TIME", 0, 0, " datetime "},
         {5, "MEMO", 0, 0, " Text "},
         {5, "BLOB", 0, 0, " bytea "},
@@ -249,7 +252,8 @@ TEST_P(CreateTableSessionTest, TheScriptForTheDestinationsOwnDatabaseRunsAndKeep
     insert.setValue(u"RATIO", 1.5);
     insert.setValue(u"BORN", born);
     insert.setValue(u"SEEN", seen);
-    insert.setValue(u"AT_TIME", seen);
+    // A TIME column takes what the processing server writes there: a time of day alone.
+    insert.setValue(u"AT_TIME", seen.time());
     insert.setValue(u"PHOTO", blob);
     insert.exec();
     SqlStatement back(repo());
@@ -264,7 +268,7 @@ TEST_P(CreateTableSessionTest, TheScriptForTheDestinationsOwnDatabaseRunsAndKeep
     EXPECT_DOUBLE_EQ(back.value(QStringLiteral("RATIO")).toDouble(), 1.5) << script.toStdString();
     EXPECT_EQ(back.value(QStringLiteral("BORN")).toDate(), born);
     EXPECT_EQ(back.value(QStringLiteral("SEEN")).toDateTime(), seen);
-    EXPECT_EQ(back.value(QStringLiteral("AT_TIME")).toDateTime().time(), seen.time());
+    EXPECT_EQ(back.value(QStringLiteral("AT_TIME")).toTime(), seen.time()) << script.toStdString();
     EXPECT_EQ(back.value(QStringLiteral("PHOTO")).toByteArray(), blob);
 
     // A name the server's unquoted statements cannot use is refused, named, before anything runs.

@@ -1,8 +1,9 @@
 // A template made as the client makes it runs through the processing server's engine: source
 // columns generated from the source query's result, the destination table created by the CREATE
 // TABLE script for the destination's own database, each destination column mapped to the source
-// column of its name. Every row the job writes holds the source's values (64-bit integers and a
-// float's fraction included). SQLite and the PostgreSQL test server.
+// column of its name. Every row the job writes holds the source's values (64-bit integers, a
+// float's fraction, dates, date-times and bytes included). SQLite and the PostgreSQL test
+// server.
 #include "ServerTestRepo.h"
 #include "client/common/ucQueryDataSet.h"
 #include "client/templates/ucCreateTableScripts.h"
@@ -28,12 +29,16 @@ TEST_P(GeneratedTemplateRunTest, TheServerWritesTheSourceRowsIntoTheScriptsTable
     ServerRepo repo(GetParam());
     const QString conn = repo.backend.connectString();
     repo.exec(QString("create table SRC_ALL (TXT varchar(20), NOTE text, QTY integer, AMOUNT numeric(12,2), "
-                      "BIG bigint, RATIO %1)")
-                  .arg(pg ? "double precision" : "double"));
+                      "BIG bigint, RATIO %1, BORN date, SEEN %2, PHOTO %3)")
+                  .arg(pg ? "double precision" : "double", pg ? "timestamp" : "datetime", pg ? "bytea" : "blob"));
     repo.insert("SRC_ALL", {{"TXT", "first"}, {"NOTE", QString(300, 'n')}, {"QTY", 1}, {"AMOUNT", 1234.56},
-                            {"BIG", qint64(12345678901)}, {"RATIO", 1.5}});
+                            {"BIG", qint64(12345678901)}, {"RATIO", 1.5}, {"BORN", QDate(2024, 2, 29)},
+                            {"SEEN", QDateTime(QDate(2023, 12, 31), QTime(23, 59, 58))},
+                            {"PHOTO", QByteArray("\x00\x01\xfe\xff bytes", 11)}});
     repo.insert("SRC_ALL", {{"TXT", "second"}, {"NOTE", "short"}, {"QTY", 2}, {"AMOUNT", -0.5},
-                            {"BIG", qint64(-9007199254740993)}, {"RATIO", 0.25}});
+                            {"BIG", qint64(-9007199254740993)}, {"RATIO", 0.25}, {"BORN", QDate(1999, 1, 1)},
+                            {"SEEN", QDateTime(QDate(2000, 1, 1), QTime(0, 0, 0))},
+                            {"PHOTO", QByteArray("second")}});
 
     // The source columns as the Source Columns window generates them.
     QList<TGeneratedColumn> columns;
@@ -82,7 +87,7 @@ TEST_P(GeneratedTemplateRunTest, TheServerWritesTheSourceRowsIntoTheScriptsTable
     repo.runEngineJob(Job, 1, 1, "DDLTEST");
 
     EXPECT_EQ(repo.count("Sys_Jobs_Que"), 0) << repo.rows("select sMsg from Sys_Log").join("\n").toStdString();
-    const QString select = "select TXT, NOTE, QTY, AMOUNT, BIG, RATIO from %1 order by QTY";
+    const QString select = "select TXT, NOTE, QTY, AMOUNT, BIG, RATIO, BORN, SEEN, PHOTO from %1 order by QTY";
     const QStringList written = repo.rows(select.arg("DST_ALL"));
     EXPECT_EQ(written, repo.rows(select.arg("SRC_ALL"))) << script.toStdString();
     EXPECT_EQ(written.size(), 2);
