@@ -518,8 +518,12 @@ bool TSchedulePane::DropTemplate(const QMimeData *data, int column, int row)
     const std::optional<TTemplateRowDrag> dropped = DecodeTemplateRowDrag(data);
     if (!dropped || dropped->sStatus != u"Ready" || !context_.editors)
         return false;
+    // The cell and now compare as clock readings: a cell in the hour a change to summer time
+    // skips is no valid local time, yet jobs are stored and shown there.
     const QDateTime slot = scheduler_->GetCellDateTime(column, row);
-    if (!slot.isValid() || slot <= QDateTime::currentDateTime())
+    const QDateTime now = QDateTime::currentDateTime();
+    if (!slot.date().isValid()
+        || QDateTime(slot.date(), slot.time(), Qt::UTC) <= QDateTime(now.date(), now.time(), Qt::UTC))
         return false;
     TMainState &state = *context_.state;
     state.dtSlot = QDateTimeToDateTime(slot);

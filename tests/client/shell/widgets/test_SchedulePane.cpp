@@ -9,6 +9,7 @@
 #include "client/foundation/widgets/MyStringGrid.h"
 #include "client/shell/ucTemplateDrag.h"
 #include "client/shell/widgets/SchedulePane.h"
+#include "common/ucDateRoutines.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,7 +26,10 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTextCharFormat>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <cstdlib>
+#include <ctime>
 
 using namespace vx;
 using namespace vx::client;
@@ -176,6 +180,44 @@ TEST_P(SchedulePaneTest, DroppedReadyTemplateOnAFutureCellOpensItsEditor)
         } else {
             EXPECT_EQ(state.dtSlot, 0);
         }
+    }
+}
+
+TEST_P(SchedulePaneTest, DropInTheHourClocksSkipOpensItsEditorAtThatHour)
+{
+    // In Europe/Berlin the local clock skips 02:00 to 02:59 on the last Sunday of March; the
+    // grid shows jobs stored for 02:30 that day, so the cell takes a template too.
+    const QByteArray oldTz = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    const auto restore = qScopeGuard([&] {
+        if (hadTz)
+            setenv("TZ", oldTz.constData(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    });
+    QDate day;
+    for (int year = QDate::currentDate().year(); !day.isValid() || day <= QDate::currentDate(); ++year) {
+        day = QDate(year, 3, 31);
+        day = day.addDays(-(day.dayOfWeek() % 7));
+    }
+    ASSERT_FALSE(QDateTime(day, QTime(2, 30)).isValid()) << "TZ=Europe/Berlin did not take effect";
+    pane->ShowView();
+    pane->Calendar()->SetSelection(day, day);
+    ASSERT_EQ(pane->Scheduler().GetCellDateTime(1, 0).date(), day);
+    vxtest::SaveGrab(pane.get(), "schedule_view_spring_forward_" + backend());
+    for (const QTime at : {QTime(2, 30), QTime(3, 0)}) {
+        SCOPED_TRACE(at.toString().toStdString());
+        state.bSubmit = false;
+        state.dtSlot = 0;
+        const size_t before = made.size();
+        drop(1, "Ready", 1, Tuc_Scheduler::GetTimeRow(at));
+        ASSERT_EQ(made.size(), before + 1);
+        EXPECT_TRUE(state.bSubmit);
+        EXPECT_EQ(FormatDateTimeText("yyyy-mm-dd hh:nn", state.dtSlot),
+                  day.toString("yyyy-MM-dd") + at.toString(" HH:mm"));
     }
 }
 
