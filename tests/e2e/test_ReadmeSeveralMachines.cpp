@@ -5,9 +5,10 @@
 // with systemd ("# systemd") cannot run here: their unit names are checked against the units
 // the installer wrote. The only lines the test adds load a template as rows before the SOAP
 // block, since a fresh repository has none, and start the installed client on an X server of
-// its own (xvfb-run) after its installation, up to its log-on window, whose picture goes to
-// <build>/test-output/test_ReadmeSeveralMachines. The client checks the security database as it
-// starts: the web-service user added and logged on after it shows that its domain is intact.
+// its own (xvfb-run, with a window manager) after its installation, up to its log-on window,
+// whose picture goes to <build>/test-output/test_ReadmeSeveralMachines. The client checks the
+// security database as it starts: the web-service user added and logged on after it shows that
+// its domain is intact.
 #include "TestServers.h"
 #include "TestSupport.h"
 
@@ -96,22 +97,25 @@ SQL
 )";
 
 // The installed client started as a person starts it, on machine ALPHA, until its log-on window
-// shows; then its picture is taken and the client ended.
+// is on the screen (mapped, not merely created); then its picture is taken and the client ended.
 const char kClientLogOnWindow[] = R"(mkdir -p "$VX_PICTURES"
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+    openbox >/dev/null 2>&1 &  # a window manager, as on a desktop: windows get their title bars
+    wm=$!
     "$VERANTIX_ROOT/opt/Quorvale/Verantix/Client/Verantix" >Verantix-ALPHA.out 2>&1 &
     client=$!
     for attempt in $(seq 600); do
-        xwininfo -root -tree | grep -q "\"Log On\"" && break
+        xwininfo -name "Log On" 2>/dev/null | grep -q IsViewable && break
         kill -0 $client 2>/dev/null || { echo "the client ended before its log-on window"; exit 1; }
         sleep 0.1
     done
-    xwininfo -root -tree | grep -q "\"Log On\"" || {
+    xwininfo -name "Log On" 2>/dev/null | grep -q IsViewable || {
         echo "no log-on window"; "$VX_SCREEN_GRAB" "$VX_PICTURES/client_instead_of_logon.png"; kill $client; exit 1; }
-    sleep 1  # the window draws itself once mapped; only the picture waits for it
+    sleep 2  # the window draws itself once mapped; only the picture waits for it
     "$VX_SCREEN_GRAB" "$VX_PICTURES/client_logon.png"
     kill $client
     wait $client || true
+    kill $wm 2>/dev/null || true
 '
 )";
 
@@ -178,6 +182,13 @@ TEST(ReadmeSeveralMachines, FollowedWordForWord)
 
     QFile::remove(VX_BUILD_DIR "/test-output/test_ReadmeSeveralMachines/client_logon.png");
     QProcess bash;
+    // The commands run as in an administrator's shell: without the off-screen platform this
+    // test's own main chose for itself, and without a display of the session that runs the
+    // tests (the client gets the X server started for it).
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(name);
+    bash.setProcessEnvironment(env);
     bash.setWorkingDirectory(work.path());
     bash.setProcessChannelMode(QProcess::MergedChannels);
     bash.start("/bin/bash", {"-c", script});
