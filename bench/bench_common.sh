@@ -33,6 +33,9 @@ bench_install() {
     APP=$VERANTIX_ROOT/opt/Quorvale/Verantix/Server
     ln -s "$SVC_PROGRAM" "$WORK/medium/Server/VerantixSvc"
     ln -s "$BUILD_DIR/src/jobmanager/VerantixMgr" "$WORK/medium/Server/VerantixMgr"
+    ln -s "$BUILD_DIR/bin/VerantixCfg" "$WORK/medium/Server/VerantixCfg"
+    mkdir -p "$WORK/medium/Server/Lib"
+    cp "$BUILD_DIR/bin/Lib/permgate.so" "$WORK/medium/Server/Lib/"
     (umask 077 && printf 'admin-password=%s\n' "$("$PYTHON" -c 'import secrets; print(secrets.token_urlsafe(18))')" >"$WORK/secrets")
     "$BUILD_DIR/bin/Install" --medium "$WORK/medium" --secrets "$WORK/secrets" --db-type 6 --db-name "$REPO" \
         --sec-db-type 6 --sec-db-name "$WORK/security.db" --app-path "$APP" \

@@ -67,6 +67,9 @@ for N in $SERVER_COUNTS; do
     APP=$VERANTIX_ROOT/opt/Quorvale/Verantix/Server
     ln -s "$SVC_PROGRAM" "$ROUND/medium/Server/VerantixSvc"
     ln -s "$BUILD_DIR/src/jobmanager/VerantixMgr" "$ROUND/medium/Server/VerantixMgr"
+    ln -s "$BUILD_DIR/bin/VerantixCfg" "$ROUND/medium/Server/VerantixCfg"
+    mkdir -p "$ROUND/medium/Server/Lib"
+    cp "$BUILD_DIR/bin/Lib/permgate.so" "$ROUND/medium/Server/Lib/"
     # Passwords and connection strings stay in files of mode 0600, never on a command line.
     (
         umask 077

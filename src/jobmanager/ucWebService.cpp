@@ -7,6 +7,8 @@
 #include "jobmanager/ucWsHttp.h"
 
 #include <QFile>
+#include <QHash>
+#include <QHostAddress>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSocketNotifier>
@@ -17,6 +19,7 @@
 #include <QTcpServer>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -183,6 +186,7 @@ struct TListenerSettings {
     int requestTimeoutMs = 30000;
     int idleTimeoutMs = 60000;
     int maxConnections = 256;
+    int maxConnectionsPerAddress = 32;
 };
 
 // The answer of a call whose caller half-closed its side after sending the call whole. The socket
@@ -299,7 +303,10 @@ protected:
             delete socket;
             return;
         }
-        if (open_ >= settings_.maxConnections) {
+        // One address may hold only a share of the connections, so that a caller who opens many
+        // and sends nothing cannot shut out callers from elsewhere until the request time ends.
+        const QHostAddress peer = socket->peerAddress();
+        if (open_ >= settings_.maxConnections || perAddress_.value(peer) >= settings_.maxConnectionsPerAddress) {
             // Refused at once: the connection costs nothing while it is held open elsewhere.
             if (!tls_)
                 socket->write(HttpResponse(503, {}, {}, true));
@@ -310,6 +317,11 @@ protected:
             return;
         }
         ++open_;
+        ++perAddress_[peer];
+        QObject::connect(socket, &QAbstractSocket::disconnected, this, [this, peer] {
+            if (--perAddress_[peer] <= 0)
+                perAddress_.remove(peer);
+        });
         if (tls_)
             static_cast<QSslSocket *>(socket)->startServerEncryption();
         new TWsConnection(socket, *this);
@@ -321,6 +333,7 @@ private:
     std::optional<QSslConfiguration> tls_;
     TListenerSettings settings_;
     int open_ = 0;
+    QHash<QHostAddress, int> perAddress_;
 };
 
 TWsConnection::TWsConnection(QTcpSocket *socket, TSoapListener &listener)
@@ -611,6 +624,7 @@ private:
         settings.requestTimeoutMs = std::max(1, options_.iRequestTimeoutMs);
         settings.idleTimeoutMs = std::max(1, options_.iIdleTimeoutMs);
         settings.maxConnections = std::max(1, options_.iMaxConnections);
+        settings.maxConnectionsPerAddress = std::clamp(options_.iMaxConnectionsPerAddress, 1, settings.maxConnections);
         const int workers = options_.iWorkers > 0 ? options_.iWorkers : std::max(4, QThread::idealThreadCount());
         pool_ = std::make_unique<TWorkerPool>(dm_, workers);
         listener_ = std::make_unique<TSoapListener>(dm_, *pool_, tls, settings);
@@ -715,6 +729,9 @@ TWebServiceOptions WebServiceOptionsFor(TVerantixManager &manager, const QString
             const int cap = config.OIniFile->ReadInteger(main, QStringLiteral("WebServiceMaxConnections"), 0);
             if (cap > 0)
                 options.iMaxConnections = cap;
+            const int perAddress = config.OIniFile->ReadInteger(main, QStringLiteral("WebServiceMaxConnectionsPerAddress"), 0);
+            if (perAddress > 0)
+                options.iMaxConnectionsPerAddress = perAddress;
         }
     } catch (const std::exception &) {
         // Without a readable settings file the defaults stand: plain HTTP on every address.

@@ -5,8 +5,8 @@
 // bounded pool of worker threads, each with its own repository connection, serves the calls, so
 // one caller's slow Login (a deliberately slow password check) never holds up another's call.
 // Every connection has limits: a request must arrive whole within a set time, an idle
-// connection is closed after a set time, and past a set number of open connections new ones
-// are refused at once.
+// connection is closed after a set time, and past a set number of open connections, in all or
+// from one address, new ones are refused at once.
 #include "jobmanager/srvBroker.h"
 #include "jobmanager/ucWsSessions.h"
 
@@ -30,6 +30,7 @@ struct TWebServiceOptions {
     int iRequestTimeoutMs = 30000;    // a request (or a TLS handshake) must arrive whole within it
     int iIdleTimeoutMs = 60000;       // a kept-alive connection with nothing to do is closed after it
     int iMaxConnections = 256;        // open connections at most; more are refused at once
+    int iMaxConnectionsPerAddress = 32;  // open connections of one caller's address at most
 };
 
 // Request bodies above this size are refused before they are read whole.
@@ -59,7 +60,8 @@ private:
 // The options from the manager's settings and the settings file's web-service keys in section
 // Main: "WebServiceBindAddress", "WebServiceCertificate", "WebServiceKey",
 // "WebServicePublicAddress", "WebServiceWorkers", "WebServiceRequestTimeout" and
-// "WebServiceIdleTimeout" (seconds), "WebServiceMaxConnections".
+// "WebServiceIdleTimeout" (seconds), "WebServiceMaxConnections",
+// "WebServiceMaxConnectionsPerAddress".
 TWebServiceOptions WebServiceOptionsFor(TVerantixManager &manager, const QString &sPath);
 
 } // namespace vx::jobmanager

@@ -182,18 +182,27 @@ void TInstallSteps::reportMissingFolder(const QString &folder)
     rep_.message(QStringLiteral("Directory not found: ") + missing, QStringLiteral("Get File Name"));
 }
 
+QStringList TInstallSteps::MediumFiles(const TSysConfig &config, bool server)
+{
+    // What the installed programs cannot start or log on without: the programs, the configuration
+    // program the start menu points at, the rights library and, for the client's log-on window,
+    // the library of its windows.
+    if (server)
+        return {config.sServerExeName, config.sMagangerExeName, config.sConfigExeName, QStringLiteral("Lib/permgate.so")};
+    return {config.sClientExeName, config.sConfigExeName, QStringLiteral("Lib/permgate.so"),
+            QStringLiteral("Lib/permgate_ui.so")};
+}
+
 bool TInstallSteps::checkMedium(bool server)
 {
     const TSysConfig *config = setup_.config();
     if (!config)
         return true; // the steps report the missing component
     const QString folder = localFolder(setup_.exePath() + (server ? QStringLiteral("Server") : QStringLiteral("Client")));
-    const QStringList programs = server ? QStringList{config->sServerExeName, config->sMagangerExeName}
-                                        : QStringList{config->sClientExeName};
     QStringList missing;
-    for (const QString &program : programs)
-        if (!QFileInfo(folder + QLatin1Char('/') + program).isFile())
-            missing << program;
+    for (const QString &file : MediumFiles(*config, server))
+        if (!QFileInfo(folder + QLatin1Char('/') + file).isFile())
+            missing << file;
     if (missing.isEmpty())
         return true;
     const QString what = QFileInfo(localFolder(setup_.exePath())).isDir()
@@ -201,8 +210,9 @@ bool TInstallSteps::checkMedium(bool server)
         : QStringLiteral("%1 does not exist").arg(localFolder(setup_.exePath()));
     rep_.error(QStringLiteral("Checking the setup medium: ") + what
                + QStringLiteral(". Nothing was installed. Check --medium: it names the folder that holds Server/ "
-                                "(VerantixSvc, VerantixMgr) and Client/ (Verantix); without it, the folder of "
-                                "the Install program."));
+                                "(VerantixSvc, VerantixMgr, VerantixCfg, Lib/permgate.so) and Client/ (Verantix, "
+                                "VerantixCfg, Lib/permgate.so, Lib/permgate_ui.so); without it, the folder of the "
+                                "Install program."));
     return false;
 }
 

@@ -52,6 +52,10 @@ public:
     bool RunClientMode();
     bool RunServerMode();
 
+    // The files of the medium's Server or Client folder (relative to it) that the installed
+    // programs need; a medium without one of them is refused, naming it.
+    static QStringList MediumFiles(const TSysConfig &config, bool server);
+
     // Lays out the sample tree of the medium's folder source into target (always true).
     bool CopySampleTree(const QString &source, const QString &target);
     // Records this machine's ten sample data folders in one transaction; folders recorded
@@ -69,7 +73,7 @@ public:
     QString startMenuFolder() const;
 
 private:
-    // Refuses (reported, false) a setup medium that does not hold the component's programs,
+    // Refuses (reported, false) a setup medium that lacks one of the component's MediumFiles,
     // before anything is written.
     bool checkMedium(bool server);
     void reportMissingFolder(const QString &folder);

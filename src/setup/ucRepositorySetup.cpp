@@ -259,9 +259,17 @@ bool TRepositorySetup::CreateSystemTables()
                 return false;
             }
             userId = userId.trimmed();
+            // Rights tables that were there already belong to a site: their administrator keeps
+            // the password and lock-out it has. Only one that never got a password (a first run
+            // that stopped before it) gets it now.
+            const bool keepAdministrator = installed == 0 && administratorHasPassword(userId);
+            if (keepAdministrator)
+                reporter_.information(QStringLiteral("The security database %1 holds the rights tables already: its "
+                                                     "administrator %2 keeps the password it has")
+                                          .arg(fields.security.sDatabase, userId));
             try {
                 TSecuritySetup rights(security);
-                if (!sAdminPassword.isEmpty() || bGenerateAdminPassword) {
+                if (!keepAdministrator && (!sAdminPassword.isEmpty() || bGenerateAdminPassword)) {
                     QString password = sAdminPassword;
                     rights.SetInstallPassword(userId, password, bGenerateAdminPassword && sAdminPassword.isEmpty());
                     if (sAdminPassword.isEmpty())
@@ -301,6 +309,16 @@ bool TRepositorySetup::CreateSystemTables()
         reporter_.error(objectLabel_ + QStringLiteral(", ") + ErrorText(e));
         return false;
     }
+}
+
+bool TRepositorySetup::administratorHasPassword(const QString &userId) const
+{
+    const auto db = open(fields.security);
+    SqlStatement q(*db);
+    q.setSql(QStringLiteral("select pwd_hash from sec_agent where login_id = :login_id"));
+    q.setValue(u"login_id", userId);
+    q.exec();
+    return q.next() && !q.value(0).toString().isEmpty();
 }
 
 void TRepositorySetup::writeCreatedSettings()

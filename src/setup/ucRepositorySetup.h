@@ -91,6 +91,8 @@ private:
     // The open repository connection; raises when there is none.
     DbConnection &repository();
     void writeCreatedSettings();
+    // Whether this user of the security database's rights tables has a password.
+    bool administratorHasPassword(const QString &userId) const;
     std::unique_ptr<TSysConfig> newConfig(bool client) const;
     // Opens a database of the fields. Only repository creation may create a missing SQLite
     // file: elsewhere a mistyped file name must fail instead of leaving an empty database.

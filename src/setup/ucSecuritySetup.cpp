@@ -19,6 +19,11 @@ void need(int result, const QString &call)
         throw EVxError(QStringLiteral("Could not set up the system security: %1 failed").arg(call));
 }
 
+EVxError WebLogonFailure(const QString &user, const char *call)
+{
+    return EVxError(QStringLiteral("Could not let %1 log on to the web service: %2 failed").arg(user, QLatin1String(call)));
+}
+
 } // namespace
 
 const TFunctionRight kFunctionRights[20] = {
@@ -89,9 +94,26 @@ void TSecuritySetup::SetInstallPassword(const QString &userId, QString &password
 
 void TSecuritySetup::GrantWebServiceLogon(const QString &user, const QString &password, const QString &description)
 {
-    const auto fail = [&user](const char *call) {
-        return EVxError(QStringLiteral("Could not let %1 log on to the web service: %2 failed").arg(user, QLatin1String(call)));
-    };
+    const auto fail = [&user](const char *call) { return WebLogonFailure(user, call); };
+    // All or nothing: a user added but left unlinked could neither log on nor be added again.
+    if (!sec_.begin_updates())
+        throw fail("begin_updates");
+    try {
+        grantWebServiceLogon(user, password, description);
+        if (!sec_.apply_updates())
+            throw fail("apply_updates");
+    } catch (...) {
+        try {
+            sec_.cancel_updates();
+        } catch (const std::exception &) {
+        }
+        throw;
+    }
+}
+
+void TSecuritySetup::grantWebServiceLogon(const QString &user, const QString &password, const QString &description)
+{
+    const auto fail = [&user](const char *call) { return WebLogonFailure(user, call); };
     if (!password.isEmpty() && sec_.add_agent(user, password, description, 0) != 1)
         throw EVxError(QStringLiteral("Could not add the user %1: it exists already, or the rights library refuses "
                                       "its name or password (too short?)")

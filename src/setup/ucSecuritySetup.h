@@ -34,10 +34,13 @@ public:
     // both products it serves (the templates' "DPT" and the Pathmere sources' "DB_REG"), so the
     // user is linked to both, with VIEW and SUBMIT at the highest class. With a password the
     // user is created first (refused when it exists); without one an existing user is linked.
-    // Raises EVxError naming the first call that failed; repeating it changes nothing.
+    // Raises EVxError naming the first call that failed, and then nothing of it stays; repeating
+    // it changes nothing.
     void GrantWebServiceLogon(const QString &user, const QString &password, const QString &description);
 
 private:
+    void grantWebServiceLogon(const QString &user, const QString &password, const QString &description);
+
     client::TSecurity &sec_;
 };
 

@@ -6,6 +6,7 @@
 #include "ucInstallSteps.h"
 #include "ucRegistration.h"
 #include "ucSecuritySetup.h"
+#include "ucSetConfigRules.h"
 
 #include <QFileInfo>
 
@@ -45,6 +46,9 @@ void applyOptions(TRepositorySetup &s, const TInstallOptions &o)
 {
     o.system.applyTo(s.fields.system);
     o.security.applyTo(s.fields.security);
+    // As the windows do: a file named relative to this folder is compared and stored by its
+    // full name, so that two spellings of one file are seen as one and other folders find it.
+    MakeSqlitePathsAbsolute(s.fields);
     if (o.loginWithPassword)
         s.fields.bLoginWithPassword = *o.loginWithPassword;
     if (o.appPath) {

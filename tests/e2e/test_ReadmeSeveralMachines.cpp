@@ -4,12 +4,17 @@
 // the README marks a block "<!-- test: machine NAME -->"). Blocks that need a machine booted
 // with systemd ("# systemd") cannot run here: their unit names are checked against the units
 // the installer wrote. The only lines the test adds load a template as rows before the SOAP
-// block, since a fresh repository has none.
+// block, since a fresh repository has none, and start the installed client on an X server of
+// its own (xvfb-run, with a window manager) after its installation, up to its log-on window,
+// whose picture goes to <build>/test-output/test_ReadmeSeveralMachines. The client checks the
+// security database as it starts: the web-service user added and logged on after it shows that
+// its domain is intact.
 #include "TestServers.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -91,6 +96,29 @@ insert into IMP_DEST_TBL (iTblCode, iCfgCode, iMainCode, iVerNum, iTblSeq, sTblN
 SQL
 )";
 
+// The installed client started as a person starts it, on machine ALPHA, until its log-on window
+// is on the screen (mapped, not merely created); then its picture is taken and the client ended.
+const char kClientLogOnWindow[] = R"(mkdir -p "$VX_PICTURES"
+xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+    openbox >/dev/null 2>&1 &  # a window manager, as on a desktop: windows get their title bars
+    wm=$!
+    "$VERANTIX_ROOT/opt/Quorvale/Verantix/Client/Verantix" >Verantix-ALPHA.out 2>&1 &
+    client=$!
+    for attempt in $(seq 600); do
+        xwininfo -name "Log On" 2>/dev/null | grep -q IsViewable && break
+        kill -0 $client 2>/dev/null || { echo "the client ended before its log-on window"; exit 1; }
+        sleep 0.1
+    done
+    xwininfo -name "Log On" 2>/dev/null | grep -q IsViewable || {
+        echo "no log-on window"; "$VX_SCREEN_GRAB" "$VX_PICTURES/client_instead_of_logon.png"; kill $client; exit 1; }
+    sleep 2  # the window draws itself once mapped; only the picture waits for it
+    "$VX_SCREEN_GRAB" "$VX_PICTURES/client_logon.png"
+    kill $client
+    wait $client || true
+    kill $wm 2>/dev/null || true
+'
+)";
+
 } // namespace
 
 TEST(ReadmeSeveralMachines, FollowedWordForWord)
@@ -98,7 +126,7 @@ TEST(ReadmeSeveralMachines, FollowedWordForWord)
     if (QStandardPaths::findExecutable("psql").isEmpty())
         GTEST_SKIP() << "psql is not installed";
     const QList<Block> blocks = readmeBlocks("Several machines on PostgreSQL");
-    ASSERT_GE(blocks.size(), 8) << "the README section or its shell blocks are missing";
+    ASSERT_GE(blocks.size(), 9) << "the README section or its shell blocks are missing";
 
     const vxtest::PgServer pg = vxtest::pgServer();
     vxtest::TempDir work;
@@ -126,11 +154,14 @@ TEST(ReadmeSeveralMachines, FollowedWordForWord)
     script += "export PGHOST=" + shellQuoted(pg.host) + " PGPORT=" + QString::number(pg.port) + " PGUSER="
         + shellQuoted(pg.user) + " PGPASSWORD=" + shellQuoted(pg.password) + "\n";
     script += "export VX_WS_PORT=" + QString::number(vxtest::freeLoopbackPort()) + "\n";
+    script += "export VX_SCREEN_GRAB=" + shellQuoted(VX_SCREEN_GRAB) + " VX_PICTURES="
+        + shellQuoted(VX_BUILD_DIR "/test-output/test_ReadmeSeveralMachines") + "\n";
     const auto machine = [&](const QString &name) {
         return "export VERANTIX_ROOT=" + shellQuoted(root + name) + " VERANTIX_MACHINE_NAME=" + name + "\n";
     };
     script += machine("ALPHA");
     QStringList systemdLines;
+    bool clientStarted = false;
     for (const Block &b : blocks) {
         if (b.text.startsWith("# systemd\n")) {
             systemdLines += b.text.split('\n', Qt::SkipEmptyParts).mid(1);
@@ -141,10 +172,23 @@ TEST(ReadmeSeveralMachines, FollowedWordForWord)
         if (!b.machine.isEmpty())
             script += machine(b.machine);
         script += "echo '== README block'\n" + b.text;
+        if (b.text.contains("--install-client")) {
+            script += kClientLogOnWindow;
+            clientStarted = true;
+        }
     }
+    ASSERT_TRUE(clientStarted) << "the README installs no client";
     script += "echo '== README done'\n";
 
+    QFile::remove(VX_BUILD_DIR "/test-output/test_ReadmeSeveralMachines/client_logon.png");
     QProcess bash;
+    // The commands run as in an administrator's shell: without the off-screen platform this
+    // test's own main chose for itself, and without a display of the session that runs the
+    // tests (the client gets the X server started for it).
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(name);
+    bash.setProcessEnvironment(env);
     bash.setWorkingDirectory(work.path());
     bash.setProcessChannelMode(QProcess::MergedChannels);
     bash.start("/bin/bash", {"-c", script});
@@ -162,6 +206,10 @@ TEST(ReadmeSeveralMachines, FollowedWordForWord)
     EXPECT_EQ(bash.exitCode(), 0) << out.toStdString() << logs.toStdString();
     EXPECT_TRUE(out.contains("== README done")) << out.toStdString();
     EXPECT_TRUE(QRegularExpression("job \\d+ Completed").match(out).hasMatch()) << out.toStdString() << logs.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(VX_BUILD_DIR "/test-output/test_ReadmeSeveralMachines/client_logon.png"));
+    // The domain the README's callers name is the one the installation made, the client's start
+    // notwithstanding.
+    EXPECT_EQ(psql("select Call_id from sec_domain where domain_id = 1;\n", "verantix_security"), "DEFAULT_DOMIAN");
 
     // Both machines registered, the rows copied once.
     EXPECT_EQ(psql("select string_agg(sProcSvr, ',' order by sProcSvr) from Sys_Proc_Svr;\n"

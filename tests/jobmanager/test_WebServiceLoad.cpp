@@ -1,7 +1,8 @@
 // The web service under many callers and under callers who misbehave, against the real
 // VerantixMgr on a free loopback port: a burst of Logins served side by side while Echo keeps
 // answering, a caller who keeps failing slowed down without locking the user out for others,
-// and the WSDL's address taken from the settings whatever Host header a caller forges.
+// the WSDL's address taken from the settings whatever Host header a caller forges, and one
+// address's flood of idle connections.
 #include "WsInstallation.h"
 
 #include <QJsonArray>
@@ -67,6 +68,21 @@ TEST_P(WebServiceLoad, WsdlNamesTheConfiguredPublicAddressWhateverTheHostHeader)
     page += socket.readAll();
     EXPECT_TRUE(page.contains("location=\"https://etl.example.org:8443/soap/IQVInterface\"")) << page.toStdString();
     EXPECT_FALSE(page.contains("attacker"));
+    EXPECT_EQ(inst.stop(), 0);
+}
+
+// One address holding a thousand connections that send nothing keeps only its own share of the
+// service: a caller from another address logs on and is answered meanwhile (the client waits a
+// second for each answer), and the flooding address gets no further connection.
+TEST(WebServiceFlood, OneAddressHoldingAThousandConnectionsShutsNoOtherCallerOut)
+{
+    Installation inst(Backend::Sqlite);
+    ASSERT_TRUE(inst.start());
+    const QJsonObject result = inst.runLoadClient({"flood", "--count", "1000"});
+    EXPECT_TRUE(result.value("login").toString().startsWith("PASS [ ")) << result.value("login").toString().toStdString();
+    EXPECT_EQ(result.value("echo").toString(), "still here");
+    EXPECT_EQ(result.value("held").toInt(), 32);  // WebServiceMaxConnectionsPerAddress by default
+    EXPECT_NE(result.value("flooder_echo").toString(), "still here");
     EXPECT_EQ(inst.stop(), 0);
 }
 

@@ -8,6 +8,10 @@
                       from 127.0.0.1 and from 127.0.0.2.
   rate    --clients C --seconds S
                       Logins per second with C callers for S seconds (a benchmark, run by hand).
+  flood   --count N   holds N connections from 127.0.0.2 that never send anything, then calls
+                      Login and Echo from 127.0.0.1 (and Echo once more from 127.0.0.2), each
+                      with a client time-out of one second; prints the answers (or the errors)
+                      and how many of the N connections the service kept open.
   failtimes --count N the mean time of N failed Logins of an unknown user and of N with a wrong
                       password for a known one, each from an address of its own (no back-off).
 
@@ -17,6 +21,8 @@ import argparse
 import http.client
 import json
 import re
+import selectors
+import socket
 import threading
 import time
 from xml.sax.saxutils import escape
@@ -39,8 +45,8 @@ def call(port, op, args, source="127.0.0.1", timeout=120):
     return match.group(1) if match else reply
 
 
-def login(port, user, password, domain, source="127.0.0.1"):
-    return call(port, "Login", {"sUserName": user, "sPassWord": password, "sSecDomain": domain}, source)
+def login(port, user, password, domain, source="127.0.0.1", timeout=120):
+    return call(port, "Login", {"sUserName": user, "sPassWord": password, "sSecDomain": domain}, source, timeout)
 
 
 def logins(args):
@@ -116,6 +122,49 @@ def rate(args):
                       "per_second": sum(counts) / (time.monotonic() - began)}))
 
 
+def flood(args):
+    held = [socket.create_connection(("127.0.0.1", args.port), timeout=10, source_address=("127.0.0.2", 0))
+            for _ in range(args.count)]
+    # The service has dealt with every connection once those it refuses are closed (an answer,
+    # then the end) and nothing more happens on the others.
+    watch = selectors.DefaultSelector()
+    for s in held:
+        s.setblocking(False)
+        watch.register(s, selectors.EVENT_READ)
+    refused = 0
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
+        events = watch.select(timeout=2)
+        if not events:
+            break
+        for key, _ in events:
+            try:
+                data = key.fileobj.recv(65536)
+            except (BlockingIOError, InterruptedError):
+                continue
+            except OSError:
+                data = b""
+            if not data or data.startswith(b"HTTP/1.1 503"):
+                watch.unregister(key.fileobj)
+                refused += 1
+
+    def answer(fn):
+        try:
+            return fn()
+        except Exception as e:
+            return "error: " + repr(e)
+
+    result = {
+        "held": args.count - refused,
+        "login": answer(lambda: login(args.port, args.user, args.password, args.domain, "127.0.0.1", timeout=1)),
+        "echo": answer(lambda: call(args.port, "Echo", {"AString": "still here"}, "127.0.0.1", timeout=1)),
+        "flooder_echo": answer(lambda: call(args.port, "Echo", {"AString": "still here"}, "127.0.0.2", timeout=1)),
+    }
+    for s in held:
+        s.close()
+    print(json.dumps(result))
+
+
 def failtimes(args):
     def mean(fn):
         began = time.monotonic()
@@ -130,7 +179,7 @@ def failtimes(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("mode", choices=["logins", "backoff", "rate", "failtimes"])
+    parser.add_argument("mode", choices=["logins", "backoff", "rate", "flood", "failtimes"])
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--user", required=True)
     parser.add_argument("--password", required=True)
@@ -140,7 +189,7 @@ def main():
     parser.add_argument("--seconds", type=float, default=10)
     parser.add_argument("--workers", type=int, default=8, help="the service's WebServiceWorkers")
     args = parser.parse_args()
-    {"logins": logins, "backoff": backoff, "rate": rate, "failtimes": failtimes}[args.mode](args)
+    {"logins": logins, "backoff": backoff, "rate": rate, "flood": flood, "failtimes": failtimes}[args.mode](args)
 
 
 if __name__ == "__main__":

@@ -101,7 +101,7 @@ TEST_P(PermGate, ConfiguredAdministratorLogsOnAndHoldsTheRightsGranted)
     EXPECT_TRUE(q.value(0).toString().startsWith("$pbkdf2-sha256$"));
 }
 
-TEST_P(PermGate, TablesOtherProgramsReadAndTheClientsDomainRename)
+TEST_P(PermGate, TablesOtherProgramsReadAndARenamedDomain)
 {
     auto c = db->open();
     QSqlQuery q(c->database());
@@ -117,10 +117,10 @@ TEST_P(PermGate, TablesOtherProgramsReadAndTheClientsDomainRename)
     ASSERT_TRUE(q.exec("select dtAction from Sec_Sys_Info"));
     ASSERT_TRUE(q.next());
     EXPECT_FALSE(q.value(0).isNull());
-    // The client renames domain 1 at every start; links store ids, so log-ons follow the name.
-    ASSERT_TRUE(q.exec("update sec_domain set Call_id = 'DEFAULT_DOMAIN' where domain_id = 1"));
+    // Links store ids: a domain a site renames keeps its users, who log on under the new name.
+    ASSERT_TRUE(q.exec("update sec_domain set Call_id = 'SITE_DOMAIN' where domain_id = 1"));
     auto s = client();
-    EXPECT_EQ(s->rtlogin("ADMIN", kAdminPassword, "DEFAULT_DOMAIN"), 0);
+    EXPECT_EQ(s->rtlogin("ADMIN", kAdminPassword, "SITE_DOMAIN"), 0);
     EXPECT_NE(s->rtlogin("ADMIN", kAdminPassword, "DEFAULT_DOMIAN"), 0);
     EXPECT_EQ(s->rtlogin("ADMIN", kAdminPassword, ""), 0);
 }

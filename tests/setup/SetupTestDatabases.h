@@ -96,4 +96,19 @@ inline QVariant scalar(vx::DbConnection &db, const QString &sql)
     return q.next() ? q.value(0) : QVariant();
 }
 
+// The files a setup medium's Server or Client folder must hold, as stand-ins: the programs get
+// `programText` (a script that only ends), the libraries a few bytes.
+inline void writeMediumSide(const QString &medium, const QString &side,
+                            const QByteArray &programText = "#!/bin/sh\nexit 0\n")
+{
+    const QStringList programs = side == "Server" ? QStringList{"VerantixSvc", "VerantixMgr", "VerantixCfg"}
+                                                  : QStringList{"Verantix", "VerantixCfg"};
+    for (const QString &program : programs)
+        writeFile(medium + "/" + side + "/" + program, programText, true);
+    const QStringList libraries = side == "Server" ? QStringList{"permgate.so"}
+                                                   : QStringList{"permgate.so", "permgate_ui.so"};
+    for (const QString &library : libraries)
+        writeFile(medium + "/" + side + "/Lib/" + library, "lib");
+}
+
 } // namespace vxtest

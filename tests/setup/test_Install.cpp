@@ -38,9 +38,11 @@ struct ProgramRun {
 // Install run as an administrator runs it, on a private root as machine `machine`, with the
 // secrets on standard input.
 ProgramRun runInstall(const QString &root, const QStringList &args, const QByteArray &secrets = {},
-                      const QString &machine = "ALPHA")
+                      const QString &machine = "ALPHA", const QString &workingDirectory = {})
 {
     QProcess p;
+    if (!workingDirectory.isEmpty())
+        p.setWorkingDirectory(workingDirectory);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("VERANTIX_ROOT", root);
     env.insert("VERANTIX_MACHINE_NAME", machine);
@@ -52,11 +54,10 @@ ProgramRun runInstall(const QString &root, const QStringList &args, const QByteA
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
-// A setup medium with the server's two programs (stand-ins that only end) and nothing else.
+// A setup medium with the server's files (stand-in programs that only end) and nothing else.
 QString writeServerMedium(const QString &folder, const QByteArray &programText = "#!/bin/sh\nexit 0\n")
 {
-    for (const char *program : {"VerantixSvc", "VerantixMgr"})
-        vxtest::writeFile(folder + "/Server/" + program, programText, true);
+    vxtest::writeMediumSide(folder, "Server", programText);
     return folder;
 }
 
@@ -164,6 +165,69 @@ TEST_P(InstallProgramTest, CreatesOnceAndRegistersMachines)
     EXPECT_EQ(rows, (QStringList{"ALPHA|Master|Processing|No", "BETA|Slave2|Idle|Yes"}));
 }
 
+// A second repository made on a security database that has the rights tables already keeps them
+// and leaves their administrator as it is (password, lock-out), and says so.
+TEST_P(InstallProgramTest, ASecondRepositoryLeavesTheSecurityAdministratorAlone)
+{
+    ProgramRun r = install(QStringList{"--create-repository", "--secrets", "-"} + dbArgs(repo_.fields(), "")
+                               + dbArgs(sec_.fields(), "sec-"),
+                           secrets());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const auto administrator = [this] {
+        return scalarOf(sec_, "select pwd_hash || '|' || must_change_pwd || '|' || failed_count || '|' || locked_until "
+                              "from sec_agent where login_id = 'ADMIN'")
+            .toString();
+    };
+    {
+        auto sec = sec_.open();
+        sec->exec("update sec_agent set failed_count = 4, locked_until = 99999999999 where login_id = 'ADMIN'");
+    }
+    const QString before = administrator();
+
+    vxtest::SetupDatabase second(GetParam(), "second");
+    QByteArray otherSecrets = secrets();
+    otherSecrets.replace("Adm1n-Passw0rd!", "An0ther-Passw0rd!");
+    otherSecrets.replace("db-password=" + repo_.fields().sPassword.toUtf8(), "db-password=" + second.fields().sPassword.toUtf8());
+    r = install(QStringList{"--create-repository", "--secrets", "-"} + dbArgs(second.fields(), "")
+                    + dbArgs(sec_.fields(), "sec-"),
+                otherSecrets);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("The security database " + sec_.fields().sDatabase
+                               + " holds the rights tables already: its administrator ADMIN keeps the password it has"))
+        << r.out.toStdString();
+    EXPECT_EQ(administrator(), before);
+    EXPECT_FALSE(r.out.contains("An0ther") || r.err.contains("An0ther"));
+}
+
+// --add-web-user is all or nothing: refused (here: the domain is not there), it leaves no user
+// behind, so the same command succeeds once the cause is mended.
+TEST_P(InstallProgramTest, AddWebUserLeavesNothingWhenItFails)
+{
+    ASSERT_EQ(install(QStringList{"--create-repository", "--secrets", "-"} + dbArgs(repo_.fields(), "")
+                          + dbArgs(sec_.fields(), "sec-"),
+                      secrets())
+                  .exitCode,
+              0);
+    const QStringList add = QStringList{"--add-web-user", "SOAPUSER", "--secrets", "-"} + dbArgs(sec_.fields(), "sec-");
+    const QByteArray userSecrets = "sec-password=" + sec_.fields().sPassword.toUtf8() + "\nuser-password=Soap-Us3r-Pass\n";
+    const auto users = [this] { return scalarOf(sec_, "select count(*) from sec_agent where login_id = 'SOAPUSER'").toInt(); };
+    const auto renameDomain = [this](const char *name) {
+        auto sec = sec_.open();
+        sec->exec(QString("update sec_domain set Call_id = '%1' where domain_id = 1").arg(name));
+    };
+    // The name an earlier client gave the installation's domain.
+    renameDomain("DEFAULT_DOMAIN");
+    ProgramRun r = install(add, userSecrets);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("link_agent_domain")) << r.err.toStdString();
+    EXPECT_EQ(users(), 0);
+
+    renameDomain("DEFAULT_DOMIAN");
+    r = install(add, userSecrets);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(users(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, InstallProgramTest, testing::Values(Backend::Sqlite, Backend::Postgres),
                          vxtest::BackendName);
 
@@ -177,15 +241,7 @@ TEST(InstallProgram, ServerUnitsPassSystemdVerify)
         auto db = repo.open();
         TRepositoryCreator(*db).create();
     }
-    const QString medium = root.file("medium");
-    for (const char *program : {"VerantixSvc", "VerantixMgr"}) {
-        QDir().mkpath(medium + "/Server");
-        QFile f(medium + "/Server/" + program);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nexit 0\n");
-        f.close();
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
+    const QString medium = writeServerMedium(root.file("medium"));
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("VERANTIX_ROOT", root.path());
@@ -351,6 +407,61 @@ TEST(InstallProgram, MediumWithoutTheProgramsIsRefusedFirst)
         EXPECT_EQ(filesBelow(root.path()), QStringList{}) << context;
     }
     EXPECT_EQ(scalarOf(repo, "select (select count(*) from Sys_Proc_Svr) + (select count(*) from Sys_Dir)").toInt(), 0);
+
+    // Every file the installed programs need is checked, not the programs only: each side
+    // without one of them is refused, naming it.
+    const struct {
+        const char *action, *side, *file;
+    } lacking[] = {{"--install-client", "Client", "Lib/permgate_ui.so"},
+                   {"--install-client", "Client", "VerantixCfg"},
+                   {"--install-server", "Server", "Lib/permgate.so"}};
+    for (const auto &c : lacking) {
+        vxtest::TempDir root, medium;
+        vxtest::writeMediumSide(medium.path(), c.side);
+        ASSERT_TRUE(QFile::remove(medium.path() + "/" + c.side + "/" + c.file));
+        const ProgramRun r = runInstall(root.path(), {c.action, "--medium", medium.path(), "--db-type", "6", "--db-name",
+                                                      repo.fields().sDatabase});
+        EXPECT_EQ(r.exitCode, 1) << c.file;
+        EXPECT_TRUE(r.err.contains("Checking the setup medium: " + medium.path() + "/" + c.side + " holds no " + c.file))
+            << r.err.toStdString();
+        EXPECT_EQ(filesBelow(root.path()), QStringList{}) << c.file;
+    }
+}
+
+// SQLite files and the medium named relative to the folder Install runs in are taken as full
+// names: two spellings of one file are one file, and what was stored is found from any folder.
+TEST(InstallProgram, RelativeNamesAreTakenFromTheWorkingFolder)
+{
+    vxtest::TempDir root, work;
+    QDir().mkpath(work.file("elsewhere"));
+    ProgramRun r = runInstall(root.path(),
+                              {"--create-repository", "--secrets", "-", "--db-type", "6", "--db-name", "sq/same.db",
+                               "--sec-db-type", "6", "--sec-db-name", "./sq/same.db"},
+                              "admin-password=Adm1n-Passw0rd!\n", "ALPHA", work.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("must be different")) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(work.file("sq/same.db")));
+
+    r = runInstall(root.path(),
+                   {"--create-repository", "--secrets", "-", "--db-type", "6", "--db-name", "sq/repo.db",
+                    "--sec-db-type", "6", "--sec-db-name", "./sq/sec.db"},
+                   "admin-password=Adm1n-Passw0rd!\n", "ALPHA", work.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    {
+        auto db = DbConnection::openSqliteFile(work.file("sq/repo.db"));
+        SqlStatement q(*db);
+        q.setSql("select sDBSchema from Imp_Security where sRegType = 'SEC'");
+        q.exec();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), work.file("sq/sec.db"));
+    }
+
+    // The client installed from another folder, from a medium named relative to it.
+    vxtest::writeMediumSide(work.file("elsewhere/med2"), "Client");
+    r = runInstall(root.path(), {"--install-client", "--medium", "med2"}, {}, "ALPHA", work.file("elsewhere"));
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    for (const char *file : {"Verantix", "Lib/permgate.so", "Lib/permgate_ui.so"})
+        EXPECT_TRUE(QFileInfo(root.path() + "/opt/Quorvale/Verantix/Client/" + file).isFile()) << file;
 }
 
 // Installing the server again repairs the machine: the programs are refreshed from the

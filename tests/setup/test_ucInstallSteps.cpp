@@ -34,12 +34,9 @@ protected:
     {
         auto db = repo_.open();
         TRepositoryCreator(*db).create();
-        for (const char *p : {"VerantixSvc", "VerantixMgr", "VerantixCfg"})
-            vxtest::writeFile(medium_ + "/Server/" + p, "#!/bin/sh\nexit 0\n", true);
+        vxtest::writeMediumSide(medium_, "Server");
         vxtest::writeFile(medium_ + "/Server/Samples/Source/Comma_Delimited/customers.csv", "id,name\n");
-        vxtest::writeFile(medium_ + "/Server/Lib/permgate.so", "lib");
-        vxtest::writeFile(medium_ + "/Client/Verantix", "#!/bin/sh\n", true);
-        vxtest::writeFile(medium_ + "/Client/VerantixCfg", "#!/bin/sh\n", true);
+        vxtest::writeMediumSide(medium_, "Client", "#!/bin/sh\n");
         vxtest::writeFile(medium_ + "/Client/VerantixRepositories.dbx", "delivered");
         vxtest::writeFile(medium_ + "/Client/Guide.pdf", "pdf");
     }
@@ -247,7 +244,7 @@ TEST(InstallSteps, ClientNeedsTheSystemTables)
     vxtest::SetupDatabase empty(Backend::Sqlite, "empty");
     empty.open(); // the file exists, without tables: an installation opens no missing file
     vxtest::RecordingReporter reporter;
-    vxtest::writeFile(root.path() + "/Client/Verantix", "#!/bin/sh\n", true); // the medium holds the client
+    vxtest::writeMediumSide(root.path(), "Client", "#!/bin/sh\n"); // the medium holds the client
     TRepositorySetup s(TSetupMode::ClientInstall, reporter, root.path(), root.path() + "/cfg", QString());
     s.LoadComponent(0);
     s.fields.system = empty.fields();
@@ -309,8 +306,7 @@ TEST(InstallSteps, AccountIsHandedBothSqliteDatabasesAndTheirFolders)
     ScopedMachine machine("ALPHA");
     vxtest::ScopedRoot root;
     const QString medium = root.path() + "/medium";
-    for (const char *p : {"VerantixSvc", "VerantixMgr"})
-        vxtest::writeFile(medium + "/Server/" + p, "#!/bin/sh\nexit 0\n", true);
+    vxtest::writeMediumSide(medium, "Server");
 
     TDatabaseFields repository, security;
     repository.iDBType = security.iDBType = 6;

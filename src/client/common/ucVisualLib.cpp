@@ -382,9 +382,10 @@ QString BuildConnectString(const QList<QPair<QString, QString>> &pairs)
 
 QStringList MatchingFileNames(const QString &folder, const QString &mask, bool recursive)
 {
-    const QDir dir(folder);
+    // Both sides absolute: a relative folder would otherwise come back whole in every name.
+    const QDir dir(QFileInfo(folder).absoluteFilePath());
     QStringList names;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+    QDirIterator it(dir.path(), QDir::Files | QDir::Hidden | QDir::System,
                     recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
     while (it.hasNext()) {
         const QString path = it.next();

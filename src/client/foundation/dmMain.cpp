@@ -473,11 +473,13 @@ bool Tdm_main::Create_Sec_SysInfo()
         d.setSql("select * from sec_domain where domain_id=:domain_id");
         d.setValue(u"domain_id", 1);
         d.exec();
-        if (d.next() && d.value(QStringLiteral("Call_id")).toString() != u"DEFAULT_DOMAIN") {
+        // Setup names domain 1 "DEFAULT_DOMIAN", and the installer and web-service callers link
+        // and log on under that name; earlier clients renamed it at start, so the name is put back.
+        if (d.next() && d.value(QStringLiteral("Call_id")).toString() == u"DEFAULT_DOMAIN") {
             d.close();
             SqlStatement u(*dbPathmere);
             u.setSql("update sec_domain set Call_id =:Call_id where domain_id=:domain_id");
-            u.setValue(u"Call_id", QStringLiteral("DEFAULT_DOMAIN"));
+            u.setValue(u"Call_id", QStringLiteral("DEFAULT_DOMIAN"));
             u.setValue(u"domain_id", 1);
             u.exec();
         }

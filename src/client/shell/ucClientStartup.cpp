@@ -5,12 +5,17 @@
 #include "client/common/ucPrompter.h"
 #include "client/common/ucSecurity.h"
 #include "client/foundation/dmMain.h"
+#include "common/ucDailyLog.h"
+#include "common/ucDateRoutines.h"
 #include "common/ucFormatSettings.h"
 #include "platform/vxError.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <cerrno>
+#include <cstdio>
 #include <optional>
 #include <sys/resource.h>
 
@@ -34,6 +39,34 @@ QString withSeparator(const QString &folder)
 std::unique_ptr<TSecurity> TStartupHooks::createSecurity(const QString &libraryFolder)
 {
     return std::make_unique<TSecurity>(libraryFolder);
+}
+
+QString LogonWindowFailureText(const QString &libraryFolder)
+{
+    const QString windows = libraryFolder + QStringLiteral("permgate_ui.so");
+    if (!QFileInfo::exists(windows))
+        return QStringLiteral("The log-on window cannot be shown: %1 is missing. Install the client again from a "
+                              "complete setup medium.")
+            .arg(windows);
+    return QStringLiteral("The log-on window cannot be shown: %1 could not be loaded, or the security database did "
+                          "not answer.")
+        .arg(windows);
+}
+
+void TClientStartup::reportStartupError(const QString &text)
+{
+    // The log first: the box may be the last thing the program shows.
+    const TFormatSettings fs = FormatSettingsDefaults();
+    QStringList lines{FormatDateAndTime(fs.ShortDateFormat, fs.LongTimeFormat,
+                                        QDateTimeToDateTime(QDateTime::currentDateTime()), fs)
+                      + QStringLiteral(": [Start ] : ") + text};
+    std::fprintf(stderr, "%s\n", qPrintable(lines.first()));
+    try {
+        if (!state_.sLogPath.isEmpty())
+            WriteDailyLogFile(state_.sMachineName, state_.sLogPath, state_.sAppID + QLatin1Char('_'), lines);
+    } catch (const std::exception &) {
+    }
+    DisplayErrorBox(text);
 }
 
 int LogonAttempts(const QStringList &arguments)
@@ -124,7 +157,8 @@ bool TClientStartup::connectRights(Tdm_main &dm)
             outcome_ = TStartupOutcome::SecurityCheckFailed;
             return false;
         }
-        state_.OSecurity = hooks_.createSecurity(withSeparator(dm.sPath) + QStringLiteral("Lib/"));
+        const QString libraryFolder = withSeparator(dm.sPath) + QStringLiteral("Lib/");
+        state_.OSecurity = hooks_.createSecurity(libraryFolder);
         if (state_.OSecurity->init(dm.sSecDatabase, dm.sSecDBServer, dm.sSecDBUser_ID, dm.sSecPassword,
                                    QStringLiteral("OMNIVELA"), dm.iSecDBType)
             != 1) {
@@ -134,9 +168,14 @@ bool TClientStartup::connectRights(Tdm_main &dm)
             return false;
         }
         dm.isValidVerNum();
-        if (state_.OSecurity->logon(withSeparator(dm.sPath) + QStringLiteral("Verantix.bmp"), LogonAttempts(arguments_))
-            != 0) {
+        const int logon =
+            state_.OSecurity->logon(withSeparator(dm.sPath) + QStringLiteral("Verantix.bmp"), LogonAttempts(arguments_));
+        if (logon != 0) {
             hooks_.freeSplash();
+            // -1: the log-on window could not be shown at all; without a word the program would
+            // just end.
+            if (logon == -1)
+                reportStartupError(LogonWindowFailureText(libraryFolder));
             releaseRights(true);
             outcome_ = TStartupOutcome::LogonRefused;
             return false;

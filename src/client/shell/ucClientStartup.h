@@ -71,6 +71,10 @@ enum class TStartupOutcome {
 // The number of log-on attempts: 3 when the first argument is "ADMIN" in any case, else 10.
 int LogonAttempts(const QStringList &arguments);
 
+// What the person and the log are told when the rights library could not show its log-on window
+// (the windows' library in the client's Lib folder missing, or unusable).
+QString LogonWindowFailureText(const QString &libraryFolder);
+
 // The client's own date and time formats (short date "dd/mm/yyyy", short time "hh:nn:ss") over
 // the configured defaults, which are kept for RestoreSystemDefaults.
 void ApplyClientFormats();
@@ -100,6 +104,8 @@ private:
     // Frees the splash (where asked) and the rights client after closing its database.
     void releaseRights(bool closeDatabase);
     int end(TStartupOutcome outcome);
+    // A start-up failure the person must learn of: into the client's daily log and its error box.
+    void reportStartupError(const QString &text);
 
     TStartupHooks &hooks_;
     TMainState &state_;

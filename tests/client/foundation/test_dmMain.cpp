@@ -237,12 +237,17 @@ TEST_P(DataModuleTest, AMarkerTheSecuritySideRefusesLeavesTheRepositoryUnpaired)
 TEST_P(DataModuleTest, PairingNeedsASecurityRegistrationAndTheDefaultDomain)
 {
     Installation inst(GetParam());
-    inst.secDb->exec("insert into sec_domain (domain_id, Call_id) values (1, 'OTHER')");
-    {
+    // Setup's name stays; the name earlier clients gave domain 1 is put back; a site's own stays.
+    const struct {
+        const char *stored, *afterStart;
+    } domains[] = {{"DEFAULT_DOMIAN", "DEFAULT_DOMIAN"}, {"DEFAULT_DOMAIN", "DEFAULT_DOMIAN"}, {"OTHER", "OTHER"}};
+    inst.secDb->exec("insert into sec_domain (domain_id, Call_id) values (1, 'DEFAULT_DOMIAN')");
+    for (const auto &c : domains) {
+        inst.secDb->exec(QStringLiteral("update sec_domain set Call_id = '%1' where domain_id = 1").arg(c.stored));
         auto dm = inst.start();
         ASSERT_TRUE(dm->CheckSecuritySystem());
-        EXPECT_EQ(Scalar(*inst.secDb, "select Call_id from sec_domain where domain_id = 1").toString(),
-                  "DEFAULT_DOMAIN");
+        EXPECT_EQ(Scalar(*inst.secDb, "select Call_id from sec_domain where domain_id = 1").toString(), c.afterStart)
+            << c.stored;
     }
     {
         // A security database that cannot be reached fails the check with its error, no secret.

@@ -119,6 +119,7 @@ TEST(ClientStartup, EveryFailureBranchEndsTheRoadAsItShould)
         TStartupOutcome outcome;
         QStringList events;
         QString box;  // the start of the one box shown; empty: none
+        bool logged = false;  // the box's text is in the client's daily log too
     };
     const QStringList upToData{"splash Verantix", "shared windows", "data module"};
     const Case cases[] = {
@@ -147,6 +148,11 @@ TEST(ClientStartup, EveryFailureBranchEndsTheRoadAsItShould)
          TStartupOutcome::StartupError,
          upToData + QStringList{"mapping editor", "layout files", "rights client", "splash freed"},
          "Can't connect to security DB: "},
+        {"log-on window's library missing",
+         [](ShellInstallation &inst) { ASSERT_TRUE(QFile::remove(inst.programDir + "/Lib/permgate_ui.so")); },
+         Logon::None, TStartupOutcome::LogonRefused,
+         upToData + QStringList{"mapping editor", "layout files", "rights client", "splash freed"},
+         "The log-on window cannot be shown: ", true},
         {"log-on given up", [](ShellInstallation &) {}, Logon::Cancel, TStartupOutcome::LogonRefused,
          upToData + QStringList{"mapping editor", "layout files", "rights client", "splash freed"}, ""},
         {"rights cannot be loaded", [](ShellInstallation &inst) { inst.execOn(inst.repo, "drop table SYS_ENG_CFG"); },
@@ -177,6 +183,15 @@ TEST(ClientStartup, EveryFailureBranchEndsTheRoadAsItShould)
         } else {
             ASSERT_EQ(boxes.size(), 1) << boxes.join('|').toStdString();
             EXPECT_TRUE(boxes[0].startsWith(c.box)) << boxes[0].toStdString();
+            if (c.logged) {
+                QString log;
+                for (const QFileInfo &file : QDir(inst.programDir + "/Log").entryInfoList(QDir::Files)) {
+                    QFile f(file.filePath());
+                    if (f.open(QIODevice::ReadOnly))
+                        log += QString::fromUtf8(f.readAll());
+                }
+                EXPECT_TRUE(log.contains(boxes[0])) << log.toStdString();
+            }
         }
     }
 }

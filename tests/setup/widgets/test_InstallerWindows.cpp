@@ -50,11 +50,10 @@ QString makeMedium(const QString &root)
 {
     const QString medium = root + "/medium";
     vxtest::writeFile(medium + "/dontcheck.cfg", "");
-    QDir().mkpath(medium + "/Client/Lib");
+    for (const char *side : {"Client", "Server"})
+        vxtest::writeMediumSide(medium, side);
+    QFile::remove(medium + "/Client/Lib/permgate.so");
     QFile::copy(QString(VX_PERMGATE_DIR) + "/permgate.so", medium + "/Client/Lib/permgate.so");
-    for (const char *program : {"Client/Verantix", "Client/VerantixCfg", "Server/VerantixSvc", "Server/VerantixMgr",
-                                "Server/VerantixCfg"})
-        vxtest::writeFile(medium + "/" + program, "#!/bin/sh\nexit 0\n", true);
     vxtest::writeFile(medium + "/Client/Guide.pdf", "pdf");
     vxtest::writeFile(medium + "/Server/Samples/Source/Comma_Delimited/customers.csv", "id,name\n");
     // Every folder the steps copy from, so that none is reported missing.
