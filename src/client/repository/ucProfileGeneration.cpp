@@ -130,7 +130,8 @@ QString MaskingKey(const QString &key)
     const qint32 value = key.trimmed().toInt(&ok);
     if (!ok)
         throw EVxError("The masking key \"" + key + "\" is not a whole number");
-    return QString::number(value);
+    // The rule language takes a negative number as an argument only in parentheses.
+    return value < 0 ? "(" + QString::number(value) + ")" : QString::number(value);
 }
 
 QString MaskingColumn(const QString &column)

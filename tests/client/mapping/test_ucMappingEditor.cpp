@@ -89,11 +89,13 @@ TEST_P(MappingEditorTest, OkOnAnUnknownVariableAsksSaveMapping)
         EXPECT_EQ(close, c.close);
         ASSERT_FALSE(prompter.shown().empty());
         EXPECT_TRUE(prompter.shown().back().text.contains("[ZIV-1022]"));
+        EXPECT_TRUE(prompter.shown().back().text.endsWith("\nSave mapping?"));
+    }
+    // A text cleared after Validate is refused, not written as validated.
+    begin(TMappingCaller::SrcFld);
     EXPECT_TRUE(editor->Validate("Upper(CustName)", 1));
     EXPECT_FALSE(editor->Ok(" "));
     EXPECT_EQ(prompter.shown().back().text, "Rule must be entered!");
-        EXPECT_TRUE(prompter.shown().back().text.endsWith("\nSave mapping?"));
-    }
     // Address rules are written without evaluation; a validated text without a second one, but
     // a text edited after Validate is evaluated again.
     begin(TMappingCaller::SrcFld);

@@ -399,19 +399,21 @@ TEST_P(DataMappingPageTest, FolderCodeForAllFilesIsAWholeNumber)
 {
     QPointer<Tfc_Config> window = openMappingTemplate();
     ASSERT_TRUE(window);
-    exec("update Imp_Dest_Tbl set iDestDirCode = 3 where iMainCode = 90");
-    window->Session().Buffer().Connection().exec("update Imp_Dest_Tbl set iDestDirCode = 3");
-    window->Session().OpenDestTblSrcFlds(true);
+    // A refused answer leaves every table's code as the template holds it.
+    TQueryDataSet &stored = window->Session().qry_Imp_Dest_Tbl();
+    stored.First();
+    const QString held = stored.Text("iDestDirCode");
+    ASSERT_NE(held, "7");
     const struct {
         const char *answer;
         const char *message;
-        const char *code;  // every table's folder code afterwards
+        QString code;  // every table's folder code afterwards
     } cases[] = {
-        {"1.5", "1.5 is invalid folder code", "3"},
-        {"inf", "inf is invalid folder code", "3"},
-        {"nan", "nan is invalid folder code", "3"},
-        {"1e3", "1e3 is invalid folder code", "3"},
-        {"7x", "7x is invalid folder code", "3"},
+        {"1.5", "1.5 is invalid folder code", held},
+        {"inf", "inf is invalid folder code", held},
+        {"nan", "nan is invalid folder code", held},
+        {"1e3", "1e3 is invalid folder code", held},
+        {"7x", "7x is invalid folder code", held},
         {"7", "All files \"Destination Folder\" set successfully", "7"},
     };
     for (const auto &c : cases) {

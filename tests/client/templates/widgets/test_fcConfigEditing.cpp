@@ -208,7 +208,7 @@ TEST_P(TemplateWindowTest, BeforeRecordScriptsWithoutSequencesSaysWhy)
 }
 
 // The main window's strip and hidden menu follow the template list: while a template is edited
-// Recycle Bin and Import are out of use, and back when its window closes.
+// Recycle Bin is out of use, and back when its window closes.
 TEST_P(TemplateWindowTest, StripAndMenuFollowTheTemplateList)
 {
     addFullTemplate(65, 1, "Stock", "Edit");
@@ -239,7 +239,9 @@ TEST_P(TemplateWindowTest, StripAndMenuFollowTheTemplateList)
     ASSERT_EQ(state.lstList.size(), 1);
     QPointer<Tfc_Config> window = shown(state.lstList.first());
     ASSERT_TRUE(window);
-    EXPECT_EQ(inUse(), "");
+    // Import follows the list's own rule (out of use only inside a repository transaction, and
+    // an edit holds none); Recycle Bin is out of use while a template is edited.
+    EXPECT_EQ(inUse(), "button:Import|menu:&Import...");
     vxtest::SaveGrab(&main, picture("main_window_while_editing"));
     window->close();
     QTest::qWait(0);

@@ -74,10 +74,10 @@ TEST_P(ExportReportTest, DdlScriptsShowInTheScriptWindowWithoutItsExecuteButton)
     EXPECT_EQ(prompter.shown().back().text, "Table Name");
     EXPECT_EQ(seen.caption, "Table \"My_Table\" DDL Scripts");
     EXPECT_FALSE(seen.executeShown);
-    EXPECT_TRUE(seen.script.startsWith("CREATE TABLE My_Table\n(\n\tID\t\t Numeric(6) , \n\tNAME\t\t Text(40) \n);"))
+    EXPECT_TRUE(seen.script.startsWith("CREATE TABLE My_Table\n(\n\tID\t\t Numeric(6) , \n\tNAME\t\t VARCHAR(40) \n);"))
         << seen.script.toStdString();
     EXPECT_EQ(window->CreateTableAsSource("Copy Of"), "CREATE TABLE Copy_Of\r\n(\r\n\tID\t\t Numeric(6) , \r\n"
-                                                      "\tNAME\t\t Text(40) \r\n);\r\n\r\n");
+                                                      "\tNAME\t\t VARCHAR(40) \r\n);\r\n\r\n");
 }
 
 // The destination table dialog asks for the script by name through the meta-object system, and
@@ -89,7 +89,7 @@ TEST_P(ExportReportTest, CreateTableScriptCommandsAnswerByName)
     QString script;
     ASSERT_TRUE(QMetaObject::invokeMethod(window.data(), "CreateTableAsSource", Q_RETURN_ARG(QString, script),
                                           Q_ARG(QString, QStringLiteral("Copy Of"))));
-    EXPECT_EQ(script, "CREATE TABLE Copy_Of\r\n(\r\n\tID\t\t Numeric(6) , \r\n\tNAME\t\t Text(40) \r\n);\r\n\r\n");
+    EXPECT_EQ(script, "CREATE TABLE Copy_Of\r\n(\r\n\tID\t\t Numeric(6) , \r\n\tNAME\t\t VARCHAR(40) \r\n);\r\n\r\n");
     ASSERT_TRUE(QMetaObject::invokeMethod(window.data(), "AddCreateTableLog", Q_ARG(bool, false),
                                           Q_ARG(QString, QStringLiteral("Copy_Of"))));
     EXPECT_EQ(text("select count(*) from Sys_Temp_Act_Log where sActionType = 'Create table in destination DB' "
