@@ -712,7 +712,13 @@ bool readStrictly(const QString &text, const QString &pattern, const TFormatSett
     TFormatSettings fs = settings;
     fs.DateSeparator = pattern.contains(u'-') && !pattern.contains(u'/') ? u'-' : u'/';
     fs.TimeSeparator = u':';
-    return FormatDateTimeText(pattern, 0, fs) == text || midnight.match(text).hasMatch();
+    const QString dayZero = FormatDateTimeText(pattern, 0, fs);
+    if (dayZero == text || midnight.match(text).hasMatch())
+        return true;
+    // A date pattern reads a time after the date as well, so day 0 at midnight is day 0 too.
+    const bool datePattern = pattern.contains(u'y', Qt::CaseInsensitive) && !pattern.trimmed().contains(u' ');
+    return datePattern && text.startsWith(dayZero + u' ')
+           && midnight.match(text.mid(dayZero.size() + 1).trimmed()).hasMatch();
 }
 
 } // namespace

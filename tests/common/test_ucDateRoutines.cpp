@@ -289,6 +289,11 @@ TEST(DateReading, StrictReadingTellsDayZeroFromAFailure)
         {"30/12/1899", "dd/mm/yyyy", true, 0},
         {"30/12/1899", "dd/mm/yyyy hh:nn:ss", true, 0},
         {"18991230", "yyyymmdd", true, 0},
+        // A date pattern reads a time after the date; day 0 at midnight is no exception.
+        {"30/12/1899 00:00:00", "dd/mm/yyyy", true, 0},
+        {"30/12/1899 00:00", "dd/mm/yyyy", true, 0},
+        {"30/12/1899 0:00", "dd/mm/yyyy", true, 0},
+        {"30/12/1899 x", "dd/mm/yyyy", false, 0},
         {"   ", "hh:nn:ss", false, 0},
         {"", "dd/mm/yyyy", false, 0},
         {"0", "dd/mm/yyyy", false, 0},

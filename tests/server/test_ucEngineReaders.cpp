@@ -991,6 +991,8 @@ TEST_P(ReaderTest, DatesTimesAndBlanksReachTheirDestinationColumns)
         {"query", "TIME", "00:00:00", "DATE_TIME", "dd/mm/yyyy", "1899-12-30 00:00:00", nullptr},
         {"query", "DATE", "2026-12-13", "STRING", "dd/mm/yyyy", "13/12/2026", nullptr},
         {"query", "DATE", "2026-12-13", "DATE", "dd/mm/yyyy", "2026-12-13", nullptr},
+        {"query", "DATE_TIME", "2026-12-13 00:00:00", "DATE", "dd/mm/yyyy", "2026-12-13", nullptr},
+        {"query", "DATE_TIME", "1899-12-30 00:00:00", "DATE", "dd/mm/yyyy", "1899-12-30", nullptr},
         {"file", "TIME", "10:30:00", "TIME", "dd/mm/yyyy", "10:30:00", nullptr},
         {"file", "TIME", "00:00:00", "DATE_TIME", "dd/mm/yyyy", "1899-12-30 00:00:00", nullptr},
         {"file", "TIME", "10:30:00", "STRING", "dd/mm/yyyy", "10:30:00", nullptr},
