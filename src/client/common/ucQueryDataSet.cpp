@@ -585,6 +585,8 @@ void TDataSetRows::Read(DbConnection &connection)
     for (const auto &[name, value] : Params)
         query.setValue(name, value);
     query.setForwardOnly(true);
+    // As Open reads them: a PostgreSQL numeric as its own text.
+    query.query().setNumericalPrecisionPolicy(QSql::HighPrecision);
     query.exec();
     Record = query.record();
     Rows.clear();

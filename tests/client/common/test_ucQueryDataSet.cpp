@@ -129,6 +129,23 @@ TEST_P(QueryDataSetTest, NumbersShowTheirStoredDigits)
     EXPECT_EQ(ds.Text("a"), "9007199254740993");
 }
 
+// Rows read away from the dataset (on the wait window's worker, as the source preview reads
+// them) keep the stored digits as well as rows the dataset reads itself.
+TEST_P(QueryDataSetTest, RowsReadElsewhereShowTheirStoredDigits)
+{
+    const bool pg = conn->dialect().typeCode() == 5;
+    conn->exec("create table ExactElsewhere (a numeric(19,0), b numeric(18,4))");
+    conn->exec("insert into ExactElsewhere values (12345678901234567, 12345678901234.5678)");
+    TQueryDataSet ds(*conn);
+    ds.SetSQL("select a, b from ExactElsewhere");
+    TDataSetRows rows = ds.RowsRequest();
+    rows.Read(*conn);
+    ds.InstallRows(std::move(rows));
+    ASSERT_EQ(ds.RecordCount(), 1);
+    EXPECT_EQ(ds.RowDisplayText(0, 0), "12345678901234567");
+    EXPECT_EQ(ds.RowDisplayText(0, 1), pg ? "12345678901234.5678" : "12345678901234.568");
+}
+
 TEST_P(QueryDataSetTest, AMillionRowJournalOpensWithoutReadingItsRows)
 {
     vxtest::CreateJournal(*conn, 1000000);
