@@ -310,8 +310,9 @@ TEST(DateReading, StrictReadingTellsDayZeroFromAFailure)
         TDateTime v = -99;
         EXPECT_EQ(TryReadDateTimeByFormat(QString::fromUtf8(c.text), QString::fromUtf8(c.pattern), v), c.ok)
             << '"' << c.text << "\" by \"" << c.pattern << '"';
-        if (c.ok)
+        if (c.ok) {
             EXPECT_NEAR(v, c.value, Tolerance) << '"' << c.text << "\" by \"" << c.pattern << '"';
+        }
     }
 }
 
