@@ -231,7 +231,7 @@ TEST(GenerationLists, MaskingRulesTakeTheProfilesTextsOnlyAsNumberTextAndName)
     } built[] = {
         {"Masked Group Item", "NAME", "Names", "7", "GetMaskedGroupItem(NAME,\"Names\",7)"},
         {"Shuffle", "NAME", "", " 5 ", "shuffle(NAME,5)"},
-        {"Shuffle", "NAME", "", "-5", "shuffle(NAME,-5)"},
+        {"Shuffle", "NAME", "", "-5", "shuffle(NAME,(-5))"},
         {"Random Group Item", "", bigList, "", "GetRandGroupItem(\"Big \"\"C\"\" list\")"},
         {"Mask it", "NAME", "", "K1", ""},
     };

@@ -212,9 +212,9 @@ TEST_P(SchedulePaneTest, DropInTheHourClocksSkipOpensItsEditorAtThatHour)
         SCOPED_TRACE(at.toString().toStdString());
         state.bSubmit = false;
         state.dtSlot = 0;
-        const size_t before = made.size();
+        // The first drop opens the template's window; the second finds it open and shows it.
         drop(1, "Ready", 1, Tuc_Scheduler::GetTimeRow(at));
-        ASSERT_EQ(made.size(), before + 1);
+        ASSERT_EQ(made.size(), size_t(1));
         EXPECT_TRUE(state.bSubmit);
         EXPECT_EQ(FormatDateTimeText("yyyy-mm-dd hh:nn", state.dtSlot),
                   day.toString("yyyy-MM-dd") + at.toString(" HH:mm"));
