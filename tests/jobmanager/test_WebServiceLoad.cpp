@@ -19,8 +19,10 @@ class WebServiceLoad : public testing::TestWithParam<Backend> {};
 
 TEST_P(WebServiceLoad, ManyLoginsAtOnceAllSucceedWhileEchoKeepsAnswering)
 {
-    // Hashing costs as configured for real users (not the minimum), so the Logins overlap.
-    Installation inst(GetParam(), "WebServiceWorkers=8\r\n", 20000);
+    // Hashing costs as configured for real users (not the minimum), so the Logins overlap. The
+    // 200 callers come from one address here, so that address may hold as many connections as
+    // the service holds in all, as a site with one busy caller sets it.
+    Installation inst(GetParam(), "WebServiceWorkers=8\r\nWebServiceMaxConnectionsPerAddress=256\r\n", 20000);
     ASSERT_TRUE(inst.start());
     const QJsonObject result = inst.runLoadClient({"logins", "--count", "200"});
 
