@@ -131,10 +131,15 @@ QString fnRound(TExprRun &run, const TExprNode &, const TFuncArgs &args)
         return {};
     if (d < -20 || d > 20)
         throw EConvertError(QStringLiteral("Range check error"));
-    // Rounded by the binary value at double precision, halves to even.
+    // Rounded by the binary value at double precision, halves to even; the whole number is then
+    // scaled back in extended precision, whose powers of ten up to 10^27 are exact, because a
+    // double cannot hold 18 significant digits (1234567.89 would print as 1234567.8899999999).
     const double scale = std::pow(10.0, -d);
     const double scaled = std::nearbyint(double(value) * scale);  // default mode: ties to even
-    return numberResult(scaled / scale);
+    TExprNumber power = 1;
+    for (int i = 0; i < std::abs(d); ++i)
+        power *= 10;
+    return numberResult(d < 0 ? TExprNumber(scaled) / power : TExprNumber(scaled) * power);
 }
 
 template <int Kind>

@@ -34,6 +34,10 @@ TEST_F(MathFunctions, SignRoundingAndParts)
         {"frac(-2.75)", "-0.75"}, {"trunc(-2.75)", "-2"}, {"trunc(2.75)", "2"},
         {"round(2.5, 0)", "2"}, {"round(-2.5, 0)", "-2"}, {"round(3.5, 0)", "4"}, {"round(2.75, (-1))", "2.8"},
         {"round(2.25, (-1))", "2.2"}, {"round(7, (-2))", "7"}, {"round(1234, 2)", "1200"},
+        // The rounded whole number is scaled back in the engine's precision, not in a double.
+        {"round(1234567.891, (-2))", "1234567.89"}, {"round(123456.7, (-2))", "123456.7"},
+        {"round(-98765432.105, (-2))", "-98765432.1"}, {"round(0.000123456, (-8))", "0.00012346"},
+        {"round(123456789012345678, 5)", "123456789012300000"},
     });
     expectErrors({{"round(1, 21)", 1046}, {"round(1, (-21))", 1046}});
 }
