@@ -5,6 +5,7 @@
 #include "common/ucDateRoutines.h"
 #include "common/ucTextRoutines.h"
 #include "common/vxSqlDialectText.h"
+#include "expr/ucExprNumbers.h"
 #include "platform/vxAnsiCodec.h"
 #include "platform/vxDynamicLibrary.h"
 #include "platform/vxError.h"
@@ -41,13 +42,30 @@ qint64 integerValue(const QString &value)
     return v;
 }
 
+[[noreturn]] void notANumber(const QString &value)
+{
+    throw EConvertError(QString("'%1' is not a valid floating point value").arg(value));
+}
+
 double currencyValue(const QString &value)
 {
     bool ok = false;
     const double v = value.trimmed().toDouble(&ok);
     if (!ok)
-        throw EConvertError(QString("'%1' is not a valid floating point value").arg(value));
+        notANumber(value);
     return std::round(v * 10000.0) / 10000.0;
+}
+
+// A NUMBER or FLOAT value: a number of the rule language ("." the only decimal point, an
+// optional exponent, blanks around it) that is finite as a double, so that no database keeps a
+// text, an infinity or NaN in a number column. The text itself is bound, so that a numeric
+// column keeps every digit of it.
+QString numberText(const QString &value)
+{
+    TExprNumber v = 0;
+    if (!TryParseExprNumber(value, v) || !std::isfinite(double(v)))
+        notANumber(value);
+    return value.trimmed();
 }
 
 // A wall-clock value as SqlStatement::setWallClock binds it.
@@ -144,11 +162,11 @@ void TbcImp_Dest_Tbl::setDestParam(const QString &pi_sFldName, TQVFieldType pi_s
     }
     switch (pi_sFldType) {
     case ftQVString:
-    case ftQVNumber:
-    case ftQVFloat:
     case ftQVMemo:
     case ftQVClob:
     case ftQVnClob: set(QVariant(pi_sValue)); break;
+    case ftQVNumber:
+    case ftQVFloat: set(QVariant(numberText(pi_sValue))); break;
     case ftQVDateTime: {
         sFormatedDateValue = NormalizeDateText(pi_sValue, sSrcDateTimeFormat, FormatSettings);
         const TDateTime dt = parseDate(pi_sValue, sSrcDateTimeFormat, FormatSettings, "date and time");

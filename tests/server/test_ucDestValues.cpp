@@ -1,6 +1,7 @@
 // Typed destination values through whole jobs on SQLite and on the PostgreSQL fixture: a
-// delimited file's values go into a text column through round(); what the database stored is
-// read back by its own client (Python's sqlite3, psql) and Python's Decimal.
+// delimited file's values go into NUMBER, FLOAT and CURRENCY columns and into a text column
+// through round(); what the database stored is read back by its own client (Python's sqlite3,
+// psql) and Python's Decimal, and every refused value is a database-error row with its message.
 #include "ServerTestRepo.h"
 #include "StoredDecimals.h"
 
@@ -81,6 +82,91 @@ protected:
     std::unique_ptr<ServerRepo> repo;
     QString data;
 };
+
+constexpr const char *Refused = nullptr;
+
+struct ValueCase {
+    const char *value;
+    // What each column holds afterwards, SQLite first, then PostgreSQL; Refused: no row, and a
+    // database-error row for the record saying the value is no number.
+    const char *number[2];
+    const char *floating[2];
+    const char *currency[2];
+};
+
+// SQLite keeps a number in its NUMERIC and REAL columns as a double (by its own conversion of
+// the text) where it is no 64-bit integer; PostgreSQL's numeric keeps every digit.
+const ValueCase kValues[] = {
+    {"12.5", {"12.5", "12.5"}, {"12.5", "12.5"}, {"12.5", "12.5"}},
+    {" -1.5E3 ", {"-1500", "-1500"}, {"-1500", "-1500"}, {"-1500", "-1500"}},
+    {"", {"NULL", "NULL"}, {"NULL", "NULL"}, {"NULL", "NULL"}},
+    {"  ", {Refused, Refused}, {Refused, Refused}, {Refused, Refused}},
+    {"1,000", {Refused, Refused}, {Refused, Refused}, {Refused, Refused}},
+    {"1,5", {Refused, Refused}, {Refused, Refused}, {Refused, Refused}},
+    {"0x1F", {Refused, Refused}, {Refused, Refused}, {Refused, Refused}},
+    {"NaN", {Refused, Refused}, {Refused, Refused}, {Refused, Refused}},
+    {"Infinity", {Refused, Refused}, {Refused, Refused}, {Refused, Refused}},
+    {"-Infinity", {Refused, Refused}, {Refused, Refused}, {Refused, Refused}},
+    {"1e400", {Refused, Refused}, {Refused, Refused}, {Refused, Refused}},
+    {"922337203685477.5807", {"922337203685477.6", "922337203685477.5807"},
+     {"922337203685477.6", "922337203685477.6"}, {"922337203685477.6", "922337203685477.5807"}},
+    {"-922337203685477.5808", {"-922337203685477.6", "-922337203685477.5808"},
+     {"-922337203685477.6", "-922337203685477.6"}, {"-922337203685477.6", "-922337203685477.5808"}},
+    {"922337203685477.5808", {"922337203685477.6", "922337203685477.5808"},
+     {"922337203685477.6", "922337203685477.6"}, {Refused, Refused}},
+    {"9223372036854775807", {"9223372036854775807", "9223372036854775807"},
+     {"9223372036854776000", "9223372036854776000"}, {Refused, Refused}},
+    {"1234567890123456789012345678.1234567891",
+     {"1234567890123456900000000000", "1234567890123456789012345678.1234567891"},
+     {"1234567890123456900000000000", "1234567890123456900000000000"}, {Refused, Refused}},
+    // A currency value keeps four decimals, the fifth rounding half away from zero.
+    {"1.23456789", {"1.23456789", "1.23456789"}, {"1.23456789", "1.23456789"}, {"1.2346", "1.2346"}},
+    {"-0.00005", {"-0.00005", "-0.00005"}, {"-0.00005", "-0.00005"}, {"-0.0001", "-0.0001"}},
+    {"123456789012.34565", {"123456789012.34566", "123456789012.34565"},
+     {"123456789012.34566", "123456789012.34566"}, {"123456789012.3457", "123456789012.3457"}},
+};
+
+TEST_P(DestValuesTest, NumbersAreStoredExactlyOrRefused)
+{
+    QStringList values;
+    for (const ValueCase &c : kValues)
+        values << c.value;
+    writeValues(values);
+    const bool lite = sqlite();
+    addTable(1, "T_NUMBER", "numeric", "NUMBER");
+    addTable(2, "T_FLOAT", lite ? "real" : "double precision", "FLOAT");
+    runJob();
+
+    const std::pair<const char *, const char *const(ValueCase::*)[2]> columns[] = {
+        {"T_NUMBER", &ValueCase::number}, {"T_FLOAT", &ValueCase::floating}};
+    const int db = lite ? 0 : 1;
+    for (const auto &[table, expected] : columns) {
+        SCOPED_TRACE(table);
+        QStringList rows, refused;
+        for (size_t i = 0; i < std::size(kValues); ++i) {
+            const char *v = (kValues[i].*expected)[db];
+            const QString id = QString::number(i + 1);
+            if (v)
+                rows << id + "|" + v;
+            else
+                refused << id + "|'" + kValues[i].value + "' is not a valid floating point value";
+        }
+        EXPECT_EQ(stored(table), rows);
+        QStringList errors;
+        for (const QString &r : repo->rows(QString("select sKey1_Val, sError from Sys_DB_Rejected where sTableName='%1'")
+                                               .arg(table)))
+            errors << r;
+        errors.sort();
+        refused.sort();
+        // The message may carry more around it (the column, the record); it holds the value's.
+        EXPECT_EQ(errors.size(), refused.size()) << errors.join("\n").toStdString();
+        for (qsizetype i = 0; i < std::min(errors.size(), refused.size()); ++i) {
+            const QString id = refused[i].section('|', 0, 0), message = refused[i].section('|', 1);
+            EXPECT_EQ(errors[i].section('|', 0, 0), id);
+            EXPECT_TRUE(errors[i].contains(message)) << errors[i].toStdString() << " / " << message.toStdString();
+        }
+    }
+}
 
 // round() scales its rounded whole number back exactly: the text column holds the digits the
 // rule meant, on both databases.
