@@ -135,10 +135,11 @@ TEST_P(DestValuesTest, NumbersAreStoredExactlyOrRefused)
     const bool lite = sqlite();
     addTable(1, "T_NUMBER", "numeric", "NUMBER");
     addTable(2, "T_FLOAT", lite ? "real" : "double precision", "FLOAT");
+    addTable(3, "T_CURRENCY", lite ? "decimal(19,4)" : "numeric(19,4)", "CURRENCY");
     runJob();
 
     const std::pair<const char *, const char *const(ValueCase::*)[2]> columns[] = {
-        {"T_NUMBER", &ValueCase::number}, {"T_FLOAT", &ValueCase::floating}};
+        {"T_NUMBER", &ValueCase::number}, {"T_FLOAT", &ValueCase::floating}, {"T_CURRENCY", &ValueCase::currency}};
     const int db = lite ? 0 : 1;
     for (const auto &[table, expected] : columns) {
         SCOPED_TRACE(table);
