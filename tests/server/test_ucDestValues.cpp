@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <gtest/gtest.h>
 
 using namespace vxtest;
@@ -143,29 +144,25 @@ TEST_P(DestValuesTest, NumbersAreStoredExactlyOrRefused)
     const int db = lite ? 0 : 1;
     for (const auto &[table, expected] : columns) {
         SCOPED_TRACE(table);
-        QStringList rows, refused;
-        for (size_t i = 0; i < std::size(kValues); ++i) {
-            const char *v = (kValues[i].*expected)[db];
-            const QString id = QString::number(i + 1);
-            if (v)
-                rows << id + "|" + v;
-            else
-                refused << id + "|'" + kValues[i].value + "' is not a valid floating point value";
-        }
-        EXPECT_EQ(stored(table), rows);
-        QStringList errors;
+        QMap<QString, QString> errors;  // record ID -> message
         for (const QString &r : repo->rows(QString("select sKey1_Val, sError from Sys_DB_Rejected where sTableName='%1'")
                                                .arg(table)))
-            errors << r;
-        errors.sort();
-        refused.sort();
-        // The message may carry more around it (the column, the record); it holds the value's.
-        EXPECT_EQ(errors.size(), refused.size()) << errors.join("\n").toStdString();
-        for (qsizetype i = 0; i < std::min(errors.size(), refused.size()); ++i) {
-            const QString id = refused[i].section('|', 0, 0), message = refused[i].section('|', 1);
-            EXPECT_EQ(errors[i].section('|', 0, 0), id);
-            EXPECT_TRUE(errors[i].contains(message)) << errors[i].toStdString() << " / " << message.toStdString();
+            errors.insert(r.section('|', 0, 0), r.section('|', 1));
+        QStringList rows;
+        qsizetype refused = 0;
+        for (size_t i = 0; i < std::size(kValues); ++i) {
+            const QString id = QString::number(i + 1);
+            if (const char *v = (kValues[i].*expected)[db]) {
+                rows << id + "|" + v;
+                continue;
+            }
+            ++refused;
+            // The message may carry more around it (the column, the record); it holds the value's.
+            const QString message = QString("'%1' is not a valid floating point value").arg(kValues[i].value);
+            EXPECT_TRUE(errors.value(id).contains(message)) << id.toStdString() << ": " << errors.value(id).toStdString();
         }
+        EXPECT_EQ(stored(table), rows);
+        EXPECT_EQ(errors.size(), refused);
     }
 }
 
