@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <algorithm>
+#include <limits>
 
 namespace vx {
 
@@ -326,6 +327,67 @@ QString ExprNumberToText(TExprNumber value)
     significantDigits(a, digits, exp10);
     return formatFromDigits(negative, digits, exp10);
 }
+
+bool IsFiniteNumberText(QStringView text)
+{
+    TExprNumber v = 0;
+    return TryParseExprNumber(text, v) && std::isfinite(double(v));
+}
+
+std::optional<QString> CurrencyAmountText(QStringView value)
+{
+    TExprNumber checked = 0;
+    if (!TryParseExprNumber(value, checked) || !std::isfinite(double(checked)))
+        return std::nullopt;
+    // Well formed from here: [sign] digits [. digits] [E [sign] digits], blanks trimmed.
+    const QStringView text = value.trimmed();
+    qsizetype i = 0;
+    const bool negative = text[0] == u'-';
+    if (text[0] == u'-' || text[0] == u'+')
+        ++i;
+    QByteArray digits;    // significant digits, without leading zeros
+    long long exp10 = 0;  // the power of ten of the last digit
+    bool point = false;
+    for (; i < text.size() && text[i] != u'E' && text[i] != u'e'; ++i) {
+        if (text[i] == u'.') {
+            point = true;
+            continue;
+        }
+        if (point)
+            --exp10;
+        if (!digits.isEmpty() || text[i] != u'0')
+            digits += char(text[i].unicode());
+    }
+    if (digits.isEmpty())
+        return QStringLiteral("0");
+    if (i < text.size()) {
+        // Beyond a thousand either way the exponent decides nothing more.
+        bool ok = false;
+        const long long e = text.sliced(i + 1).toLongLong(&ok);
+        const long long far = text.sliced(i + 1).startsWith(u'-') ? -1000 : 1000;
+        exp10 += ok ? std::clamp(e, -1000LL, 1000LL) : far;
+    }
+    const long long whole = digits.size() + exp10 + 4;  // digits of the count of ten-thousandths
+    if (whole > 19)
+        return std::nullopt;
+    quint64 count = 0;
+    for (long long k = 0; k < whole; ++k)
+        count = count * 10 + quint64(k < digits.size() ? digits[qsizetype(k)] - '0' : 0);
+    if (whole >= 0 && whole < digits.size() && digits[qsizetype(whole)] >= '5')
+        ++count;
+    if (count > quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0))
+        return std::nullopt;
+    QString out = negative && count ? QStringLiteral("-") : QString();
+    out += QString::number(count / 10000);
+    if (const quint64 fraction = count % 10000) {
+        QString decimals = QString::number(fraction).rightJustified(4, u'0');
+        while (decimals.endsWith(u'0'))
+            decimals.chop(1);
+        out += u'.' + decimals;
+    }
+    return out;
+}
+
 
 TExprNumber ExprNumberReadBack(TExprNumber value)
 {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <optional>
 
 namespace vx {
 
@@ -15,6 +16,15 @@ using TExprNumber = long double;
 // optional exponent (E or e, optional sign, digits). The same syntax IsFloatText accepts.
 // False for anything else, the empty text included, and for a magnitude beyond the range.
 bool TryParseExprNumber(QStringView text, TExprNumber &value);
+
+// A number a number column may hold: TryParseExprNumber's syntax and finite as a double, so that
+// no database keeps a text, an infinity or NaN in it.
+bool IsFiniteNumberText(QStringView text);
+
+// A currency amount (a 64-bit count of ten-thousandths) as an exact decimal text, the fifth
+// decimal rounding half away from zero: 922337203685477.5807 stays so, where a double gives .6.
+// Nothing for what is no finite number or lies beyond the type's range.
+std::optional<QString> CurrencyAmountText(QStringView text);
 
 // Fixed-point text of a number: rounded to 12 decimals (halves away from zero) at no more than
 // the 18 significant digits extended precision carries, trailing zeros and a bare point removed,

@@ -12,9 +12,8 @@
 #include "server/dmMain.h"
 
 #include <QRegularExpression>
-#include <algorithm>
 #include <cmath>
-#include <limits>
+#include <optional>
 
 namespace vx::server {
 
@@ -49,71 +48,21 @@ qint64 integerValue(const QString &value)
     throw EConvertError(QString("'%1' is not a valid floating point value").arg(value));
 }
 
-// A currency amount is a 64-bit count of ten-thousandths. The decimal text is scaled exactly
-// (a double cannot carry the type's 19 digits), the fifth decimal rounding half away from zero,
-// and bound as a decimal text; an amount beyond the type's range is refused, not approximated.
+// A currency amount is kept exact to four decimals and bound as a decimal text; an amount
+// beyond the type's range is refused, not approximated.
 QString currencyText(const QString &value)
 {
-    TExprNumber checked = 0;
-    if (!TryParseExprNumber(value, checked) || !std::isfinite(double(checked)))
+    std::optional<QString> text = CurrencyAmountText(value);
+    if (!text)
         notANumber(value);
-    // Well formed from here: [sign] digits [. digits] [E [sign] digits], blanks trimmed.
-    const QString text = value.trimmed();
-    qsizetype i = 0;
-    const bool negative = text[0] == u'-';
-    if (text[0] == u'-' || text[0] == u'+')
-        ++i;
-    QByteArray digits;    // significant digits, without leading zeros
-    long long exp10 = 0;  // the power of ten of the last digit
-    bool point = false;
-    for (; i < text.size() && text[i] != u'E' && text[i] != u'e'; ++i) {
-        if (text[i] == u'.') {
-            point = true;
-            continue;
-        }
-        if (point)
-            --exp10;
-        if (!digits.isEmpty() || text[i] != u'0')
-            digits += char(text[i].unicode());
-    }
-    if (digits.isEmpty())
-        return QStringLiteral("0");
-    if (i < text.size()) {
-        // Beyond a thousand either way the exponent decides nothing more.
-        bool ok = false;
-        const long long e = text.mid(i + 1).toLongLong(&ok);
-        const long long far = text.mid(i + 1).startsWith(u'-') ? -1000 : 1000;
-        exp10 += ok ? std::clamp(e, -1000LL, 1000LL) : far;
-    }
-    const long long whole = digits.size() + exp10 + 4;  // digits of the count of ten-thousandths
-    if (whole > 19)
-        notANumber(value);
-    quint64 count = 0;
-    for (long long k = 0; k < whole; ++k)
-        count = count * 10 + quint64(k < digits.size() ? digits[qsizetype(k)] - '0' : 0);
-    if (whole >= 0 && whole < digits.size() && digits[qsizetype(whole)] >= '5')
-        ++count;
-    if (count > quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0))
-        notANumber(value);
-    QString out = negative && count ? QStringLiteral("-") : QString();
-    out += QString::number(count / 10000);
-    if (const quint64 fraction = count % 10000) {
-        QString decimals = QString::number(fraction).rightJustified(4, u'0');
-        while (decimals.endsWith(u'0'))
-            decimals.chop(1);
-        out += u'.' + decimals;
-    }
-    return out;
+    return *text;
 }
 
-// A NUMBER or FLOAT value: a number of the rule language ("." the only decimal point, an
-// optional exponent, blanks around it) that is finite as a double, so that no database keeps a
-// text, an infinity or NaN in a number column. The text itself is bound, so that a numeric
-// column keeps every digit of it.
+// A NUMBER or FLOAT value is bound as its own text, so that a numeric column keeps every digit;
+// what is not a finite number never reaches a database that would keep it as a text.
 QString numberText(const QString &value)
 {
-    TExprNumber v = 0;
-    if (!TryParseExprNumber(value, v) || !std::isfinite(double(v)))
+    if (!IsFiniteNumberText(value))
         notANumber(value);
     return value.trimmed();
 }

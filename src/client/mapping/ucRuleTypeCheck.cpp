@@ -2,6 +2,7 @@
 
 #include "common/ucDateRoutines.h"
 #include "common/ucFormatSettings.h"
+#include "expr/ucExprNumbers.h"
 
 namespace vx::client {
 
@@ -20,20 +21,29 @@ bool IsNumberText(const QString &value)
     return ok;
 }
 
+// Number columns take what the processing server binds: a finite number of the rule language,
+// and for currency one within the type's range.
+QString CheckNumberColumn(const QString &value, const QString &type)
+{
+    const bool ok = type == QLatin1String("CURRENCY") ? CurrencyAmountText(value).has_value()
+                                                      : IsFiniteNumberText(value);
+    return ok ? QString() : ConversionError(value, type == QLatin1String("CURRENCY") ? QStringLiteral("currency")
+                                                                                   : QStringLiteral("floating point"));
+}
+
 // Checks one non-empty value against a column type. Dates are read with the given patterns.
 QString CheckValue(const QString &type, const QString &value, const QString &datePattern,
                    const QString &timePattern, bool plainNumberDates)
 {
     const QString t = type.trimmed().toUpper();
-    if (t == QLatin1String("NUMERIC") || t == QLatin1String("AUTO_INC") || t == QLatin1String("FLOAT"))
-        return IsNumberText(value) ? QString() : ConversionError(value, QStringLiteral("floating point"));
+    if (t == QLatin1String("NUMERIC") || t == QLatin1String("AUTO_INC") || t == QLatin1String("FLOAT") ||
+        t == QLatin1String("CURRENCY"))
+        return CheckNumberColumn(value, t);
     if (t == QLatin1String("INTEGER")) {
         bool ok = false;
         value.trimmed().toLongLong(&ok);
         return ok ? QString() : ConversionError(value, QStringLiteral("integer"));
     }
-    if (t == QLatin1String("CURRENCY"))
-        return IsNumberText(value) ? QString() : ConversionError(value, QStringLiteral("currency"));
     struct DateKind {
         const char *type, *error;
         QString pattern;

@@ -38,6 +38,14 @@ TEST(RuleTypeCheck, ByKindAndType)
         {TMappingCaller::DestFld, "DATE", "31/12/2020", "", 0, false, false, "31/12/2020", "Invalid Date"},
         {TMappingCaller::DestFld, "DATE_TIME", "44000.5", "", kDateTimeFunctionCategory, true, false, "44000.5", ""},
         {TMappingCaller::DestFld, "TIME", "10:20:30", "", 0, true, false, "10:20:30", ""},
+        // Number columns: what the processing server refuses to bind is no pass here either.
+        {TMappingCaller::DestFld, "FLOAT", "1e3", "", 0, true, false, "1e3", ""},
+        {TMappingCaller::DestFld, "FLOAT", "NaN", "", 0, false, false, "NaN", "'NaN' is not a valid floating point value"},
+        {TMappingCaller::DestFld, "NUMERIC", "inf", "", 0, false, false, "inf", nullptr},
+        {TMappingCaller::DestFld, "NUMERIC", "1e400", "", 0, false, false, "1e400", nullptr},
+        {TMappingCaller::DestFld, "NUMERIC", "1,5", "", 0, false, false, "1,5", nullptr},
+        {TMappingCaller::DestFld, "CURRENCY", "922337203685477.5807", "", 0, true, false, "922337203685477.5807", ""},
+        {TMappingCaller::DestFld, "CURRENCY", "922337203685477.5808", "", 0, false, false, "922337203685477.5808", "'922337203685477.5808' is not a valid currency value"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.type) + " " + c.value);
