@@ -7,7 +7,9 @@
 
 namespace vx::platform {
 
-QByteArray toAnsi(QStringView text);
+// `replaced`, when given, grows by the number of characters written as "?" (a character outside
+// the basic plane, two UTF-16 units, is one character and one "?").
+QByteArray toAnsi(QStringView text, qsizetype *replaced = nullptr);
 QString fromAnsi(QByteArrayView bytes);
 // The Windows-1252 byte of one character, or '?' when it has none.
 char ansiByte(QChar c);

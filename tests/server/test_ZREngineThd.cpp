@@ -395,6 +395,20 @@ protected:
         QFile f(repo->backend.dir().path() + QString("/JobID_%1.log").arg(Job));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
+    // Runs the job once more from its first stage; its final status.
+    QString runAgain()
+    {
+        repo->exec(QString("delete from Sys_Jobs_Jnl where iJobCode=%1").arg(Job));
+        repo->exec(QString("delete from Sys_Jobs_Que where iJobCode=%1").arg(Job));
+        repo->insert("Sys_Jobs_Que", {{"iJobCode", Job},        {"iMainCode", 1},    {"iVerNum", 1},
+                                      {"sJobType", "Immediate"}, {"sSubmitedBy", "T"}, {"sStatus", "In Progress"},
+                                      {"iLocked", 1},           {"iJobType", 0},     {"iCallerJobCode", 0},
+                                      {"iJobRunSeq", 3},        {"iStage", 1}});
+        run();
+        const QStringList done = repo->rows(QString("select sStatus from Sys_Jobs_Jnl where iJobCode=%1").arg(Job));
+        return done.isEmpty() ? repo->rows(QString("select sStatus from Sys_Jobs_Que where iJobCode=%1").arg(Job)).join(',')
+                              : done.join(',');
+    }
 };
 
 TEST_P(EngineRunTest, StoredStageFourRunsOnlyTheLaterStages)
@@ -674,6 +688,144 @@ TEST_P(EngineRunTest, AValueTheDestinationCannotStoreIsNamed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, EngineRunTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
+
+// The values a job writes to its destination files, read back by Python (csv, xml.etree): line
+// breaks inside values, and characters an ANSI file cannot hold, which become "?" and are counted in the job's log.
+class FileDestinationTest : public EngineRunTest {
+protected:
+    // A source table SRC(ID, V) of the repository, written by job `Job` into files of folder `out`.
+    void SetUp() override
+    {
+        EngineRunTest::SetUp();
+        out = repo->backend.tempFile("files");
+        QDir().mkpath(out);
+        repo->exec("create table SRC (ID integer, V varchar(100))");
+        SqlStatement q(repo->dm->Main());
+        q.setSql("update IMP_SRC set sDBType='OLE DB', sDBConnStr=:c");
+        q.setValue(u"c", repo->backend.connectString());
+        q.exec();
+        repo->insert("Sys_Dir", {{"iDirCode", 6}, {"sDirName", "OUT"}, {"sPath", out}, {"sClientPath", out},
+                                 {"sProcSvr", "ENGTEST"}});
+        repo->exec("update IMP_DEST set sDBType='File', iDestDirCode=6");
+        repo->exec("update IMP_CFG set sSrcSqlQry='select ID, V from SRC order by ID', sSrcKey1='ID'");
+        int code = 0;
+        for (const char *c : {"ID", "V"}) {
+            ++code;
+            repo->insert("IMP_SRC_FLD", {{"iFldCode", 100 + code}, {"iCfgCode", 1}, {"iMainCode", 1},
+                                         {"iVerNum", 1}, {"sFldName", c}, {"sFldType", code == 1 ? "INTEGER" : "STRING"},
+                                         {"iFldPosInFile", code}, {"iVertual", 0}});
+        }
+    }
+    // Destination table 1 writes the file `name` of the given kind.
+    void addFileTable(const QString &kind, const QString &name, const QVariantMap &extra = {})
+    {
+        repo->exec("delete from IMP_DEST_FLD");
+        repo->exec("delete from IMP_DEST_TBL");
+        QVariantMap v{{"sDestFileType", kind}, {"sSqlFileName", name}, {"iDestDirCode", 6}};
+        v.insert(extra);
+        repo->addDestTable(1, "DST", "File", "", "Yes", v);
+        repo->addDestField(1, 1, "ID", "INTEGER", "ID");
+        repo->addDestField(1, 2, "V", "STRING", "V");
+    }
+    static QList<QStringList> pythonXmlRows(const QString &file, const QString &kind)
+    {
+        // Names come back in lower case from PostgreSQL's collecting table: compared without case.
+        return PythonRows("import json,sys,xml.etree.ElementTree as ET\n"
+                          "root=ET.parse(sys.argv[1]).getroot()\n"
+                          "rows=[]\n"
+                          "if sys.argv[2]=='XML-ADO-RS':\n"
+                          "  for e in root.iter('{#RowsetSchema}row'):\n"
+                          "    a={k.lower():v for k,v in e.attrib.items()}\n"
+                          "    rows.append([a['id'],a['v']])\n"
+                          "else:\n"
+                          "  for rec in root:\n"
+                          "    c={x.tag.lower():(x.text or '') for x in rec}\n"
+                          "    rows.append([c['id'],c['v']])\n"
+                          "print(json.dumps(rows))\n",
+                          {file, kind});
+    }
+    QString out;
+};
+
+TEST_P(FileDestinationTest, ValuesComeBackAsTheSourceHeldThem)
+{
+    struct Value {
+        QString text, ansi;  // ansi: as an ANSI file holds it, when it differs
+    };
+    const Value values[] = {
+        {QStringView(u"line\nbreak").toString(), {}},
+        {QStringView(u"cr\rbreak").toString(), {}},
+        {QStringView(u"crlf\r\nbreak").toString(), {}},
+        {QStringView(u"\nat both ends\r\n").toString(), {}},
+        {QStringView(u"caf\u00e9 \u20ac 5").toString(), {}},
+        {QStringView(u"\u0101 \u4e2d \U0001F600").toString(), QStringView(u"? ? ?").toString()},
+    };
+    for (int i = 0; i < int(std::size(values)); ++i)
+        repo->insert("SRC", {{"ID", i + 1}, {"V", values[i].text}});
+    // The footer writes the first value once more.
+    repo->exec("update IMP_CFG set sSqlHeader='ID,V', sSqlFooter='select V from SRC where ID = 1'");
+
+    struct Kind {
+        const char *kind, *encoding, *file, *pythonEncoding;
+        int runs;  // a second run is joined behind the held file of the first
+        int replaced;
+    } kinds[] = {
+        {"Text", "UTF8_BOM", "bom.csv", "utf-8-sig", 2, 0},
+        {"Text", "UTF8", "utf8.csv", "utf-8", 1, 0},
+        {"Text", "ANSI", "ansi.csv", "cp1252", 1, 3},
+        {"XML-RS", "UTF8", "rs.xml", nullptr, 1, 0},
+        {"XML-ADO-RS", "UTF8", "ado.xml", nullptr, 1, 0},
+    };
+    for (const Kind &k : kinds) {
+        SCOPED_TRACE(k.file);
+        repo->exec(QString("update IMP_DEST set sEncoding='%1'").arg(k.encoding));
+        addFileTable(k.kind, k.file,
+                     {{"sBodySep", ","}, {"sBodyQt", "\""}, {"sFooterQt", "\""}, {"sPurge", k.runs > 1 ? "Yes" : "No"}});
+        repo->exec("delete from Sys_Log");
+        for (int r = 0; r < k.runs; ++r)
+            ASSERT_EQ(runAgain(), "Completed") << repo->rows("select sMsg from Sys_Log").join("\n").toStdString();
+        const bool ansi = QString(k.encoding) == "ANSI";
+        QList<QStringList> expected;
+        if (k.pythonEncoding)
+            expected << QStringList{"ID", "V"};
+        for (int i = 0; i < int(std::size(values)); ++i)
+            expected << QStringList{QString::number(i + 1),
+                                    ansi && !values[i].ansi.isEmpty() ? values[i].ansi : values[i].text};
+        if (k.pythonEncoding)
+            expected << QStringList{values[0].text};
+        for (int r = 1; r < k.runs; ++r)
+            expected += expected.mid(0, qsizetype(std::size(values)) + 2);
+        const QString file = out + "/" + k.file;
+        EXPECT_EQ(k.pythonEncoding ? PythonCsvRows(file, k.pythonEncoding) : pythonXmlRows(file, k.kind), expected);
+        const QString replaced = QString("File %1: %2 characters outside Windows-1252 were written as \"?\"")
+                                     .arg(k.file)
+                                     .arg(k.replaced);
+        EXPECT_EQ(repo->count("Sys_Log", "sMsg like '%characters outside Windows-1252%'"), k.replaced ? 1 : 0);
+        if (k.replaced) {
+            EXPECT_EQ(repo->rows("select sMsg from Sys_Log where sMsg like '%Windows-1252%'"), QStringList{replaced});
+        }
+    }
+}
+
+// A value XML cannot carry fails the job and leaves no file, neither under the file's name nor
+// half-written beside it.
+TEST_P(FileDestinationTest, XmlFileOfAFailedJobIsNotLeftBehind)
+{
+    repo->insert("SRC", {{"ID", 1}, {"V", "fine"}});
+    repo->insert("SRC", {{"ID", 2}, {"V", QString("a\x01") + "b"}});
+    for (const char *kind : {"XML-RS", "XML-ADO-RS"}) {
+        SCOPED_TRACE(kind);
+        addFileTable(kind, QString(kind) + ".xml");
+        EXPECT_EQ(runAgain(), "Error");
+        EXPECT_EQ(repo->count("Sys_Log", "sMsg like '%holds a character XML cannot carry%'"), 1)
+            << repo->rows("select sMsg from Sys_Log").join("\n").toStdString();
+        EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{});
+        repo->exec("delete from Sys_Log");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, FileDestinationTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         BackendName);
 
 TEST(SqlHeader, PlaceholdersInAnyCase)
 {
