@@ -687,6 +687,70 @@ TEST_P(EngineRunTest, AValueTheDestinationCannotStoreIsNamed)
         << repo->rows("select sMsg from Sys_Log").join("\n").toStdString();
 }
 
+// Delimited and fixed-length sources, read through the streamed path, the bridge and the
+// fixed-length loader: a CR inside a quoted field is data, a line of blanks is a record of empty
+// fields, and only the file's first bytes can be a byte-order mark (one at the start of a later
+// line or field is a character of the value). The stored rows and the count of source rows are
+// compared with what Python reads (csv; character slices for fixed-length records).
+TEST_P(EngineRunTest, SourceFilesKeepEveryRecordAndCharacter)
+{
+    const QString data = repo->backend.tempFile("marks");
+    QDir().mkpath(data);
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(data + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    const QByteArray bom = "\xEF\xBB\xBF";
+    write("marks.csv", bom + "ID,NAME\r\n1,\"cr\rbreak\"\r\n2," + bom + "lead mark\r\n3,\"" + bom
+                           + "quoted mark\"\r\n4,\"lf\nbreak\"\r\n5,plain\r6,end\n");
+    write("marks.txt", bom + "1  abc       \r\n             \r\n" + bom + "2 mark      \r\n3  \xC3\xA9t\xC3\xA9       \r\n"
+                           + "   \r\n4  last\r\n");
+    write("Schema.ini", "[marks.txt]\r\nFormat=FixedLength\r\nColNameHeader=False\r\nCol1=ID Text Width 3\r\n"
+                        "Col2=NAME Text Width 10\r\n");
+    const bool sqlite = GetParam() == Backend::Sqlite;
+    const QString warehouse = repo->backend.tempFile("marks.db");
+    const QString destConn = sqlite ? "Provider=QSQLITE;Data Source=" + warehouse : repo->backend.connectString();
+    std::unique_ptr<DbConnection> dest = sqlite ? DbConnection::openSqliteFile(warehouse) : repo->backend.open();
+    dest->exec("create table TXT (ID text, NAME text)");
+    loadIdAndName(data, destConn);
+
+    const QString csv = "import csv,json,sys\n"
+                        "print(json.dumps(list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8-sig')))[1:]))\n";
+    const QString fixed = "import json,sys\n"
+                          "ws=' \\t\\n\\v\\f\\r'\n"
+                          "lines=open(sys.argv[1], newline='', encoding='utf-8-sig').read().split('\\r\\n')[:-1]\n"
+                          "print(json.dumps([[l[0:3].strip(ws), l[3:13].strip(ws)] for l in lines]))\n";
+    struct Case {
+        const char *what, *sql, *file;
+        const QString &python;
+    } cases[] = {
+        {"delimited, streamed", "select ID, NAME from [marks.csv]", "marks.csv", csv},
+        {"delimited, through the bridge", "select ID, NAME from [marks.csv] where ID <> 'x'", "marks.csv", csv},
+        {"fixed-length", "select ID, NAME from [marks.txt]", "marks.txt", fixed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dest->exec("delete from TXT");
+        repo->exec("delete from Sys_Jobs_SrcCnt");
+        repo->exec(QString("update Imp_Cfg set sSrcSqlQry='%1'").arg(QString(c.sql).replace("'", "''")));
+        ASSERT_EQ(runAgain(), "Completed") << repo->rows("select sMsg from Sys_Log").join("\n").toStdString();
+        QStringList expected;
+        for (const QStringList &row : PythonRows(c.python, {data + "/" + c.file}))
+            expected << row.join('|');
+        expected.sort();
+        // Each value read behind a "#": PostgreSQL's driver drops a U+FEFF that begins a text.
+        QStringList stored;
+        for (const QString &row :
+             ServerRepo::rowsOf(*dest, "select '#' || coalesce(ID, '') || '|' || coalesce(NAME, '') from TXT"))
+            stored << row.mid(1);
+        stored.sort();
+        EXPECT_EQ(stored, expected);
+        EXPECT_EQ(repo->rows(QString("select iSourceCnt from Sys_Jobs_SrcCnt where iJobCode=%1").arg(Job)),
+                  QStringList{QString::number(expected.size())});
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, EngineRunTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
 
 // The values a job writes to its destination files, read back by Python (csv, xml.etree): line
