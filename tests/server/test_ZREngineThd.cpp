@@ -390,6 +390,30 @@ protected:
             repo->addDestField(1, code, c, "STRING", c);
         }
     }
+    // A new folder of source files.
+    QString dataFolder(const QString &name)
+    {
+        const QString data = repo->backend.tempFile(name);
+        QDir().mkpath(data);
+        return data;
+    }
+    static void writeFile(const QString &folder, const QString &name, const QByteArray &bytes)
+    {
+        QFile f(folder + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    // The table TXT(ID, NAME) of the job's destination: a SQLite file of its own, or the
+    // PostgreSQL fixture's database; `destConn` is the connection string the job writes through.
+    std::unique_ptr<DbConnection> openTextTable(const QString &name, QString &destConn)
+    {
+        const bool sqlite = GetParam() == Backend::Sqlite;
+        const QString warehouse = repo->backend.tempFile(name);
+        destConn = sqlite ? "Provider=QSQLITE;Data Source=" + warehouse : repo->backend.connectString();
+        std::unique_ptr<DbConnection> dest = sqlite ? DbConnection::openSqliteFile(warehouse) : repo->backend.open();
+        dest->exec("create table TXT (ID text, NAME text)");
+        return dest;
+    }
     QString threadLog()
     {
         QFile f(repo->backend.dir().path() + QString("/JobID_%1.log").arg(Job));
@@ -582,13 +606,8 @@ TEST_P(EngineRunTest, LoadBenchmarkRowsStayTheSame)
 // with what Python's csv reads, on the streamed, the bridge and the fixed-length paths.
 TEST_P(EngineRunTest, EachFileIsDecodedInOneCharacterSet)
 {
-    const QString data = repo->backend.tempFile("charsets");
-    QDir().mkpath(data);
-    const auto write = [&](const QString &name, const QByteArray &bytes) {
-        QFile f(data + "/" + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    };
+    const QString data = dataFolder("charsets");
+    const auto write = [&](const QString &name, const QByteArray &bytes) { writeFile(data, name, bytes); };
     // Windows-1252: É’ (C9 92), Â° (C2 B0) and ç©’ (E7 A9 92) are each valid UTF-8 on their own.
     const QByteArray ansiRows[][2] = {{"1", "JOS\xC9\x92S"}, {"2", "\xC2\xB0"}, {"3", "\xE7\xA9\x92"},
                                       {"4", "caf\xE9"},      {"5", "plain"},    {"6", "\x80 5"}};
@@ -604,11 +623,8 @@ TEST_P(EngineRunTest, EachFileIsDecodedInOneCharacterSet)
     write("Schema.ini", "[w1252.txt]\r\nFormat=FixedLength\r\nColNameHeader=False\r\nCol1=ID Text Width 3\r\n"
                         "Col2=NAME Text Width 10\r\n");
 
-    const bool sqlite = GetParam() == Backend::Sqlite;
-    const QString warehouse = repo->backend.tempFile("charsets.db");
-    const QString destConn = sqlite ? "Provider=QSQLITE;Data Source=" + warehouse : repo->backend.connectString();
-    std::unique_ptr<DbConnection> dest = sqlite ? DbConnection::openSqliteFile(warehouse) : repo->backend.open();
-    dest->exec("create table TXT (ID text, NAME text)");
+    QString destConn;
+    std::unique_ptr<DbConnection> dest = openTextTable("charsets.db", destConn);
     loadIdAndName(data, destConn);
 
     struct Case {
@@ -694,13 +710,8 @@ TEST_P(EngineRunTest, AValueTheDestinationCannotStoreIsNamed)
 // compared with what Python reads (csv; character slices for fixed-length records).
 TEST_P(EngineRunTest, SourceFilesKeepEveryRecordAndCharacter)
 {
-    const QString data = repo->backend.tempFile("marks");
-    QDir().mkpath(data);
-    const auto write = [&](const QString &name, const QByteArray &bytes) {
-        QFile f(data + "/" + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    };
+    const QString data = dataFolder("marks");
+    const auto write = [&](const QString &name, const QByteArray &bytes) { writeFile(data, name, bytes); };
     const QByteArray bom = "\xEF\xBB\xBF";
     write("marks.csv", bom + "ID,NAME\r\n1,\"cr\rbreak\"\r\n2," + bom + "lead mark\r\n3,\"" + bom
                            + "quoted mark\"\r\n4,\"lf\nbreak\"\r\n5,plain\r6,end\n");
@@ -708,11 +719,8 @@ TEST_P(EngineRunTest, SourceFilesKeepEveryRecordAndCharacter)
                            + "   \r\n4  last\r\n");
     write("Schema.ini", "[marks.txt]\r\nFormat=FixedLength\r\nColNameHeader=False\r\nCol1=ID Text Width 3\r\n"
                         "Col2=NAME Text Width 10\r\n");
-    const bool sqlite = GetParam() == Backend::Sqlite;
-    const QString warehouse = repo->backend.tempFile("marks.db");
-    const QString destConn = sqlite ? "Provider=QSQLITE;Data Source=" + warehouse : repo->backend.connectString();
-    std::unique_ptr<DbConnection> dest = sqlite ? DbConnection::openSqliteFile(warehouse) : repo->backend.open();
-    dest->exec("create table TXT (ID text, NAME text)");
+    QString destConn;
+    std::unique_ptr<DbConnection> dest = openTextTable("marks.db", destConn);
     loadIdAndName(data, destConn);
 
     const QString csv = "import csv,json,sys\n"
