@@ -1,6 +1,7 @@
 #include "vxSqliteStatement.h"
 
 #include "vxDbConnection.h"
+#include "platform/vxAnsiCodec.h"
 
 #include <QDateTime>
 #include <QSqlDriver>
@@ -200,7 +201,7 @@ QVariant SqliteNativeStatement::columnValue(int column) const
         // Read as UTF-8 (the databases' own encoding) and decoded by Qt: SQLite's UTF-16
         // conversion allocates through its locked allocator for every value.
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
-        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt_, column)));
+        return QVariant(platform::fromUtf8KeepingMark(QByteArrayView(text, sqlite3_column_bytes(stmt_, column))));
     }
     }
 }

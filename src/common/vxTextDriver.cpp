@@ -195,7 +195,7 @@ bool isAnsiField(const char *p, size_t n, const TextFileFormat &format)
 QString decodeField(const char *p, size_t n, const TextFileFormat &format)
 {
     return isAnsiField(p, n, format) ? platform::fromAnsi(QByteArrayView(p, qsizetype(n)))
-                                     : QString::fromUtf8(p, qsizetype(n));
+                                     : platform::fromUtf8KeepingMark(QByteArrayView(p, qsizetype(n)));
 }
 
 // Writes records into one table through a prepared insert on the sqlite3 handle. Fields are
@@ -565,7 +565,8 @@ void loadFixed(QFile &file, TableWriter &w, const TextFileFormat &f, const QStri
         first = false;
         while (line.endsWith('\n') || line.endsWith('\r'))
             line.chop(1);
-        if (line.trimmed().isEmpty())
+        // A line of blanks is a record of empty fields; only a line without a character is none.
+        if (line.isEmpty())
             continue;
         sawLine = true;
         if (skipHeader) {
@@ -577,7 +578,7 @@ void loadFixed(QFile &file, TableWriter &w, const TextFileFormat &f, const QStri
         // Widths count characters: an ANSI line is one byte per character, a UTF-8 line is cut
         // after decoding.
         const bool bytes = f.charset == TextFileFormat::Ansi || !hasHighByte(line.constData(), size_t(line.size()));
-        const QString text = bytes ? QString() : QString::fromUtf8(line);
+        const QString text = bytes ? QString() : platform::fromUtf8KeepingMark(line);
         qsizetype at = 0;
         for (const TextColumn &c : f.columns) {
             QByteArray piece = bytes ? line.mid(at, c.width) : text.mid(at, c.width).toUtf8();

@@ -70,6 +70,25 @@ bool xmlCarries(const QString &text)
     return true;
 }
 
+// A CR written raw reaches every XML reader as LF (line ends are normalised); as a character
+// reference it stays a CR.
+void writeTextElement(QXmlStreamWriter &w, const QString &name, const QString &text)
+{
+    if (!text.contains(u'\r')) {
+        w.writeTextElement(name, text);
+        return;
+    }
+    w.writeStartElement(name);
+    const QStringList pieces = text.split(u'\r');
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            w.writeEntityReference(QStringLiteral("#13"));
+        if (!pieces[i].isEmpty())
+            w.writeCharacters(pieces[i]);
+    }
+    w.writeEndElement();
+}
+
 // The program's general number text: up to 15 significant digits, exponent as "E-5".
 QString floatText(double v)
 {
@@ -386,7 +405,7 @@ QString TXmlLib::GenMSXmlFromQuery(SqlStatement &query, const QString &tableName
                 throw EVxError(QString("Record %1, field %2: the value holds a character XML cannot carry")
                                    .arg(recordNo)
                                    .arg(rec.fieldName(i)));
-            w.writeTextElement(rec.fieldName(i), text);
+            writeTextElement(w, rec.fieldName(i), text);
         }
         w.writeEndElement();
         ok = query.next();

@@ -33,12 +33,23 @@ char ansiByte(QChar c)
     return '?';
 }
 
-QByteArray toAnsi(QStringView text)
+QByteArray toAnsi(QStringView text, qsizetype *replaced)
 {
     QByteArray out(text.size(), Qt::Uninitialized);
     char *p = out.data();
-    for (QChar c : text)
-        *p++ = ansiByte(c);
+    qsizetype unmapped = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char b = ansiByte(text[i]);
+        if (b == '?' && text[i] != u'?') {
+            ++unmapped;
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+        }
+        *p++ = b;
+    }
+    out.truncate(p - out.data());
+    if (replaced)
+        *replaced += unmapped;
     return out;
 }
 
@@ -49,6 +60,15 @@ QString fromAnsi(QByteArrayView bytes)
     for (char b : bytes)
         *p++ = ansiChar(static_cast<unsigned char>(b));
     return out;
+}
+
+QString fromUtf8KeepingMark(QByteArrayView bytes)
+{
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return utf8.decode(bytes);
 }
 
 QString decodeTextFile(QByteArrayView bytes)

@@ -231,6 +231,8 @@ public:
     TMyDestFileType MyDestFileType = File_Type_TEXT;
     double iJobCode = 0, iJobRunSeq = 0;
     int iHeaderRecCount = 0, iBodyRecCount = 0, iFooterRecCount = 0;
+    // Characters of this run's lines that an ANSI file cannot hold and were written as "?".
+    qint64 iAnsiReplaced = 0;
     QString sFileName;
     QString sRDF_InsertString;
     QString sBigQueryCreateExtTbl, sBigQueryLoadFromExtTbl, sBigQueryDeleteExtTbl;

@@ -3,9 +3,9 @@
 #include "DataClasses.h"
 
 #include "common/ucDBRoutines.h"
-#include "common/ucDailyLog.h"
 #include "common/ucDateRoutines.h"
 #include "common/ucTextRoutines.h"
+#include "platform/vxAnsiCodec.h"
 #include "platform/vxError.h"
 #include "platform/vxFileInsideFolder.h"
 #include "platform/vxPaths.h"
@@ -41,24 +41,34 @@ QString numberText(double v)
     return QString::number(v, 'g', 15);
 }
 
-// The lines of a file as bytes, without line breaks and without a leading byte-order mark.
-QList<QByteArray> readLines(const QString &name)
+// Appends a file's bytes to `out` without a leading byte-order mark (a held file of an earlier run
+// has one), ending with a line break so that the next file's first line stays a line of its own.
+// Copied as bytes, a line break inside a quoted value stays the break the value holds.
+void appendFileBody(QFile &out, const QString &name)
 {
     QFile f(name);
     if (!f.exists())
-        return {};
+        return;
     if (!f.open(QIODevice::ReadOnly))
         throw EInOutError("Cannot open file " + name);
-    QByteArray all = f.readAll();
-    if (all.startsWith("\xEF\xBB\xBF"))
-        all.remove(0, 3);
-    QList<QByteArray> lines = all.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QByteArray &l : lines)
-        if (l.endsWith('\r'))
-            l.chop(1);
-    return lines;
+    const auto put = [&](const QByteArray &bytes) {
+        if (out.write(bytes) != bytes.size())
+            throw EInOutError("Cannot write to file " + out.fileName());
+    };
+    bool first = true;
+    char last = '\n';
+    while (!f.atEnd()) {
+        QByteArray chunk = f.read(1 << 20);
+        if (first && chunk.startsWith("\xEF\xBB\xBF"))
+            chunk.remove(0, 3);
+        first = false;
+        if (chunk.isEmpty())
+            continue;
+        last = chunk.back();
+        put(chunk);
+    }
+    if (last != '\n')
+        put("\r\n");
 }
 
 // Puts the values of the name=value lines into a statement, every occurrence of a name
@@ -134,7 +144,9 @@ QString TbcImp_Dest_Tbl::insideFolder(const QString &name) const
 
 void TbcImp_Dest_Tbl::writeLine(QFile &file, const QString &line)
 {
-    QByteArray bytes = ToLogEncoding(line, TLogEncoding{bUTF_8, bUTF_8_BOM});
+    qsizetype replaced = 0;
+    QByteArray bytes = bUTF_8 ? line.toUtf8() : platform::toAnsi(line, &replaced);
+    iAnsiReplaced += replaced;
     bytes += "\r\n";
     if (file.write(bytes) != bytes.size())
         throw EInOutError("Cannot write to file " + file.fileName());
@@ -453,9 +465,7 @@ void TbcImp_Dest_Tbl::MergeFiles(const QString &first, const QString &second)
         if (bUTF_8_BOM)
             out.write("\xEF\xBB\xBF");
         for (const QString &name : {first, second})
-            for (const QByteArray &line : readLines(name))
-                if (out.write(line + "\r\n") != line.size() + 2)
-                    throw EInOutError("Cannot write to file " + temp);
+            appendFileBody(out, name);
         out.close();
     } catch (...) {
         out.close();

@@ -12,6 +12,7 @@
 #include "server/ucApplication.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QRegularExpression>
 #include <QTextStream>
 
@@ -192,8 +193,10 @@ void WriteXmlExportFiles(TEngineJobContext &ctx)
         q.setSql("select * from " + t->sXMLTblName);
         q.setForwardOnly(true);
         q.exec();
-        QFile file(t->sFileName);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        // Written under a temporary name and renamed when whole: a job that fails on a value
+        // leaves no partial or empty file under the file's name.
+        QSaveFile file(t->sFileName);
+        if (!file.open(QIODevice::WriteOnly))
             throw EInOutError("Cannot create file " + t->sFileName);
         QTextStream out(&file);
         out.setEncoding(QStringConverter::Utf8);
@@ -210,9 +213,8 @@ void WriteXmlExportFiles(TEngineJobContext &ctx)
             lib.GenMSXmlFromQuery(q, "XML_DOC", t->sTblName, t->sDestDateFmt, t->sDestTimeFmt, &out, types);
         }
         out.flush();
-        if (file.error() != QFile::NoError)
+        if (file.error() != QFile::NoError || !file.commit())
             throw EInOutError("Cannot write file " + t->sFileName);
-        file.close();
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace vx::server {
@@ -333,6 +334,20 @@ void TReaderRun::RecordDone()
     ctx_.iCommitRecCnt = 0;
 }
 
+// An ANSI file cannot hold every character; the job's log says how many of this run's became "?",
+// so that the loss is not silent.
+void TReaderRun::logAnsiReplacements(const TbcImp_Dest_Tbl *t)
+{
+    if (t->iAnsiReplaced <= 0)
+        return;
+    const bool one = t->iAnsiReplaced == 1;
+    ctx_.uoApplication->Log_Msg(ctx_.iJobCode, "File " + QFileInfo(t->sFileName).fileName() + ": "
+                                                   + QString::number(t->iAnsiReplaced)
+                                                   + (one ? " character" : " characters")
+                                                   + " outside Windows-1252 " + (one ? "was" : "were")
+                                                   + " written as \"?\"");
+}
+
 void TReaderRun::FinishFileDestinations(bool bulkLoad)
 {
     Tdm_Main &dm = *ctx_.ldm_Main;
@@ -346,6 +361,7 @@ void TReaderRun::FinishFileDestinations(bool bulkLoad)
                 if (t->Export_DB_FILE_Ftr(SourceSideQuery(), dm.qry_Main_Hdr_Ftr(), false, ctx_.iJobRunSeq,
                                           ctx_.iHdrFtrRecCount, ctx_.sHdrFtrWhich))
                     ctx_.doJobResumeInfo->iResumeSrcCnt += ctx_.iHdrFtrRecCount;
+                logAnsiReplacements(t);
                 if (bulkLoad)
                     BulkLoadFile(ctx_, t->sFileName, t->sTblName, t->iDestFileRecLen);
             } catch (...) {

@@ -70,6 +70,7 @@ private:
     bool prepareDestCommitPoint();
     void recordBodyLengths();
     void restoreBodyLengths();
+    void logAnsiReplacements(const TbcImp_Dest_Tbl *t);
 
     TEngineJobContext &ctx_;
     int cfgCode_;

@@ -390,10 +390,48 @@ protected:
             repo->addDestField(1, code, c, "STRING", c);
         }
     }
+    // A new folder of source files.
+    QString dataFolder(const QString &name)
+    {
+        const QString data = repo->backend.tempFile(name);
+        QDir().mkpath(data);
+        return data;
+    }
+    static void writeFile(const QString &folder, const QString &name, const QByteArray &bytes)
+    {
+        QFile f(folder + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    // The table TXT(ID, NAME) of the job's destination: a SQLite file of its own, or the
+    // PostgreSQL fixture's database; `destConn` is the connection string the job writes through.
+    std::unique_ptr<DbConnection> openTextTable(const QString &name, QString &destConn)
+    {
+        const bool sqlite = GetParam() == Backend::Sqlite;
+        const QString warehouse = repo->backend.tempFile(name);
+        destConn = sqlite ? "Provider=QSQLITE;Data Source=" + warehouse : repo->backend.connectString();
+        std::unique_ptr<DbConnection> dest = sqlite ? DbConnection::openSqliteFile(warehouse) : repo->backend.open();
+        dest->exec("create table TXT (ID text, NAME text)");
+        return dest;
+    }
     QString threadLog()
     {
         QFile f(repo->backend.dir().path() + QString("/JobID_%1.log").arg(Job));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    // Runs the job once more from its first stage; its final status.
+    QString runAgain()
+    {
+        repo->exec(QString("delete from Sys_Jobs_Jnl where iJobCode=%1").arg(Job));
+        repo->exec(QString("delete from Sys_Jobs_Que where iJobCode=%1").arg(Job));
+        repo->insert("Sys_Jobs_Que", {{"iJobCode", Job},        {"iMainCode", 1},    {"iVerNum", 1},
+                                      {"sJobType", "Immediate"}, {"sSubmitedBy", "T"}, {"sStatus", "In Progress"},
+                                      {"iLocked", 1},           {"iJobType", 0},     {"iCallerJobCode", 0},
+                                      {"iJobRunSeq", 3},        {"iStage", 1}});
+        run();
+        const QStringList done = repo->rows(QString("select sStatus from Sys_Jobs_Jnl where iJobCode=%1").arg(Job));
+        return done.isEmpty() ? repo->rows(QString("select sStatus from Sys_Jobs_Que where iJobCode=%1").arg(Job)).join(',')
+                              : done.join(',');
     }
 };
 
@@ -568,13 +606,8 @@ TEST_P(EngineRunTest, LoadBenchmarkRowsStayTheSame)
 // with what Python's csv reads, on the streamed, the bridge and the fixed-length paths.
 TEST_P(EngineRunTest, EachFileIsDecodedInOneCharacterSet)
 {
-    const QString data = repo->backend.tempFile("charsets");
-    QDir().mkpath(data);
-    const auto write = [&](const QString &name, const QByteArray &bytes) {
-        QFile f(data + "/" + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    };
+    const QString data = dataFolder("charsets");
+    const auto write = [&](const QString &name, const QByteArray &bytes) { writeFile(data, name, bytes); };
     // Windows-1252: É’ (C9 92), Â° (C2 B0) and ç©’ (E7 A9 92) are each valid UTF-8 on their own.
     const QByteArray ansiRows[][2] = {{"1", "JOS\xC9\x92S"}, {"2", "\xC2\xB0"}, {"3", "\xE7\xA9\x92"},
                                       {"4", "caf\xE9"},      {"5", "plain"},    {"6", "\x80 5"}};
@@ -590,11 +623,8 @@ TEST_P(EngineRunTest, EachFileIsDecodedInOneCharacterSet)
     write("Schema.ini", "[w1252.txt]\r\nFormat=FixedLength\r\nColNameHeader=False\r\nCol1=ID Text Width 3\r\n"
                         "Col2=NAME Text Width 10\r\n");
 
-    const bool sqlite = GetParam() == Backend::Sqlite;
-    const QString warehouse = repo->backend.tempFile("charsets.db");
-    const QString destConn = sqlite ? "Provider=QSQLITE;Data Source=" + warehouse : repo->backend.connectString();
-    std::unique_ptr<DbConnection> dest = sqlite ? DbConnection::openSqliteFile(warehouse) : repo->backend.open();
-    dest->exec("create table TXT (ID text, NAME text)");
+    QString destConn;
+    std::unique_ptr<DbConnection> dest = openTextTable("charsets.db", destConn);
     loadIdAndName(data, destConn);
 
     struct Case {
@@ -673,7 +703,201 @@ TEST_P(EngineRunTest, AValueTheDestinationCannotStoreIsNamed)
         << repo->rows("select sMsg from Sys_Log").join("\n").toStdString();
 }
 
+// Delimited and fixed-length sources, read through the streamed path, the bridge and the
+// fixed-length loader: a CR inside a quoted field is data, a line of blanks is a record of empty
+// fields, and only the file's first bytes can be a byte-order mark (one at the start of a later
+// line or field is a character of the value). The stored rows and the count of source rows are
+// compared with what Python reads (csv; character slices for fixed-length records).
+TEST_P(EngineRunTest, SourceFilesKeepEveryRecordAndCharacter)
+{
+    const QString data = dataFolder("marks");
+    const auto write = [&](const QString &name, const QByteArray &bytes) { writeFile(data, name, bytes); };
+    const QByteArray bom = "\xEF\xBB\xBF";
+    write("marks.csv", bom + "ID,NAME\r\n1,\"cr\rbreak\"\r\n2," + bom + "lead mark\r\n3,\"" + bom
+                           + "quoted mark\"\r\n4,\"lf\nbreak\"\r\n5,plain\r6,end\n");
+    write("marks.txt", bom + "1  abc       \r\n             \r\n" + bom + "2 mark      \r\n3  \xC3\xA9t\xC3\xA9       \r\n"
+                           + "   \r\n4  last\r\n");
+    write("Schema.ini", "[marks.txt]\r\nFormat=FixedLength\r\nColNameHeader=False\r\nCol1=ID Text Width 3\r\n"
+                        "Col2=NAME Text Width 10\r\n");
+    QString destConn;
+    std::unique_ptr<DbConnection> dest = openTextTable("marks.db", destConn);
+    loadIdAndName(data, destConn);
+
+    const QString csv = "import csv,json,sys\n"
+                        "print(json.dumps(list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8-sig')))[1:]))\n";
+    const QString fixed = "import json,sys\n"
+                          "ws=' \\t\\n\\v\\f\\r'\n"
+                          "lines=open(sys.argv[1], newline='', encoding='utf-8-sig').read().split('\\r\\n')[:-1]\n"
+                          "print(json.dumps([[l[0:3].strip(ws), l[3:13].strip(ws)] for l in lines]))\n";
+    struct Case {
+        const char *what, *sql, *file;
+        const QString &python;
+    } cases[] = {
+        {"delimited, streamed", "select ID, NAME from [marks.csv]", "marks.csv", csv},
+        {"delimited, through the bridge", "select ID, NAME from [marks.csv] where ID <> 'x'", "marks.csv", csv},
+        {"fixed-length", "select ID, NAME from [marks.txt]", "marks.txt", fixed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dest->exec("delete from TXT");
+        repo->exec("delete from Sys_Jobs_SrcCnt");
+        repo->exec(QString("update Imp_Cfg set sSrcSqlQry='%1'").arg(QString(c.sql).replace("'", "''")));
+        ASSERT_EQ(runAgain(), "Completed") << repo->rows("select sMsg from Sys_Log").join("\n").toStdString();
+        QStringList expected;
+        for (const QStringList &row : PythonRows(c.python, {data + "/" + c.file}))
+            expected << row.join('|');
+        expected.sort();
+        // Each value read behind a "#": PostgreSQL's driver drops a U+FEFF that begins a text.
+        QStringList stored;
+        for (const QString &row :
+             ServerRepo::rowsOf(*dest, "select '#' || coalesce(ID, '') || '|' || coalesce(NAME, '') from TXT"))
+            stored << row.mid(1);
+        stored.sort();
+        EXPECT_EQ(stored, expected);
+        EXPECT_EQ(repo->rows(QString("select iSourceCnt from Sys_Jobs_SrcCnt where iJobCode=%1").arg(Job)),
+                  QStringList{QString::number(expected.size())});
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, EngineRunTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
+
+// The values a job writes to its destination files, read back by Python (csv, xml.etree): line
+// breaks inside values, and characters an ANSI file cannot hold, which become "?" and are counted in the job's log.
+class FileDestinationTest : public EngineRunTest {
+protected:
+    // A source table SRC(ID, V) of the repository, written by job `Job` into files of folder `out`.
+    void SetUp() override
+    {
+        EngineRunTest::SetUp();
+        out = repo->backend.tempFile("files");
+        QDir().mkpath(out);
+        repo->exec("create table SRC (ID integer, V varchar(100))");
+        SqlStatement q(repo->dm->Main());
+        q.setSql("update IMP_SRC set sDBType='OLE DB', sDBConnStr=:c");
+        q.setValue(u"c", repo->backend.connectString());
+        q.exec();
+        repo->insert("Sys_Dir", {{"iDirCode", 6}, {"sDirName", "OUT"}, {"sPath", out}, {"sClientPath", out},
+                                 {"sProcSvr", "ENGTEST"}});
+        repo->exec("update IMP_DEST set sDBType='File', iDestDirCode=6");
+        repo->exec("update IMP_CFG set sSrcSqlQry='select ID, V from SRC order by ID', sSrcKey1='ID'");
+        int code = 0;
+        for (const char *c : {"ID", "V"}) {
+            ++code;
+            repo->insert("IMP_SRC_FLD", {{"iFldCode", 100 + code}, {"iCfgCode", 1}, {"iMainCode", 1},
+                                         {"iVerNum", 1}, {"sFldName", c}, {"sFldType", code == 1 ? "INTEGER" : "STRING"},
+                                         {"iFldPosInFile", code}, {"iVertual", 0}});
+        }
+    }
+    // Destination table 1 writes the file `name` of the given kind.
+    void addFileTable(const QString &kind, const QString &name, const QVariantMap &extra = {})
+    {
+        repo->exec("delete from IMP_DEST_FLD");
+        repo->exec("delete from IMP_DEST_TBL");
+        QVariantMap v{{"sDestFileType", kind}, {"sSqlFileName", name}, {"iDestDirCode", 6}};
+        v.insert(extra);
+        repo->addDestTable(1, "DST", "File", "", "Yes", v);
+        repo->addDestField(1, 1, "ID", "INTEGER", "ID");
+        repo->addDestField(1, 2, "V", "STRING", "V");
+    }
+    static QList<QStringList> pythonXmlRows(const QString &file, const QString &kind)
+    {
+        // Names come back in lower case from PostgreSQL's collecting table: compared without case.
+        return PythonRows("import json,sys,xml.etree.ElementTree as ET\n"
+                          "root=ET.parse(sys.argv[1]).getroot()\n"
+                          "rows=[]\n"
+                          "if sys.argv[2]=='XML-ADO-RS':\n"
+                          "  for e in root.iter('{#RowsetSchema}row'):\n"
+                          "    a={k.lower():v for k,v in e.attrib.items()}\n"
+                          "    rows.append([a['id'],a['v']])\n"
+                          "else:\n"
+                          "  for rec in root:\n"
+                          "    c={x.tag.lower():(x.text or '') for x in rec}\n"
+                          "    rows.append([c['id'],c['v']])\n"
+                          "print(json.dumps(rows))\n",
+                          {file, kind});
+    }
+    QString out;
+};
+
+TEST_P(FileDestinationTest, ValuesComeBackAsTheSourceHeldThem)
+{
+    struct Value {
+        QString text, ansi;  // ansi: as an ANSI file holds it, when it differs
+    };
+    const Value values[] = {
+        {QStringView(u"line\nbreak").toString(), {}},
+        {QStringView(u"cr\rbreak").toString(), {}},
+        {QStringView(u"crlf\r\nbreak").toString(), {}},
+        {QStringView(u"\nat both ends\r\n").toString(), {}},
+        {QStringView(u"caf\u00e9 \u20ac 5").toString(), {}},
+        {QStringView(u"\u0101 \u4e2d \U0001F600").toString(), QStringView(u"? ? ?").toString()},
+    };
+    for (int i = 0; i < int(std::size(values)); ++i)
+        repo->insert("SRC", {{"ID", i + 1}, {"V", values[i].text}});
+    // The footer writes the first value once more.
+    repo->exec("update IMP_CFG set sSqlHeader='ID,V', sSqlFooter='select V from SRC where ID = 1'");
+
+    struct Kind {
+        const char *kind, *encoding, *file, *pythonEncoding;
+        int runs;  // a second run is joined behind the held file of the first
+        int replaced;
+    } kinds[] = {
+        {"Text", "UTF8_BOM", "bom.csv", "utf-8-sig", 2, 0},
+        {"Text", "UTF8", "utf8.csv", "utf-8", 1, 0},
+        {"Text", "ANSI", "ansi.csv", "cp1252", 1, 3},
+        {"XML-RS", "UTF8", "rs.xml", nullptr, 1, 0},
+        {"XML-ADO-RS", "UTF8", "ado.xml", nullptr, 1, 0},
+    };
+    for (const Kind &k : kinds) {
+        SCOPED_TRACE(k.file);
+        repo->exec(QString("update IMP_DEST set sEncoding='%1'").arg(k.encoding));
+        addFileTable(k.kind, k.file,
+                     {{"sBodySep", ","}, {"sBodyQt", "\""}, {"sFooterQt", "\""}, {"sPurge", k.runs > 1 ? "Yes" : "No"}});
+        repo->exec("delete from Sys_Log");
+        for (int r = 0; r < k.runs; ++r)
+            ASSERT_EQ(runAgain(), "Completed") << repo->rows("select sMsg from Sys_Log").join("\n").toStdString();
+        const bool ansi = QString(k.encoding) == "ANSI";
+        QList<QStringList> expected;
+        if (k.pythonEncoding)
+            expected << QStringList{"ID", "V"};
+        for (int i = 0; i < int(std::size(values)); ++i)
+            expected << QStringList{QString::number(i + 1),
+                                    ansi && !values[i].ansi.isEmpty() ? values[i].ansi : values[i].text};
+        if (k.pythonEncoding)
+            expected << QStringList{values[0].text};
+        for (int r = 1; r < k.runs; ++r)
+            expected += expected.mid(0, qsizetype(std::size(values)) + 2);
+        const QString file = out + "/" + k.file;
+        EXPECT_EQ(k.pythonEncoding ? PythonCsvRows(file, k.pythonEncoding) : pythonXmlRows(file, k.kind), expected);
+        const QString replaced = QString("File %1: %2 characters outside Windows-1252 were written as \"?\"")
+                                     .arg(k.file)
+                                     .arg(k.replaced);
+        EXPECT_EQ(repo->count("Sys_Log", "sMsg like '%characters outside Windows-1252%'"), k.replaced ? 1 : 0);
+        if (k.replaced) {
+            EXPECT_EQ(repo->rows("select sMsg from Sys_Log where sMsg like '%Windows-1252%'"), QStringList{replaced});
+        }
+    }
+}
+
+// A value XML cannot carry fails the job and leaves no file, neither under the file's name nor
+// half-written beside it.
+TEST_P(FileDestinationTest, XmlFileOfAFailedJobIsNotLeftBehind)
+{
+    repo->insert("SRC", {{"ID", 1}, {"V", "fine"}});
+    repo->insert("SRC", {{"ID", 2}, {"V", QString("a\x01") + "b"}});
+    for (const char *kind : {"XML-RS", "XML-ADO-RS"}) {
+        SCOPED_TRACE(kind);
+        addFileTable(kind, QString(kind) + ".xml");
+        EXPECT_EQ(runAgain(), "Error");
+        EXPECT_EQ(repo->count("Sys_Log", "sMsg like '%holds a character XML cannot carry%'"), 1)
+            << repo->rows("select sMsg from Sys_Log").join("\n").toStdString();
+        EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{});
+        repo->exec("delete from Sys_Log");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, FileDestinationTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         BackendName);
 
 TEST(SqlHeader, PlaceholdersInAnyCase)
 {
