@@ -4,6 +4,7 @@
 // All, Test All, a column and a rule edited, a "Dictionary" detail table created from the
 // script window. Pictures in <build>/test-output/map_destination_windows.
 #include "TemplateWindowTestSetup.h"
+#include "GridTitles.h"
 #include "WidgetTestSupport.h"
 #include "client/common/widgets/MyDBGrid.h"
 #include "client/mapping/widgets/MappingWindows.h"
@@ -184,6 +185,12 @@ TEST_P(DestTablesWindowTest, NewTableGenerateMapTestEditAndDetailTable)
     });
     w->EditColumn();
     EXPECT_EQ(columnsOf(config, "sFldDefValue").value(1), "nobody");
+    // The grids reopened by the rule and the column keep their captions.
+    EXPECT_EQ(vxtest::ShownColumnTitles(w->dbgrdValRules), QStringList({"Rule ID", "Message", "Validation Rule"}));
+    EXPECT_EQ(vxtest::ShownColumnTitles(config->dbgDestFields),
+              QStringList({"#", "Destination Column Name", "Data Type", "Length", "Decimal", "Mapping Rule",
+                           "Default Value", "Mandatory", "Test Result"}));
+    vxtest::SaveGrab(w.get(), picture("dest_tables_window_rule_added"));
     EXPECT_EQ(text("select count(*) from Imp_Rules where iMainCode = 91"), "0");  // still in the buffer
     vx::TRowSet rules = vx::TRowSet();
     {
