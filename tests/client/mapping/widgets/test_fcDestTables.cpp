@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace vx::client;
@@ -357,6 +358,65 @@ TEST_P(DestTablesWindowTest, LeavingTheRenamedNameBoxOfAnExistingTableReloadsThe
         dialog->done(QDialog::Rejected);
     });
     w->EditTable();
+    QPointer<Tfc_DestTables> window = w.release();
+    window->close();
+    QTest::qWait(0);
+    if (window)
+        delete window.data();
+}
+
+// A fresh repository's message set is empty: the rule dialog says so, and where messages are
+// made, instead of opening an empty picker; its boxes that only buttons fill look read-only.
+TEST_P(DestTablesWindowTest, RuleDialogSaysWhyThereIsNoRuleToChoose)
+{
+    addTableWithColumns([this](const QString &sql) { exec(sql); });
+    exec("delete from Sys_Errors");
+    Tfc_Config *config = openTemplate();
+    ASSERT_TRUE(config);
+    std::unique_ptr<Tfc_DestTables> w = destWindow(config);
+    // An empty picker is a modal window of its own: noted and closed.
+    QStringList pickers;
+    QTimer guard;
+    guard.setInterval(50);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal->windowTitle() == "Select Business Rule") {
+            pickers << modal->windowTitle();
+            modal->close();
+        }
+    });
+    guard.start();
+    QString told;
+    vxtest::AnswerNextModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<Tfc_DestFld *>(modal);
+        ASSERT_TRUE(dialog);
+        vxtest::AnswerNextModal([&](QWidget *ruleModal) {
+            auto *rule = qobject_cast<Tfc_Rule *>(ruleModal);
+            ASSERT_TRUE(rule);
+            for (QLineEdit *box : {rule->edtErrNum, rule->edtExpression})
+                EXPECT_EQ(box->palette().color(QPalette::Base), box->palette().color(QPalette::Window))
+                    << box->objectName().toStdString();
+            const size_t before = prompter.shown().size();
+            prompter.closeNextMessage(TMessageBoxClose::Button);
+            rule->spbtn_ErrorNum->click();
+            if (prompter.shown().size() > before)
+                told = prompter.shown().back().text;
+            vxtest::SaveGrab(rule, picture("rule_dialog_empty_set"));
+            prompter.answerNextQuestion(mrNo);
+            rule->BitBtn3->click();
+            if (rule->isVisible())
+                rule->done(QDialog::Rejected);
+        });
+        QTest::mouseClick(dialog->btnRuleNew, Qt::LeftButton);
+        QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
+        if (dialog->isVisible())
+            dialog->done(QDialog::Rejected);
+    });
+    w->EditColumn();
+    guard.stop();
+    EXPECT_TRUE(pickers.isEmpty());
+    EXPECT_TRUE(told.contains("\"Default\"")) << told.toStdString();
+    EXPECT_TRUE(told.contains("Validation Rules")) << told.toStdString();
     QPointer<Tfc_DestTables> window = w.release();
     window->close();
     QTest::qWait(0);
