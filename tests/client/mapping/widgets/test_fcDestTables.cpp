@@ -424,6 +424,27 @@ TEST_P(DestTablesWindowTest, RuleDialogSaysWhyThereIsNoRuleToChoose)
         delete window.data();
 }
 
+// Looking at the destination side changes nothing: the template closes without the save
+// question and stays as stored.
+TEST_P(DestTablesWindowTest, LookingAtTheDestinationLeavesNothingToSave)
+{
+    addTableWithColumns([this](const QString &sql) { exec(sql); });
+    QPointer<Tfc_Config> config = openTemplate();
+    ASSERT_TRUE(config);
+    QPointer<Tfc_DestTables> w = destWindow(config).release();
+    vxtest::SaveGrab(w.data(), picture("dest_tables_looked_at"));
+    w->close();
+    QTest::qWait(0);
+    if (w)
+        delete w.data();
+    const size_t before = prompter.shown().size();
+    config->close();
+    QTest::qWait(0);
+    EXPECT_EQ(prompter.shown().size(), before) << prompter.shownTexts().join(" / ").toStdString();
+    EXPECT_TRUE(!config || !config->isVisible());
+    EXPECT_EQ(text("select iLocked from Imp_Main where iMainCode = 91"), "0");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DestTablesWindowTest, testing::Values(Backend::Sqlite, Backend::Postgres),
                          vxtest::BackendName);
 
