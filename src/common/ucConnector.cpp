@@ -9,6 +9,61 @@ namespace vx {
 
 namespace {
 const QString kEmptyQuotes = QStringLiteral("\"\"");
+
+// An ODBC value as a connection string holds it, without the braces around it.
+QString unbraced(const QString &value)
+{
+    if (value.size() >= 2 && value.startsWith(u'{') && value.endsWith(u'}'))
+        return value.mid(1, value.size() - 2).replace(QStringLiteral("}}"), QStringLiteral("}"));
+    return value;
+}
+} // namespace
+
+QString LocalOdbcDriverName(const QString &stored)
+{
+    const QString driver = unbraced(stored);
+    // The Windows names of the PostgreSQL driver, as stored templates hold them, and the names
+    // odbc-postgresql registers here.
+    static const QList<QPair<QString, QString>> names = {
+        {"PostgreSQL ODBC Driver(UNICODE)", "PostgreSQL Unicode"},
+        {"PostgreSQL ODBC Driver(ANSI)", "PostgreSQL ANSI"},
+    };
+    for (const auto &[windows, local] : names)
+        if (driver.compare(windows, Qt::CaseInsensitive) == 0)
+            return local;
+    return driver;
+}
+
+const QList<QPair<QString, QString>> &OleDbConnectionPresets()
+{
+    static const QList<QPair<QString, QString>> presets = {
+        {"Sybase", "Provider=Sybase.ASEOLEDBProvider; Srvr=myASEserver,5000; Catalog=myDBname; User Id=myUserName; "
+                   "Password=myLoginKey"},
+        {"Informix", "Provider=Ifxoledbc.2; password=myLoginKey; User ID=myUserName; "
+                     "Data Source=myDBName@myServerName; Persist Security Info=true"},
+        {"Teradata", "Provider=TDOLEDB;Data Source=myServerAddress;Persist Security Info=True;User ID=myUsername;"
+                     "Password=myLoginKey;Session Mode=ANSI;"},
+        {"Paradox", "Provider=Microsoft.Jet.OLEDB.4.0; Data Source=c:\\myDbFolder; Extended Properties=Paradox 5.x"},
+        {"SAP HANA",
+         "Provider=SAPNewDBMDXProvider.1;Data Source=MyHostName;Password=MyLoginKey;User ID=MyUserName;"
+         "Location=\"\";Integrated Security=\"\";Persist Security Info=True;Impersonation Level=Anonymous;"
+         "Mode=Read;Protection Level=None;Extended Properties=\"SFC_INSTANCE_NUM=1;SFC_LOG_ENABLED=0;"
+         "SFC_LOG_FILENAME=C:\\MyLogFolder\\SAPNewDBMDXProvider.1.log;SFC_SQLDBC_TRACE_ENABLED=0;SFC_SSL_ENABLED=0;"
+         "SFC_SSL_SELFSIGNED=0;SFC_SSL_VALIDATE=0;\";Initial Catalog=\"\";MDX Compatibility=0"},
+        {"Excel", "Provider=Microsoft.ACE.OLEDB.16.0;Data Source=C:\\MyExcel.xlsx;"
+                  "Extended Properties=\"Excel 12.0;HDR=YES;IMEX=1\";Persist Security Info=False"},
+        {"Vertica", "Provider=Vertica ODBC Driver 4.1;Server=MyVerticaServer;Database=MyVerticaDB;"
+                    "UserName=myUsername;Password=myLoginKey"},
+        {"MySQL", "Provider=MSDASQL;DRIVER={MySQL ODBC 5.3 Unicode Driver}; SERVER=localhost; PORT=3306; "
+                  "DATABASE=myDataBase; UID=myUsername; PASSWORD=myLoginKey;OPTION=3;"},
+        // The driver odbc-postgresql installs, under its name here.
+        {"PostgreSQL", "Provider=MSDASQL;Driver={PostgreSQL Unicode};Server=localhost;Port=5432;"
+                       "Database=myDataBase;Uid=myUsername;Pwd=myLoginKey;"},
+        {"UniVerse", "Provider=Informix.UniOLEDB;Password=myLoginKey;Persist Security Info=True;User ID=myUsername;"
+                     "Data Source=myServer"},
+        {"ODBC", "Provider=MSDASQL;DSN=myDSN;UID=myUserName;PWD=myLoginKey"},
+    };
+    return presets;
 }
 
 QString ConnValue(const QString &value)
@@ -175,7 +230,10 @@ TConnTarget ResolveConnTarget(const QString &t, const QString &connStr, int repo
         target.odbc = true;
     else if (t == "OLE DB") {
         const QString provider = ParseDbConnectString(connStr).provider.toUpper();
-        if (provider.startsWith("QPSQL") || provider.startsWith("POSTGRES"))
+        // MSDASQL is ODBC inside OLE DB: the string names an ODBC driver or data source.
+        if (provider == "MSDASQL" || provider.startsWith("MSDASQL."))
+            target.odbc = true;
+        else if (provider.startsWith("QPSQL") || provider.startsWith("POSTGRES"))
             target.dbType = 5;
         else if (provider.startsWith("QSQLITE") || provider.startsWith("SQLITE"))
             target.dbType = 6;
@@ -212,9 +270,18 @@ OdbcTarget OdbcTargetFor(const QString &kind, const QString &connStr, const Odbc
                 target.attributes << qMakePair(QStringLiteral("PORT"), port);
         }
     } else {
+        // "ODBC" and "BigQuery" name a data source; an "OLE DB" string of MSDASQL names a data
+        // source or a driver with its attributes (server, port, database ...).
         target.dsn = pairs.value("DSN");
-        target.user = pairs.value("UID");
-        target.password = pairs.value("PWD");
+        target.user = pairs.value("UID", pairs.value("USER ID"));
+        target.password = pairs.value("PWD", pairs.value("PASSWORD"));
+        if (target.dsn.isEmpty() && kind == "OLE DB" && !pairs.value("DRIVER").isEmpty()) {
+            target.driver = LocalOdbcDriverName(pairs.value("DRIVER"));
+            static const QStringList notAttributes = {"PROVIDER", "DRIVER", "DSN", "UID", "USER ID", "PWD", "PASSWORD"};
+            for (auto it = pairs.begin(); it != pairs.end(); ++it)
+                if (!notAttributes.contains(it.key()) && !it.value().isEmpty())
+                    target.attributes << qMakePair(it.key(), unbraced(it.value()));
+        }
     }
     if (target.dsn.isEmpty() && target.driver.isEmpty())
         throw EVxError("No ODBC data source named for the database type " + kind);

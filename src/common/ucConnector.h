@@ -9,6 +9,8 @@
 #include "common/vxDbConnection.h"
 #include "common/vxTextDriver.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <memory>
 
@@ -49,11 +51,20 @@ QString ConnStrForType(const QString &type, const QString &password, const QStri
 QString BulkLoaderConnectString(const QString &type, const QString &password, const QString &user,
                                 const QString &schema, const QString &server, const QString &storedConnStr);
 
+// The ready-made "OLE DB" strings (caption, string), in the template window's order. Each one
+// that names an ODBC driver names it as this platform installs it.
+const QList<QPair<QString, QString>> &OleDbConnectionPresets();
+
+// The ODBC driver name of a string's Driver= value (braces taken off), under the name this
+// platform installs where the Windows suite stored another; any other name unchanged.
+QString LocalOdbcDriverName(const QString &driver);
+
 // What a built connection string reaches.
 struct TConnTarget {
     int dbType = -1;        // repository type code 0 to 6; -1: no driver here, or an ODBC target
     bool textFolder = false;  // "Delimited" / "Fixed-Length": the text-folder bridge
-    bool odbc = false;      // "ODBC", "BigQuery", "DB2": the product is known only once connected
+    bool odbc = false;      // "ODBC", "BigQuery", "DB2", "OLE DB" of MSDASQL: the product is known
+                            // only once connected
     QString kind;           // the stored type text, for messages
 };
 
@@ -63,8 +74,8 @@ struct TConnTarget {
 TConnTarget ResolveConnTarget(const QString &dbTypeText, const QString &connStr, int repositoryType,
                               const QString &repositoryConnStr);
 
-// What a string built for "ODBC", "BigQuery" or "DB2" reaches through ODBC: the data source it
-// names; for DB2 the driver the settings name, given the string's database, host and port, or
+// What a string built for "ODBC", "BigQuery" or "DB2", or an "OLE DB" string of MSDASQL, reaches
+// through ODBC: the data source it names (an "OLE DB" string: else the driver with its attributes); for DB2 the driver the settings name, given the string's database, host and port, or
 // without one the data source of the database's name. Raises EVxError naming the kind when the
 // string names none.
 OdbcTarget OdbcTargetFor(const QString &kind, const QString &connStr, const OdbcDriverNames &drivers);

@@ -7,6 +7,7 @@
 #include "common/ucAppConstants.h"
 #include "common/ucFormatSettings.h"
 #include "common/vxSqlStatement.h"
+#include "platform/vxError.h"
 #include "server/BaseDataClass.h"
 
 #include <QByteArray>
@@ -55,6 +56,19 @@ public:
 };
 
 using TSrcFieldList = QList<TdcImp_Src_Fld *>;
+
+// A value its destination column cannot take (a text that is no date for a DATE column). The
+// column's name and mapping rule travel with the conversion's text, so that the job's message
+// can name the column, the record and the source values the rule read.
+class EDestValueError : public EConvertError {
+public:
+    EDestValueError(const QString &column, const QString &mapping, const QString &message)
+        : EConvertError(message), sColumn(column), sMapping(mapping)
+    {
+    }
+    QString sColumn;
+    QString sMapping;
+};
 
 class TdcImp_Dest_Fld : public TdcBase {
 public:

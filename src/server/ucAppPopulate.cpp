@@ -11,6 +11,8 @@
 #include "server/dmMain.h"
 #include "server/ucBulkInsert.h"
 
+#include <QRegularExpression>
+
 namespace vx::server {
 
 namespace {
@@ -19,6 +21,28 @@ QString errorText(const std::exception &e)
 {
     const auto *vxe = dynamic_cast<const EVxError *>(&e);
     return vxe ? vxe->message() : QString::fromUtf8(e.what());
+}
+
+// " (source A = 'x', B = 'y')": the record's values of the source columns a rule names, for a
+// message about the value the rule gave.
+QString sourceValuesNamedIn(const TSrcFieldList *fields, const QString &rule)
+{
+    if (!fields)
+        return {};
+    // Names outside text literals, not followed by "(" (a function's name).
+    static const QRegularExpression token(R"re("(?:[^"]|"")*"|([A-Za-z_][A-Za-z0-9_.]*)(\s*\()?)re");
+    QStringList named;
+    for (auto m = token.globalMatch(rule); m.hasNext();) {
+        const auto match = m.next();
+        if (match.captured(1).isEmpty() || !match.captured(2).isEmpty())
+            continue;
+        for (const TdcImp_Src_Fld *f : *fields) {
+            const QString item = f->sFldName + " = '" + f->sValue + "'";
+            if (f->sFldName.compare(match.captured(1), Qt::CaseInsensitive) == 0 && !named.contains(item))
+                named << item;
+        }
+    }
+    return named.isEmpty() ? QString() : " (source " + named.join(", ") + ")";
 }
 
 // The value of one column in the current record.
@@ -64,6 +88,11 @@ void TucApplication::populate_Destination(TbcImp_Dest_Tbl *t, double job, const 
             const qint64 record = qint64(doJobResumeInfo->iSrcAccCnt) + doJobResumeInfo->iSrcRejCnt + 1;
             message = "The value of column " + unstorable->sColumn + " in record " + QString::number(record)
                 + " holds a character the destination cannot store";
+        }
+        if (const auto *bad = dynamic_cast<const EDestValueError *>(&e); bad && doJobResumeInfo) {
+            const qint64 record = qint64(doJobResumeInfo->iSrcAccCnt) + doJobResumeInfo->iSrcRejCnt + 1;
+            message = "The value of column " + bad->sColumn + " in record " + QString::number(record)
+                + " cannot be written: " + bad->message() + sourceValuesNamedIn(lstSrcFld, bad->sMapping);
         }
         const QString key1 = doJobLog ? doJobLog->sDestKey1Value : QString();
         if (t->populateType >= myPt_Binary)

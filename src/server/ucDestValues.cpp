@@ -83,7 +83,13 @@ void TbcImp_Dest_Tbl::Set_DBDestParamValue(const QString &pi_sFldName, TQVFieldT
 
 void TbcImp_Dest_Tbl::Set_DBDestFieldValue(TdcImp_Dest_Fld *f, const QString &pi_sValue, bool pi_bIsNull)
 {
-    setDestParam(f->sFldName, f->ftFldType, pi_sValue, pi_bIsNull, f, true);
+    try {
+        setDestParam(f->sFldName, f->ftFldType, pi_sValue, pi_bIsNull, f, true);
+    } catch (const EDestValueError &) {
+        throw;
+    } catch (const EConvertError &e) {
+        throw EDestValueError(f->sFldName, f->sFldMap, e.message());
+    }
 }
 
 int TbcImp_Dest_Tbl::DestParamIndex(const SqlStatement &q, TdcImp_Dest_Fld &f)

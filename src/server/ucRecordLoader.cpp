@@ -80,6 +80,10 @@ int columnIndex(TdcImp_Src_Fld &f, const TSourceCursor &cursor)
 {
     if (f.iSrcLayout != cursor.Layout()) {
         f.iSrcColumn = cursor.IndexOf(f.sFldName);
+        // A column generated under a name the rules can use (a file's "eol-server" becomes
+        // EOL_SERVER) reads the source's column its mapping names.
+        if (f.iSrcColumn < 0 && !f.sFldMap.trimmed().isEmpty())
+            f.iSrcColumn = cursor.IndexOf(f.sFldMap);
         f.iSrcLayout = cursor.Layout();
     }
     if (f.iSrcColumn < 0)

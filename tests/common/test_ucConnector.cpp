@@ -8,6 +8,8 @@
 #include "common/vxSqlStatement.h"
 #include "platform/vxError.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace vx;
@@ -149,6 +151,38 @@ TEST(Connector, OdbcTemplatePasswordsWithBracesSeparatorsAndQuotesOpen)
             }
         }
     }
+}
+
+// The README's table of connection strings, filled in for the PostgreSQL test server and an
+// SQLite file, opens each string as the "OLE DB" type on the database it is listed for.
+TEST(Connector, TheReadmesConnectionStringsOpenTheirDatabases)
+{
+    QFile readme(QStringLiteral(VX_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    static const QRegularExpression row(R"(^\| ([^|`]+) \| `(Provider=[^`]+)` \|$)", QRegularExpression::MultilineOption);
+    vxtest::TempDir dir;
+    const vxtest::PgServer pg = vxtest::pgServer();
+    const QString file = dir.path() + "/readme.db";
+    DbConnection::openSqliteFile(file);
+    QStringList databases;
+    for (auto m = row.globalMatch(text); m.hasNext();) {
+        const auto match = m.next();
+        const QString database = match.captured(1).trimmed();
+        SCOPED_TRACE(database.toStdString());
+        databases << database;
+        QString conn = match.captured(2);
+        conn.replace("HOST", pg.host).replace("PORT", QString::number(pg.port)).replace("DATABASE", pg.database)
+            .replace("DATASOURCE", "vx_readme").replace("USER", pg.user).replace("PASSWORD", pg.password)
+            .replace("FILE", file);
+        // Written only now: it points the driver manager away from the installed drivers' list.
+        if (conn.contains("DSN="))
+            vxtest::writePgOdbcDataSource(dir.path(), "vx_readme");
+        auto db = OpenTargetConnection(ResolveConnTarget("OLE DB", conn, 6, "x"), conn);
+        EXPECT_EQ(db->dialect().typeCode(), database.startsWith("SQLite") ? 6 : 5);
+        db->exec("select 1");
+    }
+    EXPECT_EQ(databases.size(), 4) << databases.join(", ").toStdString();
 }
 
 // "ODBC" and "BigQuery" reach the data source their string names; "DB2" the driver the settings

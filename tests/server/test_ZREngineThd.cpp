@@ -673,6 +673,32 @@ TEST_P(EngineRunTest, AValueTheDestinationCannotStoreIsNamed)
         << repo->rows("select sMsg from Sys_Log").join("\n").toStdString();
 }
 
+// A value its column cannot take (a text that is no date for a DATE column) ends the job with a
+// text that names the column, the record and the source value the mapping rule read.
+TEST_P(EngineRunTest, AValueItsColumnCannotTakeIsNamedWithRecordAndSourceValue)
+{
+    const QString data = repo->backend.tempFile("dates");
+    QDir().mkpath(data);
+    {
+        QFile f(data + "/dates.csv");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("ID,NAME\n1,2024-01-15\n2,not a date\n3,2024-01-17\n");
+    }
+    std::unique_ptr<DbConnection> dest = repo->backend.open();
+    dest->exec("create table TXT (ID text, NAME date)");
+    loadIdAndName(data, repo->backend.connectString());
+    repo->exec("update Imp_Cfg set sSrcSqlQry='select ID, NAME from [dates.csv]'");
+    repo->exec("update IMP_SRC set sSrcDateFmt='yyyy-mm-dd'");
+    repo->exec("update Imp_Dest_Fld set sFldType='DATE', sFldMap='trim(NAME)' where sFldName='NAME'");
+    run();
+    EXPECT_EQ(repo->rows(QString("select sStatus from Sys_Jobs_Que where iJobCode=%1").arg(Job)), QStringList{"Error"});
+    const QString expected = "The value of column NAME in record 2 cannot be written: 'not a date' is not a valid "
+                             "date (source NAME = 'not a date')";
+    const QStringList logged = repo->rows("select sMsg from Sys_Log");
+    EXPECT_EQ(logged.filter(expected).size(), 1) << logged.join("\n").toStdString();
+    EXPECT_TRUE(threadLog().contains(expected)) << threadLog().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, EngineRunTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
 
 TEST(SqlHeader, PlaceholdersInAnyCase)

@@ -3,6 +3,8 @@
 // resumption, incremental extraction over several runs, and XML staging and XML files.
 #include "ServerTestRepo.h"
 
+#include "client/common/ucVisualLib.h"
+#include "common/ucConnector.h"
 #include "common/ucDBRoutines.h"
 #include "server/ucDestCommitPoint.h"
 #include "server/ucEngineContext.h"
@@ -1428,6 +1430,59 @@ TEST(OdbcTemplates, DataSourceLoadsTheRowsOfTheDirectSource)
         EXPECT_EQ(repo.rows("select iInserted from Sys_Jobs_DstCnt"), QStringList{"240"});
         EXPECT_EQ(repo.count("Sys_Rejected"), 10);
     }
+}
+
+// Each "OLE DB" preset the client offers on this machine, completed for the PostgreSQL test
+// server as a person completes it, opens through the connector and takes a real job's rows.
+TEST(OdbcTemplates, EachOfferedOleDbPresetTakesAJobsRows)
+{
+    const PgServer pg = pgServer();
+    const auto offered = vx::client::OfferedConnectionPresets(OleDbConnectionPresets());
+    QStringList captions;
+    for (const auto &[caption, preset] : offered)
+        captions << caption;
+    // odbc-postgresql is what this machine has; the hidden "ODBC" form needs a data source.
+    ASSERT_EQ(captions, QStringList({"PostgreSQL", "ODBC"}));
+    for (const auto &[caption, preset] : offered) {
+        SCOPED_TRACE(caption.toStdString());
+        ServerRepo repo(Backend::Postgres);
+        addQueryTemplate(repo);
+        QString conn = preset;
+        conn.replace("localhost", pg.host)
+            .replace("5432", QString::number(pg.port))
+            .replace("myDataBase", pg.database)
+            .replace("myUsername", pg.user, Qt::CaseInsensitive)
+            .replace("myLoginKey", pg.password);
+        if (conn.contains("DSN=myDSN")) {
+            writePgOdbcDataSource(repo.backend.dir().path(), repo.schema, repo.schema);
+            conn.replace("myDSN", repo.schema);
+        } else {
+            // The test's tables lie in a schema of their own: the driver's session setting finds it.
+            conn += "ConnSettings={set search_path to " + repo.schema + "};";
+        }
+        const SqlDialect &d = repo.dm->Main().dialect();
+        repo.exec("update IMP_DEST set sDBType = 'OLE DB', sDBConnStr = " + d.quoteLiteral(conn));
+        const TConnTarget target = ResolveConnTarget("OLE DB", conn, 5, repo.backend.connectString());
+        EXPECT_TRUE(target.odbc);
+        EXPECT_EQ(OpenTargetConnection(target, conn)->dialect().typeCode(), 5);
+        EngineRun run(repo, 100, 1);
+        EXPECT_EQ(run.Run(), QString());
+        EXPECT_EQ(repo.rows("select count(*), count(distinct NAME) from DST where NAME = 'N' || ID"),
+                  QStringList{"240|240"});
+    }
+}
+
+// A template stored with the Windows name of the PostgreSQL driver reaches the driver installed here.
+TEST(OdbcTemplates, TheStoredWindowsNameOfThePostgreSqlDriverReachesTheLocalOne)
+{
+    const OdbcTarget t = OdbcTargetFor("OLE DB",
+                                       "Provider=MSDASQL;Driver={PostgreSQL ODBC Driver(UNICODE)};Server=h;Port=5;"
+                                       "Database=d;Uid=u;Pwd=p",
+                                       GetOdbcDriverNames());
+    EXPECT_EQ(t.driver, "PostgreSQL Unicode");
+    EXPECT_EQ(t.user, "u");
+    EXPECT_EQ(t.password, "p");
+    EXPECT_EQ(t.attributes, (QList<QPair<QString, QString>>{{"DATABASE", "d"}, {"PORT", "5"}, {"SERVER", "h"}}));
 }
 
 // ---- Pieces without a repository ----

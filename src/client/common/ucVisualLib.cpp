@@ -1,4 +1,5 @@
 #include "ucVisualLib.h"
+#include "common/ucConnector.h"
 #include "common/ucScrambler.h"
 #include "common/ucTextRoutines.h"
 #include "common/vxSqlDialect.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -341,27 +343,74 @@ void GetDatabaseCatalogs(QStringList &list, const QString &connectString, TPromp
     }
 }
 
-void GetOleDbSources(QStringList &list, const QString &enumerator, const OdbcDriverNames &drivers)
+namespace {
+
+// What an ODBC listing call (SQLDataSources, SQLDrivers) hands out, pair by pair. Raises when
+// the driver manager cannot be used.
+using OdbcListCall = SQLRETURN (*)(SQLHENV, SQLUSMALLINT, SQLCHAR *, SQLSMALLINT, SQLSMALLINT *, SQLCHAR *,
+                                   SQLSMALLINT, SQLSMALLINT *);
+QList<QPair<QString, QString>> odbcListing(OdbcListCall call)
 {
-    if (enumerator != u"SQLOLEDB Enumerator" && enumerator != u"SQLNCLI Enumerator")
-        throw EVxError(QStringLiteral("Unknown source enumerator \"%1\"").arg(enumerator));
     SQLHENV env = SQL_NULL_HENV;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
         throw EVxError(QStringLiteral("The ODBC driver manager cannot be used"));
     SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLCHAR name[SQL_MAX_DSN_LENGTH + 1];
-    SQLCHAR driver[256];
-    SQLSMALLINT nameLength = 0, driverLength = 0;
+    QList<QPair<QString, QString>> list;
+    SQLCHAR first[256];
+    SQLCHAR second[1024];
+    SQLSMALLINT firstLength = 0, secondLength = 0;
     SQLUSMALLINT direction = SQL_FETCH_FIRST;
-    while (SQL_SUCCEEDED(SQLDataSources(env, direction, name, sizeof name, &nameLength, driver, sizeof driver,
-                                        &driverLength))) {
+    while (SQL_SUCCEEDED(call(env, direction, first, sizeof first, &firstLength, second, sizeof second, &secondLength))) {
         direction = SQL_FETCH_NEXT;
-        const QString source = QString::fromLocal8Bit(reinterpret_cast<const char *>(name));
-        const QString driverName = QString::fromLocal8Bit(reinterpret_cast<const char *>(driver));
-        if (!source.isEmpty() && driverName.compare(drivers.sqlServer, Qt::CaseInsensitive) == 0)
-            list << source;
+        list.append({QString::fromLocal8Bit(reinterpret_cast<const char *>(first)),
+                     QString::fromLocal8Bit(reinterpret_cast<const char *>(second))});
     }
     SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return list;
+}
+
+QStringList installedOdbcDrivers()
+{
+    QStringList drivers;
+    try {
+        for (const auto &[name, attributes] : odbcListing(&SQLDrivers))
+            drivers << name;
+    } catch (const EVxError &) {
+    }
+    return drivers;
+}
+
+} // namespace
+
+void GetOleDbSources(QStringList &list, const QString &enumerator, const OdbcDriverNames &drivers)
+{
+    if (enumerator != u"SQLOLEDB Enumerator" && enumerator != u"SQLNCLI Enumerator")
+        throw EVxError(QStringLiteral("Unknown source enumerator \"%1\"").arg(enumerator));
+    for (const auto &[source, driverName] : odbcListing(&SQLDataSources))
+        if (!source.isEmpty() && driverName.compare(drivers.sqlServer, Qt::CaseInsensitive) == 0)
+            list << source;
+}
+
+QList<QPair<QString, QString>> OfferedConnectionPresets(const QList<QPair<QString, QString>> &presets)
+{
+    const QStringList drivers = installedOdbcDrivers();
+    QList<QPair<QString, QString>> offered;
+    for (const auto &preset : presets) {
+        const TConnTarget target = ResolveConnTarget(QStringLiteral("OLE DB"), preset.second, -1, QString());
+        bool reached = false;
+        if (target.odbc) {
+            const auto pairs = ParseConnectStringPairs(preset.second);
+            const QString driver = LocalOdbcDriverName(pairs.value(QStringLiteral("DRIVER")));
+            reached = QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC"))
+                && (!pairs.value(QStringLiteral("DSN")).isEmpty()
+                    || drivers.contains(driver, Qt::CaseInsensitive));
+        } else if (target.dbType >= 0) {
+            reached = QSqlDatabase::isDriverAvailable(SqlDialect::forType(target.dbType).qtDriver());
+        }
+        if (reached)
+            offered << preset;
+    }
+    return offered;
 }
 
 QString BuildConnectString(const QList<QPair<QString, QString>> &pairs)

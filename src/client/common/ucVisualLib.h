@@ -112,6 +112,10 @@ void GetDatabaseCatalogs(QStringList &list, const QString &connectString, TPromp
 // The enumerators "SQLOLEDB Enumerator" and "SQLNCLI Enumerator" both list them; another name
 // raises EVxError.
 void GetOleDbSources(QStringList &list, const QString &enumerator, const OdbcDriverNames &drivers = {});
+// The ready-made connection strings whose database this machine reaches: a QtSql driver it has,
+// or through ODBC a data source or a driver the driver manager lists. A preset for a product
+// without a driver here is not offered.
+QList<QPair<QString, QString>> OfferedConnectionPresets(const QList<QPair<QString, QString>> &presets);
 // The connection string of key-value pairs (ParseConnectStringPairs reads it back): values are
 // quoted where they need it, pairs with an empty key or value are left out.
 QString BuildConnectString(const QList<QPair<QString, QString>> &pairs);

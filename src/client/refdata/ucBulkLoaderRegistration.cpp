@@ -39,32 +39,16 @@ QStringList TBulkLoaderRegistration::Types()
 
 const QList<QPair<QString, QString>> &TBulkLoaderRegistration::Presets()
 {
-    static const QList<QPair<QString, QString>> presets = {
-        {"Sybase", "Provider=Sybase.ASEOLEDBProvider; Srvr=myASEserver,5000; Catalog=myDBname; User Id=myUserName; "
-                   "Password=myLoginKey"},
-        {"Informix", "Provider=Ifxoledbc.2; password=myLoginKey; User ID=myUserName; Data "
-                     "Source=myDBName@myServerName; Persist Security Info=true"},
-        {"Teradata", "Provider=TDOLEDB;Data Source=myServerAddress;Persist Security Info=True;User "
-                     "ID=myUsername;Password=myLoginKey;Session Mode=ANSI;"},
-        {"Vertica", "Provider=Vertica ODBC Driver 4.1;Server=MyVerticaServer;Database=MyVerticaDB;UserName=myUsername;"
-                    "Password=myLoginKey"},
-        {"Excel", "Provider=Microsoft.ACE.OLEDB.16.0;Data Source=C:\\MyExcel.xlsx;Extended Properties=\"Excel "
-                  "12.0;HDR=YES;IMEX=1\";Persist Security Info=False"},
-        {"SAP HANA",
-         "Provider=SAPNewDBMDXProvider.1;Data Source=MyHostName;Password=MyLoginKey;User "
-         "ID=MyUserName;Location=\"\";Integrated Security=\"\";Persist Security Info=True;Impersonation "
-         "Level=Anonymous;Mode=Read;Protection Level=None;Extended "
-         "Properties=\"SFC_INSTANCE_NUM=1;SFC_LOG_ENABLED=0;SFC_LOG_FILENAME=C:\\MyLogFolder\\SAPNewDBMDXProvider.1."
-         "log;SFC_SQLDBC_TRACE_ENABLED=0;SFC_SSL_ENABLED=0;SFC_SSL_SELFSIGNED=0;SFC_SSL_VALIDATE=0;\";Initial "
-         "Catalog=\"\";MDX Compatibility=0"},
-        {"MySQL", "Provider=MSDASQL;DRIVER={MySQL ODBC 5.3 Unicode Driver}; SERVER=localhost; PORT=3306; "
-                  "DATABASE=myDataBase; UID=myUsername; PASSWORD=myLoginKey;OPTION=3;"},
-        {"PostgreSQL", "Provider=MSDASQL;Driver={PostgreSQL ODBC "
-                       "Driver(UNICODE)};Server=localhost;Port=5432;Database=myDataBase;Uid=myUsername;Pwd=myLoginKey;"},
-        {"UniVerse", "Provider=Informix.UniOLEDB;Password=myLoginKey;Persist Security Info=True;User "
-                     "ID=myUsername;Data Source=myServer"},
-        {"ODBC", "Provider=MSDASQL;DSN=myDSN;UID=myUserName;PWD=myLoginKey"},
-    };
+    // The template window's strings, in this window's order.
+    static const QList<QPair<QString, QString>> presets = [] {
+        QList<QPair<QString, QString>> list;
+        for (const char *caption : {"Sybase", "Informix", "Teradata", "Vertica", "Excel", "SAP HANA", "MySQL",
+                                    "PostgreSQL", "UniVerse", "ODBC"})
+            for (const auto &preset : OleDbConnectionPresets())
+                if (preset.first == QLatin1String(caption))
+                    list << preset;
+        return list;
+    }();
     return presets;
 }
 

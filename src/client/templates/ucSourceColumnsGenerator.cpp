@@ -45,6 +45,17 @@ QString TSourceColumnsGenerator::TestValue(TFieldType type, const QString &dateF
     }
 }
 
+QString TSourceColumnsGenerator::RuleSafeName(const QString &resultName)
+{
+    QString name = resultName.trimmed().toUpper();
+    for (QChar &c : name)
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_'))
+            c = u'_';
+    if (!name.isEmpty() && name.front().isDigit())
+        name.prepend(u'_');
+    return name;
+}
+
 QList<TGeneratedColumn> TSourceColumnsGenerator::FromResult(const TQueryDataSet &result, const QString &sSrcDBType,
                                                             const QString &dateFmt, const QString &timeFmt,
                                                             bool integerFromPrecision)
@@ -55,7 +66,8 @@ QList<TGeneratedColumn> TSourceColumnsGenerator::FromResult(const TQueryDataSet 
         if (f.Name.trimmed().isEmpty())
             continue;
         TGeneratedColumn c;
-        c.name = f.Name.toUpper();
+        c.name = RuleSafeName(f.Name);
+        c.map = f.Name.toUpper();
         c.type = FieldTypeToTypeName(f.DataType, sSrcDBType, f.Size);
         if (c.type == "INTEGER") {
             c.len = f.Precision == 0 && !integerFromPrecision ? 10 : f.Precision;
@@ -190,7 +202,7 @@ void TSourceColumnsGenerator::Write(DbConnection &db, const TSourceColumnKeys &k
             bindKeys(q);
             q.setValue(u"iFldCode", codes[i]);
             q.setValue(u"sFldName", c.name);
-            q.setValue(u"sFldMap", c.name);
+            q.setValue(u"sFldMap", c.map.isEmpty() ? c.name : c.map);
             q.setValue(u"sFldType", c.type);
             q.setValue(u"iFldLen", c.len);
             q.setValue(u"iDecimals", c.decimals);

@@ -20,7 +20,8 @@ struct TSourceColumnKeys {
 };
 
 struct TGeneratedColumn {
-    QString name;         // sFldName and sFldMap
+    QString name;         // sFldName
+    QString map;          // sFldMap: the source's column the server reads; empty: the name
     QString type;         // sFldType
     int len = 0;          // iFldLen
     int decimals = 0;     // iDecimals
@@ -32,6 +33,11 @@ public:
     static constexpr int kMaxColumns = 999;   // iFldPosInFile Numeric(3,0)
     static constexpr int kMaxNameLength = 60;  // sFldName nvarchar(60)
 
+    // The name a result column is generated under: upper case, and every character the rule
+    // language and a CREATE TABLE script cannot take as a plain name ("-", a blank, ".") made
+    // "_", with "_" before a leading digit ("eol-server" becomes EOL_SERVER). The column's
+    // mapping keeps the result's own name, by which the server reads it.
+    static QString RuleSafeName(const QString &resultName);
     // The result's columns, in order, blank names left out. `integerFromPrecision` is the
     // Source SQL window's rule: an integer's length is its precision even when 0; the columns
     // window gives 10 then.

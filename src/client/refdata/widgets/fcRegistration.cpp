@@ -140,7 +140,7 @@ Tfc_Registration::Tfc_Registration(const TShellContext &context, QWidget *parent
     connLayout->addWidget(dbmemoADOSrc, 1);
     auto *presetGrid = new QGridLayout();
     QStringList captions;
-    for (const auto &preset : TBulkLoaderRegistration::Presets())
+    for (const auto &preset : OfferedConnectionPresets(TBulkLoaderRegistration::Presets()))
         captions << preset.first;
     captions << QStringLiteral("Other ...");
     for (int i = 0; i < captions.size(); ++i) {

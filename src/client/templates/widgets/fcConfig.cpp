@@ -541,12 +541,15 @@ QWidget *presetPanel(const char *name, QWidget *box, QList<QPushButton *> &butto
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setHorizontalSpacing(4);
     int i = 0;
-    for (const auto &[caption, connectString] : TTemplateTypeLayout::OleDbPresets()) {
+    const auto offered = OfferedConnectionPresets(TTemplateTypeLayout::OleDbPresets());
+    for (const auto &preset : TTemplateTypeLayout::OleDbPresets()) {
+        const QString &caption = preset.first;
         auto *b = new QPushButton(caption, panel);
         b->setObjectName(QStringLiteral("btnPreset") + QString(caption).remove(QLatin1Char(' ')));
         b->setAutoDefault(false);
         b->setToolTip(QStringLiteral(" ") + caption + QStringLiteral(" connection string "));
-        b->setVisible(caption != QLatin1String("ODBC"));
+        // Only the databases this machine reaches are offered; the rest keep their place hidden.
+        b->setVisible(caption != QLatin1String("ODBC") && offered.contains(preset));
         rows->addWidget(b, i / 6, i % 6);
         buttons << b;
         ++i;

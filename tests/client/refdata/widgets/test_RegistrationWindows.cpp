@@ -172,8 +172,12 @@ TEST_P(RegistrationWindowsTest, BulkLoaderRegistrationTestsSavesAndIsRefusedWhil
         r->dbcmboSrcDBType->setCurrentText("OLE DB");
         EXPECT_TRUE(r->grpConnStr->isVisible());
         EXPECT_FALSE(r->edtSrcUserName->isVisible());
-        r->presetButtons.value("Sybase")->click();
-        EXPECT_TRUE(r->dbmemoADOSrc->toPlainText().startsWith("Provider=Sybase.ASEOLEDBProvider"));
+        // Only the products this machine has a driver for are offered.
+        QStringList offered = r->presetButtons.keys();
+        offered.sort();
+        EXPECT_EQ(offered, QStringList({"ODBC", "Other ...", "PostgreSQL"}));
+        r->presetButtons.value("PostgreSQL")->click();
+        EXPECT_TRUE(r->dbmemoADOSrc->toPlainText().startsWith("Provider=MSDASQL;Driver={PostgreSQL Unicode}"));
         r->dbmemoADOSrc->setPlainText("Provider=QSQLITE;Data Source=" + file);
         r->btnTestConnection->click();
         EXPECT_TRUE(shown("Connection Successful"));

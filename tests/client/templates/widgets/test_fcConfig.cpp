@@ -634,19 +634,22 @@ TEST_P(TemplateWindowTest, ConnectionPagesFollowTheirDatabaseType)
     choose(window->dbcmboSrcDBType, "DB2");
     EXPECT_TRUE(src.Text("sDBConnStr").isEmpty());
     // "OLE DB" presets: each button writes its string for the person to complete; "ODBC" is
-    // kept hidden.
+    // kept hidden, and so is every product without a driver on this machine (here only the
+    // PostgreSQL driver is installed).
     choose(window->dbcmboSrcDBType, "OLE DB");
     QStringList captions;
+    QPushButton *postgres = nullptr;
     for (QPushButton *b : window->srcPresetButtons)
-        if (b->isVisibleTo(window->tabshtSource))
+        if (b->isVisibleTo(window->tabshtSource)) {
             captions << b->text();
-    EXPECT_EQ(captions, QStringList({"Sybase", "Informix", "Teradata", "Paradox", "SAP HANA", "Excel", "Vertica",
-                                     "MySQL", "PostgreSQL", "UniVerse"}));
-    window->srcPresetButtons[2]->click();
-    const QString teradata = "Provider=TDOLEDB;Data Source=myServerAddress;Persist Security Info=True;"
-                             "User ID=myUsername;Password=myLoginKey;Session Mode=ANSI;";
-    EXPECT_EQ(src.Text("sDBConnStr"), teradata);
-    EXPECT_EQ(window->edtSrcConnStr->text(), teradata);
+            postgres = b;
+        }
+    ASSERT_EQ(captions, QStringList({"PostgreSQL"}));
+    postgres->click();
+    const QString postgresString = "Provider=MSDASQL;Driver={PostgreSQL Unicode};Server=localhost;Port=5432;"
+                                   "Database=myDataBase;Uid=myUsername;Pwd=myLoginKey;";
+    EXPECT_EQ(src.Text("sDBConnStr"), postgresString);
+    EXPECT_EQ(window->edtSrcConnStr->text(), postgresString);
     vxtest::SaveGrab(window, picture("source_OLE_DB_preset"));
     // A "File" destination's encoding is stored with the row.
     window->pages->setCurrentWidget(window->TabSheet3);
