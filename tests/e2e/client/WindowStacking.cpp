@@ -53,7 +53,13 @@ QString describe(quint64 id)
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->internalWinId() == id)
             return QStringLiteral("\"%1\" (%2)").arg(Caption(w), QString::fromLatin1(w->metaObject()->className()));
-    return QStringLiteral("0x%1").arg(id, 0, 16);
+    // A window of no widget: what the X server knows of it.
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(id), QStringLiteral("WM_NAME"),
+                                          QStringLiteral("WM_CLASS")});
+    xprop.waitForFinished(10000);
+    return QStringLiteral("0x%1 (%2)").arg(QString::number(id, 16),
+                                            QString::fromLocal8Bit(xprop.readAllStandardOutput()).simplified());
 }
 
 void screenPicture(const QString &name)
@@ -100,7 +106,11 @@ void ExpectInFront(QWidget *window, const QString &picture)
         const QList<quint64> order = stackingOrder();
         return activeWindow() == id && !order.isEmpty() && order.last() == id;
     };
-    const bool ok = QTest::qWaitFor(inFront, 10000);
+    const bool ok = QTest::qWaitFor(inFront, 5000);
+    // The picture shows the window drawn, not merely mapped.
+    (void)QTest::qWaitForWindowExposed(window);
+    window->repaint();
+    QTest::qWait(100);
     screenPicture(picture);
     if (!ok) {
         const QList<quint64> order = stackingOrder();

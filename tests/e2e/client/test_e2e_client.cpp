@@ -221,7 +221,8 @@ TEST(NewUserRoad, UbuntuReleasesIntoPostgreSQL)
     psql.setProcessEnvironment(env);
     psql.start(QStringLiteral("psql"), {QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-qAt"),
                                         QStringLiteral("-d"), database, QStringLiteral("-c"),
-                                        QStringLiteral("select * from ubuntu_releases")});
+                                        QStringLiteral("select version, codename, series, created, release, eol, eol_server, eol_esm, eol_legacy "
+                                                       "from ubuntu_releases")});
     ASSERT_TRUE(psql.waitForFinished(60000));
     EXPECT_EQ(psql.exitCode(), 0) << psql.readAllStandardError().toStdString();
     QStringList rows = QString::fromUtf8(psql.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
+#include <QVariant>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -135,6 +136,10 @@ void placeInsideScreen(QWidget *window)
     window->setGeometry(outer.marginsRemoved(frame));
 }
 
+// Before a window is mapped its frame is only estimated from other windows: once the window
+// manager has framed it, a placed window is checked again with its own frame.
+const char *const kPlacedProperty = "_vx_placed_before_frame";
+
 // The toolkit tells the X window manager the owner of dialogs only and clears it for other
 // windows when it maps them, so the owner is written once the window is mapped.
 void tellWindowManager(QWidget *window)
@@ -173,11 +178,30 @@ QWidget *TWindowOwnership::WindowInUse(const QWidget *except)
 void TWindowOwnership::AfterEvent(QObject *receiver, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::Show && type != QEvent::ShowToParent && type != QEvent::WindowActivate)
+    if (type != QEvent::Show && type != QEvent::ShowToParent && type != QEvent::WindowActivate && type != QEvent::Move
+        && type != QEvent::Paint && type != QEvent::Hide)
         return;
     auto *window = qobject_cast<QWidget *>(receiver);
     if (!window || !window->isWindow())
         return;
+    if (type == QEvent::Hide) {
+        // The window the person worked in closed: the focus goes back to the window it was
+        // opened from (a window manager may hand it to a window closing in the same moment).
+        const QWidget *last = lastActiveWindow();
+        if ((!last || last == window || !last->isVisible()) && !standsAlone(window) && !isPanel(window))
+            if (QWidget *owner = workingWindow(Owner(window)); owner && owner != window)
+                owner->activateWindow();
+        return;
+    }
+    // The frame is known by the time the framed window is first drawn or moved.
+    if (type == QEvent::Move || type == QEvent::Paint) {
+        if (window->property(kPlacedProperty).toBool() && window->windowHandle()
+            && !window->windowHandle()->frameMargins().isNull()) {
+            window->setProperty(kPlacedProperty, QVariant());
+            placeInsideScreen(window);
+        }
+        return;
+    }
     if (type == QEvent::WindowActivate) {
         if (!isPanel(window))
             lastActiveWindow() = window;
@@ -191,6 +215,8 @@ void TWindowOwnership::AfterEvent(QObject *receiver, QEvent *event)
         if (owner && owner->windowHandle())
             window->windowHandle()->setTransientParent(owner->windowHandle());
         placeInsideScreen(window);
+        if (window->testAttribute(Qt::WA_Moved) && !(window->windowFlags() & Qt::FramelessWindowHint))
+            window->setProperty(kPlacedProperty, true);
     } else {
         tellWindowManager(window);
     }
