@@ -65,7 +65,8 @@ TemplateSpec DemoTemplate()
               {"COUNTRY_NAME", "STRING", "trans(\"COUNTRY_NAMES\", COUNTRY, \"1\")"},
               {"CREDIT_LIMIT", "FLOAT", "CREDIT_LIMIT * 1.5"},
               {"SIGNUP_DATE", "STRING", "formatdatetime(strtodatetime(SIGNUP_DATE, \"yyyymmdd\"), \"yyyy-mm-dd\")"}};
-    t.rules = {{"EMAIL", "not(EMAIL like \"%@%\")"}, {"CREDIT_LIMIT", "CREDIT_LIMIT < 0"}};
+    t.rules = {{"EMAIL", "not(EMAIL like \"%@%\")", "E-mail address without @"},
+               {"CREDIT_LIMIT", "CREDIT_LIMIT < 0", "Negative credit limit"}};
     t.dictionaries = {{"COUNTRY_NAMES",
                        {{"GB", "United Kingdom"}, {"DE", "Germany"}, {"FR", "France"}, {"IT", "Italy"},
                         {"ES", "Spain"}, {"NL", "Netherlands"}, {"PL", "Poland"}, {"SE", "Sweden"},
@@ -94,7 +95,7 @@ TemplateSpec BenchTemplate(bool straight)
     }
     t.createTable = QStringLiteral("create table %1 (%2)").arg(t.table, cols.join(QStringLiteral(", ")));
     if (!straight)
-        t.rules = {{"C2", "C2 < 0"}, {"C5", "not(C5 like \"%@%\")"}};
+        t.rules = {{"C2", "C2 < 0", "Negative amount"}, {"C5", "not(C5 like \"%@%\")", "E-mail address without @"}};
     return t;
 }
 
@@ -113,6 +114,10 @@ qint64 LoadTemplate(DbConnection &repo, const TemplateSpec &t, const QString &ma
         destCodes << GetNextSequenceValue(repo, QStringLiteral("SEQ_ImpFldCode"));
     for (int i = 0; i < t.rules.size(); ++i)
         ruleCodes << GetNextSequenceValue(repo, QStringLiteral("SEQ_ImpRulCode"));
+    // Each rule's message gets its number in the rule set, as one made in the client does.
+    QList<qint64> messageNumbers;
+    for (int i = 0; i < t.rules.size(); ++i)
+        messageNumbers << GetNextSequenceValue(repo, QStringLiteral("SEQ_ErrorCode"));
     QList<qint64> dicCodes;
     for (int i = 0; i < t.dictionaries.size(); ++i)
         dicCodes << GetNextSequenceValue(repo, QStringLiteral("SEQ_DicCode"));
@@ -130,6 +135,9 @@ qint64 LoadTemplate(DbConnection &repo, const TemplateSpec &t, const QString &ma
                 insert(repo, QStringLiteral("Sys_Dic_Det"),
                        {{"iDicCode", dicCodes[i]}, {"sSrcValue", item}, {"sDestValue", value}});
         }
+        for (int r = 0; r < t.rules.size(); ++r)
+            insert(repo, QStringLiteral("Sys_Errors"),
+                   {{"iErrorSetCode", errorSet}, {"iErrorNum", messageNumbers[r]}, {"sErrorMsg", t.rules[r].message}});
         insert(repo, QStringLiteral("Sys_Dir"),
                {{"iDirCode", dir}, {"sDirName", "DATA_" + QString::number(dir)}, {"sPath", dataFolder},
                 {"sClientPath", dataFolder}, {"sProcSvr", machine}});
@@ -166,8 +174,8 @@ qint64 LoadTemplate(DbConnection &repo, const TemplateSpec &t, const QString &ma
                 if (t.rules[r].column == t.dest[i].name)
                     insert(repo, QStringLiteral("IMP_RULES"),
                            {{"iRuleCode", ruleCodes[r]}, {"iCfgCode", cfg}, {"iFldCode", destCodes[i]},
-                            {"iMainCode", main}, {"iVerNum", 1}, {"iErrorNum", r + 1},
-                            {"sRulZiv", t.rules[r].expression}});
+                            {"iMainCode", main}, {"iVerNum", 1}, {"iErrorNum", messageNumbers[r]},
+                            {"sRuleName", t.rules[r].message}, {"sRulZiv", t.rules[r].expression}});
         }
     });
 

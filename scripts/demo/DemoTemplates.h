@@ -25,6 +25,7 @@ struct Column {
 
 struct Rule {
     QString column, expression; // the destination column it belongs to; true rejects the row
+    QString message;            // the rejection's message, kept in the template's rule set
 };
 
 // A translation table the rules read with trans(: its name and its item-to-value pairs.

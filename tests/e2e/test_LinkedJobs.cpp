@@ -65,6 +65,11 @@ protected:
                 spec.dictionaries.clear();
             templates[copy] = vx::demo::LoadTemplate(*dm->dbMain, spec, Machine, data, warehouse(copy));
         }
+        // Each demo rule names a message of its template's rule set, so the client shows it.
+        EXPECT_EQ(text("select count(*) from Imp_Rules r join Imp_Main m on m.iMainCode = r.iMainCode and "
+                       "m.iVerNum = r.iVerNum join Sys_Errors e on e.iErrorSetCode = m.iErrorSetCode and "
+                       "e.iErrorNum = r.iErrorNum and e.sErrorMsg = r.sRuleName"),
+                  "6");
         const QString a = QString::number(templates["A"]);
         exec("update Imp_Main set iNextiImpCode = " + QString::number(templates["B"]) + ", iNextVerNum = 1 "
              "where iMainCode = " + a);

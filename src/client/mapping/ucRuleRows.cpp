@@ -4,6 +4,7 @@
 #include "client/common/ucQueryDataSet.h"
 #include "client/foundation/dmMain.h"
 #include "client/foundation/ucExportToFile.h"
+#include "common/vxSqlStatement.h"
 #include "platform/vxError.h"
 
 namespace vx::client {
@@ -75,6 +76,19 @@ QString BusinessRuleChoiceSql()
 {
     return QStringLiteral("select iErrorNum as Rule_ID,sErrorMsg as Rule_Name "
                           "from Sys_Errors where iErrorSetCode = :iErrorSetCode order by iErrorNum");
+}
+
+QString EmptyRuleSetText(DbConnection &repository, double iErrorSetCode)
+{
+    SqlStatement q(repository);
+    q.setSql(QStringLiteral("select sErrorSet from Sys_ErrorsSet where iErrorSetCode = :iErrorSetCode"));
+    q.setValue(u"iErrorSetCode", iErrorSetCode);
+    q.exec();
+    const QString set = q.next() ? q.value(0).toString() : QString();
+    return QStringLiteral("There is no Rule ID to choose: the validation rule set \"%1\" of this template holds no "
+                          "rule messages.\nRule messages are made under Validation Rules (the main window's "
+                          "\"Validation Rules\" button): select the set, then \"Rules\" and \"New\".")
+        .arg(set);
 }
 
 int ExportRuleList(TQueryDataSet &list, const QString &fileName)

@@ -3,6 +3,10 @@
 // checks and choice, and the export of a rule list.
 #include <QString>
 
+namespace vx {
+class DbConnection;
+}
+
 namespace vx::client {
 
 class TQueryDataSet;
@@ -23,6 +27,9 @@ int CheckRuleFields(Tdm_main &dm, const QString &ruleId, const QString &message,
 void ApplyChosenRule(TQueryDataSet &rules, const QString &ruleId, const QString &ruleName);
 // The statement of the "Select Business Rule" list (parameter iErrorSetCode).
 QString BusinessRuleChoiceSql();
+// Why the list has nothing to choose: the template's set (named from the repository) holds no
+// rule messages; and where they are made.
+QString EmptyRuleSetText(DbConnection &repository, double iErrorSetCode);
 
 // Writes the list to the file, "," between values, '"' around them; the record count.
 // Raises on a failed write.

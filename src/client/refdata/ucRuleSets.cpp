@@ -37,6 +37,11 @@ bool TRuleSets::HasMessages() const
     return HasSets() && Messages().Active() && Messages().RecordCount() > 0;
 }
 
+TRefOutcome TRuleSets::WriteRefusal() const
+{
+    return dm_.InTransaction() ? TRefOutcome::Message(kMsgTemplateInEdit) : TRefOutcome{};
+}
+
 void TRuleSets::NewSet()
 {
     Sets().Insert();
@@ -58,8 +63,8 @@ bool TRuleSets::SetPending() const
 
 TRefOutcome TRuleSets::SaveSet(const QString &name, const QString &limit)
 {
-    if (dm_.InTransaction())
-        return TRefOutcome::Message(kMsgTemplateInEdit);
+    if (!WriteRefusal().Done())
+        return WriteRefusal();
     if (!SetPending())
         return {};
     TQueryDataSet &s = Sets();
@@ -181,8 +186,8 @@ bool TRuleSets::MessagePending() const
 
 TRefOutcome TRuleSets::SaveMessage(const QString &text, bool add)
 {
-    if (dm_.InTransaction())
-        return TRefOutcome::Message(kMsgTemplateInEdit);
+    if (!WriteRefusal().Done())
+        return WriteRefusal();
     if (!MessagePending())
         return {};
     Messages().SetFieldValue(Messages().FieldIndex("sErrorMsg"), text);

@@ -25,6 +25,9 @@ public:
     bool CanDeleteSet() const { return HasSets() && !HasMessages(); }
 
     // New proposes a limit of 2000; Edit is refused for a set without a name.
+    // Nothing here may be written while a template is open for editing: message 70, asked
+    // before a dialog opens so that nothing typed is lost.
+    TRefOutcome WriteRefusal() const;
     void NewSet();
     bool EditSet();
     // Save of the set dialog: refused while a template is open in edit mode (70), a blank name

@@ -119,6 +119,25 @@ TConfigSession::~TConfigSession()
     buffer_.reset();
 }
 
+namespace {
+
+// A column's test result says what its mapping rule gave: a rule changed without a new result
+// leaves a result of another rule, which the grid and the template report would show as this
+// one's.
+void dropStaleTestResult(TQueryDataSet &column, const QVariantList &before)
+{
+    const int rule = column.FieldIndex(QStringLiteral("sFldMap"));
+    const int result = column.FieldIndex(QStringLiteral("sMapResult"));
+    if (before.isEmpty() || rule < 0 || result < 0)
+        return;
+    const bool ruleChanged = column.Text(QStringLiteral("sFldMap")) != TRowSet::VariantText(before.value(rule));
+    const bool resultKept = column.Text(QStringLiteral("sMapResult")) == TRowSet::VariantText(before.value(result));
+    if (ruleChanged && resultKept)
+        column.SetFieldValue(result, QVariant());
+}
+
+} // namespace
+
 TQueryDataSet *TConfigSession::makeDataSet(DbConnection &db, const QString &sql, const QString &table)
 {
     sets_.push_back(std::make_unique<TQueryDataSet>(db));
@@ -131,7 +150,10 @@ TQueryDataSet *TConfigSession::makeDataSet(DbConnection &db, const QString &sql,
     // processing server of a finalised template): each post is its own commit.
     auto write = ds->WriteRow;
     const bool sourceColumns = table == QLatin1String("Imp_Src_Fld");
-    ds->WriteRow = [this, write, sourceColumns](TQueryDataSet &set, const QVariantList &before) {
+    const bool destinationColumns = table == QLatin1String("Imp_Dest_Fld");
+    ds->WriteRow = [this, write, sourceColumns, destinationColumns](TQueryDataSet &set, const QVariantList &before) {
+        if (destinationColumns)
+            dropStaleTestResult(set, before);
         write(set, before);
         if (sourceColumns)
             bSrcFldsLoaded = false;
@@ -455,8 +477,8 @@ bool TConfigSession::Save()
 
 bool TConfigSession::HasUnsavedWork()
 {
-    if (!bSaved)
-        return true;
+    // bSaved is cleared by every dialog that may change the rows, changed or not: whether
+    // anything did is what the buffer holds against what was loaded.
     const TQueryDataSet &m = *qry_IMP_MAIN_;
     // A name typed into the new row is work, though the row was never posted.
     if (m.State() == TDataSetState::Insert && !IsBlank(m.Text(QStringLiteral("sName"))))

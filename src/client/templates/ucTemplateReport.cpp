@@ -425,7 +425,7 @@ void TTemplateReport::ReportSequences()
 
 namespace {
 const std::vector<TGridColumn> kRuleColumns{{"sFldName", QStringLiteral("Field Name"), 150},
-                                            {"iRuleCode", QStringLiteral("Rule ID"), 60},
+                                            {"iErrorNum", QStringLiteral("Rule ID"), 60},
                                             {"sRuleName", QStringLiteral("Rule Name"), 150},
                                             {"sRulZiv", QStringLiteral("Validation Rule"), 400}};
 }

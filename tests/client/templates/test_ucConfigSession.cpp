@@ -232,6 +232,39 @@ TEST_P(ConfigSessionTest, FinalisedVersionEditedAsNext)
     EXPECT_TRUE(window.shortcuts[0].startsWith("7 12:4 ")) << window.shortcuts[0].toStdString();
 }
 
+// A column's test result belongs to the rule it was tested with: a new rule drops it, any other
+// change keeps it, and a result written with the rule stays.
+TEST_P(ConfigSessionTest, TestResultGoesWithTheMappingRule)
+{
+    SeedTemplate(repo(), {.status = QStringLiteral("Edit")});
+    auto s = open(mytEdit);
+    TQueryDataSet &columns = s->qry_Imp_Dest_Fld();
+    columns.First();
+    struct Case {
+        const char *change;
+        std::vector<std::pair<const char *, const char *>> values;
+        const char *result;
+    };
+    const Case cases[] = {
+        {"default value", {{"sFldDefValue", "x"}}, "tested"},
+        {"mapping rule", {{"sFldMap", "Upper(NAME)"}}, ""},
+        {"rule and its result", {{"sFldMap", "Lower(NAME)"}, {"sMapResult", "ann"}}, "ann"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.change);
+        setText(columns, "sMapResult", "tested");
+        columns.Edit();
+        for (const auto &[field, value] : c.values)
+            columns.SetFieldValue(columns.FieldIndex(QString::fromLatin1(field)), QString::fromLatin1(value));
+        columns.Post();
+        EXPECT_EQ(columns.Text("sMapResult"), c.result);
+    }
+    EXPECT_TRUE(s->Save());
+    EXPECT_EQ(stored("select sMapResult from Imp_Dest_Fld where iMainCode = 12 and iVerNum = 2 and iCfgCode = " +
+                     columns.Text("iCfgCode") + " and iFldCode = " + columns.Text("iFldCode")),
+              "ann");
+}
+
 // View mode: no edit state, and a post (the processing server of a finalised template) is
 // stored at once, or not at all.
 TEST_P(ConfigSessionTest, ViewModePostCommits)

@@ -118,12 +118,13 @@ protected:
         const auto rule = [&](qint64 code, qint64 cfg, qint64 field, int type, const QString &name) {
             SqlStatement r(repo());
             r.setSql("insert into Imp_Rules (iRuleCode, iCfgCode, iFldCode, iMainCode, iVerNum, iRuleType, sRuleName, "
-                     "iErrorNum, sRulZiv) values (:c, :cfg, :f, 1001, 2, :t, :n, 1, :z)");
+                     "iErrorNum, sRulZiv) values (:c, :cfg, :f, 1001, 2, :t, :n, :e, :z)");
             r.setValue(u"c", code);
             r.setValue(u"cfg", cfg);
             r.setValue(u"f", field);
             r.setValue(u"t", type);
             r.setValue(u"n", name);
+            r.setValue(u"e", code + 2100);  // the message number, never the rule's own code
             r.setValue(u"z", QStringLiteral("IsNull([CUST_ID])"));
             r.exec();
         };
@@ -200,6 +201,11 @@ TEST_P(TemplateReportTest, DocumentShowsTheTemplateAsTyped)
     for (const char *line : {"select {fn NOW()} as stamp, name", "from customers where city = 'M\u00fcller' and path = 'C:\\data'",
                              "Loads customers from C:\\data", "every night", "if (x) { y = 1 }", "z = 2", "w = 3"})
         EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << "no line of its own: " << line;
+    // A rule is known by its message number, as every window shows it.
+    for (const char *id : {"3001", "3002", "3003", "3004"})
+        EXPECT_TRUE(plain.contains(QLatin1String(id))) << id;
+    for (const char *code : {"901", "902", "903", "904"})
+        EXPECT_FALSE(plain.contains(QLatin1String(code))) << code;
     // Each rule once, under its own column.
     for (const char *rule : {"Source rule one", "Destination rule one", "Source rule clone", "Destination rule clone"})
         EXPECT_EQ(plain.count(QLatin1String(rule)), 1) << rule;

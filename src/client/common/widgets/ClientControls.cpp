@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 
 namespace vx::client {
@@ -42,6 +43,14 @@ void LoadImageFromList(QLabel *image, const QList<QPixmap> &images, int index)
 {
     image->clear();
     image->setPixmap(images.value(index));
+}
+
+void ShowAsReadOnly(QLineEdit *edit)
+{
+    edit->setReadOnly(true);
+    QPalette look = edit->palette();
+    look.setColor(QPalette::Base, look.color(QPalette::Window));
+    edit->setPalette(look);
 }
 
 } // namespace vx::client

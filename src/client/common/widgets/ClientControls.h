@@ -7,6 +7,7 @@
 
 class QLabel;
 class QFrame;
+class QLineEdit;
 
 namespace vx::client {
 
@@ -35,5 +36,8 @@ private:
 void SetImageButtonState(bool enabled, QLabel *image, QFrame *panel, const QList<QPixmap> &images, int tag);
 // Clears the picture and shows the list's image at the index.
 void LoadImageFromList(QLabel *image, const QList<QPixmap> &images, int index);
+// A box that takes no typing (a button beside it fills it) made read-only, and looking it: the
+// window's colour behind the text instead of an edit box's white.
+void ShowAsReadOnly(QLineEdit *edit);
 
 } // namespace vx::client

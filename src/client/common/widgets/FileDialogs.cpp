@@ -1,6 +1,10 @@
 #include "FileDialogs.h"
 
+#include "platform/vxFolders.h"
+
+#include <QDir>
 #include <QFileIconProvider>
+#include <QFileInfo>
 #include <QMimeDatabase>
 
 namespace vx::client {
@@ -53,11 +57,22 @@ void NameOnlyFileTypes(QFileDialog &dialog)
     dialog.setIconProvider(&provider);
 }
 
+// No folder, or a bare file name, starts in the person's documents: never in whatever folder the
+// program was started from.
+static QString startIn(const QString &dir)
+{
+    if (!dir.isEmpty() && QFileInfo(dir).isAbsolute())
+        return dir;
+    const QString documents = platform::SpecialFolder(platform::kUserDocuments);
+    QDir().mkpath(documents);
+    return dir.isEmpty() ? documents : QDir(documents).filePath(dir);
+}
+
 // Shows a name-only dialog of this mode and answers the first name picked (empty when cancelled).
 static QString pick(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
                     QFileDialog::Options options, QFileDialog::FileMode mode, QFileDialog::AcceptMode accept)
 {
-    QFileDialog dialog(parent, caption, dir, filter);
+    QFileDialog dialog(parent, caption, startIn(dir), filter);
     NameOnlyFileTypes(dialog);
     dialog.setOptions(dialog.options() | options);
     dialog.setFileMode(mode);

@@ -120,6 +120,84 @@ private:
     TMyDBGrid *grid_;
 };
 
+namespace {
+
+// Keeps a grid's column layout while its data set reopens. A reopened data set resets the model,
+// which gives every column its field name, its default width and its place and shows it again:
+// the captions, hidden columns, widths, alignments and order a window set are kept before the
+// reset and given back after it while the fields stay the same. A data set closed in between
+// (no columns) keeps the layout waiting; other fields start afresh.
+class TGridLayoutKeeper : public QObject {
+public:
+    explicit TGridLayoutKeeper(TMyDBGrid *grid) : QObject(grid), grid_(grid)
+    {
+        // Connected after the grid's own reset handling, so it runs after the defaults are set.
+        connect(grid->model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { keep(); });
+        connect(grid->model(), &QAbstractItemModel::modelReset, this, [this] { restore(); });
+    }
+
+private:
+    struct TKeptColumn {
+        QString Field;
+        QString Title;
+        int Width = 0;
+        bool Hidden = false;
+        int Position = 0;
+        int Alignment = 0;
+        int TitleAlignment = 0;
+    };
+
+    void keep()
+    {
+        QHeaderView *header = grid_->horizontalHeader();
+        if (fields_.isEmpty() || fields_.size() != header->count())
+            return;
+        kept_.clear();
+        for (int i = 0; i < fields_.size(); ++i)
+            kept_.push_back({fields_[i], grid_->ColumnTitle(i), header->sectionSize(i), grid_->isColumnHidden(i),
+                             header->visualIndex(i), grid_->ColumnAlignment(i), grid_->TitleAlignment(i)});
+    }
+
+    void restore()
+    {
+        const TQueryDataSet *ds = grid_->DataSet();
+        const int n = ds ? grid_->model()->columnCount() : 0;
+        fields_.clear();
+        for (int i = 0; i < n; ++i)
+            fields_ << ds->FieldDef(i).Name;
+        if (n == 0)
+            return;
+        bool same = int(kept_.size()) == n;
+        for (int i = 0; same && i < n; ++i)
+            same = kept_[size_t(i)].Field.compare(fields_[i], Qt::CaseInsensitive) == 0;
+        if (!same) {
+            kept_.clear();
+            return;
+        }
+        QHeaderView *header = grid_->horizontalHeader();
+        for (int i = 0; i < n; ++i) {
+            const TKeptColumn &k = kept_[size_t(i)];
+            grid_->SetColumnTitle(i, k.Title);
+            grid_->SetColumnAlignment(i, k.Alignment);
+            grid_->SetTitleAlignment(i, k.TitleAlignment);
+            // A hidden column reports no width; it keeps its default one.
+            if (!k.Hidden)
+                grid_->setColumnWidth(i, k.Width);
+            grid_->setColumnHidden(i, k.Hidden);
+        }
+        for (int position = 0; position < n; ++position)
+            for (int i = 0; i < n; ++i)
+                if (kept_[size_t(i)].Position == position)
+                    header->moveSection(header->visualIndex(i), position);
+    }
+
+    TMyDBGrid *grid_;
+    QStringList fields_;             // the fields the columns stand for
+    std::vector<TKeptColumn> kept_;  // their layout from before the last reset
+};
+
+} // namespace
+
 TMyDBGrid::TMyDBGrid(QWidget *parent) : QTableView(parent)
 {
     CountIn();
@@ -152,6 +230,7 @@ TMyDBGrid::TMyDBGrid(QWidget *parent) : QTableView(parent)
         if (DataSet())
             followDataSet(DataSet()->RecNo());
     });
+    new TGridLayoutKeeper(this);
 }
 
 TMyDBGrid *TMyDBGrid::CreateRunTime(QWidget *parent)

@@ -65,16 +65,21 @@ Tfc_System_log::Tfc_System_log(const TShellContext &context, QWidget *parent)
     column->addWidget(gbLastErr);
 
     auto *buttons = new QHBoxLayout;
-    const auto button = [&](const char *name, const char *caption) {
+    const auto button = [&](const char *name, const char *caption, QBoxLayout *row = nullptr) {
         auto *b = new QPushButton(QString::fromLatin1(caption), clientArea());
         b->setObjectName(QString::fromLatin1(name));
         b->setMinimumSize(100, 25);
         b->setAutoDefault(false);
-        buttons->addWidget(b);
+        if (row)
+            row->addWidget(b, 0, Qt::AlignLeft);
+        else
+            buttons->addWidget(b);
         return b;
     };
     btnExport = button("btnExport", "Export List");
-    btnZivErrs = button("btnZivErrs", "Export List");
+    // The messages' own "Export List" stands under the messages: two buttons of one caption are
+    // told apart by the list they sit with.
+    btnZivErrs = button("btnZivErrs", "Export List", all);
     btnZivErrs->setToolTip(QStringLiteral("Export the processing messages"));
     btnPurge = button("btnPurge", "Purge");
     buttons->addStretch(1);

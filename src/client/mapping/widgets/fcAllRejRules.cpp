@@ -11,6 +11,7 @@
 #include "client/mapping/ucRuleListQueries.h"
 #include "client/mapping/ucRuleRows.h"
 #include "client/templates/ucConfigSession.h"
+#include "client/templates/widgets/fcSrcFields.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -95,6 +96,12 @@ void Tfc_AllRejRules::OpenList(DbConnection &db, double iCfgCode, double iVerNum
         OpenSourceRuleList(*qry_IMP_RULES_, iCfgCode, iVerNum, iMainCode);
     }
     dbgrdRules->SetDataSet(qry_IMP_RULES_.get());
+    // The rules under the captions of the windows that edit them, each after its column's name;
+    // the keys stay out of sight.
+    ShowGridFields(dbgrdRules, {{QStringLiteral("SFLDNAME"), QStringLiteral("Column Name"), 160},
+                                {QStringLiteral("iErrorNum"), QStringLiteral("Rule ID"), 70},
+                                {QStringLiteral("sRuleName"), QStringLiteral("Message"), 260},
+                                {QStringLiteral("sRulZiv"), QStringLiteral("Validation Rule"), 300}});
     FillGridColumnsCombo(dbgrdRules, cboFieldSearch);
 }
 

@@ -5,6 +5,7 @@
 
 #include "client/common/ucPrompter.h"
 #include "client/common/ucQueryDataSet.h"
+#include "client/common/widgets/ClientControls.h"
 #include "client/common/widgets/fcFindRecord.h"
 #include "client/common/widgets/fcSelect.h"
 #include "client/foundation/dmMain.h"
@@ -35,7 +36,7 @@ Tfc_Rule::Tfc_Rule(const TShellContext &context, QWidget *parent) : QDialog(pare
     edtName->setEnabled(false);
     edtErrNum = new QLineEdit(pnlFields);
     edtErrNum->setObjectName(QStringLiteral("edtErrNum"));
-    edtErrNum->setReadOnly(true);
+    ShowAsReadOnly(edtErrNum);
     spbtn_ErrorNum = new QToolButton(pnlFields);
     spbtn_ErrorNum->setObjectName(QStringLiteral("spbtn_ErrorNum"));
     spbtn_ErrorNum->setText(QStringLiteral("..."));
@@ -44,7 +45,7 @@ Tfc_Rule::Tfc_Rule(const TShellContext &context, QWidget *parent) : QDialog(pare
     idRow->addWidget(spbtn_ErrorNum);
     edtExpression = new QLineEdit(pnlFields);
     edtExpression->setObjectName(QStringLiteral("edtExpression"));
-    edtExpression->setReadOnly(true);
+    ShowAsReadOnly(edtExpression);
     spbtn_RuleExpression = new QToolButton(pnlFields);
     spbtn_RuleExpression->setObjectName(QStringLiteral("spbtn_RuleExpression"));
     spbtn_RuleExpression->setText(QStringLiteral("..."));
@@ -138,6 +139,11 @@ void Tfc_Rule::spbtn_ErrorNumClick()
         : 0;
     general.SetParam(QStringLiteral("iErrorSetCode"), set);
     general.Open();
+    // An empty list would be a blank window with nothing to say why.
+    if (general.Eof()) {
+        DisplayInformationBox(EmptyRuleSetText(*dm.dbMain, set));
+        return;
+    }
     Tfc_FindRecord findRecord;
     Tfc_Select select(general, findRecord, this);
     select.setWindowTitle(QStringLiteral("Select Business Rule"));

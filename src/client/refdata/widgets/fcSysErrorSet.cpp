@@ -100,6 +100,8 @@ void Tfc_SysErrorSet::openDialog()
 
 void Tfc_SysErrorSet::btnNewClick()
 {
+    if (!ShowRefOutcome(*context_.dm, sets_->WriteRefusal()))
+        return;
     RunShowingError([this] {
         sets_->NewSet();
         openDialog();
@@ -109,6 +111,8 @@ void Tfc_SysErrorSet::btnNewClick()
 
 void Tfc_SysErrorSet::btnEditClick()
 {
+    if (!ShowRefOutcome(*context_.dm, sets_->WriteRefusal()))
+        return;
     RunShowingError([this] {
         if (sets_->EditSet())
             openDialog();

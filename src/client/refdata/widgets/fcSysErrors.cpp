@@ -68,6 +68,8 @@ void Tfc_SysErrors::openDialog()
 
 void Tfc_SysErrors::btnNewClick()
 {
+    if (!ShowRefOutcome(dm_, sets_.WriteRefusal()))
+        return;
     RunShowingError([this] {
         sets_.NewMessage();
         openDialog();
@@ -79,7 +81,7 @@ void Tfc_SysErrors::btnNewClick()
 
 void Tfc_SysErrors::btnEditClick()
 {
-    if (!sets_.HasMessages())
+    if (!sets_.HasMessages() || !ShowRefOutcome(dm_, sets_.WriteRefusal()))
         return;
     RunShowingError([this] {
         if (sets_.CheckRuleLinks()) {

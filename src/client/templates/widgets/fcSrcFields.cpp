@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QHeaderView>
 #include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
@@ -62,6 +63,13 @@ void ShowGridFields(TMyDBGrid *grid, const std::vector<TGridColumnInfo> &shown)
             grid->setColumnWidth(i, it->Width);
         }
     }
+    // The shown fields stand in the listed order, whatever the order of the statement's columns.
+    QHeaderView *header = grid->horizontalHeader();
+    int position = 0;
+    for (const TGridColumnInfo &c : shown)
+        for (int i = 0; i < grid->model()->columnCount(); ++i)
+            if (grid->ColumnFieldName(i).compare(c.FieldName, Qt::CaseInsensitive) == 0)
+                header->moveSection(header->visualIndex(i), position++);
 }
 
 namespace {

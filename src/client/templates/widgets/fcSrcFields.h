@@ -23,7 +23,7 @@ class TMyDBGrid;
 class Tfc_Config;
 class Tfc_FindRecord;
 
-// Shows the listed fields with their titles and widths and hides the others.
+// Shows the listed fields with their titles and widths, in the listed order, and hides the others.
 void ShowGridFields(TMyDBGrid *grid, const std::vector<TGridColumnInfo> &shown);
 // The rule grid of both source column windows: "Rule ID", "Message" and "Validation Rule".
 void ShowSourceRuleColumns(TMyDBGrid *grid);

@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace vx::client;
@@ -142,6 +143,50 @@ TEST_F(GridTest, SortFitAndSearchWorkOnTheGridsColumns)
     EXPECT_EQ(ds->Text("ID"), "5");
     EXPECT_EQ(grid->currentIndex().row(), 4);
     EXPECT_TRUE(told.isEmpty());
+}
+
+// A window lays out its grid once; the layout holds however the data set reopens, and gives way
+// only to a statement with other columns.
+TEST_F(GridTest, ReopeningTheDataSetKeepsTheColumnLayout)
+{
+    struct Case {
+        const char *how;
+        std::function<void()> reopen;
+    };
+    const Case cases[] = {
+        {"close and open", [&] { ds->Close(); ds->Open(); }},
+        {"same text again", [&] { ds->SetSQL(ds->SQL()); ds->Open(); }},
+        {"reopened with controls disabled", [&] { ds->DisableControls(); ds->Close(); ds->Open(); ds->EnableControls(); }},
+    };
+    QHeaderView *header = grid->horizontalHeader();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        grid->SetColumnTitle(0, "Template ID");
+        grid->SetColumnTitle(2, "Template Name");
+        grid->setColumnHidden(1, true);
+        grid->setColumnWidth(2, 177);
+        grid->SetColumnAlignment(0, Qt::AlignRight);
+        header->moveSection(header->visualIndex(2), 0);
+        c.reopen();
+        EXPECT_EQ(grid->ColumnTitle(0), "Template ID");
+        EXPECT_EQ(grid->ColumnTitle(2), "Template Name");
+        EXPECT_EQ(grid->ColumnTitle(3), "Description");
+        EXPECT_TRUE(grid->isColumnHidden(1));
+        EXPECT_FALSE(grid->isColumnHidden(3));
+        EXPECT_EQ(grid->columnWidth(2), 177);
+        EXPECT_EQ(grid->ColumnAlignment(0), int(Qt::AlignRight));
+        EXPECT_EQ(header->visualIndex(2), 0);
+        EXPECT_EQ(grid->model()->rowCount(), 5);
+        header->moveSection(header->visualIndex(2), 2);
+    }
+    vxtest::SaveGrab(grid.get(), "grid_reopened");
+
+    // Other columns: the grid starts afresh from the field names.
+    ds->SetSQL("select iMainCode as ID, sName as Name from imp_main");
+    ds->Open();
+    EXPECT_EQ(grid->ColumnTitle(0), "ID");
+    EXPECT_EQ(grid->ColumnTitle(1), "Name");
+    EXPECT_FALSE(grid->isColumnHidden(1));
 }
 
 TEST_F(GridTest, FieldsMenuHasAnItemPerFieldAndIsDisabledWithoutFields)

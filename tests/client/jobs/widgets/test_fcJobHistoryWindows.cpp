@@ -246,6 +246,10 @@ TEST_P(JobHistoryWindowsTest, ProcessingLogInBothModes)
     EXPECT_TRUE(one->gbLastErr->isVisible());
     EXPECT_EQ(one->mo_LastError->toPlainText(), "Job 101 done");
     EXPECT_EQ(one->Log().Activity().TotalRecordCount(), 1);
+    // Two lists, two "Export List" buttons: each stands with the list it writes.
+    EXPECT_TRUE(one->btnZivErrs->isVisible());
+    EXPECT_TRUE(one->gbAllErrs->isAncestorOf(one->btnZivErrs));
+    EXPECT_FALSE(one->gbAllErrs->isAncestorOf(one->btnExport));
     vxtest::SaveGrab(one, "processing_log_run_" + backend());
 }
 

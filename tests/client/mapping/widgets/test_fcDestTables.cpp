@@ -4,6 +4,7 @@
 // All, Test All, a column and a rule edited, a "Dictionary" detail table created from the
 // script window. Pictures in <build>/test-output/map_destination_windows.
 #include "TemplateWindowTestSetup.h"
+#include "GridTitles.h"
 #include "WidgetTestSupport.h"
 #include "client/common/widgets/MyDBGrid.h"
 #include "client/mapping/widgets/MappingWindows.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace vx::client;
@@ -184,6 +186,12 @@ TEST_P(DestTablesWindowTest, NewTableGenerateMapTestEditAndDetailTable)
     });
     w->EditColumn();
     EXPECT_EQ(columnsOf(config, "sFldDefValue").value(1), "nobody");
+    // The grids reopened by the rule and the column keep their captions.
+    EXPECT_EQ(vxtest::ShownColumnTitles(w->dbgrdValRules), QStringList({"Rule ID", "Message", "Validation Rule"}));
+    EXPECT_EQ(vxtest::ShownColumnTitles(config->dbgDestFields),
+              QStringList({"#", "Destination Column Name", "Data Type", "Length", "Decimal", "Mapping Rule",
+                           "Default Value", "Mandatory", "Test Result"}));
+    vxtest::SaveGrab(w.get(), picture("dest_tables_window_rule_added"));
     EXPECT_EQ(text("select count(*) from Imp_Rules where iMainCode = 91"), "0");  // still in the buffer
     vx::TRowSet rules = vx::TRowSet();
     {
@@ -355,6 +363,86 @@ TEST_P(DestTablesWindowTest, LeavingTheRenamedNameBoxOfAnExistingTableReloadsThe
     QTest::qWait(0);
     if (window)
         delete window.data();
+}
+
+// A fresh repository's message set is empty: the rule dialog says so, and where messages are
+// made, instead of opening an empty picker; its boxes that only buttons fill look read-only.
+TEST_P(DestTablesWindowTest, RuleDialogSaysWhyThereIsNoRuleToChoose)
+{
+    addTableWithColumns([this](const QString &sql) { exec(sql); });
+    exec("delete from Sys_Errors");
+    Tfc_Config *config = openTemplate();
+    ASSERT_TRUE(config);
+    std::unique_ptr<Tfc_DestTables> w = destWindow(config);
+    // An empty picker is a modal window of its own: noted and closed.
+    QStringList pickers;
+    QTimer guard;
+    guard.setInterval(50);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal->windowTitle() == "Select Business Rule") {
+            pickers << modal->windowTitle();
+            modal->close();
+        }
+    });
+    guard.start();
+    QString told;
+    vxtest::AnswerNextModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<Tfc_DestFld *>(modal);
+        ASSERT_TRUE(dialog);
+        vxtest::AnswerNextModal([&](QWidget *ruleModal) {
+            auto *rule = qobject_cast<Tfc_Rule *>(ruleModal);
+            ASSERT_TRUE(rule);
+            for (QLineEdit *box : {rule->edtErrNum, rule->edtExpression})
+                EXPECT_EQ(box->palette().color(QPalette::Base), box->palette().color(QPalette::Window))
+                    << box->objectName().toStdString();
+            const size_t before = prompter.shown().size();
+            prompter.closeNextMessage(TMessageBoxClose::Button);
+            rule->spbtn_ErrorNum->click();
+            if (prompter.shown().size() > before)
+                told = prompter.shown().back().text;
+            vxtest::SaveGrab(rule, picture("rule_dialog_empty_set"));
+            prompter.answerNextQuestion(mrNo);
+            rule->BitBtn3->click();
+            if (rule->isVisible())
+                rule->done(QDialog::Rejected);
+        });
+        QTest::mouseClick(dialog->btnRuleNew, Qt::LeftButton);
+        QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
+        if (dialog->isVisible())
+            dialog->done(QDialog::Rejected);
+    });
+    w->EditColumn();
+    guard.stop();
+    EXPECT_TRUE(pickers.isEmpty());
+    EXPECT_TRUE(told.contains("\"Default\"")) << told.toStdString();
+    EXPECT_TRUE(told.contains("Validation Rules")) << told.toStdString();
+    QPointer<Tfc_DestTables> window = w.release();
+    window->close();
+    QTest::qWait(0);
+    if (window)
+        delete window.data();
+}
+
+// Looking at the destination side changes nothing: the template closes without the save
+// question and stays as stored.
+TEST_P(DestTablesWindowTest, LookingAtTheDestinationLeavesNothingToSave)
+{
+    addTableWithColumns([this](const QString &sql) { exec(sql); });
+    QPointer<Tfc_Config> config = openTemplate();
+    ASSERT_TRUE(config);
+    QPointer<Tfc_DestTables> w = destWindow(config).release();
+    vxtest::SaveGrab(w.data(), picture("dest_tables_looked_at"));
+    w->close();
+    QTest::qWait(0);
+    if (w)
+        delete w.data();
+    const size_t before = prompter.shown().size();
+    config->close();
+    QTest::qWait(0);
+    EXPECT_EQ(prompter.shown().size(), before) << prompter.shownTexts().join(" / ").toStdString();
+    EXPECT_TRUE(!config || !config->isVisible());
+    EXPECT_EQ(text("select iLocked from Imp_Main where iMainCode = 91"), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DestTablesWindowTest, testing::Values(Backend::Sqlite, Backend::Postgres),

@@ -7,6 +7,7 @@
 #include "client/common/ucQueryDataSet.h"
 #include "client/common/widgets/CodeEditor.h"
 #include "client/common/widgets/MyDBGrid.h"
+#include "GridTitles.h"
 #include "client/mapping/widgets/fcAllRejRules.h"
 #include "client/mapping/widgets/fcMapping.h"
 #include "client/mapping/widgets/fcMappingFunParam.h"
@@ -267,6 +268,7 @@ TEST_P(MappingWindowTest, RuleListPicksAColumn)
     list.show();
     ASSERT_EQ(list.qry_IMP_RULES().TotalRecordCount(), 1);
     vxtest::SaveGrab(&list, "Tfc_AllRejRules");
+    EXPECT_EQ(vxtest::ShownColumnTitles(list.dbgrdRules), QStringList({"Column Name", "Rule ID", "Message", "Validation Rule"}));
     list.qry_IMP_RULES().First();
     emit list.dbgrdRules->doubleClicked(list.dbgrdRules->model()->index(0, 0));
     EXPECT_EQ(list.sSrcDestColumnName, "CustName");

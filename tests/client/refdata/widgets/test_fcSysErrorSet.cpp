@@ -7,6 +7,10 @@
 #include "client/refdata/widgets/fcSysErrorSet.h"
 #include "client/refdata/widgets/fcSysErrors.h"
 
+#include <QApplication>
+#include <QTimer>
+#include <functional>
+
 using namespace vx::client;
 using namespace cattest;
 
@@ -62,6 +66,58 @@ TEST_P(SysErrorSetWindowTest, SetsMessagesAndRefusals)
     vxtest::SaveGrab(w.get(), "Tfc_SysErrorSet");
     w->close();
     EXPECT_TRUE(prompter.scriptDone());
+}
+
+// While a template is open for editing, nothing here may be written: New and Edit say so before
+// a dialog opens, so nothing typed is lost.
+TEST_P(SysErrorSetWindowTest, TemplateInEditRefusesBeforeAnyTyping)
+{
+    exec("delete from Sys_Errors");
+    exec("delete from Sys_ErrorsSet");
+    exec("insert into Sys_ErrorsSet (iErrorSetCode, sErrorSet, iMaxErrors) values (77, 'Checks', 100)");
+    exec("insert into Sys_Errors (iErrorSetCode, iErrorNum, sErrorMsg) values (77, 3001, 'Kept')");
+    auto w = open<Tfc_SysErrorSet>("Tfc_SysErrorSet");
+    dm->bEditTransaction = true;
+    // A dialog that opens all the same is noted and closed.
+    QStringList dialogs;
+    QWidget *list = nullptr;
+    QTimer guard;
+    guard.setInterval(50);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal != list && !qobject_cast<Tfc_SysErrors *>(modal)) {
+            dialogs << modal->metaObject()->className();
+            modal->close();
+        }
+    });
+    guard.start();
+    const auto refused = [&](const char *what, const std::function<void()> &click) {
+        SCOPED_TRACE(what);
+        const size_t before = prompter.shown().size();
+        prompter.closeNextMessage(TMessageBoxClose::Button);
+        click();
+        ASSERT_EQ(prompter.shown().size(), before + 1);
+        EXPECT_EQ(prompter.shownTexts().last(), dm->Get_Message(70));
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(",").toStdString();
+        dialogs.clear();
+    };
+    list = w.get();
+    refused("new set", [&] { w->btnNewClick(); });
+    refused("edit set", [&] { w->btnEditClick(); });
+    EXPECT_FALSE(w->Sets().SetPending());
+    vxtest::AnswerNextModal([&](QWidget *window) {
+        auto *messages = qobject_cast<Tfc_SysErrors *>(window);
+        ASSERT_TRUE(messages);
+        refused("new message", [&] { messages->btnNewClick(); });
+        refused("edit message", [&] { messages->btnEditClick(); });
+        EXPECT_FALSE(w->Sets().MessagePending());
+        messages->close();
+    });
+    w->btnErrorMesgsClick();
+    guard.stop();
+    dm->bEditTransaction = false;
+    EXPECT_EQ(one("select sErrorMsg from Sys_Errors"), "Kept");
+    w->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SysErrorSetWindowTest, testing::Values(vxtest::Backend::Sqlite),

@@ -7,6 +7,7 @@
 #include "client/common/ucSecurity.h"
 #include "client/common/widgets/fcbase.h"
 #include "client/shell/ucUserRights.h"
+#include "platform/vxFolders.h"
 #include "client/templates/widgets/fcGenMDM.h"
 #include "client/common/ucQueryDataSet.h"
 #include "client/common/widgets/MyDBGrid.h"
@@ -19,6 +20,8 @@
 #include <QMenu>
 #include <QAction>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QRadioButton>
 #include <QToolButton>
 
@@ -162,6 +165,26 @@ TEST_P(ExportReportTest, ReportEndsWithItsSuccessText)
     EXPECT_EQ(prompter.shown().back().text, dm->Get_Message(13, file));
     EXPECT_EQ(QFileInfo(file).size(), 0);
     EXPECT_TRUE(prompter.scriptDone());
+}
+
+// The report's save dialog opens in the person's documents folder with the proposed name.
+TEST_P(ExportReportTest, ReportFileIsAskedForInTheDocumentsFolder)
+{
+    QPointer<Tfc_Config> window = openShop();
+    ASSERT_TRUE(window);
+    QString folder, name;
+    vxtest::AnswerNextModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        ASSERT_TRUE(dialog);
+        folder = dialog->directory().absolutePath();
+        name = dialog->selectedFiles().value(0);
+        vxtest::SaveGrab(dialog, picture("report_save_dialog"));
+        dialog->reject();
+    });
+    QTest::mouseClick(window->btnReport, Qt::LeftButton);
+    EXPECT_EQ(folder, QDir(vx::platform::SpecialFolder(vx::platform::kUserDocuments)).absolutePath());
+    EXPECT_EQ(QFileInfo(name).fileName(), "VRT-RPT-QV101-TMP_NM [Shop]-TMP_ID [90]-TMP_VR [1]-v1.0.rtf");
+    EXPECT_EQ(QFileInfo(name).absolutePath(), folder);
 }
 
 TEST_P(ExportReportTest, CorvaneWindowImportsIntoTheTemplateWindow)

@@ -2,6 +2,7 @@
 // test server): generation from a real SQLite source, a virtual column added in the column editor
 // and kept by the next generation, the buttons by row and mode, the direct mode of the Data
 // Mapping page; pictures in <build>/test-output/source_columns_windows.
+#include "GridTitles.h"
 #include "TemplateWindowTestSetup.h"
 #include "client/common/widgets/fcFindRecord.h"
 #include "client/common/widgets/MyDBGrid.h"
@@ -116,6 +117,9 @@ TEST_P(SourceColumnsWindowTest, GenerateAddAVirtualColumnAndGenerateAgain)
     });
     w->New();
     EXPECT_EQ(stored(config).value(3), "TOTALPRICE CURRENCY 12 4 1");
+    // The template window's list of the columns, reopened beneath, keeps its captions.
+    EXPECT_EQ(vxtest::ShownColumnTitles(config->dbgSrcFields),
+              QStringList({"#", "Source Column Name", "Data Type", "Length", "Mapping Rule", "Test Value", "Decimal"}));
     EXPECT_EQ(w->sCurrentFieldName, "TOTALPRICE");
     // The virtual column in the last row: it may be deleted; it stays below the generated ones.
     EXPECT_EQ(config->Session().qry_Imp_Src_Fld().Text("sFldName"), "TOTALPRICE");
