@@ -21,11 +21,11 @@ struct TSourceColumnKeys {
 
 struct TGeneratedColumn {
     QString name;         // sFldName
-    QString map;          // sFldMap: the source's column the server reads; empty: the name
     QString type;         // sFldType
     int len = 0;          // iFldLen
     int decimals = 0;     // iDecimals
     QString testValue;    // sFldDefValue; empty: not written
+    QString map;          // sFldMap: the source's column the server reads; empty: the name
 };
 
 class TSourceColumnsGenerator {
