@@ -71,11 +71,15 @@ public:
     // "read,written,rejected" as the generator printed them.
     QString expectedCounts() const { return expected_; }
 
+    // Makes empty databases of these names on the PostgreSQL test server (dropped with the
+    // installation), whatever the repository's kind.
+    bool createPgDatabases(const QStringList &names);
+    // The PostgreSQL test server, once a database has been made there.
+    const vxtest::PgServer &pgServer() const { return pg_; }
+
 private:
     void install(const QStringList &actions, const QString &appPath);
     void writeMedium();
-    // Makes empty databases of these names on the test server (dropped with the installation).
-    bool createPgDatabases(const QStringList &names);
     void dropPgDatabases();
     QStringList databaseArguments(const QString &repository, const QString &security) const;
     QString pgConnectString(const QString &database) const;

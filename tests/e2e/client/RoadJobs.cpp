@@ -2,6 +2,7 @@
 
 #include "ClientDriver.h"
 #include "ClientRoadInstallation.h"
+#include "WindowStacking.h"
 #include "WidgetTestSupport.h"
 #include "client/common/widgets/MyDBGrid.h"
 #include "client/foundation/dmMain.h"
@@ -158,6 +159,8 @@ std::string JobLog(Tfc_main *main, const QString &job)
     return lines.join(u'\n').toStdString();
 }
 
+} // namespace
+
 // The template, chosen in the template list of the template view and opened with "View".
 Tfc_Config *OpenForView(Tfc_main *main, const QString &name, const QString &picture)
 {
@@ -189,7 +192,7 @@ Tfc_Config *OpenForView(Tfc_main *main, const QString &name, const QString &pict
 // Presses Submit, answers the priority dialog with priority 5, immediate or (with `schedule`,
 // which answers the schedule dialog) scheduled. Answers the main job's code.
 QString Submit(Tfc_main *main, Tfc_Config *config, const QString &step,
-               const std::function<void(Tfc_Schedule *)> &schedule = {})
+               const std::function<void(Tfc_Schedule *)> &schedule)
 {
     QPointer<Tfc_Config> window = config;
     WithModal([&] { QTest::mouseClick(config->btnSubmit, Qt::LeftButton); },
@@ -197,6 +200,7 @@ QString Submit(Tfc_main *main, Tfc_Config *config, const QString &step,
                   auto *priority = Opened<Tfc_JobPriority>(w, "Submit");
                   if (!priority)
                       return;
+                  ExpectInFront(priority, step + QStringLiteral("_priority_in_front"));
                   Choose(priority->cmbJobPrty, QStringLiteral("5"));
                   priority->rbJobType->button(schedule ? 1 : 0)->click();
                   Picture(priority, step + QStringLiteral("_priority"));
@@ -224,6 +228,8 @@ QString Submit(Tfc_main *main, Tfc_Config *config, const QString &step,
     }
     return QString::number(qint64(job));
 }
+
+namespace {
 
 // The customers the generator makes fail a validation rule: every 50th an e-mail address
 // without "@", every 70th a negative credit limit.
@@ -378,6 +384,48 @@ QString SubmitAndWatch(Tfc_main *main, ClientRoadInstallation &inst, const QStri
             values << q.value(i).toString();
     EXPECT_EQ(values.join(u'|'), "3|Dmitri SMITH|dmitri.smith3@example.com|IT|Italy|916.5|2020-01-22");
     return job;
+}
+
+QStringList RejectionsShown(Tfc_main *main, const QString &job, const QString &step)
+{
+    QStringList shown;
+    WithModal([&] { ClickCommand(main, QStringLiteral("button:Immediate Jobs/History")); },
+              [&](QWidget *w) {
+                  auto *history = Opened<Tfc_JobJnl>(w, "\"History\"");
+                  if (!history)
+                      return;
+                  ExpectInFront(history, step + QStringLiteral("_job_history"));
+                  TMyDBGrid *grid = history->dbgrdSource;
+                  const int row = JobRow(grid, job);
+                  EXPECT_GE(row, 0) << "Job History does not list job " << job.toStdString();
+                  if (row >= 0) {
+                      SelectRow(grid, row, QStringLiteral("iJobCode"));
+                      EXPECT_EQ(Cell(grid, row, QStringLiteral("sStatus")), "Completed") << JobLog(main, job);
+                      WithModal([&] { history->btnSysMonitor->click(); },
+                                [&](QWidget *d) {
+                                    auto *details = Opened<Tfc_SystemMonitor>(d, "\"View\"");
+                                    if (!details)
+                                        return;
+                                    ExpectInFront(details, step + QStringLiteral("_job_details"));
+                                    WithModal([&] { details->miDestRejected->trigger(); },
+                                              [&](QWidget *r) {
+                                                  auto *rejected = Opened<Tfc_DestRejected>(r, "\"Rejected \"");
+                                                  if (!rejected)
+                                                      return;
+                                                  ExpectInFront(rejected, step + QStringLiteral("_rejected"));
+                                                  Picture(rejected, step + QStringLiteral("_destination_rejected"));
+                                                  for (int i = 0; i < rejected->grid->model()->rowCount(); ++i)
+                                                      shown << Cell(rejected->grid, i, QStringLiteral("SKEY1")) + "|"
+                                                                   + Cell(rejected->grid, i, QStringLiteral("SERRORMSG"));
+                                                  rejected->btnClose->click();
+                                              });
+                                    details->btnClose->click();
+                                });
+                  }
+                  history->btnClose->click();
+              },
+              QStringLiteral("Job History"));
+    return shown;
 }
 
 QString ScheduleOnceAndWatch(Tfc_main *main, ClientRoadInstallation &inst, const QString &templateName)

@@ -5,8 +5,13 @@
 // Each window on the way leaves a picture (06_... and 07_...).
 #include <QString>
 
+#include <QStringList>
+#include <functional>
+
 namespace vx::client {
+class Tfc_Config;
 class Tfc_main;
+class Tfc_Schedule;
 }
 
 namespace e2eclient {
@@ -31,5 +36,19 @@ QString SubmitAndWatch(vx::client::Tfc_main *main, ClientRoadInstallation &inst,
 // lists it as "Completed" and CUSTOMER holds the written rows again. The daemons must be running. Answers the job code (empty when the
 // job was not submitted). The main window is back in its template view afterwards.
 QString ScheduleOnceAndWatch(vx::client::Tfc_main *main, ClientRoadInstallation &inst, const QString &templateName);
+
+// The template, chosen in the template list of the template view and opened with "View"; its
+// picture is saved as `picture`. Null (and a failure) when the list does not show it.
+vx::client::Tfc_Config *OpenForView(vx::client::Tfc_main *main, const QString &name, const QString &picture);
+
+// Presses Submit, answers the priority dialog with priority 5, immediate or (with `schedule`,
+// which answers the schedule dialog) scheduled. Answers the main job's code.
+QString Submit(vx::client::Tfc_main *main, vx::client::Tfc_Config *config, const QString &step,
+               const std::function<void(vx::client::Tfc_Schedule *)> &schedule = {});
+
+// "Job History" of the immediate jobs: the job shown as "Completed", its details, and the rows of
+// its destination's "Rejected" list as "first key|message". Pictures and in-front checks are
+// named after `step`.
+QStringList RejectionsShown(vx::client::Tfc_main *main, const QString &job, const QString &step);
 
 } // namespace e2eclient

@@ -50,10 +50,6 @@ using namespace vx::client;
 
 namespace e2eclient {
 
-namespace {
-
-// Runs `open`, which opens a modal window answered by `first`; once that has closed, a second
-// modal window titled `thenTitle` comes from the same command and is answered by `then`.
 // Runs `open`, which opens a modal window answered by `first`; once that has closed, a box
 // showing `thenText` comes from the same command and is answered by `then`. Any other box left
 // unanswered for 15 seconds is named in a failure and closed, so that the road cannot hang on it.
@@ -116,7 +112,7 @@ bool ClickRow(TMyDBGrid *grid, const QString &text)
 }
 
 // The text of the rule editor's result window for `rule`, tried with "Test".
-QString TryRule(Tfc_Mapping *editor, const QString &rule, const QString &picture = QString())
+QString TryRule(Tfc_Mapping *editor, const QString &rule, const QString &picture)
 {
     editor->txtEditor->SetText(rule);
     QString result;
@@ -133,11 +129,10 @@ QString TryRule(Tfc_Mapping *editor, const QString &rule, const QString &picture
     return result;
 }
 
-// The messages of the validation rules, added to the installation's one rule set before a
-// template is open for editing (a set cannot change while one is).
+// The messages of the demo's validation rules.
 const QStringList kRuleMessages{QStringLiteral("E-mail address without @"), QStringLiteral("Negative credit limit")};
 
-void AddRuleMessages(Tfc_main *main)
+void AddRuleMessages(Tfc_main *main, const QStringList &texts)
 {
     WithModal([&] { ClickCommand(main, QStringLiteral("button:Validation Rules")); },
               [&](QWidget *w) {
@@ -148,7 +143,7 @@ void AddRuleMessages(Tfc_main *main)
                             [&](QWidget *m) {
                                 auto *messages = qobject_cast<Tfc_SysErrors *>(m);
                                 ASSERT_TRUE(messages) << m->metaObject()->className();
-                                for (const QString &text : kRuleMessages)
+                                for (const QString &text : texts)
                                     WithModal([&] { QTest::mouseClick(messages->btnNew, Qt::LeftButton); },
                                               [&](QWidget *d) {
                                                   auto *message = qobject_cast<Tfc_ErrorSetDet *>(d);
@@ -167,6 +162,8 @@ void AddRuleMessages(Tfc_main *main)
                   sets->close();
               });
 }
+
+namespace {
 
 // Step 3: the source, the sequence and its query; the source columns come from the query's
 // first run.
@@ -479,7 +476,7 @@ void FileInNewFolder(Tfc_main *main, const QString &name)
 
 void BuildCustomerTemplate(Tfc_main *main, ClientRoadInstallation &inst, const QString &name)
 {
-    AddRuleMessages(main);
+    AddRuleMessages(main, kRuleMessages);
 
     // 3. A new template reading the customer file from the data folder.
     QTest::mouseClick(main->templateListPane()->pnlNewTemplate, Qt::LeftButton);

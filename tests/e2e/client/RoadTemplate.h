@@ -3,8 +3,14 @@
 // window and the dialogs it opens (source, destination, script window, destination tables,
 // rule editor, validation rules), saved, finalised and filed in a folder of its own.
 #include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
 
 namespace vx::client {
+class TMyDBGrid;
+class Tfc_Mapping;
 class Tfc_main;
 }
 
@@ -24,5 +30,21 @@ void BuildCustomerTemplate(vx::client::Tfc_main *main, ClientRoadInstallation &i
 
 // After the session: the rows the windows stored for template `name` and the warehouse table.
 void ExpectCustomerTemplateStored(ClientRoadInstallation &inst, const QString &name);
+
+// Runs `open`, which opens a modal window answered by `first`; once that has closed, a box
+// showing `thenText` comes from the same command and is answered by `then`. Any other box left
+// unanswered for 15 seconds is named in a failure and closed, so that the road cannot hang on it.
+void WithModalThen(const std::function<void()> &open, const std::function<void(QWidget *)> &first,
+                   const QString &thenText, const std::function<void(QWidget *)> &then);
+
+// Clicks the row of the grid that shows `text` in one of its cells, as a person picks a row.
+bool ClickRow(vx::client::TMyDBGrid *grid, const QString &text);
+
+// The text of the rule editor's result window for `rule`, tried with "Test".
+QString TryRule(vx::client::Tfc_Mapping *editor, const QString &rule, const QString &picture = QString());
+
+// The messages of validation rules, added through "Validation Rules" to the installation's one
+// rule set before a template is open for editing (a set cannot change while one is).
+void AddRuleMessages(vx::client::Tfc_main *main, const QStringList &texts);
 
 } // namespace e2eclient

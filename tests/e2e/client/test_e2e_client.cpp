@@ -6,10 +6,12 @@
 #include "ClientDriver.h"
 #include "ClientRoadInstallation.h"
 #include "RoadJobs.h"
+#include "RoadNewUser.h"
 #include "RoadReferenceData.h"
 #include "RoadReports.h"
 #include "RoadTemplate.h"
 #include "RoadTransfer.h"
+#include "WindowStacking.h"
 #include "WidgetTestSupport.h"
 #include "client/foundation/widgets/ClientApplication.h"
 #include "client/common/widgets/ClientControls.h"
@@ -29,7 +31,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -161,6 +165,73 @@ TEST_P(ClientRoad, Road)
     EXPECT_EQ(value(*repo, "select count(*) from IMP_MAIN where iLocked = 1"), "0");
     auto repoB = inst.openRepositoryB();
     EXPECT_EQ(value(*repoB, "select count(*) from IMP_MAIN where iLocked = 1"), "0");
+}
+
+// A new user's road on a desktop with a window manager: the releases of ubuntu.csv (from
+// distro-info-data, copied as it is) into a table on the PostgreSQL test server, through the
+// client's own preset, names and script; each window in front while it is used.
+TEST(NewUserRoad, UbuntuReleasesIntoPostgreSQL)
+{
+    const QString file = QStringLiteral("/usr/share/distro-info/ubuntu.csv");
+    ASSERT_TRUE(QFile::exists(file)) << "distro-info-data is not installed";
+    WindowManager windowManager;
+    ASSERT_TRUE(windowManager.Running());
+    ClientRoadInstallation inst;
+    inst.installAll();
+    ASSERT_FALSE(HasFailure()) << "the installation failed";
+    const QString database = QStringLiteral("vxroad_releases_%1").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(inst.createPgDatabases({database}));
+    const vxtest::PgServer &pg = inst.pgServer();
+    const QString folder = inst.path(QStringLiteral("distro"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(file, folder + QStringLiteral("/ubuntu.csv")));
+
+    inst.startDaemons();
+    QString job;
+    QStringList rejections;
+    const int exitCode = RunClientSession({}, kAdmin, inst.adminPassword(), [&](Tfc_main *main) {
+        job = LoadUbuntuReleases(main, inst, folder, {pg.host, pg.port, database, pg.user, pg.password},
+                                 QStringLiteral("Ubuntu releases"), &rejections);
+    });
+    inst.stopDaemons();
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_FALSE(job.isEmpty()) << "the job was not submitted";
+
+    // The file's rows: those with a server end of life loaded, the others rejected.
+    QFile csv(file);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split(u'\n', Qt::SkipEmptyParts).mid(1);
+    QStringList loaded, rejected;
+    for (const QString &line : lines) {
+        QStringList fields = line.split(u',');
+        while (fields.size() < 9)
+            fields << QString();
+        if (fields[6].isEmpty())
+            rejected << fields[0] + QStringLiteral("|Release without server end of life");
+        else
+            loaded << fields.join(u'|');
+    }
+    ASSERT_EQ(lines.size(), 44);
+    QProcess psql;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGHOST"), pg.host);
+    env.insert(QStringLiteral("PGPORT"), QString::number(pg.port));
+    env.insert(QStringLiteral("PGUSER"), pg.user);
+    env.insert(QStringLiteral("PGPASSWORD"), pg.password);
+    psql.setProcessEnvironment(env);
+    psql.start(QStringLiteral("psql"), {QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-qAt"),
+                                        QStringLiteral("-d"), database, QStringLiteral("-c"),
+                                        QStringLiteral("select version, codename, series, created, release, eol, eol_server, eol_esm, eol_legacy "
+                                                       "from ubuntu_releases")});
+    ASSERT_TRUE(psql.waitForFinished(60000));
+    EXPECT_EQ(psql.exitCode(), 0) << psql.readAllStandardError().toStdString();
+    QStringList rows = QString::fromUtf8(psql.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    rows.sort();
+    loaded.sort();
+    EXPECT_EQ(rows, loaded);
+    rejections.sort();
+    rejected.sort();
+    EXPECT_EQ(rejections, rejected);
 }
 
 int main(int argc, char **argv)

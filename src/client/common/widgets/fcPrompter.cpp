@@ -2,6 +2,7 @@
 #include "fcErrorMsg.h"
 #include "fcInputQuery.h"
 #include "fcMessages.h"
+#include "WindowOwnership.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -18,9 +19,10 @@ void restoreDefaultCursor()
         QApplication::restoreOverrideCursor();
 }
 
+// A box belongs to the window the person works in, even while no window has the focus.
 QWidget *ownerWindow()
 {
-    return QApplication::activeWindow();
+    return TWindowOwnership::WindowInUse();
 }
 
 TMessageBoxClose execMessageForm(Tfc_ErrorMsg &form, const TMessageBoxRequest &request)

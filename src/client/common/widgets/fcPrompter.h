@@ -1,6 +1,6 @@
 #pragma once
 // The prompter with windows: each box is a fresh modal form (Tfc_ErrorMsg, Tfc_Messages,
-// Tfc_InputQuery) owned by the active window and freed when it closes. A program with windows
+// Tfc_InputQuery) owned by the window in use and freed when it closes. A program with windows
 // installs one with SetPrompter.
 #include "client/common/ucPrompter.h"
 

@@ -1,6 +1,7 @@
 #include "ClientApplication.h"
 
 #include "client/common/ucPrompter.h"
+#include "client/common/widgets/WindowOwnership.h"
 #include "client/foundation/ucWaitWork.h"
 
 namespace vx::client {
@@ -10,7 +11,9 @@ TClientApplication::TClientApplication(int &argc, char **argv) : QApplication(ar
 bool TClientApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
-        return QApplication::notify(receiver, event);
+        const bool taken = QApplication::notify(receiver, event);
+        TWindowOwnership::AfterEvent(receiver, event);
+        return taken;
     } catch (...) {
         try {
             DisplayErrorBox(ExceptionText(std::current_exception()));

@@ -1,7 +1,8 @@
 #pragma once
 // The client's application object: an error that escapes an event handler (a button's command,
 // a timer, an error the wait form gives back that nobody caught) is shown in the suite's error
-// box, and the program goes on with its next event.
+// box, and the program goes on with its next event. Each window shown gets the window it was
+// opened from as its owner (see TWindowOwnership).
 #include <QApplication>
 
 namespace vx::client {

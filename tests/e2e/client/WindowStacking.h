@@ -1,0 +1,37 @@
+#pragma once
+// The window manager of a road's desktop and what it says about the client's windows: which
+// window is active, which lies on top, which window owns which (as xprop reads them from the X
+// server, the way the window manager sees them).
+#include <QString>
+
+#include <memory>
+
+class QProcess;
+class QWidget;
+
+namespace e2eclient {
+
+// Openbox on the test's X server for as long as the object lives. The checks below hold only
+// while one runs; without it they pass over every window.
+class WindowManager {
+public:
+    WindowManager();
+    ~WindowManager();
+    bool Running() const;
+
+private:
+    std::unique_ptr<QProcess> process_;
+};
+
+// Fails the test unless the window manager holds `window` active and stacked above every other
+// window (waiting while the manager catches up); a picture of the whole screen is saved as
+// `picture`.
+void ExpectInFront(QWidget *window, const QString &picture);
+
+// Fails the test unless the window manager is told that `window` belongs to `owner`.
+void ExpectOwnedBy(QWidget *window, QWidget *owner);
+
+// Fails the test unless the window's frame, title bar included, lies inside the screen.
+void ExpectInsideScreen(QWidget *window);
+
+} // namespace e2eclient
