@@ -8,7 +8,10 @@
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlField>
+#include <QSqlResult>
 #include <atomic>
+#include <cstring>
+#include <libpq-fe.h>
 
 namespace vx {
 
@@ -85,7 +88,11 @@ QStringList FindParamNames(const QString &sql)
     return names;
 }
 
-SqlStatement::SqlStatement(DbConnection &connection) : conn_(&connection), query_(connection.database()) {}
+SqlStatement::SqlStatement(DbConnection &connection)
+    : conn_(&connection), query_(connection.database()),
+      postgres_(connection.database().driverName() == QLatin1String("QPSQL"))
+{
+}
 
 void SqlStatement::setSql(const QString &sql)
 {
@@ -402,7 +409,33 @@ int SqlStatement::columnIndex(const QString &column) const
     return i;
 }
 
-QVariant SqlStatement::value(const QString &column) const { return query_.value(columnIndex(column)); }
+QVariant SqlStatement::value(const QString &column) const { return value(columnIndex(column)); }
+
+QVariant SqlStatement::queryValue(int column) const
+{
+    QVariant v = query_.value(column);
+    if (postgres_ && v.typeId() == QMetaType::QString)
+        keepLeadingMark(v, column);
+    return v;
+}
+
+// QtSql's PostgreSQL driver decodes a text with QString::fromUtf8, which takes a leading U+FEFF
+// for a byte-order mark and drops it; in a value it is a character, so it is put back from the
+// row's own bytes.
+void SqlStatement::keepLeadingMark(QVariant &text, int column) const
+{
+    const QSqlResult *result = query_.result();
+    const QVariant handle = result ? result->handle() : QVariant();
+    // The driver registers the pointer under libpq's struct name.
+    if (qstrcmp(handle.typeName(), "pg_result*") != 0 && qstrcmp(handle.typeName(), "PGresult*") != 0)
+        return;
+    const PGresult *rows = *static_cast<PGresult *const *>(handle.constData());
+    const int row = query_.isForwardOnly() ? 0 : query_.at();
+    if (!rows || row < 0 || row >= PQntuples(rows) || column < 0 || column >= PQnfields(rows))
+        return;
+    if (std::strncmp(PQgetvalue(rows, row, column), "\xEF\xBB\xBF", 3) == 0)
+        text = QString(QChar(0xFEFF) + text.toString());
+}
 
 double SqlStatement::numberValue(int column) const
 {

@@ -73,7 +73,7 @@ public:
     int rowsAffected() const { return native_ ? native_->rowsAffected() : query_.numRowsAffected(); }
     void close();
     QSqlRecord record() const;
-    QVariant value(int column) const { return nativeRows_ ? native_->columnValue(column) : query_.value(column); }
+    QVariant value(int column) const { return nativeRows_ ? native_->columnValue(column) : queryValue(column); }
     QVariant value(const QString &column) const;
     // Number read without the process locale (texts use "." as decimal point); 0 for NULL.
     double numberValue(int column) const;
@@ -104,6 +104,8 @@ private:
     Param &needAt(int index);
     QVariant bindable(const QVariant &v) const;
     EDbError nativeError() const;
+    QVariant queryValue(int column) const;
+    void keepLeadingMark(QVariant &text, int column) const;
 
     DbConnection *conn_;
     QSqlQuery query_;
@@ -118,6 +120,7 @@ private:
     std::unique_ptr<SqliteNativeStatement> native_;
     bool nativeStream_ = false;
     bool nativeRows_ = false;      // the last run returns rows through native_
+    bool postgres_ = false;        // QtSql's PostgreSQL driver reads the rows
     int nativeFirst_ = -1;         // the first row found by exec: -1 taken, 0 none, 1 there
 };
 

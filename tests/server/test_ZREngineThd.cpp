@@ -857,6 +857,8 @@ TEST_P(FileDestinationTest, ValuesComeBackAsTheSourceHeldThem)
         {QStringView(u"\nat both ends\r\n").toString(), {}},
         {QStringView(u"caf\u00e9 \u20ac 5").toString(), {}},
         {QStringView(u"\u0101 \u4e2d \U0001F600").toString(), QStringView(u"? ? ?").toString()},
+        // A U+FEFF that begins a value is a character of it, also when read from PostgreSQL.
+        {QStringView(u"\ufeffmark").toString(), QStringView(u"?mark").toString()},
     };
     for (int i = 0; i < int(std::size(values)); ++i)
         repo->insert("SRC", {{"ID", i + 1}, {"V", values[i].text}});
@@ -870,7 +872,7 @@ TEST_P(FileDestinationTest, ValuesComeBackAsTheSourceHeldThem)
     } kinds[] = {
         {"Text", "UTF8_BOM", "bom.csv", "utf-8-sig", 2, 0},
         {"Text", "UTF8", "utf8.csv", "utf-8", 1, 0},
-        {"Text", "ANSI", "ansi.csv", "cp1252", 1, 3},
+        {"Text", "ANSI", "ansi.csv", "cp1252", 1, 4},
         {"XML-RS", "UTF8", "rs.xml", nullptr, 1, 0},
         {"XML-ADO-RS", "UTF8", "ado.xml", nullptr, 1, 0},
     };

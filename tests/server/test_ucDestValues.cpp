@@ -179,6 +179,20 @@ TEST_P(DestValuesTest, RoundedValuesKeepTheirDigits)
     EXPECT_EQ(repo->count("Sys_DB_Rejected"), 0);
 }
 
+// A blank or empty value takes the column's default where it has one, as the rule editor's
+// check expects it to.
+TEST_P(DestValuesTest, BlankNumbersTakeTheDefault)
+{
+    writeValues({"  ", ""});
+    repo->exec("create table T_DEFAULT (ID integer, V numeric)");
+    repo->addDestTable(1, "T_DEFAULT", "Insert", "ID");
+    repo->addDestField(1, 11, "ID", "INTEGER", "ID");
+    repo->addDestField(1, 12, "V", "FLOAT", "V", "5");
+    runJob();
+    EXPECT_EQ(stored("T_DEFAULT"), (QStringList{"1|5", "2|5"}));
+    EXPECT_EQ(repo->count("Sys_DB_Rejected"), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DestValuesTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          BackendName);
 

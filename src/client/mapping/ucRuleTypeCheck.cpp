@@ -2,6 +2,7 @@
 
 #include "common/ucDateRoutines.h"
 #include "common/ucFormatSettings.h"
+#include "common/ucTextRoutines.h"
 #include "expr/ucExprNumbers.h"
 
 namespace vx::client {
@@ -36,8 +37,8 @@ QString CheckValue(const QString &type, const QString &value, const QString &dat
                    const QString &timePattern, bool plainNumberDates)
 {
     const QString t = type.trimmed().toUpper();
-    if (t == QLatin1String("NUMERIC") || t == QLatin1String("AUTO_INC") || t == QLatin1String("FLOAT") ||
-        t == QLatin1String("CURRENCY"))
+    if (t == QLatin1String("NUMERIC") || t == QLatin1String("NUMBER") || t == QLatin1String("AUTO_INC") ||
+        t == QLatin1String("FLOAT") || t == QLatin1String("CURRENCY"))
         return CheckNumberColumn(value, t);
     if (t == QLatin1String("INTEGER")) {
         bool ok = false;
@@ -96,7 +97,9 @@ TTypeCheck validateTypeValue(const TMappingTarget &target, const QString &value,
             check.error = CheckValue(target.sFldType, v, client.ShortDateFormat, client.LongTimeFormat, false);
     } else if (target.IsDestinationColumn()) {
         const QString t = target.sFldType.trimmed().toUpper();
-        if (v.isEmpty() && t != QLatin1String("STRING") && t != QLatin1String("MEMO")) {
+        // The processing server also puts a default that is not blank in place of a blank value.
+        const bool takesDefault = v.isEmpty() || (IsBlank(v) && IsNotBlank(target.sFldDefValue));
+        if (takesDefault && t != QLatin1String("STRING") && t != QLatin1String("MEMO")) {
             v = target.sFldDefValue;
             check.usedDefault = true;
             check.sResult = v;

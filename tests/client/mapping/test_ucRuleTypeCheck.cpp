@@ -46,6 +46,12 @@ TEST(RuleTypeCheck, ByKindAndType)
         {TMappingCaller::DestFld, "NUMERIC", "1,5", "", 0, false, false, "1,5", nullptr},
         {TMappingCaller::DestFld, "CURRENCY", "922337203685477.5807", "", 0, true, false, "922337203685477.5807", ""},
         {TMappingCaller::DestFld, "CURRENCY", "922337203685477.5808", "", 0, false, false, "922337203685477.5808", "'922337203685477.5808' is not a valid currency value"},
+        // The processing server puts the default in place of a blank value, not only of an empty one.
+        {TMappingCaller::DestFld, "FLOAT", "  ", "5", 0, true, true, "5", ""},
+        // NUMBER is the template's type name of the server's number columns.
+        {TMappingCaller::DestFld, "NUMBER", "NaN", "", 0, false, false, "NaN", "'NaN' is not a valid floating point value"},
+        {TMappingCaller::DestFld, "NUMBER", "-1.5E3", "", 0, true, false, "-1.5E3", ""},
+        {TMappingCaller::DestFld, "CURRENCY", " ", "", 0, false, false, " ", "' ' is not a valid currency value"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.type) + " " + c.value);
