@@ -60,14 +60,25 @@ QList<TGeneratedColumn> TSourceColumnsGenerator::FromResult(const TQueryDataSet 
                                                             const QString &dateFmt, const QString &timeFmt,
                                                             bool integerFromPrecision)
 {
+    // The server looks a column up by its name before its mapping, so a generated name is never
+    // another result column's name, and names that became one ("eol-server", "eol server") are
+    // told apart by "_2", "_3", ...
+    QSet<QString> taken;
+    for (int i = 0; i < result.FieldCount(); ++i)
+        taken.insert(result.FieldDef(i).Name.toUpper());
+    QSet<QString> given;
     QList<TGeneratedColumn> columns;
     for (int i = 0; i < result.FieldCount(); ++i) {
         const TFieldDef &f = result.FieldDef(i);
         if (f.Name.trimmed().isEmpty())
             continue;
         TGeneratedColumn c;
-        c.name = RuleSafeName(f.Name);
         c.map = f.Name.toUpper();
+        const QString safe = RuleSafeName(f.Name);
+        c.name = safe;
+        for (int n = 2; given.contains(c.name) || (c.name != c.map && taken.contains(c.name)); ++n)
+            c.name = safe + u'_' + QString::number(n);
+        given.insert(c.name);
         c.type = FieldTypeToTypeName(f.DataType, sSrcDBType, f.Size);
         if (c.type == "INTEGER") {
             c.len = f.Precision == 0 && !integerFromPrecision ? 10 : f.Precision;
