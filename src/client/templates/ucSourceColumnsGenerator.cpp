@@ -130,7 +130,10 @@ QString TSourceColumnsGenerator::Refusal(const QList<TGeneratedColumn> &columns)
         return QString("The source has %1 columns; a sequence holds at most %2.").arg(columns.size()).arg(kMaxColumns);
     // The server finds a column by its name without regard to case: of two equal names the
     // last wins and the other column's values are lost without a word.
+    // Generated names are made unique, so two result columns of one name are told by what they
+    // read.
     QSet<QString> seen;
+    QSet<QString> read;
     for (const TGeneratedColumn &c : columns) {
         if (c.name.size() > kMaxNameLength)
             return QString("The column name %1 is longer than %2 characters.").arg(c.name).arg(kMaxNameLength);
@@ -138,6 +141,9 @@ QString TSourceColumnsGenerator::Refusal(const QList<TGeneratedColumn> &columns)
         if (seen.contains(key))
             return DuplicateRefusal(c.name);
         seen.insert(key);
+        if (!c.map.isEmpty() && read.contains(c.map))
+            return DuplicateRefusal(c.map);
+        read.insert(c.map);
     }
     return {};
 }
