@@ -60,14 +60,25 @@ QList<TGeneratedColumn> TSourceColumnsGenerator::FromResult(const TQueryDataSet 
                                                             const QString &dateFmt, const QString &timeFmt,
                                                             bool integerFromPrecision)
 {
+    // The server looks a column up by its name before its mapping, so a generated name is never
+    // another result column's name, and names that became one ("eol-server", "eol server") are
+    // told apart by "_2", "_3", ...
+    QSet<QString> taken;
+    for (int i = 0; i < result.FieldCount(); ++i)
+        taken.insert(result.FieldDef(i).Name.toUpper());
+    QSet<QString> given;
     QList<TGeneratedColumn> columns;
     for (int i = 0; i < result.FieldCount(); ++i) {
         const TFieldDef &f = result.FieldDef(i);
         if (f.Name.trimmed().isEmpty())
             continue;
         TGeneratedColumn c;
-        c.name = RuleSafeName(f.Name);
         c.map = f.Name.toUpper();
+        const QString safe = RuleSafeName(f.Name);
+        c.name = safe;
+        for (int n = 2; given.contains(c.name) || (c.name != c.map && taken.contains(c.name)); ++n)
+            c.name = safe + u'_' + QString::number(n);
+        given.insert(c.name);
         c.type = FieldTypeToTypeName(f.DataType, sSrcDBType, f.Size);
         if (c.type == "INTEGER") {
             c.len = f.Precision == 0 && !integerFromPrecision ? 10 : f.Precision;
@@ -119,7 +130,10 @@ QString TSourceColumnsGenerator::Refusal(const QList<TGeneratedColumn> &columns)
         return QString("The source has %1 columns; a sequence holds at most %2.").arg(columns.size()).arg(kMaxColumns);
     // The server finds a column by its name without regard to case: of two equal names the
     // last wins and the other column's values are lost without a word.
+    // Generated names are made unique, so two result columns of one name are told by what they
+    // read.
     QSet<QString> seen;
+    QSet<QString> read;
     for (const TGeneratedColumn &c : columns) {
         if (c.name.size() > kMaxNameLength)
             return QString("The column name %1 is longer than %2 characters.").arg(c.name).arg(kMaxNameLength);
@@ -127,6 +141,9 @@ QString TSourceColumnsGenerator::Refusal(const QList<TGeneratedColumn> &columns)
         if (seen.contains(key))
             return DuplicateRefusal(c.name);
         seen.insert(key);
+        if (!c.map.isEmpty() && read.contains(c.map))
+            return DuplicateRefusal(c.map);
+        read.insert(c.map);
     }
     return {};
 }

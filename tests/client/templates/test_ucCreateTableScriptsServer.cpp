@@ -173,6 +173,61 @@ TEST_P(GeneratedTemplateRunTest, AFilesHyphenatedColumnsAreGeneratedUnderNamesTh
     EXPECT_EQ(repo.rows("select sParam1, sParam2 from Sys_Rejected"), QStringList{"EOL_SERVER|"});
 }
 
+// Names of a file that become one rule-safe name ("eol_server", "eol-server", "eol server") are
+// generated under names of their own, none of them another file column's name, and each reads its
+// own column; a leading digit gets a "_".
+TEST_P(GeneratedTemplateRunTest, FileNamesThatBecomeOneSafeNameEachKeepTheirOwnColumn)
+{
+    ServerRepo repo(GetParam());
+    const QString data = repo.backend.tempFile("files");
+    QDir().mkpath(data);
+    {
+        QFile f(data + "/eol.csv");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("eol-server,eol_server,eol server,2nd\n"
+                "hyphen,underscore,blank,digit\n");
+    }
+    const QString sep = ",";
+    const QString sql = "select * from [eol.csv]";
+    QList<TGeneratedColumn> columns;
+    {
+        auto folder = vx::TextFolderSource::fromConnectString(vx::ConnStrText(data + "/", "Yes", &sep));
+        TQueryDataSet result(folder->connection());
+        result.SetSQL(folder->prepare(sql));
+        result.Open();
+        columns = TSourceColumnsGenerator::FromResult(result, "Delimited", "yyyy-mm-dd", "hh:nn:ss");
+    }
+    QStringList names;
+    for (const TGeneratedColumn &c : columns)
+        names << c.name;
+    EXPECT_EQ(names, QStringList({"EOL_SERVER_2", "EOL_SERVER", "EOL_SERVER_3", "_2ND"}));
+    EXPECT_EQ(TSourceColumnsGenerator::Refusal(columns), QString());
+    repo.insert("Sys_Dir", {{"iDirCode", 5}, {"sDirName", "IN"}, {"sPath", data}, {"sClientPath", data},
+                            {"sProcSvr", "DDLTEST"}});
+    repo.insert("IMP_MAIN", {{"iMainCode", 1}, {"iVerNum", 1}, {"sName", "Eol"}, {"sCreatedBy", "TEST"},
+                             {"iErrorSetCode", 0}, {"sWhatIf", "No"}});
+    repo.insert("IMP_SRC", {{"iMainCode", 1}, {"iVerNum", 1}, {"sDBType", "Delimited"}, {"iSrcDirCode", 5},
+                            {"sSrcFieldHdr", "Yes"}, {"sSrcFieldSep", ","}});
+    repo.insert("IMP_DEST", {{"iMainCode", 1}, {"iVerNum", 1}, {"sDBType", "OLE DB"},
+                             {"sDBConnStr", repo.backend.connectString()}, {"sStopDBErr", "Yes"},
+                             {"sTransControl", "Yes"}, {"iCommitEvery", 10}});
+    repo.insert("IMP_CFG", {{"iCfgCode", 1}, {"iMainCode", 1}, {"iVerNum", 1}, {"iCfgSeq", 1}, {"sSrcSqlQry", sql}});
+    qint64 code = 100;
+    TSourceColumnsGenerator::Write(repo.dm->Main(), {1, 1, 1}, columns, true, [&code] { return ++code; });
+    for (int i = 0; i < columns.size(); ++i) {
+        const TGeneratedColumn &c = columns[i];
+        repo.insert("IMP_DEST_FLD", {{"iFldCode", 200 + i}, {"iTblCode", 1}, {"iCfgCode", 1}, {"iMainCode", 1},
+                                     {"iVerNum", 1}, {"sFldName", c.name}, {"sFldType", c.type}, {"iFldLen", c.len},
+                                     {"iDecimals", c.decimals}, {"sFldMap", c.name}, {"iFldPosInFile", i + 1}});
+    }
+    const QString script = createTableAndRunJob(repo, "EOL");
+
+    EXPECT_EQ(repo.count("Sys_Jobs_Que"), 0) << repo.rows("select sMsg from Sys_Log").join("\n").toStdString();
+    EXPECT_EQ(repo.rows("select EOL_SERVER_2, EOL_SERVER, EOL_SERVER_3, _2ND from EOL"),
+              QStringList{"hyphen|underscore|blank|digit"})
+        << script.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, GeneratedTemplateRunTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          BackendName);
 
