@@ -14,9 +14,15 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <sqlite3.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vx {
@@ -802,12 +808,116 @@ QString TextFolderSource::loadFile(const QString &name)
 
 // ---- TextFileStream ----
 
+// The records of one chunk: the selected fields in one byte buffer, with offset and length of
+// each. A batch keeps its memory when it is filled again.
+struct StreamBatch {
+    std::string bytes;
+    std::vector<std::pair<size_t, size_t>> spans;  // one per selected column and record
+    size_t records = 0;
+    bool last = false;             // the file has ended after these records
+    std::exception_ptr error;      // the parse failed: raised in place of the records
+    void clear()
+    {
+        bytes.clear();
+        spans.clear();
+        records = 0;
+        last = false;
+        error = nullptr;
+    }
+};
+
+// Parses the file ahead of its reader on a thread of its own, a chunk per batch, into a few
+// batches that go round between the two threads, so that the reader only decodes the fields
+// it asks for. The reader receives the records and a failure where parsing on its own thread
+// would have given them: a failure comes after the batches before it, in place of its own.
+class StreamReadAhead {
+public:
+    static constexpr int kBatches = 4;
+
+    // parse(batch) fills one batch; it runs on the thread only.
+    StreamReadAhead(std::function<void(StreamBatch &)> parse, std::function<void()> onStart)
+        : parse_(std::move(parse))
+    {
+        for (int i = 0; i < kBatches; ++i)
+            free_.push_back(std::make_unique<StreamBatch>());
+        thread_ = std::thread([this, onStart = std::move(onStart)] {
+            if (onStart)
+                onStart();
+            run();
+        });
+    }
+    // Abandons whatever is parsed and not taken.
+    ~StreamReadAhead()
+    {
+        {
+            std::lock_guard<std::mutex> g(m_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+    // The next batch, once parsed; the previous one goes back to the parse.
+    StreamBatch &take()
+    {
+        std::unique_lock<std::mutex> g(m_);
+        if (taken_)
+            free_.push_back(std::move(taken_));
+        cv_.notify_all();
+        cv_.wait(g, [this] { return !full_.empty(); });
+        taken_ = std::move(full_.front());
+        full_.pop_front();
+        return *taken_;
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::unique_ptr<StreamBatch> b;
+            {
+                std::unique_lock<std::mutex> g(m_);
+                cv_.wait(g, [this] { return stop_ || !free_.empty(); });
+                if (stop_)
+                    return;
+                b = std::move(free_.back());
+                free_.pop_back();
+            }
+            b->clear();
+            try {
+                parse_(*b);
+            } catch (...) {
+                b->error = std::current_exception();
+                b->last = true;
+            }
+            const bool last = b->last;
+            {
+                std::lock_guard<std::mutex> g(m_);
+                full_.push_back(std::move(b));
+            }
+            cv_.notify_all();
+            if (last)
+                return;
+        }
+    }
+
+    std::function<void(StreamBatch &)> parse_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<std::unique_ptr<StreamBatch>> full_;
+    std::vector<std::unique_ptr<StreamBatch>> free_;
+    std::unique_ptr<StreamBatch> taken_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
 // The file, its parser and the records of the last chunk, as the sink the parser fills.
 struct TextFileStream::Reader final : RecordSink {
     Reader(const QString &path, const TextFileFormat &format, const QStringList &names)
         : file(path), format(format), names(names), parser(file, this->format)
     {
     }
+    // The thread stops before the file and the parser go.
+    ~Reader() { ahead.reset(); }
     bool hasColumns() const override { return haveColumns; }
     void createTable(QList<TextColumn> columns) override
     {
@@ -827,52 +937,76 @@ struct TextFileStream::Reader final : RecordSink {
             indices.push_back(found);
         }
     }
-    // The selected fields of each record go into one byte buffer per chunk; a field becomes a
-    // text only when the caller asks for it. Both buffers keep their memory from chunk to chunk.
+    // The selected fields of each record go into the batch being filled; a field becomes a
+    // text only when the caller asks for it.
     void insert(const char *arena, const std::vector<std::pair<size_t, size_t>> &fields) override
     {
+        StreamBatch &b = *filling;
         for (const int i : indices) {
             if (i < 0 || size_t(i) >= fields.size() || fields[size_t(i)].second == 0) {
-                spans.emplace_back(0, 0);
+                b.spans.emplace_back(0, 0);
                 continue;
             }
-            spans.emplace_back(bytes.size(), fields[size_t(i)].second);
-            bytes.append(arena + fields[size_t(i)].first, fields[size_t(i)].second);
+            b.spans.emplace_back(b.bytes.size(), fields[size_t(i)].second);
+            b.bytes.append(arena + fields[size_t(i)].first, fields[size_t(i)].second);
         }
-        ++records;
+        ++b.records;
     }
-    // Parses until a record is waiting or the file has ended.
+    // One chunk or more, until the batch holds a record or the file has ended.
+    void parseInto(StreamBatch &b)
+    {
+        filling = &b;
+        while (b.records == 0 && !b.last)
+            b.last = !parser.read(*this, kStreamChunk);
+    }
+    // Parses (or takes the parsed batch) until a record is waiting or the file has ended.
     bool fill()
     {
-        if (nextRecord < records)
+        if (nextRecord < current->records)
             return true;
-        bytes.clear();
-        spans.clear();
-        records = nextRecord = 0;
-        while (records == 0 && !ended)
-            ended = !parser.read(*this, kStreamChunk);
-        return records > 0;
+        if (ended || current->last) {
+            ended = true;
+            return false;
+        }
+        nextRecord = 0;
+        if (readAhead) {
+            if (!ahead) {
+                // The records the opening parsed are all taken: from here the parse runs ahead.
+                ahead = std::make_unique<StreamReadAhead>([this](StreamBatch &b) { parseInto(b); }, onThreadStart);
+            }
+            current = &ahead->take();
+            if (current->error) {
+                ended = true;
+                std::rethrow_exception(current->error);
+            }
+        } else {
+            own.clear();
+            current = &own;
+            parseInto(own);
+        }
+        ended = current->records == 0;
+        return !ended;
     }
     // Moves to the next parsed record.
     void take()
     {
         first = nextRecord++ * indices.size();
         made.assign(indices.size(), 0);
-        current.resize(indices.size());
+        current_.resize(indices.size());
         hasCurrent = true;
     }
     const QVariant &value(size_t column)
     {
         if (!made[column]) {
-            const auto [at, n] = spans[first + column];
+            const auto [at, n] = current->spans[first + column];
             if (n == 0) {
-                current[column] = QVariant(QMetaType::fromType<QString>());
+                current_[column] = QVariant(QMetaType::fromType<QString>());
             } else {
-                current[column] = decodeField(bytes.data() + at, n, format);
+                current_[column] = decodeField(current->bytes.data() + at, n, format);
             }
             made[column] = 1;
         }
-        return current[column];
+        return current_[column];
     }
 
     static constexpr qint64 kStreamChunk = 1 << 18;
@@ -881,13 +1015,19 @@ struct TextFileStream::Reader final : RecordSink {
     QStringList names;
     DelimitedParser parser;
     std::vector<int> indices;
-    std::string bytes;
-    std::vector<std::pair<size_t, size_t>> spans;  // indices.size() per record: offset and length
-    size_t records = 0, nextRecord = 0;
+    // The batch parsed on this thread (the opening's, and every one without a read-ahead), the
+    // batch the parser fills and the batch the records are taken from.
+    StreamBatch own;
+    StreamBatch *filling = &own;
+    StreamBatch *current = &own;
+    size_t nextRecord = 0;
+    bool readAhead = false;
+    std::function<void()> onThreadStart;
+    std::unique_ptr<StreamReadAhead> ahead;
     // The current record: where its spans start and its values made so far.
     size_t first = 0;
     bool hasCurrent = false;
-    std::vector<QVariant> current;
+    std::vector<QVariant> current_;
     std::vector<char> made;
     bool haveColumns = false, missing = false, ended = false;
 };
@@ -907,12 +1047,26 @@ bool TextFileStream::start()
     if (!format_.columns.isEmpty())
         reader_->createTable(format_.columns);
     // The columns are known once the header (or the first record) has been read.
-    while (!reader_->haveColumns && !reader_->ended)
-        reader_->ended = !reader_->parser.read(*reader_, Reader::kStreamChunk);
-    if (reader_->ended)
+    Reader &r = *reader_;
+    while (!r.haveColumns && !r.own.last)
+        r.own.last = !r.parser.read(r, Reader::kStreamChunk);
+    r.ended = r.own.last && r.own.records == 0;
+    if (r.own.last)
         checkNotEmpty();
+    r.readAhead = readAhead_;
+    r.onThreadStart = onThreadStart_;
     names_ = reader_->names;
     return !reader_->missing;
+}
+
+void TextFileStream::readAhead(std::function<void()> onThreadStart)
+{
+    readAhead_ = true;
+    onThreadStart_ = std::move(onThreadStart);
+    if (reader_ && !reader_->ahead) {
+        reader_->readAhead = true;
+        reader_->onThreadStart = onThreadStart_;
+    }
 }
 
 void TextFileStream::checkNotEmpty() const

@@ -15,6 +15,7 @@
 #include <QVariant>
 #include <QTemporaryDir>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -74,6 +75,10 @@ public:
     const QVariant &valueRef(int column) const;
     // Back to the start of the file.
     void restart();
+    // From the next record on the file is parsed ahead on a thread of its own (onThreadStart
+    // runs first on that thread), in batches of a chunk each, a few ahead of the caller; the
+    // records, values and errors are the same as without. Also after a restart.
+    void readAhead(std::function<void()> onThreadStart = {});
 
 private:
     friend class TextFolderSource;
@@ -87,6 +92,8 @@ private:
     QString path_;
     TextFileFormat format_;
     QStringList names_;
+    bool readAhead_ = false;
+    std::function<void()> onThreadStart_;
     std::unique_ptr<Reader> reader_;
 };
 

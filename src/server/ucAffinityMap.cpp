@@ -53,6 +53,18 @@ QString TAffinityMap::GetAffinityforThreadWithNoAffinity() const
     return result;
 }
 
+QString TAffinityMap::FreeCore() const
+{
+    QString result = AllZero;
+    for (int pos = Width - n_; pos < Width; ++pos) {
+        if (counts_[pos] == 0) {
+            result[pos] = QLatin1Char('1');
+            return result;
+        }
+    }
+    return result;
+}
+
 void TAffinityMap::UpdateCurrentjobsAffinityMap(const QString &pi_Affinity)
 {
     for (int pos = 0; pos < Width && pos < pi_Affinity.size(); ++pos)

@@ -14,6 +14,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <pthread.h>
 #include <sys/types.h>
 
@@ -38,6 +39,9 @@ public:
     // One "1" at the least loaded usable core (the highest-numbered among equals); 32 "0"
     // when every usable core counts more than 9.
     QString GetAffinityforThreadWithNoAffinity() const;
+    // One "1" at a usable core no thread is counted on (the highest-numbered); 32 "0" when
+    // every usable core counts one or more.
+    QString FreeCore() const;
     void UpdateCurrentjobsAffinityMap(const QString &pi_Affinity);
     // Never takes a count below 0.
     void ReleasejobsAffinityMap(const QString &pi_Affinity);
@@ -61,6 +65,13 @@ private:
     QString aProcessAffinity_;
     int64_t iServerAffinity_ = 0;
     std::array<int, Width> counts_{};
+};
+
+// Where a job's helper thread (its source parsed ahead) runs: the cores of mask, held while
+// hold lives. mask 0: no core to spare, the job's own thread does that work.
+struct TStageCores {
+    int64_t mask = 0;
+    std::shared_ptr<void> hold;
 };
 
 // The value of a core text (bit k set when character 32 - k is "1").

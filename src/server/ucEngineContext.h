@@ -14,6 +14,7 @@
 // driver's own log rows are written at once.
 #include "common/ucAppConstants.h"
 #include "server/DataClasses.h"
+#include "server/ucAffinityMap.h"
 
 #include <QString>
 #include <QStringList>
@@ -71,6 +72,9 @@ struct TEngineJobContext {
     // raise "Suspended" themselves when it is set.
     std::atomic<bool> *pTerminated = nullptr;
     std::function<void()> ProcessThreadMessages;
+    // The cores of the job's helper threads (see Tuc_Main::StageCores). Empty (a job run without
+    // the dispatcher): they run wherever the job's thread may.
+    std::function<TStageCores()> PlaceStage;
 
     // ---- Template kind (SetSourceType) ----
     TMyTemplateType TemplateType = myTtDB_DB;

@@ -244,6 +244,7 @@ void Tuc_Main::startThread(const TRowSet &row)
     auto thread = std::make_unique<ZREngineThd>(job, std::move(dm));
     ZREngineThd *t = thread.get();
     t->OnTerminate = [this](ZREngineThd *sender) { JobThreadTerminated(sender); };
+    t->ctx.PlaceStage = [this, jobCode] { return StageCores(jobCode); };
     t->SetMachineName(sMachineName_);
     {
         QMutexLocker guard(&lock_);
@@ -454,6 +455,26 @@ bool Tuc_Main::toldToSuspend(qint64 jobCode)
     QMutexLocker guard(&lock_);
     const Entry *e = find(jobCode);
     return e && e->suspended;
+}
+
+TStageCores Tuc_Main::StageCores(qint64 jobCode)
+{
+    QMutexLocker guard(&lock_);
+    const Entry *e = find(jobCode);
+    if (!e)
+        return {};
+    if (e->affinity.count(QLatin1Char('1')) > 1)
+        return {CoreTextValue(e->affinity), nullptr};
+    // A second thread on the job's one core only slows the job: a free core, or none.
+    const QString core = map_.FreeCore();
+    const int64_t mask = CoreTextValue(core);
+    if (mask == 0)
+        return {};
+    map_.UpdateCurrentjobsAffinityMap(core);
+    return {mask, std::shared_ptr<void>(nullptr, [this, core](void *) {
+                QMutexLocker releasing(&lock_);
+                map_.ReleasejobsAffinityMap(core);
+            })};
 }
 
 void Tuc_Main::JobThreadTerminated(ZREngineThd *Sender)

@@ -83,6 +83,10 @@ public:
     void ReapFinished();
     // Waits until every engine thread has ended.
     void WaitForAll();
+    // The cores a running job's helper thread gets: the job's own when they are several, else a
+    // core the map shows free, counted in the map until the hold is dropped; none when no core
+    // is free or the job does not run here.
+    TStageCores StageCores(qint64 jobCode);
     // The affinity map and the job texts, for the status row and tests.
     QString CurrentJobsAffinityMap() const;
     QString JobAffinity(qint64 jobCode) const;

@@ -22,6 +22,20 @@ namespace vx::server {
 
 namespace {
 
+// The file is parsed on a thread of its own, on the cores the dispatcher spares for it (held as
+// long as the stream is); where it spares none the job's thread parses it.
+void parseAhead(TEngineJobContext &ctx, TextFileStream &stream)
+{
+    if (!ctx.PlaceStage) {
+        stream.readAhead();
+        return;
+    }
+    TStageCores cores = ctx.PlaceStage();
+    if (cores.mask == 0)
+        return;
+    stream.readAhead([cores = std::move(cores)] { SetThreadAffinity(pthread_self(), cores.mask); });
+}
+
 QString stamp() { return FormatDateTimeText("yyyy-mm-dd hh:nn:ss", NowDateTime()); }
 
 // Whether the template declares the incremental column a text.
@@ -135,6 +149,7 @@ void openSource(TEngineJobContext &ctx, bool express)
                                        [](const QString &line) { return line.startsWith("B_"); });
         std::unique_ptr<TextFileStream> stream = wrap || bound ? nullptr : text->openStream(sql);
         if (stream) {
+            parseAhead(ctx, *stream);
             ctx.qry_Source = std::make_unique<TSourceCursor>(std::move(text), std::move(stream));
         } else {
             ctx.qry_Source = std::make_unique<TSourceCursor>(std::move(text));

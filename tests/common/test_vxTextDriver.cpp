@@ -7,6 +7,7 @@
 #include <PythonCsv.h>
 #include <TestSupport.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace vx;
 
@@ -281,4 +282,67 @@ TEST(TextDriver, PlainSelectsStreamTheFileAsTheBridgeReadsIt)
     ASSERT_TRUE(open);
     EXPECT_THROW(while (open->next()) {}, EVxError);
     EXPECT_THROW(csv.prepare("select a from open.csv"), EVxError);
+}
+
+// A stream parsed ahead on a thread of its own gives every record of a file of many chunks as
+// Python's csv reads it (quoted fields with line breaks across the chunk ends included), a
+// failure after the same records and with the same message as the stream without, and can be
+// closed in the middle of a file while its batches wait.
+TEST(TextDriver, AStreamParsedAheadOnItsOwnThreadReadsAsPythonReadsIt)
+{
+    vxtest::TempDir dir;
+    QByteArray body = "id,name,note\n";
+    for (int i = 0; i < 40000; ++i) {
+        body += QByteArray::number(i) + ",name " + QByteArray::number(i * 7) + ",";
+        body += i % 97 == 0 ? "\"two\nlines, \"\"quoted\"\"\"\n" : (i % 13 == 0 ? "\n" : "plain text\n");
+    }
+    dir.write("big.csv", body);
+    dir.write("broken.csv", body + "40000,x,\"never closed\n");
+    TextFolderSource src(dir.path(), TextFileFormat{});
+    Rows python = vxtest::PythonCsvRows(dir.file("big.csv"));
+    python.removeFirst();
+
+    std::thread::id parsedOn;
+    auto stream = src.openStream("select id, name, note from [big.csv]");
+    ASSERT_TRUE(stream);
+    stream->readAhead([&parsedOn] { parsedOn = std::this_thread::get_id(); });
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "first reading" : "after a restart");
+        Rows read;
+        while (stream->next())
+            read << QStringList{stream->value(0).toString(), stream->value(1).toString(), stream->value(2).toString()};
+        expectSameRows(read, python);
+        EXPECT_NE(parsedOn, std::thread::id());
+        EXPECT_NE(parsedOn, std::this_thread::get_id());
+        parsedOn = {};
+        stream->restart();
+    }
+
+    struct Outcome {
+        int records = 0;
+        QString error;
+    };
+    auto readBroken = [&src](bool ahead) {
+        Outcome o;
+        auto s = src.openStream("select id, note from [broken.csv]");
+        if (ahead)
+            s->readAhead();
+        try {
+            while (s->next())
+                ++o.records;
+        } catch (const EVxError &e) {
+            o.error = e.message();
+        }
+        return o;
+    };
+    const Outcome plain = readBroken(false), ahead = readBroken(true);
+    EXPECT_EQ(ahead.records, plain.records);
+    EXPECT_EQ(ahead.error, plain.error);
+    EXPECT_TRUE(plain.error.contains("ends inside a quoted field")) << plain.error.toStdString();
+
+    auto closedEarly = src.openStream("select id from [big.csv]");
+    closedEarly->readAhead();
+    for (int i = 0; i < 20000; ++i)
+        ASSERT_TRUE(closedEarly->next());
+    closedEarly.reset();
 }

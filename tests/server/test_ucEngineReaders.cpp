@@ -1307,6 +1307,65 @@ TEST_P(ReaderTest, DelimitedSourceGoesThroughTheTextBridge)
     }
 }
 
+// A file read straight from disk is parsed ahead of the records in work. A suspend while the
+// parsed batches wait, and a file that breaks after its last record, both end the job at its
+// last commit point with nothing written past it, the failure with the parser's own message; the
+// resumed job then writes every record once.
+TEST_P(ReaderTest, AFileParsedAheadStopsAtTheLastCommitPoint)
+{
+    constexpr int Records = 30500;
+    QByteArray body = "ID,NAME\n";
+    for (int i = 1; i <= Records; ++i)
+        body += QByteArray::number(i) + ",name " + QByteArray::number(i) + QByteArray(28, 'x') + "\n";
+    struct Case {
+        const char *name;
+        QByteArray tail;
+        int suspendAtCommit;
+        QString error;
+        int written;
+    };
+    const Case cases[] = {
+        // The first of the file's 256 kB chunks holds about 6,000 records.
+        {"suspended", "", 10, "Suspended", 10000},
+        {"broken", "30501,\"never closed\n", -1, "ends inside a quoted field", 30000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerRepo repo(GetParam());
+        const QString folder = repo.backend.tempFile("csv");
+        QDir().mkpath(folder);
+        QFile f(folder + "/rows.csv");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(body + c.tail);
+        f.close();
+        addDir(repo, 5, folder);
+        addTemplate(repo, {{{"sDBType", "Delimited"}, {"iSrcDirCode", 5}, {"sSrcFieldHdr", "Yes"}, {"sSrcFieldSep", ","}},
+                           {{"iCommitEvery", 1000}},
+                           {{"sSrcSqlQry", "select ID, NAME from [rows.csv]"}, {"sSrcKey1", "ID"}}});
+        addSourceField(repo, 101, "ID", "INTEGER");
+        addSourceField(repo, 102, "NAME", "STRING");
+        addIdNameDest(repo, "DST");
+        repo.addRule(101, 7, "ID mod 1000 = 1");
+
+        const QString error = runJob(repo, c.suspendAtCommit);
+        EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
+        EXPECT_EQ(repo.count("DST"), c.written - c.written / 1000);
+        EXPECT_EQ(repo.scalar("select max(ID) from DST").toInt(), c.written);
+        EXPECT_EQ(repo.rows("select iResumeSrcCnt from Sys_Resume_Jobs"), QStringList{QString::number(c.written + 1)});
+        EXPECT_EQ(repo.count("Sys_Rejected"), c.written / 1000);
+
+        f.open(QIODevice::WriteOnly);
+        f.write(body);
+        f.close();
+        EXPECT_EQ(runJob(repo), QString());
+        EXPECT_EQ(repo.count("DST"), Records - 31);
+        EXPECT_EQ(repo.count("DST", "ID % 1000 = 1"), 0);
+        EXPECT_EQ(repo.count("Sys_Rejected"), 31);
+        EXPECT_EQ(repo.rows("select iSourceCnt, iRejcted from Sys_Jobs_SrcCnt"),
+                  QStringList{QString::number(Records - 31) + "|31"});
+    }
+}
+
 // A file source name is kept inside the source folder, as destination names are.
 TEST_P(ReaderTest, FileSourceNamesStayInsideTheSourceFolder)
 {

@@ -277,6 +277,45 @@ TEST_P(DispatcherTest, JobsAreToldToStopAlsoWhenTheirSuspensionCannotBeWritten)
     EXPECT_EQ(repo->rows("select sStatus from Sys_Jobs_Que where iJobCode=61"), QStringList{"Submitted"});
 }
 
+// A job's helper thread: within the job's own cores where it has several; else on a core no
+// job uses, counted in the map while the thread holds it, and none once every core is counted.
+TEST_P(DispatcherTest, HelperThreadsGetTheJobsCoresOrAFreeOneCountedInTheMap)
+{
+    queue(301, "Submitted", 0, 9);
+    queue(302, "Submitted", 0, 8);
+    const QString lowTwo = QString(30, '0') + "11";
+    repo->exec("update Sys_Jobs_Que set sJobAffinity='" + lowTwo + "' where iJobCode=302");
+    main->bHoldThreads = true;
+    main->Preccess_Svc();
+    main->Preccess_Svc();
+    ASSERT_EQ(main->RunningJobs(), (QList<qint64>{301, 302}));
+    const int cores = std::min(GetProcessorCount(), 32);
+    ASSERT_GE(cores, 4);
+    const QString jobs = main->CurrentJobsAffinityMap();
+    const int64_t ownCore = CoreTextValue(main->JobAffinity(301));
+
+    const TStageCores several = main->StageCores(302);
+    EXPECT_EQ(several.mask, 3);
+    EXPECT_EQ(main->CurrentJobsAffinityMap(), jobs);
+
+    std::vector<TStageCores> held;
+    int64_t given = 0;
+    for (TStageCores s = main->StageCores(301); s.mask != 0; s = main->StageCores(301)) {
+        EXPECT_EQ(s.mask & (s.mask - 1), 0) << "one core";
+        EXPECT_EQ(s.mask & (given | ownCore | 3), 0) << "a core no thread is counted on";
+        given |= s.mask;
+        held.push_back(s);
+    }
+    EXPECT_EQ(int(held.size()), cores - 3);
+    EXPECT_EQ(main->CurrentJobsAffinityMap(), QString(32 - cores, '0') + QString(cores, '1'));
+    EXPECT_EQ(main->StageCores(999).mask, 0);
+    held.clear();
+    EXPECT_EQ(main->CurrentJobsAffinityMap(), jobs);
+    main->ReleaseHeldThreads();
+    main->WaitForAll();
+    EXPECT_EQ(main->CurrentJobsAffinityMap(), QString(32, '0'));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DispatcherTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
 
 } // namespace
