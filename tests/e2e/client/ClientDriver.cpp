@@ -1,6 +1,7 @@
 #include "ClientDriver.h"
 
 #include "WidgetTestSupport.h"
+#include "WindowStacking.h"
 #include "client/common/widgets/fcBoxFrame.h"
 #include "client/program/VerantixProgram.h"
 #include "client/shell/widgets/CommandStrip.h"
@@ -244,8 +245,10 @@ void AnswerBox(const std::function<void()> &open, const QString &title, const QS
         [=](QWidget *w) {
             if (text)
                 *text = WindowText(w);
-            if (!picture.isEmpty())
+            if (!picture.isEmpty()) {
+                ExpectInFront(w, picture + QStringLiteral("_in_front"));
                 Picture(w, picture);
+            }
             ClickButton(w, caption);
         },
         title);

@@ -51,7 +51,8 @@ QString WindowText(QWidget *window);
 // the test when there is none.
 void ClickButton(QWidget *window, const QString &caption);
 // Opens a message or question box titled `title` with `open`, keeps its text in `text` (when
-// given), saves its picture as `picture` (when given) and closes it with the button `caption`.
+// given), saves its picture as `picture` (when given; the box must then be in front, see
+// WindowStacking.h) and closes it with the button `caption`.
 void AnswerBox(const std::function<void()> &open, const QString &title, const QString &caption,
                QString *text = nullptr, const QString &picture = QString());
 

@@ -10,10 +10,12 @@
 #include "client/common/widgets/CodeEditor.h"
 #include "client/common/widgets/MyDBGrid.h"
 #include "client/common/widgets/fcSelect.h"
+#include "client/jobs/widgets/fcJobJnl.h"
 #include "client/mapping/widgets/fcAcceptedTbl.h"
 #include "client/mapping/widgets/fcDestFld.h"
 #include "client/mapping/widgets/fcDestTables.h"
 #include "client/mapping/widgets/fcDestTbl.h"
+#include "client/mapping/widgets/fcFindDialog.h"
 #include "client/mapping/widgets/fcMapping.h"
 #include "client/mapping/widgets/fcMemoEdit.h"
 #include "client/mapping/widgets/fcRule.h"
@@ -29,6 +31,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -109,6 +112,47 @@ void RegisterFolder(Tfc_main *main, const QString &folder)
               });
 }
 
+// The SQL Statement window opened from the sequence window, searched with its Find panel, and
+// both closed, a few times over: each time the focus comes back to the window beneath.
+void SearchAndClose(Tfc_Cfg *sequence)
+{
+    for (int round = 1; round <= 3; ++round)
+        WithModal([&] { sequence->btnSqlStatement->click(); },
+                  [&](QWidget *m) {
+                      auto *memo = qobject_cast<Tfc_MemoEdit *>(m);
+                      ASSERT_TRUE(memo) << m->metaObject()->className();
+                      ExpectInFront(memo, QStringLiteral("n05_search_statement_in_front"));
+                      QTest::keyClick(memo->txtEditor, Qt::Key_F, Qt::ControlModifier);
+                      Tfc_FindDialog &find = fc_FindDialog();
+                      EXPECT_TRUE(QTest::qWaitFor([&] { return find.isVisible(); }, 5000)) << "Find did not open";
+                      ExpectInFront(&find, QStringLiteral("n05_search_find_in_front"));
+                      QTest::keyClicks(find.edtText, QStringLiteral("select"));
+                      QTest::mouseClick(find.pnlClose, Qt::LeftButton);
+                      ExpectInFront(memo, QStringLiteral("n05_search_statement_again_in_front"));
+                      memo->close();
+                  });
+    ExpectInFront(sequence, QStringLiteral("n05_sequence_after_search_in_front"));
+}
+
+// A job window opened from the main window while a template window is open: the template window
+// makes way for it without taking the main window along, and comes back in front afterwards,
+// owned by the main window as before.
+void JobWindowOverTemplate(Tfc_main *main, Tfc_Config *config)
+{
+    WithModal([&] { ClickCommand(main, QStringLiteral("button:Immediate Jobs/History")); },
+              [&](QWidget *w) {
+                  auto *history = qobject_cast<Tfc_JobJnl *>(w);
+                  ASSERT_TRUE(history) << w->metaObject()->className();
+                  ExpectNotMinimised(main);
+                  ExpectInFront(history, QStringLiteral("n10_job_history_over_template_in_front"));
+                  ExpectOwnedBy(history, main);
+                  history->btnClose->click();
+              },
+              QStringLiteral("Job History"));
+    ExpectInFront(config, QStringLiteral("n10_template_after_job_history_in_front"));
+    ExpectOwnedBy(config, main);
+}
+
 // The source (the file's folder), the destination (the "PostgreSQL" preset with the test
 // server's values), and the sequence whose query's first run generates the source columns.
 void BuildSource(Tfc_main *main, Tfc_Config *config, const NewUserDestination &destination, const QString &name)
@@ -155,6 +199,7 @@ void BuildSource(Tfc_main *main, Tfc_Config *config, const NewUserDestination &d
                   ExpectInFront(sequence, QStringLiteral("n05_sequence_in_front"));
                   ExpectOwnedBy(sequence, config);
                   QTest::keyClicks(sequence->edtName, QStringLiteral("Releases"));
+                  SearchAndClose(sequence);
                   WithModal([&] { sequence->btnSqlStatement->click(); },
                             [&](QWidget *m) {
                                 auto *memo = qobject_cast<Tfc_MemoEdit *>(m);
@@ -162,6 +207,15 @@ void BuildSource(Tfc_main *main, Tfc_Config *config, const NewUserDestination &d
                                 ExpectInFront(memo, QStringLiteral("n05_sql_statement_in_front"));
                                 ExpectOwnedBy(memo, sequence);
                                 ExpectInsideScreen(memo);
+                                // A statement that cannot run: the error box is in front of the editor.
+                                memo->txtEditor->SetText(QStringLiteral("select * from [no_such_file.csv]"));
+                                WithModal([&] { memo->btnValidate->click(); },
+                                          [&](QWidget *box) {
+                                              ExpectInFront(box, QStringLiteral("n05_sql_error_in_front"));
+                                              Picture(box, QStringLiteral("n05_sql_error"));
+                                              box->close();
+                                          });
+                                ExpectInFront(memo, QStringLiteral("n05_sql_statement_after_error_in_front"));
                                 memo->txtEditor->SetText(QStringLiteral("select * from [ubuntu.csv]"));
                                 WithModal([&] { memo->btnValidate->click(); },
                                           [&](QWidget *rows) {
@@ -344,7 +398,7 @@ QString LoadUbuntuReleases(Tfc_main *main, ClientRoadInstallation &inst, const Q
 {
     ExpectInFront(main, QStringLiteral("n01_main_in_front"));
     RegisterFolder(main, folder);
-    AddRuleMessages(main, {kMessage});
+    AddRuleMessages(main, {kMessage}, QStringLiteral("n02"));
     ExpectInFront(main, QStringLiteral("n02_main_again_in_front"));
 
     QTest::mouseClick(main->templateListPane()->pnlNewTemplate, Qt::LeftButton);
@@ -389,6 +443,7 @@ QString LoadUbuntuReleases(Tfc_main *main, ClientRoadInstallation &inst, const Q
     if (!view)
         return {};
     ExpectInFront(view, QStringLiteral("n10_template_ready_in_front"));
+    JobWindowOverTemplate(main, view);
     const QString job = Submit(main, view, QStringLiteral("n10"));
     if (job.isEmpty())
         return {};

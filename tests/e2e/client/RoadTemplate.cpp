@@ -3,6 +3,7 @@
 #include "ClientDriver.h"
 #include "ClientRoadInstallation.h"
 #include "DemoTemplates.h"
+#include "WindowStacking.h"
 #include "client/common/ucQueryDataSet.h"
 #include "client/common/widgets/ClientControls.h"
 #include "client/common/widgets/CodeEditor.h"
@@ -122,6 +123,8 @@ QString TryRule(Tfc_Mapping *editor, const QString &rule, const QString &picture
                       result = text->toPlainText();
                   else
                       ADD_FAILURE() << "the result window shows no result";
+                  ExpectInFront(r, (picture.isEmpty() ? QStringLiteral("rule_result") : picture)
+                                       + QStringLiteral("_in_front"));
                   if (!picture.isEmpty())
                       Picture(r, picture);
                   ClickButton(r, QStringLiteral("Close"));
@@ -132,33 +135,40 @@ QString TryRule(Tfc_Mapping *editor, const QString &rule, const QString &picture
 // The messages of the demo's validation rules.
 const QStringList kRuleMessages{QStringLiteral("E-mail address without @"), QStringLiteral("Negative credit limit")};
 
-void AddRuleMessages(Tfc_main *main, const QStringList &texts)
+void AddRuleMessages(Tfc_main *main, const QStringList &texts, const QString &step)
 {
     WithModal([&] { ClickCommand(main, QStringLiteral("button:Validation Rules")); },
               [&](QWidget *w) {
                   auto *sets = qobject_cast<Tfc_SysErrorSet *>(w);
                   ASSERT_TRUE(sets) << w->metaObject()->className();
-                  Picture(sets, QStringLiteral("04_rule_sets"));
+                  ExpectInFront(sets, step + QStringLiteral("_rule_sets_in_front"));
+                  Picture(sets, step + QStringLiteral("_rule_sets"));
                   WithModal([&] { QTest::mouseClick(sets->btnErrorMesgs, Qt::LeftButton); },
                             [&](QWidget *m) {
                                 auto *messages = qobject_cast<Tfc_SysErrors *>(m);
                                 ASSERT_TRUE(messages) << m->metaObject()->className();
+                                ExpectInFront(messages, step + QStringLiteral("_rule_messages_in_front"));
+                                ExpectOwnedBy(messages, sets);
                                 for (const QString &text : texts)
                                     WithModal([&] { QTest::mouseClick(messages->btnNew, Qt::LeftButton); },
                                               [&](QWidget *d) {
                                                   auto *message = qobject_cast<Tfc_ErrorSetDet *>(d);
                                                   ASSERT_TRUE(message) << d->metaObject()->className();
+                                                  ExpectInFront(message, step + QStringLiteral("_rule_message_in_front"));
+                                                  ExpectOwnedBy(message, messages);
                                                   QTest::keyClicks(message->dbeName, text);
-                                                  Picture(message, QStringLiteral("04_rule_message"));
+                                                  Picture(message, step + QStringLiteral("_rule_message"));
                                                   message->btnSave->click();
                                                   if (message->isVisible()) {
                                                       ADD_FAILURE() << "the message was not saved";
                                                       message->close();
                                                   }
                                               });
-                                Picture(messages, QStringLiteral("04_rule_messages"));
+                                ExpectInFront(messages, step + QStringLiteral("_rule_messages_again_in_front"));
+                                Picture(messages, step + QStringLiteral("_rule_messages"));
                                 messages->close();
                             });
+                  ExpectInFront(sets, step + QStringLiteral("_rule_sets_again_in_front"));
                   sets->close();
               });
 }

@@ -44,7 +44,9 @@ bool ClickRow(vx::client::TMyDBGrid *grid, const QString &text);
 QString TryRule(vx::client::Tfc_Mapping *editor, const QString &rule, const QString &picture = QString());
 
 // The messages of validation rules, added through "Validation Rules" to the installation's one
-// rule set before a template is open for editing (a set cannot change while one is).
-void AddRuleMessages(vx::client::Tfc_main *main, const QStringList &texts);
+// rule set before a template is open for editing (a set cannot change while one is). Pictures
+// are named after `step`.
+void AddRuleMessages(vx::client::Tfc_main *main, const QStringList &texts,
+                     const QString &step = QStringLiteral("04"));
 
 } // namespace e2eclient

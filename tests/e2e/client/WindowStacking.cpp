@@ -2,6 +2,7 @@
 
 #include "ClientDriver.h"
 #include "WidgetTestSupport.h"
+#include "client/common/widgets/WindowOwnership.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -132,6 +133,24 @@ void ExpectOwnedBy(QWidget *window, QWidget *owner)
         << describe(window->window()->internalWinId()).toStdString() << " belongs to "
         << (ids.isEmpty() ? std::string("no window") : describe(ids.value(0)).toStdString()) << ", not to "
         << describe(owner->window()->internalWinId()).toStdString();
+    EXPECT_EQ(vx::client::TWindowOwnership::Owner(window->window()), owner->window())
+        << "the program holds another owner of " << describe(window->window()->internalWinId()).toStdString()
+        << " than the window manager";
+}
+
+void ExpectNotMinimised(QWidget *window)
+{
+    ASSERT_TRUE(window);
+    if (managersRunning == 0)
+        return;
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->window()->internalWinId()),
+                                          QStringLiteral("WM_STATE")});
+    ASSERT_TRUE(xprop.waitForFinished(10000));
+    const QString state = QString::fromLocal8Bit(xprop.readAllStandardOutput());
+    EXPECT_FALSE(state.contains(QStringLiteral("Iconic")))
+        << "the window manager holds " << describe(window->window()->internalWinId()).toStdString()
+        << " minimised: " << state.simplified().toStdString();
 }
 
 void ExpectInsideScreen(QWidget *window)

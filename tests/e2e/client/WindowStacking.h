@@ -28,8 +28,12 @@ private:
 // `picture`.
 void ExpectInFront(QWidget *window, const QString &picture);
 
-// Fails the test unless the window manager is told that `window` belongs to `owner`.
+// Fails the test unless the window manager is told that `window` belongs to `owner`, and the
+// program holds the same owner (the one it gives the focus back to).
 void ExpectOwnedBy(QWidget *window, QWidget *owner);
+
+// Fails the test when the window manager holds `window` minimised (its WM_STATE Iconic).
+void ExpectNotMinimised(QWidget *window);
 
 // Fails the test unless the window's frame, title bar included, lies inside the screen.
 void ExpectInsideScreen(QWidget *window);

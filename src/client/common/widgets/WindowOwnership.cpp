@@ -1,6 +1,7 @@
 #include "WindowOwnership.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QMainWindow>
 #include <QPointer>
@@ -22,6 +23,22 @@ QPointer<QWidget> &lastActiveWindow()
 {
     static QPointer<QWidget> window;
     return window;
+}
+
+// The window given the focus back when the window in use closed. The window manager, finishing
+// with the closed window at the same moment, may leave no window focused; the toolkit reports
+// that within half a second, and the request is then made once more. Later, losing the focus is
+// the person's doing.
+struct FocusHandBack {
+    QPointer<QWidget> heir;
+    QDeadlineTimer settled;
+};
+constexpr int kWindowManagerSettleMs = 1000;
+
+FocusHandBack &focusHandBack()
+{
+    static FocusHandBack handBack;
+    return handBack;
 }
 
 // Windows that live for a moment over another one and are never where the person works.
@@ -139,6 +156,8 @@ void placeInsideScreen(QWidget *window)
 // Before a window is mapped its frame is only estimated from other windows: once the window
 // manager has framed it, a placed window is checked again with its own frame.
 const char *const kPlacedProperty = "_vx_placed_before_frame";
+// Set while a window is minimised.
+const char *const kMinimisedProperty = "_vx_minimised";
 
 // The toolkit tells the X window manager the owner of dialogs only and clears it for other
 // windows when it maps them, so the owner is written once the window is mapped.
@@ -154,7 +173,26 @@ void tellWindowManager(QWidget *window)
     xcb_flush(x11->connection());
 }
 
+// While minimised by the program the window manager must not know the owner; see Minimise.
+void hideOwnerFromWindowManager(QWidget *window)
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    QWindow *handle = window->windowHandle();
+    if (!x11 || !x11->connection() || !handle)
+        return;
+    xcb_delete_property(x11->connection(), xcb_window_t(handle->winId()), XCB_ATOM_WM_TRANSIENT_FOR);
+    xcb_flush(x11->connection());
+}
+
 } // namespace
+
+void TWindowOwnership::Minimise(QWidget *window)
+{
+    // The owner goes before the request to minimise: the window manager takes both in the order
+    // sent, whereas the window hears of its new state only after the manager has acted.
+    hideOwnerFromWindowManager(window);
+    window->showMinimized();
+}
 
 QWidget *TWindowOwnership::Owner(const QWidget *window)
 {
@@ -179,18 +217,34 @@ void TWindowOwnership::AfterEvent(QObject *receiver, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if (type != QEvent::Show && type != QEvent::ShowToParent && type != QEvent::WindowActivate && type != QEvent::Move
-        && type != QEvent::Paint && type != QEvent::Hide)
+        && type != QEvent::Paint && type != QEvent::Hide && type != QEvent::ApplicationStateChange)
         return;
+    FocusHandBack &handBack = focusHandBack();
+    if (type == QEvent::ApplicationStateChange) {
+        // No window of the program is active any more, just after the focus was handed back.
+        if (handBack.heir && !handBack.settled.hasExpired() && handBack.heir->isVisible()
+            && QGuiApplication::applicationState() != Qt::ApplicationActive) {
+            handBack.heir->activateWindow();
+            handBack.heir = nullptr;
+        }
+        return;
+    }
     auto *window = qobject_cast<QWidget *>(receiver);
     if (!window || !window->isWindow())
         return;
     if (type == QEvent::Hide) {
+        // Minimised, the window stays shown and what it is; its next showing is its restoring.
+        const bool minimised = window->isVisible() && (window->windowState() & Qt::WindowMinimized);
+        window->setProperty(kMinimisedProperty, minimised ? QVariant(true) : QVariant());
         // The window the person worked in closed: the focus goes back to the window it was
         // opened from (a window manager may hand it to a window closing in the same moment).
         const QWidget *last = lastActiveWindow();
         if ((!last || last == window || !last->isVisible()) && !standsAlone(window) && !isPanel(window))
-            if (QWidget *owner = workingWindow(Owner(window)); owner && owner != window)
+            if (QWidget *owner = workingWindow(Owner(window)); owner && owner != window) {
                 owner->activateWindow();
+                if (!minimised)
+                    handBack = {owner, QDeadlineTimer(kWindowManagerSettleMs)};
+            }
         return;
     }
     // The frame is known by the time the framed window is first drawn or moved.
@@ -209,7 +263,11 @@ void TWindowOwnership::AfterEvent(QObject *receiver, QEvent *event)
     }
     if (standsAlone(window) || !window->windowHandle())
         return;
-    if (type == QEvent::Show) {
+    if (type == QEvent::Show && window->property(kMinimisedProperty).toBool()) {
+        // Restored after minimising: the same window, with the same owner, comes back.
+        window->setProperty(kMinimisedProperty, QVariant());
+        tellWindowManager(window);
+    } else if (type == QEvent::Show) {
         // Sent before the window is mapped: the owner and the place are taken from the start.
         QWidget *owner = ownerFor(window);
         if (owner && owner->windowHandle())
@@ -219,6 +277,13 @@ void TWindowOwnership::AfterEvent(QObject *receiver, QEvent *event)
             window->setProperty(kPlacedProperty, true);
     } else {
         tellWindowManager(window);
+        // A panel shown to be typed in (a find panel, its text box taking the focus) takes the
+        // focus; the window manager would leave it with the window beneath. A panel that only
+        // shows something (the wait form) leaves the focus where it is.
+        if (window->windowType() == Qt::Tool && window->focusWidget()
+            && window->focusWidget()->testAttribute(Qt::WA_InputMethodEnabled)
+            && !window->testAttribute(Qt::WA_ShowWithoutActivating))
+            window->activateWindow();
     }
 }
 

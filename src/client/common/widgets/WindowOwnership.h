@@ -21,9 +21,16 @@ public:
     // The window owning `window`; null for none.
     static QWidget *Owner(const QWidget *window);
 
+    // Minimises `window` for the program (template windows making way for another window). The
+    // window manager is first told that the window has no owner: it minimises a window together
+    // with its owner and everything the owner owns. Once restored, the window tells it its owner
+    // again.
+    static void Minimise(QWidget *window);
+
     // Called by the application object once `receiver` has taken `event`: a window about to be
     // shown gets its owner and its place on the screen, a window just shown tells the window
-    // manager its owner, an activated window is remembered.
+    // manager its owner, an activated window is remembered. A window restored after minimising
+    // keeps the owner it was first shown with.
     static void AfterEvent(QObject *receiver, QEvent *event);
 };
 

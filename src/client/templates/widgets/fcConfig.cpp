@@ -11,6 +11,7 @@
 #include "client/common/ucQueryDataSet.h"
 #include "client/common/ucVisualLib.h"
 #include "client/common/widgets/MyDBGrid.h"
+#include "client/common/widgets/WindowOwnership.h"
 #include "client/common/widgets/fcFindRecord.h"
 #include "client/common/widgets/fcSelect.h"
 #include "client/common/widgets/fcVisualLib.h"
@@ -796,7 +797,7 @@ void Tfc_Config::wireCommands()
         if (!isHidden())
             btnClose->setEnabled(true);
     });
-    connect(pnlMinimize, &QToolButton::clicked, this, [this] { showMinimized(); });
+    connect(pnlMinimize, &QToolButton::clicked, this, &Tfc_Config::minimize);
     connect(pnlMaximize, &QToolButton::clicked, this, [this] {
         isMaximized() ? showNormal() : showMaximized();
         pnlMaximize->setToolTip(isMaximized() ? QStringLiteral(" Normal ") : QStringLiteral(" Maximize "));
@@ -1323,7 +1324,7 @@ void Tfc_Config::restoreAndShow()
     activateWindow();
 }
 
-void Tfc_Config::minimize() { showMinimized(); }
+void Tfc_Config::minimize() { TWindowOwnership::Minimise(this); }
 
 // ---- caption, status ----------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include "client/foundation/widgets/fcPleaseWait.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMainWindow>
 #include <QScreen>
 #include <QTest>
@@ -48,6 +49,29 @@ TEST(WindowOwnership, TheWaitFormBelongsToTheWindowItWorksFor)
     EXPECT_EQ(TWindowOwnership::Owner(&wait), &main);
     wait.StopShow();
     delete &wait;
+}
+
+// A minimised window comes back with the owner it was shown with, even while a box of another
+// window is up: the window manager knows only that owner, and it is the one that gets the focus
+// when the window closes.
+TEST(WindowOwnership, ARestoredWindowKeepsItsOwner)
+{
+    QMainWindow main;
+    main.resize(800, 600);
+    showActive(main);
+    QWidget templateWindow(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    templateWindow.resize(600, 400);
+    showActive(templateWindow);
+    ASSERT_EQ(TWindowOwnership::Owner(&templateWindow), &main);
+
+    templateWindow.showMinimized();
+    QDialog box(&main);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &box);
+    templateWindow.showNormal();
+    EXPECT_EQ(TWindowOwnership::Owner(&templateWindow), &main);
+    box.hide();
 }
 
 // A window the program places itself with a part outside the screen is moved (and shrunk where
