@@ -281,12 +281,10 @@ bool scaledDigits(TExprNumber a, uint64_t &scaled, int &decimals)
 
 } // namespace
 
-QString ExprNumberToText(TExprNumber value)
+int ExprNumberFixedText(TExprNumber value, char (&buf)[48])
 {
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (!std::isfinite(value))
+        return 0;
     const bool negative = std::signbit(value);
     const TExprNumber a = std::fabs(value);
     uint64_t scaled = 0;
@@ -295,7 +293,6 @@ QString ExprNumberToText(TExprNumber value)
         const uint64_t p = kU64Pow10[decimals];
         uint64_t whole = scaled / p;
         uint64_t frac = scaled % p;
-        char buf[48];
         int len = 0;
         if (negative && scaled != 0)
             buf[len++] = '-';
@@ -320,8 +317,22 @@ QString ExprNumberToText(TExprNumber value)
             }
             len += fd;
         }
-        return QString::fromLatin1(buf, len);
+        return len;
     }
+    return 0;
+}
+
+QString ExprNumberToText(TExprNumber value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    char buf[48];
+    if (const int len = ExprNumberFixedText(value, buf))
+        return QString::fromLatin1(buf, len);
+    const bool negative = std::signbit(value);
+    const TExprNumber a = std::fabs(value);
     char digits[kSignificant + 1];
     int exp10 = 0;
     significantDigits(a, digits, exp10);

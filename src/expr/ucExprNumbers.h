@@ -30,6 +30,9 @@ std::optional<QString> CurrencyAmountText(QStringView text);
 // the 18 significant digits extended precision carries, trailing zeros and a bare point removed,
 // "-0" written as "0"; no exponent and no grouping. 1/3 prints 0.333333333333, 3 prints 3.
 QString ExprNumberToText(TExprNumber value);
+// The same text in Latin-1 for the numbers of up to 18 digits that most rules print, without
+// building a QString; its length, or 0 for a number that takes ExprNumberToText's general path.
+int ExprNumberFixedText(TExprNumber value, char (&buf)[48]);
 
 // The number ExprNumberToText's text reads back as, mostly without printing it: what an operator
 // sees when it reads another operator's result. A finite value only.

@@ -4,6 +4,7 @@
 #include "expr/ucCryptoUtils.h"
 #include "expr/ucExprErrors.h"
 #include "expr/ucExprMask.h"
+#include "expr/ucExprResult.h"
 #include "expr/ucExprTokenizer.h"
 #include "expr/ucExprTree.h"
 #include "expr/ucUniCodeExpression.h"
@@ -21,9 +22,9 @@ const QString kZero = QStringLiteral("0");
 
 inline const QString &boolText(bool b) { return b ? kOne : kZero; }
 
-// l followed by r in one buffer of the exact size. Appending to l instead would detach a
-// text shared with a variable into a buffer as large as the variable's own capacity.
-QString joinTexts(const QString &l, const QString &r)
+// l followed by r in the node's buffer. Appending to l instead would detach a text shared with
+// a variable into a buffer as large as the variable's own capacity.
+QString joinTexts(const TExprNode &node, const QString &l, const QString &r)
 {
     // The empty and null cases as QString's own append gives them.
     if (r.isNull())
@@ -34,11 +35,10 @@ QString joinTexts(const QString &l, const QString &r)
         return l;
     if (l.isEmpty())
         return r;
-    QString out(l.size() + r.size(), Qt::Uninitialized);
-    QChar *p = out.data();
+    QChar *p = BeginResult(node, l.size() + r.size());
     std::copy(l.constBegin(), l.constEnd(), p);
     std::copy(r.constBegin(), r.constEnd(), p + l.size());
-    return out;
+    return EndResult(node);
 }
 
 // Integral powers by repeated squaring, the general power function's way for whole exponents.
@@ -140,12 +140,15 @@ int32_t TExprRun::StrToInteger(const QString &text)
     return ExprNumberToInt32(StrToNumber(text));
 }
 
-QString TExprRun::numberText(TExprNumber value)
+QString TExprRun::numberText(const TExprNode *node, TExprNumber value)
 {
     if (std::isnan(value))
         fault::Raise(fault::InvalidOp);
     if (std::isinf(value))
         fault::Raise(fault::Overflow);
+    char buf[48];
+    if (const int len = ExprNumberFixedText(value, buf))
+        return ResultOfLatin1(*node, buf, len);
     return ExprNumberToText(value);
 }
 
@@ -347,7 +350,7 @@ QString TExprRun::Eval(const TExprNode *node)
     case tok::Div:
     case tok::Power:
     case tok::Negate:
-        return numberText(arithmetic(node));
+        return numberText(node, arithmetic(node));
     case tok::Eq:
     case tok::Ne: {
         const QString l = Eval(node->left);
@@ -397,7 +400,7 @@ QString TExprRun::Eval(const TExprNode *node)
         return evalConcat(node);
     case tok::IntDiv:
     case tok::Mod:
-        return QString::number(int32_t(arithmetic(node)));
+        return IntegerResult(*node, int32_t(arithmetic(node)));
     default:
         break;
     }
@@ -433,7 +436,7 @@ QString TExprRun::evalConcat(const TExprNode *node)
         cur = cur->left;
     }
     if (n == 1)
-        return joinTexts(left, pieces[0]);
+        return joinTexts(*node, left, pieces[0]);
     // As the joins one by one give it: the text of every piece, null only when all are null.
     qsizetype total = left.size();
     const QString *only = left.isEmpty() ? nullptr : &left;
@@ -455,11 +458,10 @@ QString TExprRun::evalConcat(const TExprNode *node)
                 return pieces[i];
         return left;
     }
-    QString out(total, Qt::Uninitialized);
-    QChar *p = std::copy(left.constBegin(), left.constEnd(), out.data());
+    QChar *p = std::copy(left.constBegin(), left.constEnd(), BeginResult(*node, total));
     for (int i = n - 1; i >= 0; --i)
         p = std::copy(pieces[i].constBegin(), pieces[i].constEnd(), p);
-    return out;
+    return EndResult(*node);
 }
 
 QString TExprRun::evalOrdering(const TExprNode *node)

@@ -87,7 +87,7 @@ private:
     TExprNumber arithmetic(const TExprNode *node);
     int32_t integerOf(const TExprNode *node);
     bool truthOf(const TExprNode *node);
-    QString numberText(TExprNumber value);
+    QString numberText(const TExprNode *node, TExprNumber value);
     void insertParam(const QString &value);
 
     TExpression &engine_;

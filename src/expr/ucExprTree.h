@@ -45,6 +45,10 @@ struct TExprNode {
     // A node the parser built from tokens out of place (two operands in a row, an operator
     // without its operands); evaluating it is an error.
     bool malformed = false;
+    // The text this node built last (a function's or an operator's result), kept so that the
+    // next record's result reuses its buffer once nothing else holds the earlier one (see
+    // ucExprResult.h). One engine, one thread, as for the slot below.
+    mutable QString built;
 
     // Literals: the number the text reads as, when it is one.
     bool numberValid = false;

@@ -2,10 +2,12 @@
 
 #include "common/ucTextRoutines.h"
 #include "expr/ucExprErrors.h"
+#include "expr/ucExprResult.h"
 #include "expr/ucExprRun.h"
 #include "expr/ucFnCommon.h"
 #include "expr/ucUniCodeExpression.h"
 
+#include <QVarLengthArray>
 #include <algorithm>
 
 namespace vx {
@@ -24,9 +26,28 @@ QString textOf(TExprRun &run, const TExprNode &node, const TFuncArgs &)
     return F(run.EvalArgument(node));
 }
 
+// The blank-trimming functions (UTrimLeft, UTrimRight, UTrim): a proper part of the text is
+// built in the node's buffer; anything else is what the routine itself gives.
+template <bool Left, bool Right>
+QString fnTrim(TExprRun &run, const TExprNode &node, const TFuncArgs &)
+{
+    const QString text = run.EvalArgument(node);
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    if (Right)
+        while (to > 0 && text[to - 1] == u' ')
+            --to;
+    if (Left)
+        while (from < to && text[from] == u' ')
+            ++from;
+    if (to > from && to - from < text.size())
+        return ResultOf(node, QStringView(text).sliced(from, to - from));
+    return Left ? (Right ? UTrim(text) : UTrimLeft(text)) : UTrimRight(text);
+}
+
 QString fnLength(TExprRun &run, const TExprNode &node, const TFuncArgs &)
 {
-    return QString::number(run.EvalArgument(node).size());
+    return IntegerResult(node, run.EvalArgument(node).size());
 }
 
 QString fnChar(TExprRun &run, const TExprNode &node, const TFuncArgs &)
@@ -52,8 +73,9 @@ QString fnAscii(TExprRun &run, const TExprNode &node, const TFuncArgs &)
 }
 
 // QString's case mapping, with a path for the plain ASCII texts most fields hold (the same
-// result: only a-z or A-Z change there) that skips the Unicode tables.
-QString changeCase(QString text, bool upper)
+// result: only a-z or A-Z change there) that skips the Unicode tables and builds the changed
+// text in the node's buffer.
+QString changeCase(const TExprNode &node, QString text, bool upper)
 {
     const char16_t from = upper ? u'a' : u'A';
     const qsizetype n = text.size();
@@ -68,22 +90,21 @@ QString changeCase(QString text, bool upper)
     }
     if (first < 0)
         return text;
-    char16_t *d = reinterpret_cast<char16_t *>(text.data());
-    for (qsizetype i = first; i < n; ++i) {
-        if (d[i] >= from && d[i] <= from + 25)
-            d[i] = char16_t(d[i] ^ 0x20);
-    }
-    return text;
+    char16_t *d = reinterpret_cast<char16_t *>(BeginResult(node, n));
+    std::copy(p, p + first, d);
+    for (qsizetype i = first; i < n; ++i)
+        d[i] = p[i] >= from && p[i] <= from + 25 ? char16_t(p[i] ^ 0x20) : p[i];
+    return EndResult(node);
 }
 
 QString fnUpper(TExprRun &run, const TExprNode &node, const TFuncArgs &)
 {
-    return changeCase(run.EvalArgument(node), true);
+    return changeCase(node, run.EvalArgument(node), true);
 }
 
 QString fnLower(TExprRun &run, const TExprNode &node, const TFuncArgs &)
 {
-    return changeCase(run.EvalArgument(node), false);
+    return changeCase(node, run.EvalArgument(node), false);
 }
 
 QString fnString(TExprRun &run, const TExprNode &node, const TFuncArgs &)
@@ -98,7 +119,7 @@ QString fnIsNull(TExprRun &run, const TExprNode &node, const TFuncArgs &)
 
 // Multi-argument functions.
 
-QString fnSubstr(TExprRun &run, const TExprNode &, const TFuncArgs &args)
+QString fnSubstr(TExprRun &run, const TExprNode &node, const TFuncArgs &args)
 {
     const QString &text = args[0];
     int64_t start = fn::ToInteger(run, args[1]);
@@ -106,10 +127,10 @@ QString fnSubstr(TExprRun &run, const TExprNode &, const TFuncArgs &args)
     if (start > text.size() || count <= 0)
         return {};
     start = std::max<int64_t>(start, 1);
-    return text.mid(start - 1, std::min<int64_t>(count, text.size() - start + 1));
+    return MidResult(node, text, start - 1, std::min<int64_t>(count, text.size() - start + 1));
 }
 
-QString fnSubstrTo(TExprRun &run, const TExprNode &, const TFuncArgs &args)
+QString fnSubstrTo(TExprRun &run, const TExprNode &node, const TFuncArgs &args)
 {
     const QString &text = args[0];
     int64_t from = fn::ToInteger(run, args[1]);
@@ -119,14 +140,14 @@ QString fnSubstrTo(TExprRun &run, const TExprNode &, const TFuncArgs &args)
     from = std::max<int64_t>(from, 1);
     if (to < from)
         return {};
-    return text.mid(from - 1, to - from + 1);
+    return MidResult(node, text, from - 1, to - from + 1);
 }
 
-QString fnPos(TExprRun &, const TExprNode &, const TFuncArgs &args)
+QString fnPos(TExprRun &, const TExprNode &node, const TFuncArgs &args)
 {
     if (args[0].isEmpty())
         return kZero;
-    return QString::number(args[1].indexOf(args[0]) + 1);
+    return IntegerResult(node, args[1].indexOf(args[0]) + 1);
 }
 
 QString fnDelete(TExprRun &run, const TExprNode &, const TFuncArgs &args)
@@ -169,7 +190,7 @@ qsizetype indexOfAsciiIgnoringCase(const QString &text, const QString &needle, q
     return -1;
 }
 
-QString fnReplace(TExprRun &run, const TExprNode &, const TFuncArgs &args)
+QString fnReplace(TExprRun &run, const TExprNode &node, const TFuncArgs &args)
 {
     const bool all = args.size() > 3 ? fn::ToInteger(run, args[3]) == 1 : true;
     const bool ignore = args.size() > 4 ? fn::ToInteger(run, args[4]) == 1 : true;
@@ -185,30 +206,44 @@ QString fnReplace(TExprRun &run, const TExprNode &, const TFuncArgs &args)
     qsizetype at = find(0);
     if (at < 0)
         return text;
-    // One pass that copies the pieces between matches into a new text.
-    QString result;
-    result.reserve(text.size() + (args[2].size() > oldText.size() ? args[2].size() - oldText.size() : 0) * 4);
-    qsizetype from = 0;
+    // The matches first, then the pieces between them copied into the node's buffer.
+    QVarLengthArray<qsizetype, 16> matches;
     do {
-        result.append(QStringView(text).mid(from, at - from));
-        result.append(args[2]);
-        from = at + oldText.size();
-        at = all ? find(from) : -1;
+        matches.append(at);
+        at = all ? find(at + oldText.size()) : -1;
     } while (at >= 0);
-    result.append(QStringView(text).mid(from));
-    return result;
+    const QString &newText = args[2];
+    const qsizetype size = text.size() + matches.size() * (newText.size() - oldText.size());
+    if (size == 0)
+        return QStringLiteral("");
+    const QChar *t = text.constData();
+    QChar *p = BeginResult(node, size);
+    qsizetype from = 0;
+    for (const qsizetype m : matches) {
+        p = std::copy(t + from, t + m, p);
+        p = std::copy(newText.constBegin(), newText.constEnd(), p);
+        from = m + oldText.size();
+    }
+    std::copy(t + from, t + text.size(), p);
+    return EndResult(node);
 }
 
-QString fnRightStr(TExprRun &run, const TExprNode &, const TFuncArgs &args)
+QString fnRightStr(TExprRun &run, const TExprNode &node, const TFuncArgs &args)
 {
     const int32_t count = fn::ToInteger(run, args[1]);
-    return count <= 0 ? QString() : args[0].right(count);
+    if (count <= 0)
+        return {};
+    const QString &text = args[0];
+    return count < text.size() ? MidResult(node, text, text.size() - count, count) : text.right(count);
 }
 
-QString fnLeftStr(TExprRun &run, const TExprNode &, const TFuncArgs &args)
+QString fnLeftStr(TExprRun &run, const TExprNode &node, const TFuncArgs &args)
 {
     const int32_t count = fn::ToInteger(run, args[1]);
-    return count <= 0 ? QString() : args[0].left(count);
+    if (count <= 0)
+        return {};
+    const QString &text = args[0];
+    return count < text.size() ? MidResult(node, text, 0, count) : text.left(count);
 }
 
 QString fnSectionCount(TExprRun &, const TExprNode &, const TFuncArgs &args)
@@ -258,7 +293,7 @@ QString fnSection(TExprRun &run, const TExprNode &, const TFuncArgs &args)
     return text.mid(start);
 }
 
-QString padWith(TExprRun &run, const TFuncArgs &args, bool left)
+QString padWith(TExprRun &run, const TExprNode &node, const TFuncArgs &args, bool left)
 {
     QChar fill = u' ';
     const QString *lengthText = &args[1];
@@ -273,8 +308,7 @@ QString padWith(TExprRun &run, const TFuncArgs &args, bool left)
     const qsizetype pad = length - text.size();
     if (pad <= 0)
         return text;
-    QString out(length, Qt::Uninitialized);
-    QChar *p = out.data();
+    QChar *p = BeginResult(node, length);
     if (left) {
         std::fill_n(p, pad, fill);
         std::copy(text.begin(), text.end(), p + pad);
@@ -282,17 +316,17 @@ QString padWith(TExprRun &run, const TFuncArgs &args, bool left)
         std::copy(text.begin(), text.end(), p);
         std::fill_n(p + text.size(), pad, fill);
     }
-    return out;
+    return EndResult(node);
 }
 
-QString fnSuffix(TExprRun &run, const TExprNode &, const TFuncArgs &args)
+QString fnSuffix(TExprRun &run, const TExprNode &node, const TFuncArgs &args)
 {
-    return padWith(run, args, false);
+    return padWith(run, node, args, false);
 }
 
-QString fnPrefix(TExprRun &run, const TExprNode &, const TFuncArgs &args)
+QString fnPrefix(TExprRun &run, const TExprNode &node, const TFuncArgs &args)
 {
-    return padWith(run, args, true);
+    return padWith(run, node, args, true);
 }
 
 QString fnSetVar(TExprRun &run, const TExprNode &, const TFuncArgs &args)
@@ -417,8 +451,8 @@ QString PhoneticCode(const QString &text, int n)
 void RegisterTextFunctions(TFunctionTable &t)
 {
     fn::RegisterDirect(t, {
-        {"length(", 155, &fnLength}, {"trimleft(", 156, &textOf<&WTrimLeft>}, {"trimright(", 157, &textOf<&WTrimRight>},
-        {"trim(", 158, &textOf<&WTrim>}, {"char(", 159, &fnChar}, {"ascii(", 160, &fnAscii},
+        {"length(", 155, &fnLength}, {"trimleft(", 156, &fnTrim<true, false>}, {"trimright(", 157, &fnTrim<false, true>},
+        {"trim(", 158, &fnTrim<true, true>}, {"char(", 159, &fnChar}, {"ascii(", 160, &fnAscii},
         {"upper(", 161, &fnUpper}, {"lower(", 162, &fnLower}, {"string(", 163, &fnString},
         {"tittlecase(", 190, &textOf<&ProperCaseText>}, {"firstcharupper(", 191, &textOf<&CapitalizeFirst>},
         {"isnull(", 195, &fnIsNull}, {"stripnonascii(", 501, &textOf<&KeepPrintableAscii>},

@@ -1,19 +1,27 @@
-// A job whose destination is not the repository, killed (SIGKILL) at random moments and resumed,
+// A job whose destination is not the repository, interrupted at random moments and resumed,
 // writes every source row exactly once: the processing server keeps each batch's commit point
 // in the destination too, in the batch's own transaction, and a resume takes it where it is
 // further on than the repository's.
 //
-// PostgreSQL repository, SQLite warehouses; the job reads 100,000 rows from the repository and
-// writes each into a keyed and a keyless table, committing every 1,000 rows. The repository's
-// half of each commit is made slower by a trigger, so that many kills fall between the
-// warehouse's commit and the repository's: the window a second copy of a batch came from.
-// Several lanes (one processing server and one warehouse each) run their share of the runs side
-// by side, so that the whole stays within a few minutes; the kill points come from a fixed seed.
+// PostgreSQL repository; the job reads 100,000 rows from the repository and writes each into a
+// keyed and a keyless table, committing every 1,000 rows. Each run interrupts its job once, in
+// turn: the server killed (SIGKILL), then unlocked as the client does after the restart; the
+// service stopped (SIGTERM), which suspends the job at its next commit point, and started again,
+// which takes the job up on its own; or a suspend request written as the client's job window and
+// the job manager write it, carried out by the server at its next poll, then the job unlocked as
+// the client's Resume does. The repository's half of each commit is made slower by a trigger, so
+// that many kills fall between the warehouse's commit and the repository's: the window a second
+// copy of a batch came from. Several lanes (one processing server and one warehouse each) run
+// their share of the runs side by side, so that the whole stays within a few minutes; the
+// warehouses are SQLite files, and one lane's is a PostgreSQL database, where the Insert method
+// takes the server's COPY path.
+// The moments come from a fixed seed.
 //
 // Every wait below waits for the programs' work, not for a time: the deadlines only keep a
 // broken run finite.
 #include "TestServers.h"
 #include "TestSupport.h"
+#include "common/ucJobRows.h"
 #include "common/ucSysConfig.h"
 #include "common/vxSqlStatement.h"
 #include "setup/ucRegistration.h"
@@ -39,6 +47,11 @@ namespace {
 
 constexpr int Rows = 100000;
 constexpr int CommitEvery = 1000;
+// Every fifth lane's warehouse is a PostgreSQL database.
+constexpr int PostgresLaneEvery = 5;
+
+enum class Interruption { Kill, Stop, Suspend };
+const char *const InterruptionNames[] = {"kill", "stop", "suspend"};
 
 int envInt(const char *name, int fallback)
 {
@@ -76,8 +89,11 @@ protected:
         exec(*db, "insert into Sys_ErrorsSet (iErrorSetCode, sErrorSet, iMaxErrors) values (1, 'E2E', 1000000)");
         exec(*db, "create table SRC (ID bigint, NAME varchar(20))");
         exec(*db, QString("insert into SRC (ID, NAME) select g, 'N' || g from generate_series(1, %1) g").arg(Rows));
+        // A job's commits take 10 ms more, or as long as ONCE_PACE says for it.
+        exec(*db, "create table ONCE_PACE (iJobCode bigint primary key, fSeconds float)");
         exec(*db, "create function slow_resume() returns trigger language plpgsql as "
-                  "$$ begin perform pg_sleep(0.01); return new; end $$");
+                  "$$ begin perform pg_sleep(coalesce((select fSeconds from ONCE_PACE p "
+                  "where p.iJobCode = new.iJobCode), 0.01)); return new; end $$");
         exec(*db, "create trigger slow_resume before update on Sys_Resume_Jobs for each row "
                   "execute function slow_resume()");
     }
@@ -85,7 +101,10 @@ protected:
     {
         db.reset();
         try {
-            connect(pg.database)->exec("drop database if exists " + database + " with (force)");
+            auto a = connect(pg.database);
+            const QStringList databases = QStringList(postgresWarehouses) << database;
+            for (const QString &name : databases)
+                a->exec("drop database if exists " + name + " with (force)");
         } catch (...) {
         }
     }
@@ -117,7 +136,8 @@ protected:
         q.exec();
     }
 
-    // Template m copies SRC into the warehouse's tables DSTK (keyed) and DSTN (no key).
+    // Template m copies SRC into the warehouse's tables DSTK (keyed) and DSTN (no key);
+    // warehouse is the destination's connection string.
     void addTemplate(DbConnection &c, int m, const QString &warehouse)
     {
         const QString source = QString("Provider=QPSQL;Password=%1;User ID=%2;Data Source=%3;Initial Catalog=%4")
@@ -127,7 +147,7 @@ protected:
                                {"sRulesTrgOn", "1"}, {"sStatus", "Ready"}});
         insert(c, "IMP_SRC", {{"iMainCode", m}, {"iVerNum", 1}, {"sDBType", "OLE DB"}, {"sDBConnStr", source}});
         insert(c, "IMP_DEST", {{"iMainCode", m}, {"iVerNum", 1}, {"sDBType", "OLE DB"},
-                               {"sDBConnStr", "Provider=QSQLITE;Data Source=" + warehouse}, {"sStopDBErr", "Yes"},
+                               {"sDBConnStr", warehouse}, {"sStopDBErr", "Yes"},
                                {"sTransControl", "Yes"}, {"iCommitEvery", CommitEvery}});
         insert(c, "IMP_CFG", {{"iCfgCode", m}, {"iMainCode", m}, {"iVerNum", 1}, {"iCfgSeq", 10},
                               {"sSrcSqlQry", "select ID, NAME from SRC order by ID"}, {"sSrcKey1", "ID"}});
@@ -161,34 +181,61 @@ protected:
                                    {"sProcSvr", machine}});
     }
 
-    // One lane: a processing server of its own and a warehouse, `runs` jobs each killed once at a
-    // random moment and resumed by the restarted server. Failures are collected as texts.
+    // One lane: a processing server of its own and a warehouse, `runs` jobs each interrupted once
+    // at a random moment and resumed. Failures are collected as texts.
     struct LaneResult {
         int killedBetweenCommits = 0;
+        int interruptions[3] = {0, 0, 0};  // carried out, by kind
+        qint64 copiedRows = 0;             // keyless rows written through COPY
+        qint64 rowsPerCopy = 0;            // the most rows one COPY stored
         QStringList failures;
     };
     static QString machineOf(int lane) { return QString("ONCE%1").arg(lane + 1); }
-    QString warehouseOf(int lane) const { return root.path() + QString("/warehouse%1.db").arg(lane + 1); }
+    static bool onPostgres(int lane) { return lane % PostgresLaneEvery == PostgresLaneEvery - 1; }
+    QString warehouseOf(int lane) const
+    {
+        return onPostgres(lane) ? QString("%1_w%2").arg(database).arg(lane + 1)
+                                : root.path() + QString("/warehouse%1.db").arg(lane + 1);
+    }
+    std::unique_ptr<DbConnection> openWarehouse(int lane) const
+    {
+        return onPostgres(lane) ? connect(warehouseOf(lane)) : DbConnection::openSqliteFile(warehouseOf(lane));
+    }
 
     // The lane's machine registered as the installer registers it, its warehouse and template.
     void prepareLane(int lane)
     {
         const QString machine = machineOf(lane);
+        QString destination = "Provider=QSQLITE;Data Source=" + warehouseOf(lane);
+        if (onPostgres(lane)) {
+            connect(pg.database)->exec("create database " + warehouseOf(lane));
+            postgresWarehouses << warehouseOf(lane);
+            destination = QString("Provider=QPSQL;Password=%1;User ID=%2;Data Source=%3;Initial Catalog=%4")
+                              .arg(pg.password, pg.user, server, warehouseOf(lane));
+        }
         {
-            auto w = DbConnection::openSqliteFile(warehouseOf(lane));
+            auto w = openWarehouse(lane);
             exec(*w, "create table DSTK (ID bigint primary key, NAME varchar(20))");
             exec(*w, "create table DSTN (ID bigint, NAME varchar(20))");
+            if (onPostgres(lane)) {
+                // The rows each statement stored, and the statement: COPY or INSERT.
+                exec(*w, "create table STMT_ROWS (N bigint, Q text)");
+                exec(*w, "create function note_rows() returns trigger language plpgsql as "
+                         "$$ begin insert into STMT_ROWS select count(*), current_query() from added; "
+                         "return null; end $$");
+                exec(*w, "create trigger note_rows after insert on DSTN referencing new table as added "
+                         "for each statement execute function note_rows()");
+            }
         }
         setup::TRegistration(*db, machine).RegisterProcessingServer(true);
         exec(*db, "update Sys_Proc_Svr set iThreads = 1, iPollEvery = 5 where sProcSvr = '" + machine + "'");
-        db->inOwnTransaction([&] { addTemplate(*db, lane + 1, warehouseOf(lane)); });
+        db->inOwnTransaction([&] { addTemplate(*db, lane + 1, destination); });
     }
 
     LaneResult runLane(int lane, int runs)
     {
         LaneResult result;
         const QString machine = machineOf(lane);
-        const QString warehouse = warehouseOf(lane);
         const int m = lane + 1;
         auto repo = connect(database);
         std::mt19937 random(20261214u + unsigned(lane));
@@ -208,14 +255,18 @@ protected:
             const auto fail = [&](const QString &what) {
                 result.failures << QString("%1 job %2: %3").arg(machine).arg(job).arg(what);
             };
+            const Interruption how = Interruption((run + lane) % 3);
+            const QString howName = InterruptionNames[int(how)];
             // Past this many rows committed, plus up to 40 ms: the remaining commits alone, each
-            // slowed by 10 ms, leave the job still running when the kill comes.
+            // slowed by 10 ms, leave the job still running when the kill or stop comes.
             const int killAfter = std::uniform_int_distribution<int>(1, Rows - 5 * CommitEvery)(random);
             const int extraMs = std::uniform_int_distribution<int>(0, 39)(random);
             {
-                auto w = DbConnection::openSqliteFile(warehouse);
+                auto w = openWarehouse(lane);
                 exec(*w, "delete from DSTK");
                 exec(*w, "delete from DSTN");
+                if (onPostgres(lane))
+                    exec(*w, "delete from STMT_ROWS");
             }
             repo->inOwnTransaction([&] { submit(*repo, job, m, machine); });
             if (!wait([&] { return number("select max(iResumeSrcCnt) from Sys_Resume_Jobs" + where) > killAfter; },
@@ -224,47 +275,102 @@ protected:
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(extraMs));
-            ::kill(pid_t(server->processId()), SIGKILL);
-            server->waitForFinished(60000);
+            if (how == Interruption::Kill) {
+                ::kill(pid_t(server->processId()), SIGKILL);
+                server->waitForFinished(60000);
+            } else if (how == Interruption::Stop) {
+                // The service suspends its job at the job's next commit point and waits for it.
+                if (const auto stopped = vxtest::stopsOnSigterm(*server, 300000); !stopped)
+                    fail(QString("the service did not stop: ") + stopped.message());
+            } else {
+                // The server carries the request out at its next poll (5 s at most): until then
+                // each of the job's commits takes 2 s, so that the job is still running then.
+                exec(*repo, QString("insert into ONCE_PACE (iJobCode, fSeconds) values (%1, 2)").arg(job));
+                repo->inOwnTransaction([&] {
+                    RequestJobSuspension(*repo, job, "E2E", {QDate::currentDate(), QTime::currentTime()});
+                });
+                // The engine thread logs "Suspended" as it ends.
+                const bool suspended = wait([&] {
+                    return number("select count(*) from Sys_Imp_Log" + where + " and sActivity = 'Suspended'") > 0
+                        || number("select count(*) from Sys_Jobs_Jnl" + where) > 0;
+                }, 300);
+                exec(*repo, QString("delete from ONCE_PACE where iJobCode = %1").arg(job));
+                if (!suspended) {
+                    fail("the suspend request was not carried out");
+                    break;
+                }
+            }
+            if (number("select count(*) from Sys_Jobs_Jnl" + where) != 0) {
+                fail("completed before the " + howName);
+                break;
+            }
+            result.interruptions[int(how)] += 1;
             const qint64 repositoryAt = number("select max(iResumeSrcCnt) from Sys_Resume_Jobs" + where);
             {
-                auto w = DbConnection::openSqliteFile(warehouse);
+                auto w = openWarehouse(lane);
                 const qint64 warehouseAt = scalar(*w, "select count(*) from DSTN").toLongLong() + 1;
                 if (warehouseAt > repositoryAt)
                     result.killedBetweenCommits += 1;
             }
-            if (number("select count(*) from Sys_Jobs_Jnl" + where) != 0)
-                fail("completed before the kill");
 
-            // Restarted, the server marks the job it lost "Error" and locked; unlocked, it
-            // resumes it.
-            startServer();
-            if (!wait([&] { return number("select count(*) from Sys_Jobs_Que" + where
-                                          + " and sStatus = 'Error' and iLocked = 1") == 1; }, 300)) {
-                fail("not put aside after the restart");
-                break;
+            if (how == Interruption::Kill) {
+                // Restarted, the server marks the job it lost "Error" and locked; unlocked, it
+                // resumes it.
+                startServer();
+                if (!wait([&] { return number("select count(*) from Sys_Jobs_Que" + where
+                                              + " and sStatus = 'Error' and iLocked = 1") == 1; }, 300)) {
+                    fail("not put aside after the restart");
+                    break;
+                }
+                exec(*repo, "update Sys_Jobs_Que set iLocked = 0" + where);
+            } else if (how == Interruption::Stop) {
+                // Started again, the service takes up the job it suspended when it stopped.
+                startServer();
+            } else {
+                if (number("select count(*) from Sys_Jobs_Que" + where
+                           + " and sStatus = 'Suspended' and iLocked = 1") != 1) {
+                    fail("not suspended and locked: " + scalar(*repo, "select sStatus from Sys_Jobs_Que" + where)
+                                                            .toString());
+                    break;
+                }
+                exec(*repo, "update Sys_Jobs_Que set iLocked = 0" + where);
             }
-            exec(*repo, "update Sys_Jobs_Que set iLocked = 0" + where);
             // A failed resume (a row written twice into the keyed table, say) leaves its message
-            // in Sys_Log; the kill left none.
+            // in Sys_Log; the interruption left only its own.
+            const qint64 messagesBefore = number("select count(*) from Sys_Log" + where);
             if (!wait([&] {
                     return number("select count(*) from Sys_Jobs_Jnl" + where) == 1
-                        || number("select count(*) from Sys_Log" + where) > 0;
+                        || number("select count(*) from Sys_Log" + where) > messagesBefore;
                 }, 600)
                 || number("select count(*) from Sys_Jobs_Jnl" + where + " and sStatus = 'Completed'") != 1) {
-                fail("did not complete: " + scalar(*repo, "select sStatus from Sys_Jobs_Que" + where).toString()
-                     + " " + scalar(*repo, "select max(sMsg) from Sys_Log" + where).toString());
+                fail("did not complete after the " + howName + ": "
+                     + scalar(*repo, "select sStatus from Sys_Jobs_Que" + where).toString() + " "
+                     + scalar(*repo, "select max(sMsg) from Sys_Log" + where).toString());
                 break;
             }
-            auto w = DbConnection::openSqliteFile(warehouse);
+            auto w = openWarehouse(lane);
             const QStringList checks{
                 "select count(*) from DSTK", "select count(distinct ID) from DSTK", "select count(*) from DSTN",
                 "select count(distinct ID) from DSTN"};
             for (const QString &sql : checks)
                 if (const qint64 n = scalar(*w, sql).toLongLong(); n != Rows)
-                    fail(sql + ": " + QString::number(n));
+                    fail(howName + ", " + sql + ": " + QString::number(n));
             if (scalar(*w, "select max(ID) from DSTN").toLongLong() != Rows)
-                fail("rows missing at the end");
+                fail(howName + ", rows missing at the end");
+            if (onPostgres(lane)) {
+                const qint64 copied =
+                    scalar(*w, "select coalesce(sum(N), 0) from STMT_ROWS where upper(ltrim(Q)) like 'COPY%'")
+                        .toLongLong();
+                // With two tables in one configuration each COPY holds one row (the other
+                // table's row ends it), and after three such the server goes on with inserts:
+                // the rows are the same, only the way differs. The share is printed.
+                if (copied == 0)
+                    fail("nothing written through COPY");
+                result.copiedRows += copied;
+                result.rowsPerCopy = std::max(
+                    result.rowsPerCopy,
+                    scalar(*w, "select max(N) from STMT_ROWS where upper(ltrim(Q)) like 'COPY%'").toLongLong());
+            }
             // The server clears the commit point after it has marked the job complete.
             if (!wait([&] { return scalar(*w, "select count(*) from Sys_Commit_Point" + where).toLongLong() == 0; },
                       60))
@@ -272,7 +378,7 @@ protected:
             const qint64 srcAcc = number("select iSrcAccCnt from Sys_Jobs_Jnl" + where);
             const qint64 destAcc = number("select iDestAccCnt from Sys_Jobs_Jnl" + where);
             if (srcAcc != Rows || destAcc != 2 * Rows)
-                fail(QString("journal says %1 read and %2 written").arg(srcAcc).arg(destAcc));
+                fail(QString("%1: journal says %2 read and %3 written").arg(howName).arg(srcAcc).arg(destAcc));
         }
         server->terminate();
         server->waitForFinished(60000);
@@ -283,12 +389,13 @@ protected:
     QString database, server, logDir;
     vxtest::TempDir root;
     std::unique_ptr<DbConnection> db;
+    QStringList postgresWarehouses;
 };
 
-TEST_F(ExactlyOnce, KilledAtRandomMomentsAndResumedEveryRowIsWrittenOnce)
+TEST_F(ExactlyOnce, InterruptedAtRandomMomentsAndResumedEveryRowIsWrittenOnce)
 {
-    const int runs = envInt("VX_E2E_ONCE_RUNS", 20);
-    const int lanes = std::min(envInt("VX_E2E_ONCE_LANES", 4), runs);
+    const int runs = envInt("VX_E2E_ONCE_RUNS", 25);
+    const int lanes = std::min(envInt("VX_E2E_ONCE_LANES", 5), runs);
     std::vector<LaneResult> results(lanes);
     for (int lane = 0; lane < lanes; ++lane)
         prepareLane(lane);
@@ -302,14 +409,25 @@ TEST_F(ExactlyOnce, KilledAtRandomMomentsAndResumedEveryRowIsWrittenOnce)
             t.join();
     }
     int between = 0;
+    int interruptions[3] = {0, 0, 0};
+    qint64 rowsPerCopy = 0, copiedRows = 0;
     for (const LaneResult &r : results) {
+        rowsPerCopy = std::max(rowsPerCopy, r.rowsPerCopy);
+        copiedRows += r.copiedRows;
         between += r.killedBetweenCommits;
+        for (int k = 0; k < 3; ++k)
+            interruptions[k] += r.interruptions[k];
         for (const QString &f : r.failures)
             ADD_FAILURE() << f.toStdString();
     }
-    // How many kills fell where the warehouse was ahead of the repository (for the record).
+    std::cout << "interruptions carried out: " << interruptions[0] << " kills, " << interruptions[1] << " stops, "
+              << interruptions[2] << " suspends\n";
+    std::cout << "keyless rows of the PostgreSQL warehouses written through COPY: " << copiedRows
+              << "; the most one COPY stored: " << rowsPerCopy << "\n";
+    // How many interruptions fell where the warehouse was ahead of the repository (for the
+    // record; a stop or a suspend waits for the commit point, so only kills do).
     RecordProperty("KilledBetweenCommits", between);
-    std::cout << "kills between the warehouse's commit and the repository's: " << between << " of " << runs << "\n";
+    std::cout << "interruptions between the warehouse's commit and the repository's: " << between << " of " << runs << "\n";
     int fromDestination = 0;
     for (QDirIterator it(logDir, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
         QFile f(it.next());
