@@ -548,13 +548,7 @@ TEST_P(TemplateWindowTest, DataMappingPageNeedsBothConnections)
         ++code;
         if (c.destinationExists)
             makeSqliteFile(destination);
-        addFullTemplate(code, 1, "Mirror", "Edit");
-        exec(QString("update Imp_Src set sDBConnStr = 'Provider=QSQLITE;Data Source=%1' where iMainCode = %2")
-                 .arg(source)
-                 .arg(code));
-        exec(QString("update Imp_Dest set sDBConnStr = 'Provider=QSQLITE;Data Source=%1' where iMainCode = %2")
-                 .arg(destination)
-                 .arg(code));
+        addSqliteTemplate(code, source, destination);
         QPointer<Tfc_Config> window = openExisting(code, 1, mytEdit);
         ASSERT_TRUE(window);
         const size_t before = prompter.shown().size();
@@ -628,13 +622,7 @@ TEST_P(TemplateWindowTest, ClosingAsksOnlyAfterAChange)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ++code;
-        addFullTemplate(code, 1, "Mirror", "Edit");
-        exec(QString("update Imp_Src set sDBConnStr = 'Provider=QSQLITE;Data Source=%1' where iMainCode = %2")
-                 .arg(source)
-                 .arg(code));
-        exec(QString("update Imp_Dest set sDBConnStr = 'Provider=QSQLITE;Data Source=%1' where iMainCode = %2")
-                 .arg(destination)
-                 .arg(code));
+        addSqliteTemplate(code, source, destination);
         // Saved once through the window, as every template a person made was.
         QPointer<Tfc_Config> window = openExisting(code, 1, mytEdit);
         ASSERT_TRUE(window);
