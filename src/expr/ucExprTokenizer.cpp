@@ -33,6 +33,15 @@ constexpr Keyword kKeywords[] = {
 
 } // namespace
 
+bool IsRuleKeyword(const QString &name)
+{
+    const QString lower = name.toLower();
+    for (const Keyword &k : kKeywords)
+        if (lower == QLatin1String(k.word))
+            return true;
+    return false;
+}
+
 QString NormaliseExpression(const QString &text, QChar quote)
 {
     qsizetype end = text.size();

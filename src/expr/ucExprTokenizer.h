@@ -24,6 +24,11 @@ enum : int {
 // Text literals (between quote characters) are left exactly as written.
 QString NormaliseExpression(const QString &text, QChar quote);
 
+// Whether the language reads this bare name as something other than a variable: one of its
+// words ("in", "like", "mod" ...) or a value of its own ("_DATE", "_NOW" ...).
+bool IsReservedRuleName(const QString &name);
+bool IsRuleKeyword(const QString &name);
+
 class TExprTokenizer {
 public:
     TExprTokenizer(const QString &text, QChar quote, const TFunctionTable &functions);

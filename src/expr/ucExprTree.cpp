@@ -358,4 +358,13 @@ int TExprCompiler::PrepareInList(const QString &listText, QChar quote, QString &
     return 0;
 }
 
+bool IsReservedRuleName(const QString &name)
+{
+    const QString upper = name.trimmed().toUpper();
+    for (const SystemName &s : kSystemNames)
+        if (upper == QLatin1String(s.name))
+            return true;
+    return IsRuleKeyword(upper);
+}
+
 } // namespace vx

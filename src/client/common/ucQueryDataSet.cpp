@@ -845,6 +845,11 @@ void TQueryDataSet::Edit()
     setState(TDataSetState::Edit);
 }
 
+bool TQueryDataSet::EditChanged() const
+{
+    return state_ == TDataSetState::Edit && row(RecNo()) != undo_;
+}
+
 void TQueryDataSet::Insert()
 {
     if (state_ == TDataSetState::Inactive)

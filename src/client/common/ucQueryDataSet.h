@@ -141,6 +141,8 @@ public:
     void SetFieldValue(int column, const QVariant &value);
     void Post();
     void Cancel();
+    // In edit: whether a value of the row differs from the one it held before Edit.
+    bool EditChanged() const;
 
     // While controls are disabled, grids are not told about moves and changes; enabling them
     // again tells them once.

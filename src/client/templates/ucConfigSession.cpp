@@ -483,11 +483,27 @@ bool TConfigSession::HasUnsavedWork()
     // A name typed into the new row is work, though the row was never posted.
     if (m.State() == TDataSetState::Insert && !IsBlank(m.Text(QStringLiteral("sName"))))
         return true;
-    for (const auto &ds : sets_) {
-        if (ds->State() == TDataSetState::Edit)
+    // The destination's default formats reach the header (sReviewers) only when it is posted: typed
+    // on the Destination page and not posted yet, they are work too. Blanks stand for the
+    // defaults the post writes.
+    if (m.Active() && !m.Eof() && m.State() != TDataSetState::Insert &&
+        !(window_.DestDateFormat().isEmpty() && window_.DestTimeFormat().isEmpty())) {
+        const auto formats = [](const QString &date, const QString &time) {
+            return (IsBlank(date) ? QStringLiteral("yyyy-mm-dd") : date) + u'|' +
+                   (IsBlank(time) ? QStringLiteral("hh:nn:ss") : time);
+        };
+        const QString stored = m.Text(QStringLiteral("sReviewers"));
+        if (formats(window_.DestDateFormat(), window_.DestTimeFormat()) !=
+            formats(stored.section(u'|', 0, 0), stored.section(u'|', 1).left(30)))
             return true;
     }
-    return buffer_->HasChanges();
+    // A row put into edit by a dialog that only showed it (the notes) holds no work.
+    for (const auto &ds : sets_) {
+        if (ds->EditChanged())
+            return true;
+    }
+    // Every page change posts the header with who saved last and when: that alone is no change.
+    return buffer_->HasChanges(false);
 }
 
 // ---- closing ------------------------------------------------------------------------------------

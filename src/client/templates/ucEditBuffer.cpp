@@ -79,6 +79,7 @@ struct TTableShape {
     std::vector<TValueKind> kinds;
     std::vector<bool> defaulted;  // the column has a default value in the table
     std::vector<bool> lockColumns;  // the edit lock (iLocked, sLockedBy of Imp_Main)
+    std::vector<bool> stampColumns;  // who saved last and when (sApprovedBy, dtApproved of Imp_Main)
     std::vector<int> key;  // indexes into columns
 
     static const TTableShape &of(const QString &table);
@@ -145,6 +146,9 @@ TTableShape MakeShape(const QString &table)
         s.lockColumns.push_back(table.compare(QLatin1String("Imp_Main"), Qt::CaseInsensitive) == 0 &&
                                 (c.name.compare(QLatin1String("iLocked"), Qt::CaseInsensitive) == 0 ||
                                  c.name.compare(QLatin1String("sLockedBy"), Qt::CaseInsensitive) == 0));
+        s.stampColumns.push_back(table.compare(QLatin1String("Imp_Main"), Qt::CaseInsensitive) == 0 &&
+                                 (c.name.compare(QLatin1String("sApprovedBy"), Qt::CaseInsensitive) == 0 ||
+                                  c.name.compare(QLatin1String("dtApproved"), Qt::CaseInsensitive) == 0));
     }
     for (int i = 0; i < s.columns.size(); ++i) {
         if (!def.primaryKey || def.primaryKey->columns.contains(s.columns[i], Qt::CaseInsensitive))
@@ -270,7 +274,7 @@ void TTemplateEditBuffer::Load(qint64 iMainCode, qint64 iVerNum)
     loaded_ = std::move(loaded);
 }
 
-bool TTemplateEditBuffer::HasChanges()
+bool TTemplateEditBuffer::HasChanges(bool withSaveStamp)
 {
     for (const QString &table : Tables()) {
         const TTableShape &shape = TTableShape::of(table);
@@ -285,6 +289,8 @@ bool TTemplateEditBuffer::HasChanges()
             if (old == was.rows.end())
                 return true;
             for (int i = 0; i < shape.columns.size(); ++i) {
+                if (!withSaveStamp && shape.stampColumns[size_t(i)])
+                    continue;
                 if (!SameValue(row[i], old->second[i]))
                     return true;
             }

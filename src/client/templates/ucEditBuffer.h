@@ -47,7 +47,9 @@ public:
     // True when a row of the buffer was inserted, changed or deleted since the load or the last
     // commit. Values are compared by column type, so a value that only passed through the
     // buffer (a repository number or time read back from SQLite) is no change.
-    bool HasChanges();
+    // Without `withSaveStamp`, the template's "Last Action By" and "Last Action Date" (sApprovedBy,
+    // dtApproved), which every post of its header writes, are left out of the comparison.
+    bool HasChanges(bool withSaveStamp = true);
     // Writes the inserted, changed (changed columns only) and deleted rows to the repository by
     // key in one transaction. A row to be changed or deleted whose stored values differ from the
     // loaded ones, or a row to be inserted whose key is stored already, refuses the commit with

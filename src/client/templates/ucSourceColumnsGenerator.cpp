@@ -4,6 +4,7 @@
 #include "common/DLLInterface.h"
 #include "common/ucDateRoutines.h"
 #include "common/vxSqlStatement.h"
+#include "expr/ucExprTokenizer.h"
 #include "platform/vxError.h"
 
 #include <QSet>
@@ -53,6 +54,10 @@ QString TSourceColumnsGenerator::RuleSafeName(const QString &resultName)
             c = u'_';
     if (!name.isEmpty() && name.front().isDigit())
         name.prepend(u'_');
+    // A name the rules read as one of their words or as a value of their own ("in", "_date")
+    // would never reach the column.
+    if (IsReservedRuleName(name))
+        name.append(u'_');
     return name;
 }
 

@@ -10,6 +10,7 @@
 #include "client/templates/ucSourceColumnsGenerator.h"
 #include "common/ucConnector.h"
 #include "common/vxTextDriver.h"
+#include "platform/vxError.h"
 
 #include <QDir>
 #include <QFile>
@@ -173,22 +174,20 @@ TEST_P(GeneratedTemplateRunTest, AFilesHyphenatedColumnsAreGeneratedUnderNamesTh
     EXPECT_EQ(repo.rows("select sParam1, sParam2 from Sys_Rejected"), QStringList{"EOL_SERVER|"});
 }
 
-// Names of a file that become one rule-safe name ("eol_server", "eol-server", "eol server") are
-// generated under names of their own, none of them another file column's name, and each reads its
-// own column; a leading digit gets a "_".
-TEST_P(GeneratedTemplateRunTest, FileNamesThatBecomeOneSafeNameEachKeepTheirOwnColumn)
+// A template reading one delimited file (a header line, "," between values) with the columns
+// generated from it, each destination column mapped by its generated default rule, run once into
+// the table of the client's script. Returns the generated names.
+QStringList generateFromFileAndRun(ServerRepo &repo, const QByteArray &file, const QString &table)
 {
-    ServerRepo repo(GetParam());
     const QString data = repo.backend.tempFile("files");
     QDir().mkpath(data);
     {
-        QFile f(data + "/eol.csv");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("eol-server,eol_server,eol server,2nd\n"
-                "hyphen,underscore,blank,digit\n");
+        QFile f(data + "/in.csv");
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(file);
     }
     const QString sep = ",";
-    const QString sql = "select * from [eol.csv]";
+    const QString sql = "select * from [in.csv]";
     QList<TGeneratedColumn> columns;
     {
         auto folder = vx::TextFolderSource::fromConnectString(vx::ConnStrText(data + "/", "Yes", &sep));
@@ -200,7 +199,6 @@ TEST_P(GeneratedTemplateRunTest, FileNamesThatBecomeOneSafeNameEachKeepTheirOwnC
     QStringList names;
     for (const TGeneratedColumn &c : columns)
         names << c.name;
-    EXPECT_EQ(names, QStringList({"EOL_SERVER_2", "EOL_SERVER", "EOL_SERVER_3", "_2ND"}));
     EXPECT_EQ(TSourceColumnsGenerator::Refusal(columns), QString());
     repo.insert("Sys_Dir", {{"iDirCode", 5}, {"sDirName", "IN"}, {"sPath", data}, {"sClientPath", data},
                             {"sProcSvr", "DDLTEST"}});
@@ -220,12 +218,42 @@ TEST_P(GeneratedTemplateRunTest, FileNamesThatBecomeOneSafeNameEachKeepTheirOwnC
                                      {"iVerNum", 1}, {"sFldName", c.name}, {"sFldType", c.type}, {"iFldLen", c.len},
                                      {"iDecimals", c.decimals}, {"sFldMap", c.name}, {"iFldPosInFile", i + 1}});
     }
-    const QString script = createTableAndRunJob(repo, "EOL");
+    try {
+        const QString script = createTableAndRunJob(repo, table);
+        EXPECT_EQ(repo.count("Sys_Jobs_Que"), 0) << repo.rows("select sMsg from Sys_Log").join("\n").toStdString()
+                                                 << script.toStdString();
+    } catch (const vx::EVxError &e) {
+        ADD_FAILURE() << e.message().toStdString();
+    }
+    return names;
+}
 
-    EXPECT_EQ(repo.count("Sys_Jobs_Que"), 0) << repo.rows("select sMsg from Sys_Log").join("\n").toStdString();
+// Names of a file that become one rule-safe name ("eol_server", "eol-server", "eol server") are
+// generated under names of their own, none of them another file column's name, and each reads its
+// own column; a leading digit gets a "_".
+TEST_P(GeneratedTemplateRunTest, FileNamesThatBecomeOneSafeNameEachKeepTheirOwnColumn)
+{
+    ServerRepo repo(GetParam());
+    const QStringList names = generateFromFileAndRun(repo,
+                                                     "eol-server,eol_server,eol server,2nd\n"
+                                                     "hyphen,underscore,blank,digit\n",
+                                                     "EOL");
+    EXPECT_EQ(names, QStringList({"EOL_SERVER_2", "EOL_SERVER", "EOL_SERVER_3", "_2ND"}));
     EXPECT_EQ(repo.rows("select EOL_SERVER_2, EOL_SERVER, EOL_SERVER_3, _2ND from EOL"),
-              QStringList{"hyphen|underscore|blank|digit"})
-        << script.toStdString();
+              QStringList{"hyphen|underscore|blank|digit"});
+}
+
+// A file's column whose name the rule language reads as one of its words ("in", "mod", "lf") or
+// as a value of its own ("_date") is generated under a name it reads as the column.
+TEST_P(GeneratedTemplateRunTest, FileNamesThatAreWordsOfTheRulesAreGeneratedApart)
+{
+    ServerRepo repo(GetParam());
+    const QStringList names = generateFromFileAndRun(repo,
+                                                     "id,in,mod,lf,_date\n"
+                                                     "1,inside,modulo,line,day\n",
+                                                     "WORDS");
+    EXPECT_EQ(names, QStringList({"ID", "IN_", "MOD_", "LF_", "_DATE_"}));
+    EXPECT_EQ(repo.rows("select ID, IN_, MOD_, LF_, _DATE_ from WORDS"), QStringList{"1|inside|modulo|line|day"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GeneratedTemplateRunTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),

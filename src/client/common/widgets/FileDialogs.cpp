@@ -57,9 +57,7 @@ void NameOnlyFileTypes(QFileDialog &dialog)
     dialog.setIconProvider(&provider);
 }
 
-// No folder, or a bare file name, starts in the person's documents: never in whatever folder the
-// program was started from.
-static QString startIn(const QString &dir)
+QString StartFolder(const QString &dir)
 {
     if (!dir.isEmpty() && QFileInfo(dir).isAbsolute())
         return dir;
@@ -72,7 +70,7 @@ static QString startIn(const QString &dir)
 static QString pick(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
                     QFileDialog::Options options, QFileDialog::FileMode mode, QFileDialog::AcceptMode accept)
 {
-    QFileDialog dialog(parent, caption, startIn(dir), filter);
+    QFileDialog dialog(parent, caption, StartFolder(dir), filter);
     NameOnlyFileTypes(dialog);
     dialog.setOptions(dialog.options() | options);
     dialog.setFileMode(mode);

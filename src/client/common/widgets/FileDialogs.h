@@ -13,6 +13,10 @@ namespace vx::client {
 // before the event loop runs: the dialog lists its folder from the first pass of the loop on.
 void NameOnlyFileTypes(QFileDialog &dialog);
 
+// The folder a file dialog starts in: `dir` when it is an absolute path, else the person's
+// documents folder (a bare file name placed in it), never the folder the program was started from.
+QString StartFolder(const QString &dir = QString());
+
 // As QFileDialog's own static functions, on a dialog that tells types by name alone.
 QString OpenFileName(QWidget *parent, const QString &caption = QString(), const QString &dir = QString(),
                      const QString &filter = QString(), QFileDialog::Options options = {});

@@ -64,7 +64,7 @@ Tfc_AcceptedTbl::Tfc_AcceptedTbl(Tdm_main *dm, QWidget *parent) : Tfc_base(paren
     connect(replace, &QShortcut::activated, this, [] { fc_FindReplaceDialog().show(); });
 
     ChooseSaveFile = [](QWidget *parent) {
-        QFileDialog dialog(parent, QString(), QString(), QStringLiteral("SQL files(*.sql)"));
+        QFileDialog dialog(parent, QString(), StartFolder(), QStringLiteral("SQL files(*.sql)"));
         NameOnlyFileTypes(dialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("sql"));

@@ -68,7 +68,7 @@ Tfc_AllRejRules::Tfc_AllRejRules(const TShellContext &context, QWidget *parent)
     connect(dbgrdRules, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         QMenu menu;
         menu.addAction(QStringLiteral("Export"), this, [this] {
-            const QString file = SaveFileName(this, QString(), QDir::homePath(),
+            const QString file = SaveFileName(this, QString(), QString(),
                                               QStringLiteral("Comma Delimited files (*.csv)"));
             if (!file.isEmpty())
                 Export(QFileInfo(file).suffix().isEmpty() ? file + QStringLiteral(".csv") : file);

@@ -172,7 +172,7 @@ Tfc_MemoEdit::Tfc_MemoEdit(QWidget *parent, const TShellContext &context) : Tfc_
     connect(txtEditor, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { popupMenu->popup(txtEditor->mapToGlobal(at)); });
     ChooseImportFile = [this](QString &fileName, TTextEncoding &encoding) {
-        QFileDialog dialog(this);
+        QFileDialog dialog(this, QString(), StartFolder());
         NameOnlyFileTypes(dialog);
         dialog.setNameFilters({QStringLiteral("SQL File (*.sql)"), QStringLiteral("Text File (*.txt)"),
                                QStringLiteral("All Files (*)")});

@@ -315,7 +315,7 @@ void TMainCommands::CreateExternalRepository()
     if (hooks.saveFileName) {
         file = hooks.saveFileName(QString(), filter, suffix, name);
     } else {
-        QFileDialog dialog(context_.mainWindow, QString(), QString(), filter);
+        QFileDialog dialog(context_.mainWindow, QString(), StartFolder(), filter);
         NameOnlyFileTypes(dialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(suffix);

@@ -81,8 +81,7 @@ void Tfc_SysParams::btnFolderClick()
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     const QString current = platform::toLocalPath(edPath->text());
-    if (!current.isEmpty() && QFileInfo(current).isDir())
-        dialog.setDirectory(current);
+    dialog.setDirectory(!current.isEmpty() && QFileInfo(current).isDir() ? current : StartFolder());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     edPath->setText(dialog.selectedFiles().constFirst());

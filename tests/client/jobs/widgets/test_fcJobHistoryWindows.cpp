@@ -19,6 +19,7 @@
 #include "platform/vxDesktop.h"
 #include "client/shell/ucUserRights.h"
 #include "client/shell/widgets/WindowRegistry.h"
+#include "common/vxSqlStatement.h"
 
 #include <QGroupBox>
 #include <QItemSelectionModel>
@@ -251,6 +252,36 @@ TEST_P(JobHistoryWindowsTest, ProcessingLogInBothModes)
     EXPECT_TRUE(one->gbAllErrs->isAncestorOf(one->btnZivErrs));
     EXPECT_FALSE(one->gbAllErrs->isAncestorOf(one->btnExport));
     vxtest::SaveGrab(one, "processing_log_run_" + backend());
+}
+
+// The messages' "Export List" writes the run's messages as stored: Python's csv reads back the
+// captions and each message whole, commas, quotes and line breaks included, in the list's order.
+TEST_P(JobHistoryWindowsTest, ProcessingMessagesExportAsStored)
+{
+    for (const QString &message : {QStringLiteral("Column \"EOL\", record 2: no date"),
+                                   QStringLiteral("first line\nsecond line")}) {
+        SqlStatement insert(*dm->dbMain);
+        insert.setSql("insert into Sys_Log (dtDateTime, iJobCode, iJobRunSeq, sUser, sMsg) values "
+                      "(:at, 101, 1, 'SVC', :msg)");
+        insert.setValue(u"at", QDateTime(QDate(2020, 1, 2), QTime(10, 0, message.size() % 60)));
+        insert.setValue(u"msg", message);
+        insert.exec();
+    }
+    auto *one = show(new Tfc_System_log(context), run(101));
+    QTemporaryDir dir;
+    one->btnZivErrsClick(dir.filePath("messages.csv"));
+    const QList<QStringList> rows = vxtest::PythonCsvRows(dir.filePath("messages.csv"), "cp1252");
+    SqlStatement q(*dm->dbMain);
+    q.setSql("select sMsg from Sys_Log where iJobCode = 101 and iJobRunSeq = 1 order by dtDateTime");
+    q.exec();
+    QStringList stored;
+    while (q.next())
+        stored << q.value(0).toString();
+    ASSERT_EQ(stored.size(), 3);
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0], (QStringList{"Date Time", "Message"}));
+    for (int i = 0; i < stored.size(); ++i)
+        EXPECT_EQ(rows[i + 1].value(1), stored[i]) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, JobHistoryWindowsTest, testing::Values(Backend::Sqlite, Backend::Postgres),

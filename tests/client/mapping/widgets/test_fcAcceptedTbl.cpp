@@ -7,7 +7,12 @@
 #include "client/mapping/widgets/MappingWindows.h"
 #include "client/mapping/widgets/fcAcceptedTbl.h"
 #include "client/shell/widgets/WindowRegistry.h"
+#include "platform/vxFolders.h"
 
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -90,5 +95,28 @@ TEST(Tfc_AcceptedTbl, ShowsExtractedSqlWithoutRunningAndSavesIt)
     EXPECT_EQ(QString::fromUtf8(f.readAll()), "SELECT 'Łódź' AS A;");
     EXPECT_EQ(prompter.shownTexts().last(),
               QString("The file %1 already exists. Do you want to replace the existing file?").arg(file));
+    w->close();
+}
+
+// "Save to File..." asks in the person's documents folder, not in the folder the program was
+// started from.
+TEST(Tfc_AcceptedTbl, SaveToFileAsksInTheDocumentsFolder)
+{
+    vxtest::TempDir started;
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(started.path());
+    QPointer<Tfc_AcceptedTbl> w = Open({{"qry_AcceptedTable", "SELECT 1;"}, {"bExecuteScripts", false}});
+    QString folder;
+    vxtest::AnswerNextModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        ASSERT_TRUE(dialog);
+        folder = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    for (QAction *a : w->popupMenu->actions())
+        if (a->text() == "Save to File...")
+            a->trigger();
+    QDir::setCurrent(before);
+    EXPECT_EQ(folder, QDir(vx::platform::SpecialFolder(vx::platform::kUserDocuments)).absolutePath());
     w->close();
 }

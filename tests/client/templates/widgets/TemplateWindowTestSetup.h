@@ -105,6 +105,18 @@ protected:
                  .arg(code * 100 + 1));
     }
 
+    // A template "Mirror" in edit (version 1) from one SQLite file to another.
+    void addSqliteTemplate(int code, const QString &source, const QString &destination)
+    {
+        addFullTemplate(code, 1, "Mirror", "Edit");
+        exec(QString("update Imp_Src set sDBConnStr = 'Provider=QSQLITE;Data Source=%1' where iMainCode = %2")
+                 .arg(source)
+                 .arg(code));
+        exec(QString("update Imp_Dest set sDBConnStr = 'Provider=QSQLITE;Data Source=%1' where iMainCode = %2")
+                 .arg(destination)
+                 .arg(code));
+    }
+
     // An "XML-RS" template (version 1) reading the folder (Sys_Dir code + 1), whose list names
     // orders.xml (element "Order", table ORDERS_<code>_1); the folder holds orders.xml with one
     // order and the further files given.

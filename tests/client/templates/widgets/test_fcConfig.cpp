@@ -548,13 +548,7 @@ TEST_P(TemplateWindowTest, DataMappingPageNeedsBothConnections)
         ++code;
         if (c.destinationExists)
             makeSqliteFile(destination);
-        addFullTemplate(code, 1, "Mirror", "Edit");
-        exec(QString("update Imp_Src set sDBConnStr = 'Provider=QSQLITE;Data Source=%1' where iMainCode = %2")
-                 .arg(source)
-                 .arg(code));
-        exec(QString("update Imp_Dest set sDBConnStr = 'Provider=QSQLITE;Data Source=%1' where iMainCode = %2")
-                 .arg(destination)
-                 .arg(code));
+        addSqliteTemplate(code, source, destination);
         QPointer<Tfc_Config> window = openExisting(code, 1, mytEdit);
         ASSERT_TRUE(window);
         const size_t before = prompter.shown().size();
@@ -581,6 +575,77 @@ TEST_P(TemplateWindowTest, DataMappingPageNeedsBothConnections)
         window->close();
         QTest::qWait(0);
         EXPECT_FALSE(window);
+    }
+}
+
+// A template saved as it stands closes without the save question after a person has looked
+// through its pages and the dialogs that only show things; a change typed on a page asks.
+TEST_P(TemplateWindowTest, ClosingAsksOnlyAfterAChange)
+{
+    QTemporaryDir files;
+    const QString source = files.filePath("source.db"), destination = files.filePath("dest.db");
+    makeSqliteFile(source);
+    makeSqliteFile(destination);
+    const auto lookAtPages = [](Tfc_Config *w) {
+        for (int page : {1, 2, 3, 0})
+            EXPECT_TRUE(w->ChangePage(page));
+    };
+    const auto closeNextDialog = [] { vxtest::AnswerNextModal([](QWidget *modal) { modal->close(); }); };
+    const struct {
+        const char *name;
+        std::function<void(Tfc_Config *)> act;
+        bool asks;
+    } cases[] = {
+        {"pages looked at", [&](Tfc_Config *w) { lookAtPages(w); }, false},
+        {"notes and variables looked at",
+         [&](Tfc_Config *w) {
+             closeNextDialog();
+             w->btnNotes->click();
+             closeNextDialog();
+             w->btnGlobalVar->click();
+         },
+         false},
+        {"source date format typed",
+         [](Tfc_Config *w) {
+             EXPECT_TRUE(w->ChangePage(Tfc_Config::pgSource));
+             QTest::keyClicks(w->edtSrcDateFmt, "yyyy");
+         },
+         true},
+        {"destination date format typed",
+         [](Tfc_Config *w) {
+             EXPECT_TRUE(w->ChangePage(Tfc_Config::pgDestination));
+             QTest::keyClicks(w->edtDestDateFmt, "yyyy");
+         },
+         true},
+    };
+    int code = 300;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++code;
+        addSqliteTemplate(code, source, destination);
+        // Saved once through the window, as every template a person made was.
+        QPointer<Tfc_Config> window = openExisting(code, 1, mytEdit);
+        ASSERT_TRUE(window);
+        lookAtPages(window);
+        window->btnSave->click();
+        QTest::qWait(0);
+        ASSERT_FALSE(window) << prompter.shownTexts().join(" / ").toStdString();
+
+        window = openExisting(code, 1, mytEdit);
+        ASSERT_TRUE(window);
+        c.act(window);
+        const size_t before = prompter.shown().size();
+        if (c.asks)
+            prompter.answerNextQuestion(mrNo);
+        window->close();
+        QTest::qWait(0);
+        EXPECT_FALSE(window);
+        EXPECT_EQ(prompter.shown().size(), before + (c.asks ? 1 : 0)) << prompter.shownTexts().join(" / ").toStdString();
+        if (window) {  // left open by an unexpected question
+            prompter.answerNextQuestion(mrNo);
+            window->close();
+            QTest::qWait(0);
+        }
     }
 }
 
