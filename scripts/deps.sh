@@ -12,7 +12,7 @@ PACKAGES=(
   postgresql libpq-dev libsqlite3-dev libxml2-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   systemd distro-info-data iso-codes
-  python3-aiosmtpd python3-zeep python3-suds sqlite3 xvfb xauth x11-utils openbox libxcb1-dev
+  python3-aiosmtpd python3-zeep python3-suds sqlite3 xvfb xauth x11-utils openbox libxcb1-dev libxtst6
   libquazip1-qt6-dev python3-docx libreoffice-writer-nogui poppler-utils
   lua5.4 liblua5.4-dev
   qt6-image-formats-plugins

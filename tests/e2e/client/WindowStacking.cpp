@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 namespace e2eclient {
@@ -168,6 +169,31 @@ void ExpectInsideScreen(QWidget *window)
                                         << frame.x() << ", " << frame.y() << ") " << frame.width() << "x"
                                         << frame.height() << ", outside the screen " << screen.width() << "x"
                                         << screen.height();
+}
+
+quint64 ActiveWindowId() { return activeWindow(); }
+
+void PersonClicksAt(int x, int y)
+{
+    // libXtst is loaded at run time: the road needs no development package for one click.
+    using OpenDisplay = void *(*)(const char *);
+    using Flush = int (*)(void *);
+    using FakeMotion = int (*)(void *, int, int, int, unsigned long);
+    using FakeButton = int (*)(void *, unsigned, int, unsigned long);
+    void *x11 = dlopen("libX11.so.6", RTLD_NOW);
+    void *xtst = dlopen("libXtst.so.6", RTLD_NOW);
+    ASSERT_TRUE(x11 && xtst) << "libX11 or libXtst is not installed";
+    const auto open = reinterpret_cast<OpenDisplay>(dlsym(x11, "XOpenDisplay"));
+    const auto flush = reinterpret_cast<Flush>(dlsym(x11, "XFlush"));
+    const auto motion = reinterpret_cast<FakeMotion>(dlsym(xtst, "XTestFakeMotionEvent"));
+    const auto button = reinterpret_cast<FakeButton>(dlsym(xtst, "XTestFakeButtonEvent"));
+    ASSERT_TRUE(open && flush && motion && button);
+    static void *display = open(nullptr);
+    ASSERT_TRUE(display);
+    motion(display, -1, x, y, 0);
+    button(display, 1, 1, 0);
+    button(display, 1, 0, 0);
+    flush(display);
 }
 
 } // namespace e2eclient

@@ -3,6 +3,7 @@
 // window is active, which lies on top, which window owns which (as xprop reads them from the X
 // server, the way the window manager sees them).
 #include <QString>
+#include <QtGlobal>
 
 #include <memory>
 
@@ -37,5 +38,12 @@ void ExpectNotMinimised(QWidget *window);
 
 // Fails the test unless the window's frame, title bar included, lies inside the screen.
 void ExpectInsideScreen(QWidget *window);
+
+// The window the window manager holds active (0 for none).
+quint64 ActiveWindowId();
+
+// A person's click at a point of the screen, made through the X server's test extension, so
+// that the window manager takes it as the person's own doing.
+void PersonClicksAt(int x, int y);
 
 } // namespace e2eclient

@@ -29,6 +29,8 @@
 #include "client/templates/widgets/fcConfig.h"
 
 #include <QCheckBox>
+#include <QMainWindow>
+#include <QDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -165,6 +167,45 @@ TEST_P(ClientRoad, Road)
     EXPECT_EQ(value(*repo, "select count(*) from IMP_MAIN where iLocked = 1"), "0");
     auto repoB = inst.openRepositoryB();
     EXPECT_EQ(value(*repoB, "select count(*) from IMP_MAIN where iLocked = 1"), "0");
+}
+
+// The program gives the focus back to the window a closed box came from, and asks again if the
+// window manager leaves no window active; a person who clicks another program in that moment
+// keeps the focus there.
+TEST(NewUserRoad, AnotherProgramKeepsTheFocusThePersonGaveIt)
+{
+    WindowManager windowManager;
+    ASSERT_TRUE(windowManager.Running());
+    QProcess other;
+    other.start(QStringLiteral("xmessage"),
+                {QStringLiteral("-geometry"), QStringLiteral("300x100+900+600"), QStringLiteral("another program")});
+    ASSERT_TRUE(other.waitForStarted(10000)) << "xmessage (x11-utils) is not installed";
+    ASSERT_TRUE(QTest::qWaitFor([] { return ActiveWindowId() != 0; }, 10000));
+    const quint64 otherId = ActiveWindowId();
+    QMainWindow main;
+    main.setWindowTitle(QStringLiteral("Verantix"));
+    main.setGeometry(50, 50, 500, 400);
+    main.show();
+    main.activateWindow();
+    ExpectInFront(&main, QStringLiteral("f01_main_in_front"));
+    for (const int delayMs : {150, 500}) {
+        QDialog box(&main);
+        box.setWindowTitle(QStringLiteral("Box"));
+        box.resize(200, 100);
+        box.show();
+        box.activateWindow();
+        ExpectInFront(&box, QStringLiteral("f02_box_in_front"));
+        box.hide();
+        QTest::qWait(delayMs);
+        PersonClicksAt(1000, 650);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ActiveWindowId() == otherId; }, 5000)) << delayMs;
+        QTest::qWait(1500);
+        EXPECT_EQ(ActiveWindowId(), otherId) << "the program took the focus back " << delayMs << " ms after the box closed";
+        main.activateWindow();
+        ExpectInFront(&main, QStringLiteral("f03_main_again_in_front"));
+    }
+    other.kill();
+    other.waitForFinished();
 }
 
 // A new user's road on a desktop with a window manager: the releases of ubuntu.csv (from

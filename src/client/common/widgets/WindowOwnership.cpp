@@ -6,11 +6,14 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QVariant>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace vx::client {
 
@@ -27,13 +30,15 @@ QPointer<QWidget> &lastActiveWindow()
 
 // The window given the focus back when the window in use closed. The window manager, finishing
 // with the closed window at the same moment, may leave no window focused; the toolkit reports
-// that within half a second, and the request is then made once more. Later, losing the focus is
-// the person's doing.
+// that within half a second, and the request is then made once more if no window at all is
+// active. Later, or with another program's window active, losing the focus is the person's doing.
 struct FocusHandBack {
     QPointer<QWidget> heir;
     QDeadlineTimer settled;
 };
 constexpr int kWindowManagerSettleMs = 1000;
+// Time for the window manager to publish the window it made active.
+constexpr int kWindowManagerReplyMs = 150;
 
 FocusHandBack &focusHandBack()
 {
@@ -173,6 +178,30 @@ void tellWindowManager(QWidget *window)
     xcb_flush(x11->connection());
 }
 
+// True when the X window manager holds no window active at all: the person has not moved to
+// another program (its window would be the active one), the focus was merely lost.
+bool noWindowActive()
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return false;
+    static const char name[] = "_NET_ACTIVE_WINDOW";
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+    if (!atom)
+        return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_get_property_reply_t *reply
+        = xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    free(atom);
+    if (!reply)
+        return false;
+    const bool none = xcb_get_property_value_length(reply) < 4
+        || *static_cast<const xcb_window_t *>(xcb_get_property_value(reply)) == XCB_WINDOW_NONE;
+    free(reply);
+    return none;
+}
+
 // While minimised by the program the window manager must not know the owner; see Minimise.
 void hideOwnerFromWindowManager(QWidget *window)
 {
@@ -222,10 +251,17 @@ void TWindowOwnership::AfterEvent(QObject *receiver, QEvent *event)
     FocusHandBack &handBack = focusHandBack();
     if (type == QEvent::ApplicationStateChange) {
         // No window of the program is active any more, just after the focus was handed back.
+        // Asked once more only when the window manager has no window active once it has
+        // settled: a window of another program active means the person went there.
         if (handBack.heir && !handBack.settled.hasExpired() && handBack.heir->isVisible()
             && QGuiApplication::applicationState() != Qt::ApplicationActive) {
-            handBack.heir->activateWindow();
+            QWidget *heir = handBack.heir;
             handBack.heir = nullptr;
+            QTimer::singleShot(kWindowManagerReplyMs, heir, [heir] {
+                if (heir->isVisible() && QGuiApplication::applicationState() != Qt::ApplicationActive
+                    && noWindowActive())
+                    heir->activateWindow();
+            });
         }
         return;
     }
