@@ -1366,6 +1366,93 @@ TEST_P(ReaderTest, AFileParsedAheadStopsAtTheLastCommitPoint)
     }
 }
 
+// The writing stage: a row the destination refuses (a trigger raising for one record) and, on
+// PostgreSQL, the destination's connection lost in the middle of a batch end the job with the
+// database's message at its last commit point, nothing written past it; the resumed job then
+// writes every record once. The destination is a database of its own, as a warehouse is.
+TEST_P(ReaderTest, AWriterFailureEndsTheJobAtTheLastCommitPoint)
+{
+    constexpr int Records = 5000;
+    QByteArray body = "ID,NAME\n";
+    for (int i = 1; i <= Records; ++i)
+        body += QByteArray::number(i) + ",name " + QByteArray::number(i) + "\n";
+    const bool postgres = GetParam() == Backend::Postgres;
+    struct Case {
+        const char *name;
+        QString trigger;
+        QString error;
+    };
+    const QString pgTrigger = "create function REFUSE() returns trigger language plpgsql as $$ begin "
+                              "if NEW.ID = 2500 then %1; end if; return NEW; end $$; "
+                              "create trigger REFUSE before insert on DST for each row execute function REFUSE()";
+    std::vector<Case> cases;
+    if (postgres) {
+        cases.push_back({"refused", pgTrigger.arg("raise exception 'record 2500 refused'"), "record 2500 refused"});
+        cases.push_back({"connection lost", pgTrigger.arg("perform pg_terminate_backend(pg_backend_pid())"),
+                         "connection"});
+    } else {
+        cases.push_back({"refused",
+                         "create trigger REFUSE before insert on DST when NEW.ID = 2500 "
+                         "begin select raise(abort, 'record 2500 refused'); end",
+                         "record 2500 refused"});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerRepo repo(GetParam());
+        QString destConn;
+        std::unique_ptr<DbConnection> admin;
+        QString database;
+        if (postgres) {
+            const PgServer pg = pgServer();
+            database = QString("vxt_dest_%1").arg(QCoreApplication::applicationPid());
+            admin = repo.backend.open(false);
+            admin->exec("drop database if exists " + database);
+            admin->exec("create database " + database);
+            destConn = QString(repo.backend.connectString()).replace("Initial Catalog=" + pg.database,
+                                                                    "Initial Catalog=" + database);
+        } else {
+            destConn = "Provider=QSQLITE;Data Source=" + repo.backend.tempFile("dest.db");
+        }
+        {
+            const TConnTarget target = ResolveConnTarget("OLE DB", destConn, -1, QString());
+            auto dest = OpenTargetConnection(target, destConn);
+            dest->exec("create table DST (ID integer primary key, NAME varchar(40))");
+            dest->exec(c.trigger);
+        }
+        const QString folder = repo.backend.tempFile("csv");
+        QDir().mkpath(folder);
+        QFile f(folder + "/rows.csv");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(body);
+        f.close();
+        addDir(repo, 5, folder);
+        addTemplate(repo, {{{"sDBType", "Delimited"}, {"iSrcDirCode", 5}, {"sSrcFieldHdr", "Yes"}, {"sSrcFieldSep", ","}},
+                           {{"iCommitEvery", 1000}, {"sDBConnStr", destConn}},
+                           {{"sSrcSqlQry", "select ID, NAME from [rows.csv]"}, {"sSrcKey1", "ID"}}});
+        addSourceField(repo, 101, "ID", "INTEGER");
+        addSourceField(repo, 102, "NAME", "STRING");
+        repo.addDestTable(1, "DST", "Insert", "ID");
+        repo.addDestField(1, 1, "ID", "INTEGER", "ID");
+        repo.addDestField(1, 2, "NAME", "STRING", "NAME");
+
+        const QString error = runJob(repo);
+        EXPECT_TRUE(error.contains(c.error, Qt::CaseInsensitive)) << error.toStdString();
+        const TConnTarget target = ResolveConnTarget("OLE DB", destConn, -1, QString());
+        auto dest = OpenTargetConnection(target, destConn);
+        EXPECT_EQ(ServerRepo::rowsOf(*dest, "select count(*), max(ID) from DST"), QStringList{"2000|2000"});
+        EXPECT_EQ(repo.rows("select iResumeSrcCnt from Sys_Resume_Jobs"), QStringList{"2001"});
+
+        dest->exec("drop trigger REFUSE" + QString(postgres ? " on DST" : ""));
+        EXPECT_EQ(runJob(repo), QString());
+        EXPECT_EQ(ServerRepo::rowsOf(*dest, "select count(*), count(distinct ID), max(ID) from DST"),
+                  QStringList{"5000|5000|5000"});
+        EXPECT_EQ(repo.rows("select iSourceCnt from Sys_Jobs_SrcCnt"), QStringList{"5000"});
+        dest.reset();
+        if (admin)
+            admin->exec("drop database " + database);
+    }
+}
+
 // A file source name is kept inside the source folder, as destination names are.
 TEST_P(ReaderTest, FileSourceNamesStayInsideTheSourceFolder)
 {
