@@ -368,6 +368,7 @@ void SqlStatement::placeholderValues(std::vector<QVariant> &out) const
 {
     checkAssigned();
     out.clear();
+    out.reserve(pieces_.size());
     for (const Piece &piece : pieces_) {
         if (piece.param < 0)
             continue;

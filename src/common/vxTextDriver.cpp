@@ -809,10 +809,11 @@ QString TextFolderSource::loadFile(const QString &name)
 // ---- TextFileStream ----
 
 // The records of one chunk: the selected fields in one byte buffer, with offset and length of
-// each. A batch keeps its memory when it is filled again.
+// each, and, when parsed ahead, their texts. A batch keeps its memory when it is filled again.
 struct StreamBatch {
     std::string bytes;
     std::vector<std::pair<size_t, size_t>> spans;  // one per selected column and record
+    std::vector<QVariant> values;  // parsed ahead: the text of each span
     size_t records = 0;
     bool last = false;             // the file has ended after these records
     std::exception_ptr error;      // the parse failed: raised in place of the records
@@ -820,6 +821,7 @@ struct StreamBatch {
     {
         bytes.clear();
         spans.clear();
+        values.clear();
         records = 0;
         last = false;
         error = nullptr;
@@ -827,8 +829,8 @@ struct StreamBatch {
 };
 
 // Parses the file ahead of its reader on a thread of its own, a chunk per batch, into a few
-// batches that go round between the two threads, so that the reader only decodes the fields
-// it asks for. The reader receives the records and a failure where parsing on its own thread
+// batches that go round between the two threads, the fields decoded there too, so that the
+// reader only takes their texts. The reader receives the records and a failure where parsing on its own thread
 // would have given them: a failure comes after the batches before it, in place of its own.
 class StreamReadAhead {
 public:
@@ -959,6 +961,15 @@ struct TextFileStream::Reader final : RecordSink {
         while (b.records == 0 && !b.last)
             b.last = !parser.read(*this, kStreamChunk);
     }
+    // Parsing ahead, the fields also become texts on the parsing thread: the reader's thread,
+    // which has the rest of the record's work, then only takes them.
+    void decodeInto(StreamBatch &b) const
+    {
+        b.values.reserve(b.spans.size());
+        for (const auto &[at, n] : b.spans)
+            b.values.push_back(n == 0 ? QVariant(QMetaType::fromType<QString>())
+                                      : QVariant(decodeField(b.bytes.data() + at, n, format)));
+    }
     // Parses (or takes the parsed batch) until a record is waiting or the file has ended.
     bool fill()
     {
@@ -972,7 +983,12 @@ struct TextFileStream::Reader final : RecordSink {
         if (readAhead) {
             if (!ahead) {
                 // The records the opening parsed are all taken: from here the parse runs ahead.
-                ahead = std::make_unique<StreamReadAhead>([this](StreamBatch &b) { parseInto(b); }, onThreadStart);
+                ahead = std::make_unique<StreamReadAhead>(
+                    [this](StreamBatch &b) {
+                        parseInto(b);
+                        decodeInto(b);
+                    },
+                    onThreadStart);
             }
             current = &ahead->take();
             if (current->error) {
@@ -999,7 +1015,9 @@ struct TextFileStream::Reader final : RecordSink {
     {
         if (!made[column]) {
             const auto [at, n] = current->spans[first + column];
-            if (n == 0) {
+            if (!current->values.empty()) {
+                current_[column] = current->values[first + column];
+            } else if (n == 0) {
                 current_[column] = QVariant(QMetaType::fromType<QString>());
             } else {
                 current_[column] = decodeField(current->bytes.data() + at, n, format);

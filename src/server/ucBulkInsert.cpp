@@ -134,6 +134,7 @@ bool TBulkInsert::addSqlite(TBulkRow &&row, SqlStatement &insert, const TBulkRes
         t->iBulkInsert = 0;
         return false;
     }
+    row.values = takeValues();
     insert.placeholderValues(row.values);
     resolve_ = resolve;
     try {
@@ -152,6 +153,7 @@ bool TBulkInsert::Add(TBulkRow &&row, SqlStatement &insert, const TBulkResolve &
     if (!copy_)
         return addSqlite(std::move(row), insert, resolve);
     TbcImp_Dest_Tbl *t = row.table;
+    row.values = takeValues();
     row.values.reserve(t->doaImp_Dest_Fld.size());
     for (const auto &f : t->doaImp_Dest_Fld) {
         const int at = TbcImp_Dest_Tbl::DestParamIndex(insert, *f);
@@ -211,6 +213,23 @@ void TBulkInsert::countDrain(size_t rows)
         disabled_ = true;
 }
 
+std::vector<QVariant> TBulkInsert::takeValues()
+{
+    if (spareValues_.empty())
+        return {};
+    std::vector<QVariant> values = std::move(spareValues_.back());
+    spareValues_.pop_back();
+    return values;
+}
+
+void TBulkInsert::keepValues(std::vector<TBulkRow> &rows)
+{
+    for (TBulkRow &row : rows) {
+        row.values.clear();
+        spareValues_.push_back(std::move(row.values));
+    }
+}
+
 void TBulkInsert::finishSqlite()
 {
     if (!writer_ || writer_->Held() == 0)
@@ -229,6 +248,7 @@ void TBulkInsert::finishSqlite()
             copied_ += row.stored;
         resolve(row, row.stored, row.failed ? &row.error : nullptr);
     }
+    keepValues(rows);
 }
 
 void TBulkInsert::finishCopy()
@@ -261,12 +281,14 @@ void TBulkInsert::finishCopy()
         copied_ += stored;
         for (const TBulkRow &row : rows)
             resolve(row, 1, nullptr);
+        keepValues(rows);
         return;
     }
     conn_.exec(d.rollbackToSavepointSql(kSavepoint));
     conn_.exec(d.releaseSavepointSql(kSavepoint));
     for (const TBulkRow &row : rows)
         replay(row, resolve);
+    keepValues(rows);
 }
 
 void TBulkInsert::replay(const TBulkRow &row, const TBulkResolve &resolve)

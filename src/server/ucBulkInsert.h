@@ -89,6 +89,8 @@ private:
     SqliteNativeStatement *statementFor(TbcImp_Dest_Tbl *t, SqlStatement &insert);
     bool addSqlite(TBulkRow &&row, SqlStatement &insert, const TBulkResolve &resolve);
     void countDrain(size_t rows);
+    std::vector<QVariant> takeValues();
+    void keepValues(std::vector<TBulkRow> &rows);
     void finishCopy();
     void finishSqlite();
     void replay(const TBulkRow &row, const TBulkResolve &resolve);
@@ -106,6 +108,8 @@ private:
     TStageCores cores_;
     bool writerChecked_ = false;
     std::unordered_map<const TbcImp_Dest_Tbl *, std::unique_ptr<SqliteNativeStatement>> statements_;
+    // Value lists of settled rows, kept for the next rows: no allocation per row.
+    std::vector<std::vector<QVariant>> spareValues_;
     // Declared last: the thread stops before the rest goes.
     std::unique_ptr<TDestWriter> writer_;
 };
