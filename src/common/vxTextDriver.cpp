@@ -813,7 +813,11 @@ QString TextFolderSource::loadFile(const QString &name)
 struct StreamBatch {
     std::string bytes;
     std::vector<std::pair<size_t, size_t>> spans;  // one per selected column and record
-    std::vector<QVariant> values;  // parsed ahead: the text of each span
+    // Parsed ahead: the fields decoded into one text, offset and length of each span's part.
+    // The reader's thread makes its own strings from it, so that no string made on one thread
+    // is shared with or freed by the other (which costs more than the decoding saves).
+    std::u16string text;
+    std::vector<std::pair<size_t, size_t>> texts;
     size_t records = 0;
     bool last = false;             // the file has ended after these records
     std::exception_ptr error;      // the parse failed: raised in place of the records
@@ -821,7 +825,8 @@ struct StreamBatch {
     {
         bytes.clear();
         spans.clear();
-        values.clear();
+        text.clear();
+        texts.clear();
         records = 0;
         last = false;
         error = nullptr;
@@ -961,14 +966,27 @@ struct TextFileStream::Reader final : RecordSink {
         while (b.records == 0 && !b.last)
             b.last = !parser.read(*this, kStreamChunk);
     }
-    // Parsing ahead, the fields also become texts on the parsing thread: the reader's thread,
-    // which has the rest of the record's work, then only takes them.
+    // Parsing ahead, the fields are also decoded on the parsing thread: the reader's thread,
+    // which has the rest of the record's work, then only copies their characters.
     void decodeInto(StreamBatch &b) const
     {
-        b.values.reserve(b.spans.size());
-        for (const auto &[at, n] : b.spans)
-            b.values.push_back(n == 0 ? QVariant(QMetaType::fromType<QString>())
-                                      : QVariant(decodeField(b.bytes.data() + at, n, format)));
+        b.texts.reserve(b.spans.size());
+        for (const auto &[at, n] : b.spans) {
+            const char *p = b.bytes.data() + at;
+            const size_t start = b.text.size();
+            size_t k = 0;
+            while (k < n && static_cast<unsigned char>(p[k]) < 0x80)
+                ++k;
+            if (k == n) {
+                b.text.resize(start + n);
+                for (size_t i = 0; i < n; ++i)
+                    b.text[start + i] = char16_t(p[i]);
+            } else {
+                const QString field = decodeField(p, n, format);
+                b.text.append(reinterpret_cast<const char16_t *>(field.utf16()), size_t(field.size()));
+            }
+            b.texts.emplace_back(start, b.text.size() - start);
+        }
     }
     // Parses (or takes the parsed batch) until a record is waiting or the file has ended.
     bool fill()
@@ -1015,10 +1033,12 @@ struct TextFileStream::Reader final : RecordSink {
     {
         if (!made[column]) {
             const auto [at, n] = current->spans[first + column];
-            if (!current->values.empty()) {
-                current_[column] = current->values[first + column];
-            } else if (n == 0) {
+            if (n == 0) {
                 current_[column] = QVariant(QMetaType::fromType<QString>());
+            } else if (!current->texts.empty()) {
+                const auto [from, length] = current->texts[first + column];
+                current_[column] =
+                    QString(reinterpret_cast<const QChar *>(current->text.data() + from), qsizetype(length));
             } else {
                 current_[column] = decodeField(current->bytes.data() + at, n, format);
             }
