@@ -143,6 +143,14 @@ bool TBulkInsert::addSqlite(TBulkRow &&row, SqlStatement &insert, const TBulkRes
         discard();
         throw;
     }
+    // Rows written are settled as they come back: their values are freed soon after they were
+    // made instead of thousands at once, which the allocator serves far better.
+    if (++sinceTaken_ >= TDestWriter::kBatchRows) {
+        sinceTaken_ = 0;
+        std::vector<TBulkRow> rows;
+        writer_->TakeWritten(rows);
+        settleSqlite(rows);
+    }
     if (writer_->Held() >= iMaxRows)
         finish();
     return true;
@@ -241,8 +249,16 @@ void TBulkInsert::finishSqlite()
         discard();
         throw;
     }
-    countDrain(rows.size());
+    countDrain(rows.size() + size_t(settledSinceDrain_));
+    settledSinceDrain_ = 0;
+    settleSqlite(rows);
+    settledSinceDrain_ = 0;
+}
+
+void TBulkInsert::settleSqlite(std::vector<TBulkRow> &rows)
+{
     const TBulkResolve resolve = resolve_;
+    settledSinceDrain_ += qsizetype(rows.size());
     for (const TBulkRow &row : rows) {
         if (!row.failed)
             copied_ += row.stored;

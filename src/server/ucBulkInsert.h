@@ -93,6 +93,7 @@ private:
     void keepValues(std::vector<TBulkRow> &rows);
     void finishCopy();
     void finishSqlite();
+    void settleSqlite(std::vector<TBulkRow> &rows);
     void replay(const TBulkRow &row, const TBulkResolve &resolve);
 
     Tdm_Main &dm_;
@@ -103,6 +104,8 @@ private:
     TBulkResolve resolve_;
     qint64 copied_ = 0;
     int strikes_ = 0;
+    int sinceTaken_ = 0;              // rows handed over since written rows were last taken
+    qsizetype settledSinceDrain_ = 0; // rows settled as they came back since the last drain
     bool disabled_ = false;
     // The writing thread: started with the first row, on the cores the job spares it.
     TStageCores cores_;

@@ -121,6 +121,17 @@ void TDestWriter::Drain(std::vector<TBulkRow> &rows)
     held_ = 0;
 }
 
+void TDestWriter::TakeWritten(std::vector<TBulkRow> &rows)
+{
+    std::lock_guard lock(mutex_);
+    if (failure_ || written_.empty())
+        return;
+    held_ -= qsizetype(written_.size());
+    for (TBulkRow &row : written_)
+        rows.push_back(std::move(row));
+    written_.clear();
+}
+
 void TDestWriter::Drop() noexcept
 {
     std::unique_lock lock(mutex_);

@@ -60,6 +60,9 @@ public:
     // Waits until every row handed over is written and moves them into rows, in order. Raises
     // the thread's failure (nothing is then given back).
     void Drain(std::vector<TBulkRow> &rows);
+    // Moves the rows written so far into rows, in order, without waiting (none while a failure
+    // waits to be raised). Raises nothing.
+    void TakeWritten(std::vector<TBulkRow> &rows);
     // Drops what is queued and waits for the row being written; forgets a failure.
     void Drop() noexcept;
     // Rows handed over and not yet drained.
