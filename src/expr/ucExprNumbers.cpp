@@ -138,6 +138,11 @@ QString formatFromDigits(bool negative, const char *digits, int exp10)
 
 bool TryParseExprNumber(QStringView text, TExprNumber &value)
 {
+    // A single digit, as the truth values "1" and "0" are read back by and, or and if(.
+    if (text.size() == 1 && isDigit(text[0])) {
+        value = text[0].unicode() - u'0';
+        return true;
+    }
     qsizetype i = 0;
     qsizetype n = text.size();
     while (i < n && text[i] == u' ')

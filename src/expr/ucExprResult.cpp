@@ -16,7 +16,8 @@ QChar *BeginResult(const TExprNode &node, qsizetype n)
     QString &b = node.built;
     // isDetached is false for a null text and for a buffer still held elsewhere.
     if (n <= kKeptResultChars && b.isDetached() && b.capacity() >= n) {
-        b.resize(n);
+        if (b.size() != n)  // a rule's results often keep their length from record to record
+            b.resize(n);
     } else {
         QString fresh;
         if (n <= kKeptResultChars)

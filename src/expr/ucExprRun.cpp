@@ -22,6 +22,12 @@ const QString kZero = QStringLiteral("0");
 
 inline const QString &boolText(bool b) { return b ? kOne : kZero; }
 
+// Equal to TExprRun::FrameMarker().
+inline bool isFrameMarker(const QString &s)
+{
+    return s.size() == 2 && s[0].unicode() == 0x1C && s[1].unicode() == 0x1B;
+}
+
 // l followed by r in the node's buffer. Appending to l instead would detach a text shared with
 // a variable into a buffer as large as the variable's own capacity.
 QString joinTexts(const TExprNode &node, const QString &l, const QString &r)
@@ -108,6 +114,35 @@ const QString &TExprRun::FrameMarker()
     return marker;
 }
 
+// Every node counts itself: inlined, as it runs several times per rule.
+inline void TExprRun::countEvaluation()
+{
+    // Ordering comparisons in the latched state evaluate their operands again, and nested
+    // ones double the work at every level: a text can ask for more evaluations than any job
+    // can wait for. Past the limit every node fails at once, also where a function catches.
+    if (++engine_.nodeEvaluations_ > kMaxNodeEvaluations) [[unlikely]]
+        raiseTooComplex();
+}
+
+// A variable operand, read on every record: inlined where it is read.
+inline int TExprRun::namedSlot(const TExprNode *node)
+{
+    isFunctionResultBool = false;
+    isFunctionResultDateTime = false;
+    TVariables &vars = engine_.VarObj();
+    int slot = node->slot;
+    if (node->slotGeneration != vars.Generation() || slot == 0) {
+        slot = vars.SlotOfNormal(node->upperName);
+        if (slot == 0)
+            return 0;
+        node->slot = slot;
+        node->slotGeneration = vars.Generation();
+    }
+    bVaraibleisNull = vars.SlotIsNull(slot);
+    fResultDBType = vars.SlotType(slot);
+    return slot;
+}
+
 TExprRun::TExprRun(TExpression &engine, int depth) : engine_(engine), depth_(depth)
 {
     static const QString none;
@@ -166,13 +201,13 @@ TExprNumber TExprRun::numberOf(const TExprNode *node)
         switch (node->opId) {
         case tok::Operand:
             if (node->operandKind == TOperandKind::Named) {
-                // The stored text is read in place.
-                const QString *text = namedValue(node);
-                if (text) {
+                // The stored text is read in place, its number once per value of the variable.
+                if (const int slot = namedSlot(node)) {
+                    const TVariables &vars = engine_.VarObj();
                     TExprNumber v = 0;
-                    if (TryParseExprNumber(*text, v))
+                    if (vars.SlotNumber(slot, v))
                         return v;
-                    return StrToNumber(*text);
+                    return StrToNumber(vars.SlotValue(slot));
                 }
             }
             break;
@@ -317,14 +352,10 @@ QString TExprRun::EvalArgument(const TExprNode &functionNode)
     return Eval(functionNode.left);
 }
 
-void TExprRun::countEvaluation()
+void TExprRun::raiseTooComplex()
 {
-    // Ordering comparisons in the latched state evaluate their operands again, and nested
-    // ones double the work at every level: a text can ask for more evaluations than any job
-    // can wait for. Past the limit every node fails at once, also where a function catches.
-    if (++engine_.nodeEvaluations_ > kMaxNodeEvaluations)
-        throw EExprError(1046, FormatExprErrorText(1046, QStringLiteral("Expression too complex: ") +
-                                                             MaskPassPhrases(*expression_)));
+    throw EExprError(1046, FormatExprErrorText(1046, QStringLiteral("Expression too complex: ") +
+                                                         MaskPassPhrases(*expression_)));
 }
 
 QString TExprRun::Eval(const TExprNode *node)
@@ -343,6 +374,11 @@ QString TExprRun::Eval(const TExprNode *node)
     case tok::Text:
         return node->value;
     case tok::Operand:
+        if (node->operandKind == TOperandKind::Named) {
+            if (const int slot = namedSlot(node))
+                return engine_.VarObj().SlotValue(slot);
+            return unresolvedOperand(node);
+        }
         return evalOperand(node);
     case tok::Plus:
     case tok::Minus:
@@ -604,6 +640,11 @@ QString TExprRun::evalOperand(const TExprNode *node)
     }
     if (const QString *value = namedValue(node))
         return *value;
+    return unresolvedOperand(node);
+}
+
+QString TExprRun::unresolvedOperand(const TExprNode *node)
+{
     {
         if (node->unknownCode == 1022 && engine_.ExternalProc()) {
             QVariant v;
@@ -627,20 +668,8 @@ QString TExprRun::evalOperand(const TExprNode *node)
 
 const QString *TExprRun::namedValue(const TExprNode *node)
 {
-    isFunctionResultBool = false;
-    isFunctionResultDateTime = false;
-    TVariables &vars = engine_.VarObj();
-    int slot = node->slot;
-    if (node->slotGeneration != vars.Generation() || slot == 0) {
-        slot = vars.SlotOfNormal(node->upperName);
-        if (slot == 0)
-            return nullptr;
-        node->slot = slot;
-        node->slotGeneration = vars.Generation();
-    }
-    bVaraibleisNull = vars.SlotIsNull(slot);
-    fResultDBType = vars.SlotType(slot);
-    return &vars.SlotValue(slot);
+    const int slot = namedSlot(node);
+    return slot ? &engine_.VarObj().SlotValue(slot) : nullptr;
 }
 
 QString TExprRun::evalAssignment(const TExprNode *node)
@@ -757,9 +786,9 @@ void TExprRun::spillFrame(TBoundFrame &frame)
     frame.spilled = true;
 }
 
-bool TExprRun::frameDisturbed(TBoundFrame &frame)
+inline bool TExprRun::frameDisturbed(TBoundFrame &frame)
 {
-    if (!frame.spilled && (fErr || fFParams.size() != frame.base))
+    if (!frame.spilled && (fErr || fFParams.size() != frame.base)) [[unlikely]]
         spillFrame(frame);
     return frame.spilled;
 }
@@ -822,7 +851,7 @@ QString TExprRun::evalBoundCall(const TExprNode *node)
     // as the frame marker stops the stack's way early: that rare call takes it.
     bool plain = !frame.spilled && node->stackEntry;
     for (int i = 0; plain && i < frame.count; ++i)
-        plain = frame.args[i]->size() != 2 || *frame.args[i] != FrameMarker();
+        plain = !isFrameMarker(*frame.args[i]);
     if (!plain) {
         if (!frame.spilled)
             spillFrame(frame);

@@ -65,9 +65,14 @@ public:
 
 private:
     void countEvaluation();
+    [[noreturn, gnu::cold, gnu::noinline]] void raiseTooComplex();
     QString evalOperand(const TExprNode *node);
+    // A named operand the store does not hold: the external resolver's value, or error 1022.
+    QString unresolvedOperand(const TExprNode *node);
     // A stored variable's text in place (null when the store has no such variable).
     const QString *namedValue(const TExprNode *node);
+    // Its slot (0 when the store has no such variable), with the flags namedValue sets.
+    int namedSlot(const TExprNode *node);
     QString evalAssignment(const TExprNode *node);
     QString evalFunction(const TExprNode *node);
     struct TBoundFrame;

@@ -269,15 +269,8 @@ void TExprCompiler::ClearCache()
         r = Recent();
 }
 
-std::shared_ptr<const TCompiledExpr> TExprCompiler::Compile(const QString &text)
+const std::shared_ptr<const TCompiledExpr> &TExprCompiler::compileAndRemember(const QString &text, size_t set)
 {
-    const size_t set = recentSet(text);
-    // The buffer test is the cheap filter; the comparison also covers texts over raw buffers.
-    for (size_t k = set; k < set + 2; ++k) {
-        const Recent &recent = recent_[k];
-        if (recent.compiled && recent.key.constData() == text.constData() && recent.key == text)
-            return recent.compiled;
-    }
     std::shared_ptr<const TCompiledExpr> compiled;
     const auto it = cache_.find(text);
     if (it != cache_.end()) {
@@ -296,9 +289,9 @@ std::shared_ptr<const TCompiledExpr> TExprCompiler::Compile(const QString &text)
     // but a null buffer must not stand for every empty text.
     if (!text.isEmpty()) {
         recent_[set + 1] = std::move(recent_[set]);
-        recent_[set] = Recent{text, compiled};
+        recent_[set] = Recent{text, std::move(compiled)};
     }
-    return compiled;
+    return lru_.back().second;  // the entry just found or added
 }
 
 std::shared_ptr<const TCompiledExpr> TExprCompiler::CompileNested(const QString &text, int depth)

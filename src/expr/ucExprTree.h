@@ -98,8 +98,19 @@ class TExprCompiler {
 public:
     TExprCompiler(std::shared_ptr<const TFunctionTable> functions, QChar quote);
 
-    // The compiled form of a text as ExecExpression receives it (before normalisation).
-    std::shared_ptr<const TCompiledExpr> Compile(const QString &text);
+    // The compiled form of a text as ExecExpression receives it (before normalisation). The
+    // reference is valid until the next call; copy it to keep the compiled form.
+    const std::shared_ptr<const TCompiledExpr> &Compile(const QString &text)
+    {
+        // A job passes the same few rule texts for every record: they are found here inline.
+        const size_t set = recentSet(text);
+        for (size_t k = set; k < set + 2; ++k) {
+            const Recent &recent = recent_[k];
+            if (recent.compiled && sameText(recent.key, text))
+                return recent.compiled;
+        }
+        return compileAndRemember(text, set);
+    }
     QChar Quote() const { return quote_; }
     void SetQuote(QChar quote);
     const TFunctionTable &Functions() const { return *functions_; }
@@ -128,6 +139,15 @@ private:
         QString key;
         std::shared_ptr<const TCompiledExpr> compiled;
     };
+    // The buffer test is the cheap filter. Two texts over one shared allocated buffer are equal
+    // (a shared buffer never changes); the comparison covers texts over raw buffers.
+    static bool sameText(const QString &key, const QString &text)
+    {
+        if (key.constData() != text.constData() || key.size() != text.size())
+            return false;
+        return key.data_ptr().isSharedWith(text.data_ptr()) || key == text;
+    }
+    const std::shared_ptr<const TCompiledExpr> &compileAndRemember(const QString &text, size_t set);
     // Sets of two entries, the more recent first: a job's dozen or so rule texts rarely meet
     // three in one set, so none pushes another out on every record.
     static constexpr size_t kRecent = 256;

@@ -98,10 +98,9 @@ QString TExpression::ExecExpression(const QString &pi_sExpression, bool &pio_isN
     bVaraibleisNull = false;
     if (pi_sExpression.isEmpty())
         return {};
-    std::shared_ptr<const TCompiledExpr> compiled = compiler_.Compile(pi_sExpression);
     // Held for the call: texts compiled during the call (eval() texts) may push it out of the cache.
     // Not re-entrant: functions evaluate texts through TExprRun::EvalSubExpression.
-    lastCompiled_ = std::move(compiled);
+    lastCompiled_ = compiler_.Compile(pi_sExpression);
     const TCompiledExpr &current = *lastCompiled_;
     nodeEvaluations_ = 0;
     QString result;
@@ -112,11 +111,12 @@ QString TExpression::ExecExpression(const QString &pi_sExpression, bool &pio_isN
         throw;
     }
     takeRunResults();
-    applyDateOutput(result);
+    if (bFileOutput)
+        applyDateOutput(result);
     return result;
 }
 
-void TExpression::takeRunResults()
+inline void TExpression::takeRunResults()
 {
     fResultDBType = run_.fResultDBType;
     bVaraibleisNull = run_.bVaraibleisNull;

@@ -29,6 +29,7 @@ void TVariables::Clear()
     values_.clear();
     nulls_.clear();
     types_.clear();
+    numbers_.clear();
     fCnt = 0;
     fMaxCnt = 0;
     generation_ = nextGeneration();
@@ -61,6 +62,7 @@ int TVariables::create(const QString &upperName)
         values_.resize(size_t(fMaxCnt));
         nulls_.resize(size_t(fMaxCnt), 0);
         types_.resize(size_t(fMaxCnt), ftUnknown);
+        numbers_.resize(size_t(fMaxCnt));
     }
     return fCnt;
 }
@@ -77,6 +79,7 @@ void TVariables::SetValue(const QString &name, const QString &txt, bool pi_bNull
 void TVariables::SetSlot(int slot, const QString &txt, bool pi_bNull, TFieldType pi_DataType)
 {
     values_[size_t(slot)] = txt;
+    numbers_[size_t(slot)].known = false;
     nulls_[size_t(slot)] = pi_bNull ? 1 : 0;
     types_[size_t(slot)] = pi_DataType;
 }
@@ -102,6 +105,7 @@ void TVariables::Delete(const QString &name)
         return;
     const int slot = it.value();
     values_[size_t(slot)].clear();
+    numbers_[size_t(slot)].known = false;
     nulls_[size_t(slot)] = 1;
     index_.erase(it);
     order_.erase(std::find(order_.begin(), order_.end(), upper));

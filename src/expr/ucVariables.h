@@ -11,6 +11,7 @@
 // (a delete, a rename, a clear), which is when a kept slot must be looked up again. Generation
 // values are unique across all stores of the process.
 #include "common/ucFieldTypes.h"
+#include "expr/ucExprNumbers.h"
 
 #include <QHash>
 #include <QStringList>
@@ -55,6 +56,19 @@ public:
     bool SlotIsNull(int slot) const { return nulls_[size_t(slot)] != 0; }
     TFieldType SlotType(int slot) const { return types_[size_t(slot)]; }
     void SetSlot(int slot, const QString &txt, bool pi_bNull, TFieldType pi_DataType);
+    // The number the slot's text reads as (TryParseExprNumber), read once while the text stays
+    // the same: a record's field is read by several rules. False when the text is no number.
+    bool SlotNumber(int slot, TExprNumber &value) const
+    {
+        TSlotNumber &n = numbers_[size_t(slot)];
+        if (!n.known) {
+            if (!TryParseExprNumber(values_[size_t(slot)], n.value))
+                return false;
+            n.known = true;
+        }
+        value = n.value;
+        return true;
+    }
     uint64_t Generation() const { return generation_; }
     // The highest slot handed out and the allocated length of the slot arrays.
     int HighestSlot() const { return fCnt; }
@@ -68,6 +82,11 @@ private:
     std::vector<QString> values_;
     std::vector<char> nulls_;
     std::vector<TFieldType> types_;
+    struct TSlotNumber {
+        TExprNumber value = 0;
+        bool known = false;  // value holds the slot's text read as a number
+    };
+    mutable std::vector<TSlotNumber> numbers_;
     int fCnt = 0;
     int fMaxCnt = 0;
     uint64_t generation_ = 0;

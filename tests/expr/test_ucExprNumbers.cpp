@@ -19,6 +19,7 @@ TEST(ExprNumbersTest, ReadsTheRuleNumberSyntax)
         {"", false, 0}, {" ", false, 0}, {"1,5", false, 0}, {"1e", false, 0}, {"1e+", false, 0},
         {"abc", false, 0}, {"1 2", false, 0}, {"-", false, 0}, {".", false, 0}, {"\t1", false, 0},
         {"1e5000", false, 0}, {"0x10", false, 0},
+        {"0", true, 0}, {"9", true, 9}, {"1", true, 1}, {"x", false, 0}, {"+", false, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -28,6 +29,10 @@ TEST(ExprNumbersTest, ReadsTheRuleNumberSyntax)
             EXPECT_EQ(v, c.value);
         }
     }
+    TExprNumber zero = -1;
+    ASSERT_TRUE(TryParseExprNumber(u"0", zero));
+    EXPECT_FALSE(std::signbit(zero));
+    EXPECT_FALSE(TryParseExprNumber(u"\u0663", zero));  // a digit of another script
 }
 
 TEST(ExprNumbersTest, PrintsTwelveDecimalsWithoutNoise)

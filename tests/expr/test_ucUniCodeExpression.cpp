@@ -396,6 +396,48 @@ TEST_F(ExpressionTest, CompiledOnceAndSlotsFollowTheStore)
     EXPECT_EQ(run(QStringLiteral("a + b")), QStringLiteral("13"));
 }
 
+// A variable's number is read once per value: every way of changing the value is seen by the
+// next rule that reads it as a number, also within one text.
+TEST(ExpressionNumbersTest, FollowEveryChangeOfAVariable)
+{
+    TExpression e;  // the standard functions: setvar( and eval(
+    const auto run = [&](const char *text) {
+        bool isNull = false;
+        return e.ExecExpression(QString::fromUtf8(text), isNull);
+    };
+    const auto errorOf = [&](const char *text) {
+        try {
+            run(text);
+        } catch (const EExprError &error) {
+            return error.message();
+        }
+        return QStringLiteral("(no error)");
+    };
+    const auto set = [&](const char *name, const char *value) {
+        e.SetVariable(QString::fromUtf8(name), QString::fromUtf8(value), ftWideString, false);
+    };
+    set("x", "2");
+    EXPECT_EQ(run("x + 0"), QStringLiteral("2"));
+    EXPECT_EQ(run("x + setvar(\"x\", \"3\") + x"), QStringLiteral("8"));
+    EXPECT_EQ(run("x * 1; x := 5; x * 10"), QStringLiteral("50"));
+    EXPECT_EQ(run("x * 1 + eval(\"x := 6\") + x"), QStringLiteral("17"));
+    set("x", "abc");
+    EXPECT_EQ(errorOf("x + 1"), errorOf("\"abc\" + 1"));
+    EXPECT_NE(errorOf("x + 1"), QStringLiteral("(no error)"));
+    set("x", "4");
+    EXPECT_EQ(run("x + 1"), QStringLiteral("5"));
+    e.SetVariableBySlot(e.VariableSlot(QStringLiteral("x")), QStringLiteral("1.5"), ftWideString, false);
+    EXPECT_EQ(run("x + 1"), QStringLiteral("2.5"));
+    ASSERT_TRUE(e.VarObj().Rename(QStringLiteral("x"), QStringLiteral("y")));
+    EXPECT_EQ(run("y + 1"), QStringLiteral("2.5"));
+    // The deleted variable's slot goes to the next one created.
+    e.VarObj().Delete(QStringLiteral("y"));
+    set("z", "20");
+    EXPECT_EQ(run("z + 1"), QStringLiteral("21"));
+    e.SetVariables(QStringLiteral("z=7"));
+    EXPECT_EQ(run("z + 1"), QStringLiteral("8"));
+}
+
 TEST_F(ExpressionTest, VariablesPropertyAndGlobals)
 {
     TExpressionOptions o = options();
