@@ -225,14 +225,4 @@ bool SqliteNativeStatement::exec()
     return false;
 }
 
-bool SqliteNativeStatement::Serialized() { return sqlite3_threadsafe() == 1; }
-
-bool SqliteNativeStatement::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
-
-EDbError SqliteNativeStatement::error() const
-{
-    // The kind QSQLITE gives a failed step, so both ways of running a statement raise alike.
-    return EDbError(error_, QSqlError::ConnectionError, errorCode_ ? QString::number(errorCode_) : QString());
-}
-
 } // namespace vx

@@ -4,8 +4,6 @@
 // more than SQLite's own work for a narrow insert; statements a job runs once per record (the
 // destination writes) therefore bind and step here. Values bind the way QSQLITE binds them, and
 // errors read as QSQLITE's do.
-#include "vxDbError.h"
-
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -27,9 +25,6 @@ public:
     // returns rows and rows are not wanted here (such a select keeps going through QtSql).
     static std::unique_ptr<SqliteNativeStatement> prepare(DbConnection &conn, const QString &sql,
                                                           bool allowRows = false);
-    // Whether the SQLite library lets one connection be used from several threads in turn
-    // (serialized mode).
-    static bool Serialized();
     ~SqliteNativeStatement();
     SqliteNativeStatement(const SqliteNativeStatement &) = delete;
     SqliteNativeStatement &operator=(const SqliteNativeStatement &) = delete;
@@ -40,11 +35,6 @@ public:
     // afterwards, ready for the next values.
     bool exec();
     int rowsAffected() const { return rows_; }
-    // Whether the connection is inside a transaction: after a failed step, false means SQLite
-    // rolled the whole transaction back (a full disk, an I/O error), not only the statement.
-    bool inTransaction() const;
-    // The error of the last failed step as SqlStatement raises it.
-    EDbError error() const;
 
     // Reading rows. step() moves to the next row: Row, Done (the statement is reset) or Error
     // (lastError() set, the statement reset). Values convert the way QSQLITE converts them.

@@ -809,15 +809,10 @@ QString TextFolderSource::loadFile(const QString &name)
 // ---- TextFileStream ----
 
 // The records of one chunk: the selected fields in one byte buffer, with offset and length of
-// each, and, when parsed ahead, their texts. A batch keeps its memory when it is filled again.
+// each. A batch keeps its memory when it is filled again.
 struct StreamBatch {
     std::string bytes;
     std::vector<std::pair<size_t, size_t>> spans;  // one per selected column and record
-    // Parsed ahead: the fields decoded into one text, offset and length of each span's part.
-    // The reader's thread makes its own strings from it, so that no string made on one thread
-    // is shared with or freed by the other (which costs more than the decoding saves).
-    std::u16string text;
-    std::vector<std::pair<size_t, size_t>> texts;
     size_t records = 0;
     bool last = false;             // the file has ended after these records
     std::exception_ptr error;      // the parse failed: raised in place of the records
@@ -825,8 +820,6 @@ struct StreamBatch {
     {
         bytes.clear();
         spans.clear();
-        text.clear();
-        texts.clear();
         records = 0;
         last = false;
         error = nullptr;
@@ -834,8 +827,8 @@ struct StreamBatch {
 };
 
 // Parses the file ahead of its reader on a thread of its own, a chunk per batch, into a few
-// batches that go round between the two threads, the fields decoded there too, so that the
-// reader only takes their texts. The reader receives the records and a failure where parsing on its own thread
+// batches that go round between the two threads, so that the reader only decodes the fields
+// it asks for. The reader receives the records and a failure where parsing on its own thread
 // would have given them: a failure comes after the batches before it, in place of its own.
 class StreamReadAhead {
 public:
@@ -966,28 +959,6 @@ struct TextFileStream::Reader final : RecordSink {
         while (b.records == 0 && !b.last)
             b.last = !parser.read(*this, kStreamChunk);
     }
-    // Parsing ahead, the fields are also decoded on the parsing thread: the reader's thread,
-    // which has the rest of the record's work, then only copies their characters.
-    void decodeInto(StreamBatch &b) const
-    {
-        b.texts.reserve(b.spans.size());
-        for (const auto &[at, n] : b.spans) {
-            const char *p = b.bytes.data() + at;
-            const size_t start = b.text.size();
-            size_t k = 0;
-            while (k < n && static_cast<unsigned char>(p[k]) < 0x80)
-                ++k;
-            if (k == n) {
-                b.text.resize(start + n);
-                for (size_t i = 0; i < n; ++i)
-                    b.text[start + i] = char16_t(p[i]);
-            } else {
-                const QString field = decodeField(p, n, format);
-                b.text.append(reinterpret_cast<const char16_t *>(field.utf16()), size_t(field.size()));
-            }
-            b.texts.emplace_back(start, b.text.size() - start);
-        }
-    }
     // Parses (or takes the parsed batch) until a record is waiting or the file has ended.
     bool fill()
     {
@@ -1001,12 +972,7 @@ struct TextFileStream::Reader final : RecordSink {
         if (readAhead) {
             if (!ahead) {
                 // The records the opening parsed are all taken: from here the parse runs ahead.
-                ahead = std::make_unique<StreamReadAhead>(
-                    [this](StreamBatch &b) {
-                        parseInto(b);
-                        decodeInto(b);
-                    },
-                    onThreadStart);
+                ahead = std::make_unique<StreamReadAhead>([this](StreamBatch &b) { parseInto(b); }, onThreadStart);
             }
             current = &ahead->take();
             if (current->error) {
@@ -1035,10 +1001,6 @@ struct TextFileStream::Reader final : RecordSink {
             const auto [at, n] = current->spans[first + column];
             if (n == 0) {
                 current_[column] = QVariant(QMetaType::fromType<QString>());
-            } else if (!current->texts.empty()) {
-                const auto [from, length] = current->texts[first + column];
-                current_[column] =
-                    QString(reinterpret_cast<const QChar *>(current->text.data() + from), qsizetype(length));
             } else {
                 current_[column] = decodeField(current->bytes.data() + at, n, format);
             }

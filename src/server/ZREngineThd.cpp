@@ -207,7 +207,6 @@ void ZREngineThd::WriteThreadLog()
 void ZREngineThd::PrepareJob()
 {
     Tdm_Main &dm = *ldm_Main_;
-    dm.PlaceStage = ctx.PlaceStage;
     fSequence_ = std::make_unique<TSequenceList>();
     LoadEngineSettings();
 

@@ -738,10 +738,8 @@ TBulkInsert *Tdm_Main::BulkInsert()
 {
     if (!bulkChecked_) {
         bulkChecked_ = true;
-        if (bTransactionControl && HasDestination() && TBulkInsert::Supports(Destination()))
+        if (bTransactionControl && HasDestination() && PgCopy::Supports(Destination()))
             bulkInsert_ = std::make_unique<TBulkInsert>(*this, Destination());
-        if (bulkInsert_)
-            bulkInsert_->iMinRows = iBulkInsertMinRows;
     }
     return bulkInsert_.get();
 }

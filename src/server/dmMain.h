@@ -20,7 +20,6 @@
 #include "common/vxSqlStatement.h"
 #include "common/vxTextDriver.h"
 #include "common/ucRowSet.h"
-#include "server/ucAffinityMap.h"
 
 #include <QString>
 #include <QStringList>
@@ -104,14 +103,11 @@ public:
     // Rolls the batch back (see RepositoryLogWrite for the rows that stay).
     void RollbackBatch();
     bool InBatch() const { return batch_; }
-    // The destination's writer for Insert tables (created on first use): COPY into PostgreSQL,
-    // the writing thread's inserts into SQLite; null for other destinations or without
-    // transaction control.
+    // The destination's COPY writer for Insert tables (created on first use); null where the
+    // destination is no PostgreSQL database under transaction control.
     TBulkInsert *BulkInsert();
-    // Where the job's helper threads run (the engine's placement); empty outside a job.
-    std::function<TStageCores()> PlaceStage;
-    // Ends the open COPY or the writing thread's rows and settles them: the commit point calls
-    // it before it reads the counts of the batch.
+    // Ends the open COPY and settles its rows: the commit point calls it before it reads the
+    // counts of the batch.
     void FinishBulkWrites();
     void ForgetBulkRows(const TbcImp_Dest_Tbl *t) noexcept;
     int PendingRepositoryWrites() const { return int(pending_.size()); }

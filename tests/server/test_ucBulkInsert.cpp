@@ -1,7 +1,5 @@
-// Insert through the destination's writer (COPY into PostgreSQL, the writing thread's inserts
-// into an SQLite file): the same destination rows, counts, database-error rows, run-log rows
-// and stop as inserting record by record on the engine thread, with failing rows anywhere in a
-// batch.
+// Insert into PostgreSQL through COPY: the same destination rows, counts, database-error rows,
+// run-log rows and stop as inserting record by record, with failing rows anywhere in a batch.
 #include "ServerTestRepo.h"
 #include "common/ucJobRows.h"
 
@@ -41,21 +39,15 @@ struct Outcome {
 };
 
 // Ten records into T_DEST with commit points as the reader makes them; copy=false keeps the
-// table to its record-by-record inserts. PostgreSQL: the destination is the repository's
-// database; SQLite: a file of its own, as a warehouse is.
-Outcome load(const Case &c, bool copy, Backend backend)
+// table to its record-by-record inserts.
+Outcome load(const Case &c, bool copy)
 {
-    ServerRepo repo(backend);
-    const QString destFile = repo.backend.tempFile("dest.db");
-    const QString destConn =
-        backend == Backend::Sqlite ? "Provider=QSQLITE;Data Source=" + destFile : repo.backend.connectString();
-    std::unique_ptr<DbConnection> dest =
-        backend == Backend::Sqlite ? DbConnection::openSqliteFile(destFile) : repo.backend.open();
-    dest->exec("create table T_DEST (ID integer primary key, NAME varchar(50) not null)");
+    ServerRepo repo(Backend::Postgres);
+    repo.exec("create table T_DEST (ID integer primary key, NAME varchar(50) not null)");
     for (int d : c.duplicates)
-        dest->exec(QString("insert into T_DEST (ID, NAME) values (%1, 'old')").arg(d));
+        repo.insert("T_DEST", {{"ID", d}, {"NAME", "old"}});
     repo.dm->CreateJobLog(JobLogTableName(1, 1));
-    repo.addTemplate("OLE DB", destConn, c.stopOnError ? "Yes" : "No");
+    repo.addTemplate("OLE DB", repo.backend.connectString(), c.stopOnError ? "Yes" : "No");
     repo.addDestTable(1, "T_DEST", "Insert", "ID", "No");
     repo.addDestField(1, 1, "ID", "INTEGER", "ID");
     repo.addDestField(1, 2, "NAME", "STRING", "NAME");
@@ -92,7 +84,7 @@ Outcome load(const Case &c, bool copy, Backend backend)
         repo.dm->RollbackBatch();
     }
     repo.dm->EndBatch();
-    out.destination = ServerRepo::rowsOf(*dest, "select ID, NAME from T_DEST order by ID");
+    out.destination = repo.rows("select ID, NAME from T_DEST order by ID");
     out.dbErrors = repo.rows("select sTableName, sAction, sKey1_Name, sKey1_Val, sError from Sys_DB_Rejected "
                              "order by sKey1_Val");
     out.runLog = repo.rows("select iCfgCode, iTblCode, sSrcKey1Value, sDestKey1Value, iCount from "
@@ -104,14 +96,12 @@ Outcome load(const Case &c, bool copy, Backend backend)
     return out;
 }
 
-class BulkInsert : public testing::TestWithParam<Backend> {};
-
-TEST_P(BulkInsert, SameEffectsAsRecordByRecord)
+TEST(BulkInsert, SameEffectsAsRecordByRecord)
 {
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.what);
-        const Outcome byRecord = load(c, false, GetParam());
-        const Outcome copied = load(c, true, GetParam());
+        const Outcome byRecord = load(c, false);
+        const Outcome copied = load(c, true);
         EXPECT_EQ(copied.destination, byRecord.destination);
         EXPECT_EQ(copied.dbErrors, byRecord.dbErrors);
         EXPECT_EQ(copied.runLog, byRecord.runLog);
@@ -122,19 +112,15 @@ TEST_P(BulkInsert, SameEffectsAsRecordByRecord)
         const int failures = int(c.duplicates.size() + c.nullNames.size());
         EXPECT_EQ(int(byRecord.dbErrors.size()), c.stopOnError ? 0 : failures);
         EXPECT_EQ(!byRecord.error.isEmpty(), c.stopOnError);
-        // Batches without a failure went through the writer.
+        // Batches without a failure went through COPY.
         if (failures == 0)
             EXPECT_EQ(copied.copied, 10);
-        if (GetParam() == Backend::Sqlite && !c.stopOnError)
-            EXPECT_EQ(copied.copied, 10 - failures);
         else if (c.commitEvery == 4 && !c.stopOnError)
             EXPECT_GE(copied.copied, 2);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, BulkInsert, testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
-
-TEST(BulkInsertCopy, LaterStatementsSeeTheCopiedRowsAndRollBackDiscardsThem)
+TEST(BulkInsert, LaterStatementsSeeTheCopiedRowsAndRollBackDiscardsThem)
 {
     ServerRepo repo(Backend::Postgres);
     repo.exec("create table T_DEST (ID integer primary key, NAME varchar(50))");
