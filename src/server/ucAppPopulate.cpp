@@ -6,12 +6,14 @@
 
 #include "common/ucTextRoutines.h"
 #include "common/vxSqlDialectText.h"
+#include "common/vxSqliteStatement.h"
 #include "expr/ucUniCodeExpression.h"
 #include "platform/vxError.h"
 #include "server/dmMain.h"
 #include "server/ucBulkInsert.h"
 
 #include <QRegularExpression>
+#include <sqlite3.h>
 
 namespace vx::server {
 
@@ -54,6 +56,22 @@ struct FieldValue {
 
 } // namespace
 
+// Whether the batch can no longer be written: the destination's connection is lost, or SQLite
+// has rolled the batch's transaction back on its own (a full disk, a trigger's RAISE(ROLLBACK)),
+// after which the next statements would commit one by one, outside the batch.
+static bool batchLost(Tdm_Main &dm)
+{
+    if (!dm.HasDestination())
+        return false;
+    const DbConnection &conn = dm.Destination();
+    if (conn.connectionLost())
+        return true;
+    if (!conn.inTransaction())
+        return false;
+    sqlite3 *handle = SqliteHandleOf(conn);
+    return handle && sqlite3_get_autocommit(handle);
+}
+
 void TucApplication::populate_Destination(TbcImp_Dest_Tbl *t, double job, const QString &k1, const QString &k2,
                                           const QString &k3, int &count, bool &ok, int)
 {
@@ -82,6 +100,10 @@ void TucApplication::populate_Destination(TbcImp_Dest_Tbl *t, double job, const 
         case myPt_Google_BigQuery: CreateGoogleBigQueryTable(t, job, k1, k2, k3, count, ok); break;
         }
     } catch (const std::exception &e) {
+        // No record's error: the job ends at its last commit point, whatever the table's rule for
+        // database errors.
+        if (t->populateType < myPt_Binary && batchLost(*ldm_Main))
+            throw;
         QString message = errorText(e);
         if (const auto *unstorable = dynamic_cast<const EUnstorableValue *>(&e); unstorable && doJobResumeInfo) {
             // The record by its place in the source, counting the records read before it.

@@ -1366,11 +1366,12 @@ TEST_P(ReaderTest, AFileParsedAheadStopsAtTheLastCommitPoint)
     }
 }
 
-// The writing stage: a row the destination refuses (a trigger raising for one record) and, on
-// PostgreSQL, the destination's connection lost in the middle of a batch end the job with the
-// database's message at its last commit point, nothing written past it; the resumed job then
-// writes every record once. The destination is a database of its own, as a warehouse is.
-TEST_P(ReaderTest, AWriterFailureEndsTheJobAtTheLastCommitPoint)
+// A row the destination refuses (a trigger raising for one record), a transaction SQLite takes
+// back and, on PostgreSQL, the destination's connection lost in the middle of a batch end the job
+// with the database's message at its last commit point, nothing written past it, the last two
+// also where database errors are only logged; the resumed job then writes every record once. The
+// destination is a database of its own, as a warehouse is.
+TEST_P(ReaderTest, ADestinationWriteFailureEndsTheJobAtTheLastCommitPoint)
 {
     constexpr int Records = 5000;
     QByteArray body = "ID,NAME\n";
@@ -1381,6 +1382,8 @@ TEST_P(ReaderTest, AWriterFailureEndsTheJobAtTheLastCommitPoint)
         const char *name;
         QString trigger;
         QString error;
+        const char *stopOnDbError = "Yes";
+        const char *method = "Insert";
     };
     const QString pgTrigger = "create function REFUSE() returns trigger language plpgsql as $$ begin "
                               "if NEW.ID = 2500 then %1; end if; return NEW; end $$; "
@@ -1390,11 +1393,19 @@ TEST_P(ReaderTest, AWriterFailureEndsTheJobAtTheLastCommitPoint)
         cases.push_back({"refused", pgTrigger.arg("raise exception 'record 2500 refused'"), "record 2500 refused"});
         cases.push_back({"connection lost", pgTrigger.arg("perform pg_terminate_backend(pg_backend_pid())"),
                          "connection"});
+        // A write that can no longer go on ends the job also where database errors are only logged.
+        cases.push_back({"connection lost, database errors logged",
+                         pgTrigger.arg("perform pg_terminate_backend(pg_backend_pid())"), "connection", "No"});
     } else {
         cases.push_back({"refused",
                          "create trigger REFUSE before insert on DST when NEW.ID = 2500 "
                          "begin select raise(abort, 'record 2500 refused'); end",
                          "record 2500 refused"});
+        for (const char *method : {"Insert", "Update/Insert"})
+            cases.push_back({"transaction taken back, database errors logged",
+                             "create trigger REFUSE before insert on DST when NEW.ID = 2500 "
+                             "begin select raise(rollback, 'record 2500 took the transaction back'); end",
+                             "record 2500 took the transaction back", "No", method});
     }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1427,20 +1438,22 @@ TEST_P(ReaderTest, AWriterFailureEndsTheJobAtTheLastCommitPoint)
         f.close();
         addDir(repo, 5, folder);
         addTemplate(repo, {{{"sDBType", "Delimited"}, {"iSrcDirCode", 5}, {"sSrcFieldHdr", "Yes"}, {"sSrcFieldSep", ","}},
-                           {{"iCommitEvery", 1000}, {"sDBConnStr", destConn}},
+                           {{"iCommitEvery", 1000}, {"sDBConnStr", destConn}, {"sStopDBErr", c.stopOnDbError}},
                            {{"sSrcSqlQry", "select ID, NAME from [rows.csv]"}, {"sSrcKey1", "ID"}}});
         addSourceField(repo, 101, "ID", "INTEGER");
         addSourceField(repo, 102, "NAME", "STRING");
-        repo.addDestTable(1, "DST", "Insert", "ID");
+        repo.addDestTable(1, "DST", c.method, "ID");
         repo.addDestField(1, 1, "ID", "INTEGER", "ID");
         repo.addDestField(1, 2, "NAME", "STRING", "NAME");
 
         const QString error = runJob(repo);
+        SCOPED_TRACE(c.method);
         EXPECT_TRUE(error.contains(c.error, Qt::CaseInsensitive)) << error.toStdString();
         const TConnTarget target = ResolveConnTarget("OLE DB", destConn, -1, QString());
         auto dest = OpenTargetConnection(target, destConn);
         EXPECT_EQ(ServerRepo::rowsOf(*dest, "select count(*), max(ID) from DST"), QStringList{"2000|2000"});
         EXPECT_EQ(repo.rows("select iResumeSrcCnt from Sys_Resume_Jobs"), QStringList{"2001"});
+        EXPECT_EQ(repo.count("Sys_DB_Rejected"), 0);
 
         dest->exec("drop trigger REFUSE" + QString(postgres ? " on DST" : ""));
         EXPECT_EQ(runJob(repo), QString());
