@@ -431,6 +431,14 @@ void DbConnection::commit()
     }
 }
 
+bool DbConnection::transactionTakenBack() const
+{
+    if (!inTransaction_)
+        return false;
+    sqlite3 *handle = SqliteHandleOf(*this);
+    return handle && sqlite3_get_autocommit(handle);
+}
+
 void DbConnection::rollback()
 {
     if (bulk_)

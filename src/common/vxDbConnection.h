@@ -124,6 +124,9 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return inTransaction_; }
+    // Whether the database has ended the open transaction on its own (SQLite rolls it back on a
+    // full disk or a trigger's RAISE(ROLLBACK)): later statements would each commit on their own.
+    bool transactionTakenBack() const;
 
     // The pending bulk write on this connection (at most one; null to clear).
     void setPendingBulkWrite(PendingBulkWrite *write) { bulk_ = write; }

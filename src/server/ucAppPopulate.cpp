@@ -6,14 +6,12 @@
 
 #include "common/ucTextRoutines.h"
 #include "common/vxSqlDialectText.h"
-#include "common/vxSqliteStatement.h"
 #include "expr/ucUniCodeExpression.h"
 #include "platform/vxError.h"
 #include "server/dmMain.h"
 #include "server/ucBulkInsert.h"
 
 #include <QRegularExpression>
-#include <sqlite3.h>
 
 namespace vx::server {
 
@@ -56,20 +54,14 @@ struct FieldValue {
 
 } // namespace
 
-// Whether the batch can no longer be written: the destination's connection is lost, or SQLite
-// has rolled the batch's transaction back on its own (a full disk, a trigger's RAISE(ROLLBACK)),
-// after which the next statements would commit one by one, outside the batch.
+// Whether the batch can no longer be written: the destination's connection is lost, or the
+// database has taken the batch's transaction back.
 static bool batchLost(Tdm_Main &dm)
 {
     if (!dm.HasDestination())
         return false;
     const DbConnection &conn = dm.Destination();
-    if (conn.connectionLost())
-        return true;
-    if (!conn.inTransaction())
-        return false;
-    sqlite3 *handle = SqliteHandleOf(conn);
-    return handle && sqlite3_get_autocommit(handle);
+    return conn.connectionLost() || conn.transactionTakenBack();
 }
 
 void TucApplication::populate_Destination(TbcImp_Dest_Tbl *t, double job, const QString &k1, const QString &k2,
