@@ -250,7 +250,7 @@ QVariant SqlStatement::paramValue(QStringView name) const
 
 // Date-times travel as wall-clock text: a local QDateTime inside a daylight-saving gap is
 // invalid (QtSql would write NULL) and QPSQL would shift a local time to UTC.
-QVariant SqlStatement::bindable(const QVariant &v) const
+QVariant SqlStatement::bindable(const QVariant &v)
 {
     switch (v.typeId()) {
     case QMetaType::QDateTime: {
@@ -286,17 +286,10 @@ QString SqlStatement::preparedSql() const
 void SqlStatement::exec()
 {
     conn_->finishBulkWrite();
+    checkAssigned();
     bool anyParam = false;
-    for (const Piece &piece : pieces_) {
-        if (piece.param < 0)
-            continue;
-        anyParam = true;
-        const Param &p = params_[size_t(piece.param)];
-        if (p.removed)
-            throw EVxError("Parameter '" + p.name + "' was removed but the statement still uses it");
-        if (!p.assigned)
-            throw EVxError("Parameter '" + p.name + "' has no value");
-    }
+    for (const Piece &piece : pieces_)
+        anyParam = anyParam || piece.param >= 0;
     query_.finish();
     bool ok;
     if (!anyParam && !nativeStream_) {
@@ -358,12 +351,51 @@ void SqlStatement::exec()
         throw conn_->error(query_.lastError());
 }
 
-EDbError SqlStatement::nativeError() const
+void SqlStatement::checkAssigned() const
 {
-    // The kind QSQLITE gives a failed step, so both ways of running a statement raise alike.
-    const int code = native_->lastErrorCode();
-    return EDbError(native_->lastError(), QSqlError::ConnectionError, code ? QString::number(code) : QString());
+    for (const Piece &piece : pieces_) {
+        if (piece.param < 0)
+            continue;
+        const Param &p = params_[size_t(piece.param)];
+        if (p.removed)
+            throw EVxError("Parameter '" + p.name + "' was removed but the statement still uses it");
+        if (!p.assigned)
+            throw EVxError("Parameter '" + p.name + "' has no value");
+    }
 }
+
+void SqlStatement::placeholderValues(std::vector<QVariant> &out) const
+{
+    checkAssigned();
+    out.clear();
+    for (const Piece &piece : pieces_) {
+        if (piece.param < 0)
+            continue;
+        const QVariant &value = params_[size_t(piece.param)].value;
+        const int type = value.typeId();
+        if (type == QMetaType::QDateTime || type == QMetaType::QDate || type == QMetaType::QTime)
+            out.push_back(bindable(value));
+        else
+            out.push_back(value);
+    }
+}
+
+void SqlStatement::placeholderValues(SqliteRowBuffer &out) const
+{
+    checkAssigned();
+    for (const Piece &piece : pieces_) {
+        if (piece.param < 0)
+            continue;
+        const QVariant &value = params_[size_t(piece.param)].value;
+        const int type = value.typeId();
+        if (type == QMetaType::QDateTime || type == QMetaType::QDate || type == QMetaType::QTime)
+            out.append(bindable(value));
+        else
+            out.append(value);
+    }
+}
+
+EDbError SqlStatement::nativeError() const { return native_->error(); }
 
 bool SqlStatement::next()
 {

@@ -85,6 +85,12 @@ public:
 
     // The text QtSql receives, with "?" for every use of a parameter (for tests and logs).
     QString preparedSql() const;
+    // The values exec would bind to the placeholders of preparedSql(), in their order (date-times
+    // as wall-clock text); raises as exec does for a parameter without a value. For a writer that
+    // runs the same statement on its own prepared copy.
+    void placeholderValues(std::vector<QVariant> &out) const;
+    // The same values appended to a row buffer.
+    void placeholderValues(SqliteRowBuffer &out) const;
 
 private:
     struct Param {
@@ -102,7 +108,8 @@ private:
     const Param *find(QStringView name) const;
     Param &need(QStringView name);
     Param &needAt(int index);
-    QVariant bindable(const QVariant &v) const;
+    static QVariant bindable(const QVariant &v);
+    void checkAssigned() const;
     EDbError nativeError() const;
     QVariant queryValue(int column) const;
     void keepLeadingMark(QVariant &text, int column) const;

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QSqlDriver>
 #include <QStringEncoder>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace vx {
@@ -144,6 +145,94 @@ void SqliteNativeStatement::bind(int position, const QVariant &value)
     }
 }
 
+char *SqliteRowBuffer::grow(size_t bytes)
+{
+    const size_t at = bytes_.size();
+    bytes_.resize(at + bytes);
+    return bytes_.data() + at;
+}
+
+void SqliteRowBuffer::append(const QVariant &value)
+{
+    Value &v = values_.emplace_back();
+    v.kind = Kind::Null;
+    v.length = 0;
+    v.integer = 0;
+    if (isNullValue(value))
+        return;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        v.kind = Kind::Integer;
+        v.integer = value.toInt();
+        return;
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        v.kind = Kind::Integer;
+        v.integer = value.toLongLong();
+        return;
+    case QMetaType::Double:
+        v.kind = Kind::Real;
+        v.real = value.toDouble();
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray *b = static_cast<const QByteArray *>(value.constData());
+        v.kind = Kind::Blob;
+        v.offset = bytes_.size();
+        v.length = int(b->size());
+        if (b->size() > 0)
+            memcpy(grow(size_t(b->size())), b->constData(), size_t(b->size()));
+        return;
+    }
+    default: break;
+    }
+    // Texts as UTF-8; any other type as its text, as bind() gives it to SQLite.
+    const QString converted = value.typeId() == QMetaType::QString ? QString() : value.toString();
+    const QString &text =
+        value.typeId() == QMetaType::QString ? *static_cast<const QString *>(value.constData()) : converted;
+    v.kind = Kind::Text;
+    v.offset = bytes_.size();
+    const qsizetype n = text.size();
+    const QChar *in = text.constData();
+    char *out = grow(size_t(n));
+    qsizetype k = 0;
+    while (k < n && in[k].unicode() < 0x80) {
+        out[k] = char(in[k].unicode());
+        ++k;
+    }
+    if (k < n) {
+        bytes_.resize(v.offset);
+        QStringEncoder utf8(QStringEncoder::Utf8);
+        out = grow(size_t(utf8.requiredSpace(n)));
+        const char *end = utf8.appendToBuffer(out, text);
+        bytes_.resize(size_t(end - bytes_.data()));
+    }
+    v.length = int(bytes_.size() - v.offset);
+}
+
+void SqliteNativeStatement::bindRow(const SqliteRowBuffer &rows, qsizetype first, int count)
+{
+    if (!stmt_)
+        return;
+    // An empty text or blob needs a pointer that is not null, or SQLite binds NULL.
+    static const char empty[1] = {0};
+    for (int p = 0; p < count; ++p) {
+        const SqliteRowBuffer::Value &v = rows.values_[size_t(first + p)];
+        const int i = p + 1;
+        switch (v.kind) {
+        case SqliteRowBuffer::Kind::Null: sqlite3_bind_null(stmt_, i); break;
+        case SqliteRowBuffer::Kind::Integer: sqlite3_bind_int64(stmt_, i, v.integer); break;
+        case SqliteRowBuffer::Kind::Real: sqlite3_bind_double(stmt_, i, v.real); break;
+        case SqliteRowBuffer::Kind::Text:
+            sqlite3_bind_text(stmt_, i, v.length ? rows.bytes_.data() + v.offset : empty, v.length, SQLITE_STATIC);
+            break;
+        case SqliteRowBuffer::Kind::Blob:
+            sqlite3_bind_blob(stmt_, i, v.length ? rows.bytes_.data() + v.offset : empty, v.length, SQLITE_STATIC);
+            break;
+        }
+    }
+}
+
 void SqliteNativeStatement::setError()
 {
     error_ = QString::fromUtf16(static_cast<const char16_t *>(sqlite3_errmsg16(db_)))
@@ -223,6 +312,16 @@ bool SqliteNativeStatement::exec()
     }
     setError();
     return false;
+}
+
+bool SqliteNativeStatement::Serialized() { return sqlite3_threadsafe() == 1; }
+
+bool SqliteNativeStatement::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+
+EDbError SqliteNativeStatement::error() const
+{
+    // The kind QSQLITE gives a failed step, so both ways of running a statement raise alike.
+    return EDbError(error_, QSqlError::ConnectionError, errorCode_ ? QString::number(errorCode_) : QString());
 }
 
 } // namespace vx

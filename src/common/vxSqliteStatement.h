@@ -4,6 +4,8 @@
 // more than SQLite's own work for a narrow insert; statements a job runs once per record (the
 // destination writes) therefore bind and step here. Values bind the way QSQLITE binds them, and
 // errors read as QSQLITE's do.
+#include "vxDbError.h"
+
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -16,6 +18,36 @@ namespace vx {
 
 class DbConnection;
 
+// Rows of values kept for SqliteNativeStatement::bindRow, all of them in one byte buffer: a
+// writer on another thread binds them straight from it, and clear() keeps the room for the next
+// rows, so nothing is allocated or freed per value. Each value is encoded as bind() binds it.
+class SqliteRowBuffer {
+public:
+    void append(const QVariant &value);
+    qsizetype size() const { return qsizetype(values_.size()); }
+    void clear()
+    {
+        values_.clear();
+        bytes_.clear();
+    }
+
+private:
+    friend class SqliteNativeStatement;
+    enum class Kind : unsigned char { Null, Text, Blob, Integer, Real };
+    struct Value {
+        Kind kind;
+        int length;  // Text, Blob: bytes
+        union {
+            qint64 integer;
+            double real;
+            size_t offset;  // Text, Blob: where the bytes start
+        };
+    };
+    char *grow(size_t bytes);
+    std::vector<Value> values_;
+    std::vector<char> bytes_;
+};
+
 // The sqlite3 handle of an open QSQLITE connection; null for another driver.
 sqlite3 *SqliteHandleOf(const DbConnection &conn);
 
@@ -25,16 +57,27 @@ public:
     // returns rows and rows are not wanted here (such a select keeps going through QtSql).
     static std::unique_ptr<SqliteNativeStatement> prepare(DbConnection &conn, const QString &sql,
                                                           bool allowRows = false);
+    // Whether the SQLite library lets one connection be used from several threads in turn
+    // (serialized mode).
+    static bool Serialized();
     ~SqliteNativeStatement();
     SqliteNativeStatement(const SqliteNativeStatement &) = delete;
     SqliteNativeStatement &operator=(const SqliteNativeStatement &) = delete;
 
     // Binds a value to a 0-based position; the value must stay alive until exec() returns.
     void bind(int position, const QVariant &value);
+    // Binds count values of rows, from first on, to the positions 0..count-1; rows must stay
+    // unchanged until exec() returns.
+    void bindRow(const SqliteRowBuffer &rows, qsizetype first, int count);
     // Runs the statement; false with lastError() set on failure. The statement is reset
     // afterwards, ready for the next values.
     bool exec();
     int rowsAffected() const { return rows_; }
+    // Whether the connection is inside a transaction: after a failed step, false means SQLite
+    // rolled the whole transaction back (a full disk, an I/O error), not only the statement.
+    bool inTransaction() const;
+    // The error of the last failed step as SqlStatement raises it.
+    EDbError error() const;
 
     // Reading rows. step() moves to the next row: Row, Done (the statement is reset) or Error
     // (lastError() set, the statement reset). Values convert the way QSQLITE converts them.

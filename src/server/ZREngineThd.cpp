@@ -207,6 +207,7 @@ void ZREngineThd::WriteThreadLog()
 void ZREngineThd::PrepareJob()
 {
     Tdm_Main &dm = *ldm_Main_;
+    dm.PlaceStage = ctx.PlaceStage;
     fSequence_ = std::make_unique<TSequenceList>();
     LoadEngineSettings();
 

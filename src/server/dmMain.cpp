@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QTextStream>
+#include <algorithm>
 #include <cmath>
 
 namespace vx::server {
@@ -710,6 +711,13 @@ void Tdm_Main::EndBatch()
     main.inOwnTransaction([&] { flushPending(main); });
 }
 
+void Tdm_Main::DropPendingRepositoryWrites(int from, int to)
+{
+    from = std::clamp(from, 0, int(pending_.size()));
+    to = std::clamp(to, from, int(pending_.size()));
+    pending_.erase(pending_.begin() + from, pending_.begin() + to);
+}
+
 void Tdm_Main::RollbackBatch()
 {
     std::vector<PendingWrite> kept;
@@ -738,8 +746,10 @@ TBulkInsert *Tdm_Main::BulkInsert()
 {
     if (!bulkChecked_) {
         bulkChecked_ = true;
-        if (bTransactionControl && HasDestination() && PgCopy::Supports(Destination()))
+        if (bTransactionControl && HasDestination() && TBulkInsert::Supports(Destination()))
             bulkInsert_ = std::make_unique<TBulkInsert>(*this, Destination());
+        if (bulkInsert_)
+            bulkInsert_->iMinRows = iBulkInsertMinRows;
     }
     return bulkInsert_.get();
 }

@@ -20,6 +20,7 @@
 #include "common/vxSqlStatement.h"
 #include "common/vxTextDriver.h"
 #include "common/ucRowSet.h"
+#include "server/ucAffinityMap.h"
 
 #include <QString>
 #include <QStringList>
@@ -103,14 +104,19 @@ public:
     // Rolls the batch back (see RepositoryLogWrite for the rows that stay).
     void RollbackBatch();
     bool InBatch() const { return batch_; }
-    // The destination's COPY writer for Insert tables (created on first use); null where the
-    // destination is no PostgreSQL database under transaction control.
+    // The destination's writer for Insert tables (created on first use): COPY into PostgreSQL,
+    // the writing thread's inserts into SQLite; null for other destinations or without
+    // transaction control.
     TBulkInsert *BulkInsert();
-    // Ends the open COPY and settles its rows: the commit point calls it before it reads the
-    // counts of the batch.
+    // Where the job's helper threads run (the engine's placement); empty outside a job.
+    std::function<TStageCores()> PlaceStage;
+    // Ends the open COPY or the writing thread's rows and settles them: the commit point calls
+    // it before it reads the counts of the batch.
     void FinishBulkWrites();
     void ForgetBulkRows(const TbcImp_Dest_Tbl *t) noexcept;
     int PendingRepositoryWrites() const { return int(pending_.size()); }
+    // Drops the batch's repository writes queued from position from up to (not including) to.
+    void DropPendingRepositoryWrites(int from, int to);
 
     // Connections. Destination(): the destination connection (the repository's own when they
     // are the same database); raises when none is open.

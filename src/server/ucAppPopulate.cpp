@@ -94,6 +94,8 @@ void TucApplication::populate_Destination(TbcImp_Dest_Tbl *t, double job, const 
     } catch (const std::exception &e) {
         // No record's error: the job ends at its last commit point, whatever the table's rule for
         // database errors.
+        if (dynamic_cast<const EDestWriteFailure *>(&e))
+            throw;
         if (t->populateType < myPt_Binary && batchLost(*ldm_Main))
             throw;
         QString message = errorText(e);
@@ -320,8 +322,9 @@ static void SettleBulkRow(TucApplication &app, const TBulkRow &row, int rows, co
     restore();
 }
 
-// The record's row goes into the destination's COPY, its values as the insert would bind them;
-// counts, the run-log row or the database-error row follow when the COPY ends (SettleBulkRow).
+// The record's row goes to the destination's writer, its values as the insert would bind them;
+// counts, the run-log row or the database-error row follow when its rows are settled
+// (SettleBulkRow).
 static bool BulkInsert(TucApplication &app, TbcImp_Dest_Tbl *t)
 {
     TBulkInsert *bulk = app.ldm_Main->BulkInsert();
@@ -330,12 +333,7 @@ static bool BulkInsert(TucApplication &app, TbcImp_Dest_Tbl *t)
     TBulkRow row;
     row.table = t;
     row.action = app.sAction;
-    SqlStatement &q = t->qry_Dest();
-    row.values.reserve(t->doaImp_Dest_Fld.size());
-    for (const auto &f : t->doaImp_Dest_Fld) {
-        const int at = TbcImp_Dest_Tbl::DestParamIndex(q, *f);
-        row.values.push_back(at < 0 ? q.paramValue(f->sFldName) : q.paramValueAt(at));
-    }
+    row.pendingWrites = app.ldm_Main->PendingRepositoryWrites();
     if (TdcJobLog *log = app.doJobLog) {
         row.cfgCode = t->iCfgCode;
         row.tblCode = t->iTblCode;
@@ -346,7 +344,7 @@ static bool BulkInsert(TucApplication &app, TbcImp_Dest_Tbl *t)
         row.destKeys[1] = log->sDestKey2Value;
         row.destKeys[2] = log->sDestKey3Value;
     }
-    return bulk->Add(std::move(row), [&app](const TBulkRow &r, int rows, const QString *error) {
+    return bulk->Add(std::move(row), t->qry_Dest(), [&app](const TBulkRow &r, int rows, const QString *error) {
         SettleBulkRow(app, r, rows, error);
     });
 }

@@ -1,8 +1,12 @@
 #include "ucBulkInsert.h"
 
+#include "common/vxSqlStatement.h"
+#include "common/vxSqliteStatement.h"
 #include "platform/vxError.h"
 #include "server/DataClasses.h"
 #include "server/dmMain.h"
+
+#include <algorithm>
 
 namespace vx::server {
 
@@ -18,14 +22,22 @@ QString errorText(const std::exception &e)
 
 } // namespace
 
-TBulkInsert::TBulkInsert(Tdm_Main &dm, DbConnection &connection) : dm_(dm), conn_(connection), copy_(connection)
+bool TBulkInsert::Supports(const DbConnection &connection)
 {
+    return PgCopy::Supports(connection) || (SqliteHandleOf(connection) && SqliteNativeStatement::Serialized());
+}
+
+TBulkInsert::TBulkInsert(Tdm_Main &dm, DbConnection &connection) : dm_(dm), conn_(connection)
+{
+    if (PgCopy::Supports(connection))
+        copy_ = std::make_unique<PgCopy>(connection);
     conn_.setPendingBulkWrite(this);
 }
 
 TBulkInsert::~TBulkInsert()
 {
     discard();
+    writer_.reset();
     if (conn_.pendingBulkWrite() == this)
         conn_.setPendingBulkWrite(nullptr);
 }
@@ -60,16 +72,110 @@ bool TBulkInsert::Takes(TbcImp_Dest_Tbl *t)
         return false;
     if (t->iBulkInsert < 0)
         t->iBulkInsert = suits(*t, dm_) ? 1 : 0;
-    return t->iBulkInsert == 1 && dm_.InBatch() && conn_.inTransaction();
+    if (t->iBulkInsert != 1 || !dm_.InBatch() || !conn_.inTransaction())
+        return false;
+    // SQLite gains only where the inserts run beside the engine thread.
+    return copy_ || writer();
 }
 
-bool TBulkInsert::Add(TBulkRow &&row, const TBulkResolve &resolve)
+TDestWriter *TBulkInsert::writer()
+{
+    if (writerChecked_)
+        return writer_.get();
+    writerChecked_ = true;
+    // COPY lines are sent on the engine thread: a row's values crossing to another thread cost
+    // more than the send.
+    if (copy_)
+        return nullptr;
+    if (dm_.PlaceStage) {
+        cores_ = dm_.PlaceStage();
+        // A second thread on the job's one core only slows the job.
+        if (cores_.mask == 0)
+            return nullptr;
+    }
+    const int64_t mask = cores_.mask;
+    writer_ = std::make_unique<TDestWriter>([](TDestBatch &batch, TBulkRow &row) { writeRow(batch, row); },
+                                            [mask] {
+                                                if (mask != 0)
+                                                    SetThreadAffinity(pthread_self(), mask);
+                                            });
+    return writer_.get();
+}
+
+// On the writing thread.
+void TBulkInsert::writeRow(TDestBatch &batch, TBulkRow &row)
+{
+    SqliteNativeStatement &s = *row.statement;
+    s.reset();
+    s.bindRow(batch.values, row.firstValue, row.valueCount);
+    if (s.exec()) {
+        row.stored = s.rowsAffected();
+        return;
+    }
+    // Nothing after a transaction SQLite took back may count as written.
+    if (!s.inTransaction())
+        throw s.error();
+    row.failed = true;
+    row.error = s.error().message();
+}
+
+SqliteNativeStatement *TBulkInsert::statementFor(TbcImp_Dest_Tbl *t, SqlStatement &insert)
+{
+    auto &slot = statements_[t];
+    if (!slot) {
+        // Preparing uses the connection, which SQLite lets only one thread use at a time: the
+        // writer finishes the rows it holds first.
+        finishSqlite();
+        slot = SqliteNativeStatement::prepare(conn_, insert.preparedSql());
+    }
+    return slot.get();
+}
+
+bool TBulkInsert::addSqlite(TBulkRow &&row, SqlStatement &insert, const TBulkResolve &resolve)
 {
     TbcImp_Dest_Tbl *t = row.table;
-    if (copy_.IsOpen() && table_ != t)
+    row.statement = statementFor(t, insert);
+    if (!row.statement) {
+        t->iBulkInsert = 0;
+        return false;
+    }
+    // The values go into the batch's buffer, bound from there by the writing thread.
+    TDestBatch &batch = writer_->Filling();
+    row.firstValue = batch.values.size();
+    insert.placeholderValues(batch.values);
+    row.valueCount = int(batch.values.size() - row.firstValue);
+    resolve_ = resolve;
+    batch.rows.push_back(std::move(row));
+    bool handedOver = false;
+    try {
+        handedOver = writer_->Added();
+    } catch (const std::exception &) {
+        discard();
+        throw;
+    }
+    // Rows are settled as their batches come back, so each batch goes round again soon, its
+    // memory still warm, and what its rows hold is freed soon after it was made.
+    if (handedOver)
+        settleWritten();
+    if (writer_->Held() >= iMaxRows)
         finish();
-    if (!copy_.IsOpen()) {
-        if (!copy_.Idle())
+    return true;
+}
+
+bool TBulkInsert::Add(TBulkRow &&row, SqlStatement &insert, const TBulkResolve &resolve)
+{
+    if (!copy_)
+        return addSqlite(std::move(row), insert, resolve);
+    TbcImp_Dest_Tbl *t = row.table;
+    row.values.reserve(t->doaImp_Dest_Fld.size());
+    for (const auto &f : t->doaImp_Dest_Fld) {
+        const int at = TbcImp_Dest_Tbl::DestParamIndex(insert, *f);
+        row.values.push_back(at < 0 ? insert.paramValue(f->sFldName) : insert.paramValueAt(at));
+    }
+    if (copy_->IsOpen() && table_ != t)
+        finish();
+    if (!copy_->IsOpen()) {
+        if (!copy_->Idle())
             return false;
         const SqlDialect &d = conn_.dialect();
         conn_.exec(d.savepointSql(kSavepoint));
@@ -77,7 +183,7 @@ bool TBulkInsert::Add(TBulkRow &&row, const TBulkResolve &resolve)
         for (const auto &f : t->doaImp_Dest_Fld)
             columns << f->sFldName;
         try {
-            copy_.Begin(t->sTblName, columns);
+            copy_->Begin(t->sTblName, columns);
         } catch (const std::exception &) {
             // A view or a table COPY cannot reach: this table keeps to its inserts.
             conn_.exec(d.rollbackToSavepointSql(kSavepoint));
@@ -87,36 +193,133 @@ bool TBulkInsert::Add(TBulkRow &&row, const TBulkResolve &resolve)
         }
         table_ = t;
     }
+    resolve_ = resolve;
     try {
-        copy_.PutRow(row.values.data(), qsizetype(row.values.size()));
-    } catch (const std::exception &) {
-        // The connection failed: nothing of this COPY can be settled.
+        copy_->PutRow(row.values.data(), qsizetype(row.values.size()));
+        rows_.push_back(std::move(row));
+    } catch (const EDestWriteFailure &) {
         discard();
         throw;
+    } catch (const std::exception &e) {
+        // The connection failed: nothing of this COPY can be settled.
+        discard();
+        throw EDestWriteFailure(e);
     }
-    rows_.push_back(std::move(row));
-    resolve_ = resolve;
-    if (int(rows_.size()) >= iMaxRows)
+    if (rows_.size() >= size_t(iMaxRows))
         finish();
     return true;
 }
 
 void TBulkInsert::finish()
 {
-    if (!copy_.IsOpen())
+    // A held row's error belongs to an earlier record than the statement that drained it: it
+    // ends the job as it would have at that record, never taken for the current record's error.
+    try {
+        if (copy_)
+            finishCopy();
+        else
+            finishSqlite();
+    } catch (const EDestWriteFailure &) {
+        throw;
+    } catch (const std::exception &e) {
+        throw EDestWriteFailure(e);
+    }
+}
+
+TBulkResolve TBulkInsert::settling() const
+{
+    // Writes that records queued after a row come before this point; the settled rows' own come
+    // after it.
+    const int drainStart = dm_.PendingRepositoryWrites();
+    return [this, drainStart, resolve = resolve_](const TBulkRow &row, int rows, const QString *error) {
+        try {
+            resolve(row, rows, error);
+        } catch (...) {
+            // The job ends at this row, as it would have at its record: what the records after
+            // it logged meanwhile goes; the rows settled before it and its own error stay.
+            dropLaterWrites(row.pendingWrites, drainStart);
+            throw;
+        }
+    };
+}
+
+void TBulkInsert::dropLaterWrites(int from, int to) const
+{
+    // Rows settled earlier in the batch wrote in between: their writes stay.
+    for (auto kept = settledWrites_.rbegin(); kept != settledWrites_.rend() && to > from; ++kept) {
+        if (kept->first >= to)
+            continue;
+        dm_.DropPendingRepositoryWrites(std::max(from, kept->second), to);
+        to = kept->first;
+    }
+    if (to > from)
+        dm_.DropPendingRepositoryWrites(from, to);
+}
+
+qsizetype TBulkInsert::settleRows(const TDestBatch &batch, const TBulkResolve &resolve)
+{
+    for (const TBulkRow &row : batch.rows) {
+        if (!row.failed)
+            copied_ += row.stored;
+        resolve(row, row.stored, row.failed ? &row.error : nullptr);
+    }
+    return qsizetype(batch.rows.size());
+}
+
+void TBulkInsert::settleWritten()
+{
+    const int before = dm_.PendingRepositoryWrites();
+    const TBulkResolve resolve = settling();
+    try {
+        writer_->SettleWritten([&](TDestBatch &batch) { settled_ += settleRows(batch, resolve); });
+    } catch (const EDestWriteFailure &) {
+        throw;
+    } catch (const std::exception &e) {
+        // A held row's error belongs to an earlier record: it ends the job, as finish() says.
+        throw EDestWriteFailure(e);
+    }
+    const int after = dm_.PendingRepositoryWrites();
+    if (after > before)
+        settledWrites_.emplace_back(before, after);
+}
+
+void TBulkInsert::countDrain(size_t rows)
+{
+    strikes_ = int(rows) < iMinRows ? strikes_ + 1 : 0;
+    if (strikes_ >= 3)
+        disabled_ = true;
+}
+
+void TBulkInsert::finishSqlite()
+{
+    if (!writer_ || (writer_->Held() == 0 && settled_ == 0))
+        return;
+    const TBulkResolve resolve = settling();
+    try {
+        writer_->Drain([&](TDestBatch &batch) { settled_ += settleRows(batch, resolve); });
+    } catch (const EDestWriteFailure &) {
+        discard();
+        throw;
+    }
+    countDrain(size_t(settled_));
+    settled_ = 0;
+    settledWrites_.clear();
+}
+
+void TBulkInsert::finishCopy()
+{
+    if (!copy_->IsOpen())
         return;
     // The state is cleared first: settling runs statements on this connection, which come
     // back here.
     std::vector<TBulkRow> rows;
     rows.swap(rows_);
     table_ = nullptr;
-    const TBulkResolve resolve = resolve_;
-    strikes_ = int(rows.size()) < iMinRows ? strikes_ + 1 : 0;
-    if (strikes_ >= 3)
-        disabled_ = true;
+    const TBulkResolve resolve = settling();
+    countDrain(rows.size());
     qint64 stored = -1;
     try {
-        stored = copy_.End();
+        stored = copy_->End();
     } catch (const std::exception &) {
     }
     const SqlDialect &d = conn_.dialect();
@@ -152,14 +355,27 @@ void TBulkInsert::replay(const TBulkRow &row, const TBulkResolve &resolve)
 
 void TBulkInsert::discard() noexcept
 {
-    copy_.Abort();
+    if (writer_)
+        writer_->Drop();
+    settled_ = 0;
+    settledWrites_.clear();
+    if (copy_)
+        copy_->Abort();
     rows_.clear();
     table_ = nullptr;
 }
 
 void TBulkInsert::Forget(const TbcImp_Dest_Tbl *t) noexcept
 {
-    if (table_ != t || !copy_.IsOpen())
+    if (!copy_) {
+        // Tables go when their configuration ends, its rows settled; rows still held belong
+        // to a batch that goes back.
+        if (writer_ && writer_->Held() > 0)
+            discard();
+        statements_.erase(t);
+        return;
+    }
+    if (table_ != t || !copy_->IsOpen())
         return;
     discard();
     try {

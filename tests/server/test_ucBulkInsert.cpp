@@ -1,5 +1,7 @@
-// Insert into PostgreSQL through COPY: the same destination rows, counts, database-error rows,
-// run-log rows and stop as inserting record by record, with failing rows anywhere in a batch.
+// Insert through the destination's writer (COPY into PostgreSQL, the writing thread's inserts
+// into an SQLite file): the same destination rows, counts, database-error rows, run-log rows
+// and stop as inserting record by record on the engine thread, with failing rows anywhere in a
+// batch.
 #include "ServerTestRepo.h"
 #include "common/ucJobRows.h"
 
@@ -39,15 +41,21 @@ struct Outcome {
 };
 
 // Ten records into T_DEST with commit points as the reader makes them; copy=false keeps the
-// table to its record-by-record inserts.
-Outcome load(const Case &c, bool copy)
+// table to its record-by-record inserts. PostgreSQL: the destination is the repository's
+// database; SQLite: a file of its own, as a warehouse is.
+Outcome load(const Case &c, bool copy, Backend backend)
 {
-    ServerRepo repo(Backend::Postgres);
-    repo.exec("create table T_DEST (ID integer primary key, NAME varchar(50) not null)");
+    ServerRepo repo(backend);
+    const QString destFile = repo.backend.tempFile("dest.db");
+    const QString destConn =
+        backend == Backend::Sqlite ? "Provider=QSQLITE;Data Source=" + destFile : repo.backend.connectString();
+    std::unique_ptr<DbConnection> dest =
+        backend == Backend::Sqlite ? DbConnection::openSqliteFile(destFile) : repo.backend.open();
+    dest->exec("create table T_DEST (ID integer primary key, NAME varchar(50) not null)");
     for (int d : c.duplicates)
-        repo.insert("T_DEST", {{"ID", d}, {"NAME", "old"}});
+        dest->exec(QString("insert into T_DEST (ID, NAME) values (%1, 'old')").arg(d));
     repo.dm->CreateJobLog(JobLogTableName(1, 1));
-    repo.addTemplate("OLE DB", repo.backend.connectString(), c.stopOnError ? "Yes" : "No");
+    repo.addTemplate("OLE DB", destConn, c.stopOnError ? "Yes" : "No");
     repo.addDestTable(1, "T_DEST", "Insert", "ID", "No");
     repo.addDestField(1, 1, "ID", "INTEGER", "ID");
     repo.addDestField(1, 2, "NAME", "STRING", "NAME");
@@ -84,7 +92,7 @@ Outcome load(const Case &c, bool copy)
         repo.dm->RollbackBatch();
     }
     repo.dm->EndBatch();
-    out.destination = repo.rows("select ID, NAME from T_DEST order by ID");
+    out.destination = ServerRepo::rowsOf(*dest, "select ID, NAME from T_DEST order by ID");
     out.dbErrors = repo.rows("select sTableName, sAction, sKey1_Name, sKey1_Val, sError from Sys_DB_Rejected "
                              "order by sKey1_Val");
     out.runLog = repo.rows("select iCfgCode, iTblCode, sSrcKey1Value, sDestKey1Value, iCount from "
@@ -96,12 +104,14 @@ Outcome load(const Case &c, bool copy)
     return out;
 }
 
-TEST(BulkInsert, SameEffectsAsRecordByRecord)
+class BulkInsert : public testing::TestWithParam<Backend> {};
+
+TEST_P(BulkInsert, SameEffectsAsRecordByRecord)
 {
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.what);
-        const Outcome byRecord = load(c, false);
-        const Outcome copied = load(c, true);
+        const Outcome byRecord = load(c, false, GetParam());
+        const Outcome copied = load(c, true, GetParam());
         EXPECT_EQ(copied.destination, byRecord.destination);
         EXPECT_EQ(copied.dbErrors, byRecord.dbErrors);
         EXPECT_EQ(copied.runLog, byRecord.runLog);
@@ -112,15 +122,101 @@ TEST(BulkInsert, SameEffectsAsRecordByRecord)
         const int failures = int(c.duplicates.size() + c.nullNames.size());
         EXPECT_EQ(int(byRecord.dbErrors.size()), c.stopOnError ? 0 : failures);
         EXPECT_EQ(!byRecord.error.isEmpty(), c.stopOnError);
-        // Batches without a failure went through COPY.
+        // Batches without a failure went through the writer.
         if (failures == 0)
             EXPECT_EQ(copied.copied, 10);
+        if (GetParam() == Backend::Sqlite && !c.stopOnError)
+            EXPECT_EQ(copied.copied, 10 - failures);
         else if (c.commitEvery == 4 && !c.stopOnError)
             EXPECT_GE(copied.copied, 2);
     }
 }
 
-TEST(BulkInsert, LaterStatementsSeeTheCopiedRowsAndRollBackDiscardsThem)
+INSTANTIATE_TEST_SUITE_P(Backends, BulkInsert, testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
+
+// The values and types an SQLite destination stores for each kind of destination column, through
+// the writing thread (bound from its batches' buffer, which go round several times here) and
+// record by record; the columns have no declared type, so the bound type shows.
+struct TypedLoad {
+    QStringList stored;
+    qint64 copied = 0;
+};
+
+TypedLoad loadTyped(bool writer)
+{
+    ServerRepo repo(Backend::Sqlite);
+    const QString destFile = repo.backend.tempFile("typed.db");
+    std::unique_ptr<DbConnection> dest = DbConnection::openSqliteFile(destFile);
+    dest->exec("create table T_TYPED (ID integer primary key, I, F, N, S, D, DT, T)");
+    repo.addTemplate("OLE DB", "Provider=QSQLITE;Data Source=" + destFile, "Yes");
+    repo.addDestTable(1, "T_TYPED", "Insert", "ID", "No");
+    const char *columns[][2] = {{"ID", "INTEGER"}, {"I", "INTEGER"}, {"F", "FLOAT"},  {"N", "NUMBER"},
+                                {"S", "STRING"},   {"D", "DATE"},    {"DT", "DATE_TIME"}, {"T", "TIME"}};
+    int code = 0;
+    for (const auto &c : columns) {
+        ++code;
+        repo.addDestField(1, code, c[0], c[1], c[0]);
+    }
+    repo.dm->Open_tables(1, 1);
+    EXPECT_TRUE(repo.dm->Set_Dest_DB(100, 1));
+    repo.dm->iBulkInsertMinRows = 0;
+    auto tables = repo.buildTables(100);
+    TbcImp_Dest_Tbl &t = *tables[0];
+    if (!writer)
+        t.iBulkInsert = 0;
+    JobRun job(*repo.dm);
+    const QVariant null;
+    const QVariantMap kinds[] = {
+        {{"I", "42"}, {"F", "3.25"}, {"N", "1234.5"}, {"S", QString::fromUtf8("Z\xc3\xbcrich \xe2\x82\xac \xf0\x9f\x98\x80")},
+         {"D", "01/02/2024"}, {"DT", "01/02/2024 13:45:00"}, {"T", "07:08:09"}},
+        {{"I", ""}, {"F", ""}, {"N", ""}, {"S", ""}, {"D", ""}, {"DT", ""}, {"T", ""}},
+        {{"I", null}, {"F", null}, {"N", null}, {"S", null}, {"D", null}, {"DT", null}, {"T", null}},
+        {{"I", "-9000000000"}, {"F", "1e10"}, {"N", "0"}, {"S", "plain"}, {"D", "29/02/2024"},
+         {"DT", "31/12/1999 23:59:59"}, {"T", "00:00:00"}},
+    };
+    repo.dm->BeginBatch();
+    for (int i = 1; i <= 1200; ++i) {
+        QVariantMap record = kinds[i % 4];
+        record.insert("ID", i);
+        job.set(record);
+        int count = 0;
+        bool ok = true;
+        job.app.populate_Destination(&t, 100, "ID", "", "", count, ok);
+        EXPECT_TRUE(ok) << i;
+        if (i % 500 == 0) {
+            repo.dm->FinishBulkWrites();
+            repo.dm->CommitBatch();
+            repo.dm->BeginBatch();
+        }
+    }
+    repo.dm->FinishBulkWrites();
+    repo.dm->CommitBatch();
+    repo.dm->EndBatch();
+    TypedLoad out;
+    out.stored = ServerRepo::rowsOf(*dest, "select ID, typeof(I), quote(I), typeof(F), quote(F), typeof(N), quote(N), "
+                                           "typeof(S), quote(S), typeof(D), quote(D), typeof(DT), quote(DT), "
+                                           "typeof(T), quote(T) from T_TYPED order by ID");
+    if (TBulkInsert *bulk = repo.dm->BulkInsert())
+        out.copied = bulk->RowsCopied();
+    return out;
+}
+
+TEST(BulkInsertSqlite, StoresTheValuesAndTypesOfRecordByRecord)
+{
+    const TypedLoad byRecord = loadTyped(false);
+    const TypedLoad written = loadTyped(true);
+    ASSERT_EQ(byRecord.stored.size(), 1200);
+    EXPECT_EQ(written.stored, byRecord.stored);
+    EXPECT_EQ(byRecord.copied, 0);
+    EXPECT_EQ(written.copied, 1200);
+    // The kinds of value are all there: an integer, texts (one beyond ASCII, one empty), NULL.
+    EXPECT_TRUE(byRecord.stored[3].startsWith("4|integer|42|text|'3.25'|")) << byRecord.stored[3].toStdString();
+    EXPECT_TRUE(byRecord.stored[3].contains(QString::fromUtf8("'Z\xc3\xbcrich \xe2\x82\xac \xf0\x9f\x98\x80'")));
+    EXPECT_TRUE(byRecord.stored[0].contains("|text|''|")) << byRecord.stored[0].toStdString();
+    EXPECT_TRUE(byRecord.stored[1].endsWith("|null|NULL")) << byRecord.stored[1].toStdString();
+}
+
+TEST(BulkInsertCopy, LaterStatementsSeeTheCopiedRowsAndRollBackDiscardsThem)
 {
     ServerRepo repo(Backend::Postgres);
     repo.exec("create table T_DEST (ID integer primary key, NAME varchar(50))");

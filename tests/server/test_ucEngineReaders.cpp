@@ -16,8 +16,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <sqlite3.h>
+#include <thread>
 
 using namespace vx;
 using namespace vx::server;
@@ -763,7 +767,7 @@ TEST_P(ReaderTest, XmlFileDatesTimesAndNumbersFollowTheDestinationColumnTypes)
 }
 
 // Reaching the rejection cap fails the batch and rolls its destination rows back, but the
-// rejection or database-error row that explains the failure stays.
+// rejection or database-error row that explains the failure stays, and no row of a later record.
 TEST_P(ReaderTest, RowsThatReachTheCapOutliveTheRolledBackBatch)
 {
     struct Case {
@@ -775,6 +779,8 @@ TEST_P(ReaderTest, RowsThatReachTheCapOutliveTheRolledBackBatch)
     } cases[] = {
         {"rule", "[Business-Rules]:Maximum number of business validation rules has been reached", "Sys_Rejected", 0},
         {"database", "Maximum number of database errors has been reached", "Sys_DB_Rejected", 1},
+        // Record 3's database error comes before record 25's rejection by the table's own rule.
+        {"database, then a rule", "Maximum number of database errors has been reached", "Sys_DB_Rejected", 1},
         // Records 25, 50 and 75 in the first batch.
         {"rule", "[Business-Rules]:Maximum number of business validation rules has been reached", "Sys_Rejected", 0, 3},
         // Four rows in the committed first batch, the fifth (record 125) in the failing second.
@@ -783,16 +789,19 @@ TEST_P(ReaderTest, RowsThatReachTheCapOutliveTheRolledBackBatch)
     for (const Case &c : cases) {
         ServerRepo repo(GetParam());
         addQueryTemplate(repo);
-        if (QString(c.name) == "database") {
+        if (QString(c.name).startsWith("database")) {
             // Record 3 meets a row of that key; the write error is logged, not fatal. No rule
-            // rejects first.
+            // of the source rejects first.
             repo.exec("insert into DST (ID, NAME) values (3, 'there')");
             repo.exec("update IMP_DEST set sStopDBErr = 'No'");
             repo.exec("delete from IMP_RULES");
+            if (QString(c.name).endsWith("rule"))
+                repo.addRule(1, 8, "ID mod 25 = 0");
         }
         const QString error = runJob(repo, -1, [&c](EngineRun &run) { run.app.iMaxLogErrors = c.cap; });
         EXPECT_TRUE(error.contains(c.error)) << c.name << " " << c.cap << ": " << error.toStdString();
         EXPECT_EQ(repo.count(c.logTable), c.cap) << c.name << " " << c.cap;
+        EXPECT_EQ(repo.count("Sys_Rejected") + repo.count("Sys_DB_Rejected"), c.cap) << c.name << " " << c.cap;
         EXPECT_EQ(repo.count("DST"), c.destinationRows) << c.name << " " << c.cap;
     }
 }
@@ -1366,24 +1375,44 @@ TEST_P(ReaderTest, AFileParsedAheadStopsAtTheLastCommitPoint)
     }
 }
 
-// A row the destination refuses (a trigger raising for one record), a transaction SQLite takes
-// back and, on PostgreSQL, the destination's connection lost in the middle of a batch end the job
-// with the database's message at its last commit point, nothing written past it, the last two
-// also where database errors are only logged; the resumed job then writes every record once. The
-// destination is a database of its own, as a warehouse is.
+// Template 1 reading records 1 to records of a CSV file (ID, NAME) into the destination
+// destConn; dest adds to or overrides the IMP_DEST values.
+void addCsvIntoDestination(ServerRepo &repo, int records, const QString &destConn, const QVariantMap &dest)
+{
+    QByteArray body = "ID,NAME\n";
+    for (int i = 1; i <= records; ++i)
+        body += QByteArray::number(i) + ",name " + QByteArray::number(i) + "\n";
+    const QString folder = repo.backend.tempFile("csv");
+    QDir().mkpath(folder);
+    QFile f(folder + "/rows.csv");
+    if (!f.open(QIODevice::WriteOnly) || f.write(body) != body.size())
+        ADD_FAILURE() << "cannot write " << f.fileName().toStdString();
+    f.close();
+    addDir(repo, 5, folder);
+    QVariantMap destValues{{"sDBConnStr", destConn}};
+    destValues.insert(dest);
+    addTemplate(repo, {{{"sDBType", "Delimited"}, {"iSrcDirCode", 5}, {"sSrcFieldHdr", "Yes"}, {"sSrcFieldSep", ","}},
+                       destValues,
+                       {{"sSrcSqlQry", "select ID, NAME from [rows.csv]"}, {"sSrcKey1", "ID"}}});
+    addSourceField(repo, 101, "ID", "INTEGER");
+    addSourceField(repo, 102, "NAME", "STRING");
+}
+
+// The writing stage: a row the destination refuses (a trigger raising for one record), a
+// transaction the destination takes back and, on PostgreSQL, the destination's connection lost in
+// the middle of a batch end the job with the database's message at its last commit point,
+// nothing written past it; the resumed job then writes every record once. A write that can no
+// longer go on ends the job even where database errors are only logged. The destination is a
+// database of its own, as a warehouse is.
 TEST_P(ReaderTest, ADestinationWriteFailureEndsTheJobAtTheLastCommitPoint)
 {
-    constexpr int Records = 5000;
-    QByteArray body = "ID,NAME\n";
-    for (int i = 1; i <= Records; ++i)
-        body += QByteArray::number(i) + ",name " + QByteArray::number(i) + "\n";
     const bool postgres = GetParam() == Backend::Postgres;
     struct Case {
         const char *name;
         QString trigger;
         QString error;
         const char *stopOnDbError = "Yes";
-        const char *method = "Insert";
+        const char *method = "Insert";  // "Update/Insert" writes record by record on the engine thread
     };
     const QString pgTrigger = "create function REFUSE() returns trigger language plpgsql as $$ begin "
                               "if NEW.ID = 2500 then %1; end if; return NEW; end $$; "
@@ -1393,7 +1422,6 @@ TEST_P(ReaderTest, ADestinationWriteFailureEndsTheJobAtTheLastCommitPoint)
         cases.push_back({"refused", pgTrigger.arg("raise exception 'record 2500 refused'"), "record 2500 refused"});
         cases.push_back({"connection lost", pgTrigger.arg("perform pg_terminate_backend(pg_backend_pid())"),
                          "connection"});
-        // A write that can no longer go on ends the job also where database errors are only logged.
         cases.push_back({"connection lost, database errors logged",
                          pgTrigger.arg("perform pg_terminate_backend(pg_backend_pid())"), "connection", "No"});
     } else {
@@ -1401,11 +1429,14 @@ TEST_P(ReaderTest, ADestinationWriteFailureEndsTheJobAtTheLastCommitPoint)
                          "create trigger REFUSE before insert on DST when NEW.ID = 2500 "
                          "begin select raise(abort, 'record 2500 refused'); end",
                          "record 2500 refused"});
-        for (const char *method : {"Insert", "Update/Insert"})
-            cases.push_back({"transaction taken back, database errors logged",
-                             "create trigger REFUSE before insert on DST when NEW.ID = 2500 "
-                             "begin select raise(rollback, 'record 2500 took the transaction back'); end",
-                             "record 2500 took the transaction back", "No", method});
+        cases.push_back({"transaction taken back, database errors logged",
+                         "create trigger REFUSE before insert on DST when NEW.ID = 2500 "
+                         "begin select raise(rollback, 'record 2500 took the transaction back'); end",
+                         "record 2500 took the transaction back", "No"});
+        cases.push_back({"transaction taken back record by record, database errors logged",
+                         "create trigger REFUSE before insert on DST when NEW.ID = 2500 "
+                         "begin select raise(rollback, 'record 2500 took the transaction back'); end",
+                         "record 2500 took the transaction back", "No", "Update/Insert"});
     }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1430,24 +1461,12 @@ TEST_P(ReaderTest, ADestinationWriteFailureEndsTheJobAtTheLastCommitPoint)
             dest->exec("create table DST (ID integer primary key, NAME varchar(40))");
             dest->exec(c.trigger);
         }
-        const QString folder = repo.backend.tempFile("csv");
-        QDir().mkpath(folder);
-        QFile f(folder + "/rows.csv");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(body);
-        f.close();
-        addDir(repo, 5, folder);
-        addTemplate(repo, {{{"sDBType", "Delimited"}, {"iSrcDirCode", 5}, {"sSrcFieldHdr", "Yes"}, {"sSrcFieldSep", ","}},
-                           {{"iCommitEvery", 1000}, {"sDBConnStr", destConn}, {"sStopDBErr", c.stopOnDbError}},
-                           {{"sSrcSqlQry", "select ID, NAME from [rows.csv]"}, {"sSrcKey1", "ID"}}});
-        addSourceField(repo, 101, "ID", "INTEGER");
-        addSourceField(repo, 102, "NAME", "STRING");
+        addCsvIntoDestination(repo, 5000, destConn, {{"iCommitEvery", 1000}, {"sStopDBErr", c.stopOnDbError}});
         repo.addDestTable(1, "DST", c.method, "ID");
         repo.addDestField(1, 1, "ID", "INTEGER", "ID");
         repo.addDestField(1, 2, "NAME", "STRING", "NAME");
 
         const QString error = runJob(repo);
-        SCOPED_TRACE(c.method);
         EXPECT_TRUE(error.contains(c.error, Qt::CaseInsensitive)) << error.toStdString();
         const TConnTarget target = ResolveConnTarget("OLE DB", destConn, -1, QString());
         auto dest = OpenTargetConnection(target, destConn);
@@ -1464,6 +1483,101 @@ TEST_P(ReaderTest, ADestinationWriteFailureEndsTheJobAtTheLastCommitPoint)
         if (admin)
             admin->exec("drop database " + database);
     }
+}
+
+// Counts the times an SQLite file named like `suffix` is used by a second thread while a first
+// one runs a statement on the same connection (QSQLITE opens its connections without SQLite's
+// own mutex, so that is never safe): every connection the process opens meanwhile is watched.
+class SqliteSecondThreadWatch {
+public:
+    explicit SqliteSecondThreadWatch(QString suffix)
+    {
+        suffix_ = std::move(suffix);
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&onOpen));
+    }
+    ~SqliteSecondThreadWatch() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&onOpen)); }
+    int Overlaps() const { return overlaps_; }
+
+private:
+    struct Connection {
+        std::atomic<std::thread::id> running{};
+    };
+    static void use(Connection &c)
+    {
+        const std::thread::id other = c.running.load();
+        if (other != std::thread::id() && other != std::this_thread::get_id())
+            ++overlaps_;
+    }
+    static int onTrace(unsigned type, void *context, void *, void *)
+    {
+        auto &c = *static_cast<Connection *>(context);
+        if (type == SQLITE_TRACE_STMT) {
+            use(c);
+            c.running = std::this_thread::get_id();
+        } else {
+            c.running = std::thread::id();
+        }
+        return 0;
+    }
+    static int onAuthorize(void *context, int, const char *, const char *, const char *, const char *)
+    {
+        use(*static_cast<Connection *>(context));  // a statement being prepared
+        return SQLITE_OK;
+    }
+    static int onOpen(sqlite3 *db, const char **, const sqlite3_api_routines *)
+    {
+        const char *file = sqlite3_db_filename(db, "main");
+        if (!file || !QString::fromUtf8(file).endsWith(suffix_))
+            return SQLITE_OK;
+        std::lock_guard guard(lock_);
+        connections_.push_back(std::make_unique<Connection>());
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, onTrace, connections_.back().get());
+        sqlite3_set_authorizer(db, onAuthorize, connections_.back().get());
+        return SQLITE_OK;
+    }
+    static inline QString suffix_;
+    static inline std::atomic<int> overlaps_{0};
+    static inline std::mutex lock_;
+    static inline std::vector<std::unique_ptr<Connection>> connections_;
+};
+
+// The writing stage shares the SQLite destination's connection with the engine thread, which
+// prepares a table's insert when the table's first row comes: that happens while the writer is
+// still busy with the rows of another table (slowed here by a trigger), and must wait for it.
+TEST(ReaderWritingStage, AnSqliteDestinationIsUsedByOneThreadAtATime)
+{
+    ServerRepo repo(Backend::Sqlite);
+    const QString destFile = repo.backend.tempFile("watched-dest.db");
+    const QString destConn = "Provider=QSQLITE;Data Source=" + destFile;
+    {
+        auto dest = DbConnection::openSqliteFile(destFile);
+        dest->exec("create table DST (ID integer primary key, NAME varchar(40))");
+        dest->exec("create table DST2 (ID integer primary key, NAME varchar(40))");
+        dest->exec("create table NUMS (N integer)");
+        dest->exec("create table WORK (N integer)");
+        dest->inOwnTransaction([&] {
+            for (int i = 0; i < 60; ++i)
+                dest->exec(QString("insert into NUMS values (%1)").arg(i));
+        });
+        dest->exec("create trigger SLOW after insert on DST begin "
+                   "insert into WORK select count(*) from NUMS a, NUMS b; end");
+    }
+    addCsvIntoDestination(repo, 5000, destConn, {{"iCommitEvery", 10000}});
+    repo.addDestTable(1, "DST", "Insert", "ID");
+    repo.addDestField(1, 1, "ID", "INTEGER", "ID");
+    repo.addDestField(1, 2, "NAME", "STRING", "NAME");
+    // The second table's first row is record 3001.
+    repo.addDestTable(2, "DST2", "Insert", "ID", "No");
+    repo.addDestField(2, 3, "ID", "INTEGER", "ID");
+    repo.addDestField(2, 4, "NAME", "STRING", "NAME");
+    repo.addRule(3, 9, "ID <= 3000");
+
+    SqliteSecondThreadWatch watch("watched-dest.db");
+    EXPECT_EQ(runJob(repo), QString());
+    EXPECT_EQ(watch.Overlaps(), 0);
+    auto dest = DbConnection::openSqliteFile(destFile);
+    EXPECT_EQ(ServerRepo::rowsOf(*dest, "select count(*), max(ID) from DST"), QStringList{"5000|5000"});
+    EXPECT_EQ(ServerRepo::rowsOf(*dest, "select count(*), min(ID) from DST2"), QStringList{"2000|3001"});
 }
 
 // A file source name is kept inside the source folder, as destination names are.
