@@ -93,6 +93,7 @@ TDestWriter *TBulkInsert::writer()
         if (cores_.mask == 0)
             return nullptr;
     }
+    settleAsWritten_ = &conn_ != &dm_.Main();
     const int64_t mask = cores_.mask;
     writer_ = std::make_unique<TDestWriter>([](TDestBatch &batch, TBulkRow &row) { writeRow(batch, row); },
                                             [mask] {
@@ -154,8 +155,9 @@ bool TBulkInsert::addSqlite(TBulkRow &&row, SqlStatement &insert, const TBulkRes
         throw;
     }
     // Rows are settled as their batches come back, so each batch goes round again soon, its
-    // memory still warm, and what its rows hold is freed soon after it was made.
-    if (handedOver)
+    // memory still warm, and what its rows hold is freed soon after it was made. Not where the
+    // destination is the repository: settling writes there, which needs the writer idle.
+    if (handedOver && settleAsWritten_)
         settleWritten();
     if (writer_->Held() >= iMaxRows)
         finish();

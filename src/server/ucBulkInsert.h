@@ -111,6 +111,7 @@ private:
     // writes they queued (positions from, to).
     qsizetype settled_ = 0;
     std::vector<std::pair<int, int>> settledWrites_;
+    bool settleAsWritten_ = false;  // the destination is not the repository (see addSqlite)
     bool disabled_ = false;
     // The writing thread: started with the first row, on the cores the job spares it.
     TStageCores cores_;
