@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QSqlDriver>
 #include <QStringEncoder>
+#include <algorithm>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -145,11 +146,17 @@ void SqliteNativeStatement::bind(int position, const QVariant &value)
     }
 }
 
-char *SqliteRowBuffer::grow(size_t bytes)
+char *SqliteRowBuffer::room(size_t bytes)
 {
-    const size_t at = bytes_.size();
-    bytes_.resize(at + bytes);
-    return bytes_.data() + at;
+    if (used_ + bytes > capacity_) {
+        const size_t capacity = std::max(capacity_ * 2, used_ + bytes + 4096);
+        std::unique_ptr<char[]> grown(new char[capacity]);
+        if (used_ > 0)
+            memcpy(grown.get(), bytes_.get(), used_);
+        bytes_ = std::move(grown);
+        capacity_ = capacity;
+    }
+    return bytes_.get() + used_;
 }
 
 void SqliteRowBuffer::append(const QVariant &value)
@@ -160,7 +167,8 @@ void SqliteRowBuffer::append(const QVariant &value)
     v.integer = 0;
     if (isNullValue(value))
         return;
-    switch (value.typeId()) {
+    const int type = value.typeId();
+    switch (type) {
     case QMetaType::Int:
     case QMetaType::Bool:
         v.kind = Kind::Integer;
@@ -178,36 +186,42 @@ void SqliteRowBuffer::append(const QVariant &value)
     case QMetaType::QByteArray: {
         const QByteArray *b = static_cast<const QByteArray *>(value.constData());
         v.kind = Kind::Blob;
-        v.offset = bytes_.size();
+        v.offset = used_;
         v.length = int(b->size());
         if (b->size() > 0)
-            memcpy(grow(size_t(b->size())), b->constData(), size_t(b->size()));
+            memcpy(room(size_t(b->size())), b->constData(), size_t(b->size()));
+        used_ += size_t(b->size());
         return;
     }
-    default: break;
+    case QMetaType::QString: appendText(v, *static_cast<const QString *>(value.constData())); return;
+    default:
+        // Any other type as its text, as bind() gives it to SQLite.
+        appendText(v, value.toString());
+        return;
     }
-    // Texts as UTF-8; any other type as its text, as bind() gives it to SQLite.
-    const QString converted = value.typeId() == QMetaType::QString ? QString() : value.toString();
-    const QString &text =
-        value.typeId() == QMetaType::QString ? *static_cast<const QString *>(value.constData()) : converted;
+}
+
+// Texts as UTF-8: one of ASCII characters only (most field values) is its own UTF-8, byte for
+// byte; any other goes through the encoder.
+void SqliteRowBuffer::appendText(Value &v, const QString &text)
+{
     v.kind = Kind::Text;
-    v.offset = bytes_.size();
+    v.offset = used_;
     const qsizetype n = text.size();
     const QChar *in = text.constData();
-    char *out = grow(size_t(n));
+    char *out = room(size_t(n));
     qsizetype k = 0;
     while (k < n && in[k].unicode() < 0x80) {
         out[k] = char(in[k].unicode());
         ++k;
     }
     if (k < n) {
-        bytes_.resize(v.offset);
         QStringEncoder utf8(QStringEncoder::Utf8);
-        out = grow(size_t(utf8.requiredSpace(n)));
-        const char *end = utf8.appendToBuffer(out, text);
-        bytes_.resize(size_t(end - bytes_.data()));
+        out = room(size_t(utf8.requiredSpace(n)));
+        k = utf8.appendToBuffer(out, text) - out;
     }
-    v.length = int(bytes_.size() - v.offset);
+    used_ += size_t(k);
+    v.length = int(k);
 }
 
 void SqliteNativeStatement::bindRow(const SqliteRowBuffer &rows, qsizetype first, int count)
@@ -224,10 +238,10 @@ void SqliteNativeStatement::bindRow(const SqliteRowBuffer &rows, qsizetype first
         case SqliteRowBuffer::Kind::Integer: sqlite3_bind_int64(stmt_, i, v.integer); break;
         case SqliteRowBuffer::Kind::Real: sqlite3_bind_double(stmt_, i, v.real); break;
         case SqliteRowBuffer::Kind::Text:
-            sqlite3_bind_text(stmt_, i, v.length ? rows.bytes_.data() + v.offset : empty, v.length, SQLITE_STATIC);
+            sqlite3_bind_text(stmt_, i, v.length ? rows.bytes_.get() + v.offset : empty, v.length, SQLITE_STATIC);
             break;
         case SqliteRowBuffer::Kind::Blob:
-            sqlite3_bind_blob(stmt_, i, v.length ? rows.bytes_.data() + v.offset : empty, v.length, SQLITE_STATIC);
+            sqlite3_bind_blob(stmt_, i, v.length ? rows.bytes_.get() + v.offset : empty, v.length, SQLITE_STATIC);
             break;
         }
     }

@@ -28,7 +28,7 @@ public:
     void clear()
     {
         values_.clear();
-        bytes_.clear();
+        used_ = 0;
     }
 
 private:
@@ -43,9 +43,12 @@ private:
             size_t offset;  // Text, Blob: where the bytes start
         };
     };
-    char *grow(size_t bytes);
+    // Room for bytes more at the end (written by the caller, then counted with used_).
+    char *room(size_t bytes);
+    void appendText(Value &v, const QString &text);
     std::vector<Value> values_;
-    std::vector<char> bytes_;
+    std::unique_ptr<char[]> bytes_;  // not a vector: growing it would fill the room with zeros first
+    size_t used_ = 0, capacity_ = 0;
 };
 
 // The sqlite3 handle of an open QSQLITE connection; null for another driver.

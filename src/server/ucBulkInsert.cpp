@@ -95,7 +95,7 @@ TDestWriter *TBulkInsert::writer()
     }
     settleAsWritten_ = &conn_ != &dm_.Main();
     const int64_t mask = cores_.mask;
-    writer_ = std::make_unique<TDestWriter>([](TDestBatch &batch, TBulkRow &row) { writeRow(batch, row); },
+    writer_ = std::make_unique<TDestWriter>([](TDestBatch &batch, TDestWrite &row) { writeRow(batch, row); },
                                             [mask] {
                                                 if (mask != 0)
                                                     SetThreadAffinity(pthread_self(), mask);
@@ -104,7 +104,7 @@ TDestWriter *TBulkInsert::writer()
 }
 
 // On the writing thread.
-void TBulkInsert::writeRow(TDestBatch &batch, TBulkRow &row)
+void TBulkInsert::writeRow(TDestBatch &batch, TDestWrite &row)
 {
     SqliteNativeStatement &s = *row.statement;
     s.reset();
@@ -116,8 +116,8 @@ void TBulkInsert::writeRow(TDestBatch &batch, TBulkRow &row)
     // Nothing after a transaction SQLite took back may count as written.
     if (!s.inTransaction())
         throw s.error();
-    row.failed = true;
-    row.error = s.error().message();
+    row.stored = TDestWrite::kFailed;
+    batch.errors.push_back(s.error().message());
 }
 
 SqliteNativeStatement *TBulkInsert::statementFor(TbcImp_Dest_Tbl *t, SqlStatement &insert)
@@ -135,18 +135,21 @@ SqliteNativeStatement *TBulkInsert::statementFor(TbcImp_Dest_Tbl *t, SqlStatemen
 bool TBulkInsert::addSqlite(TBulkRow &&row, SqlStatement &insert, const TBulkResolve &resolve)
 {
     TbcImp_Dest_Tbl *t = row.table;
-    row.statement = statementFor(t, insert);
-    if (!row.statement) {
+    SqliteNativeStatement *statement = statementFor(t, insert);
+    if (!statement) {
         t->iBulkInsert = 0;
         return false;
     }
     // The values go into the batch's buffer, bound from there by the writing thread.
     TDestBatch &batch = writer_->Filling();
-    row.firstValue = batch.values.size();
+    TDestWrite write;
+    write.statement = statement;
+    write.firstValue = batch.values.size();
     insert.placeholderValues(batch.values);
-    row.valueCount = int(batch.values.size() - row.firstValue);
+    write.valueCount = int(batch.values.size() - write.firstValue);
     resolve_ = resolve;
     batch.rows.push_back(std::move(row));
+    batch.writes.push_back(write);
     bool handedOver = false;
     try {
         handedOver = writer_->Added();
@@ -260,10 +263,15 @@ void TBulkInsert::dropLaterWrites(int from, int to) const
 
 qsizetype TBulkInsert::settleRows(const TDestBatch &batch, const TBulkResolve &resolve)
 {
-    for (const TBulkRow &row : batch.rows) {
-        if (!row.failed)
-            copied_ += row.stored;
-        resolve(row, row.stored, row.failed ? &row.error : nullptr);
+    size_t failed = 0;
+    for (size_t i = 0; i < batch.rows.size(); ++i) {
+        const int stored = batch.writes[i].stored;
+        if (stored == TDestWrite::kFailed) {
+            resolve(batch.rows[i], 0, &batch.errors[failed++]);
+            continue;
+        }
+        copied_ += stored;
+        resolve(batch.rows[i], stored, nullptr);
     }
     return qsizetype(batch.rows.size());
 }

@@ -86,7 +86,7 @@ public:
 
 private:
     static bool suits(const TbcImp_Dest_Tbl &t, Tdm_Main &dm);
-    static void writeRow(TDestBatch &batch, TBulkRow &row);
+    static void writeRow(TDestBatch &batch, TDestWrite &row);
     TDestWriter *writer();
     SqliteNativeStatement *statementFor(TbcImp_Dest_Tbl *t, SqlStatement &insert);
     bool addSqlite(TBulkRow &&row, SqlStatement &insert, const TBulkResolve &resolve);

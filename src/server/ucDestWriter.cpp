@@ -21,6 +21,7 @@ TDestWriter::TDestWriter(WriteRow write, std::function<void()> place)
     : write_(std::move(write)), place_(std::move(place)), filling_(std::make_unique<TDestBatch>())
 {
     filling_->rows.reserve(kBatchRows);
+    filling_->writes.reserve(kBatchRows);
     thread_ = std::thread([this] { run(); });
 }
 
@@ -53,7 +54,7 @@ void TDestWriter::run()
         idle_.notify_all();  // room in the queue
         std::exception_ptr failure;
         try {
-            for (TBulkRow &row : batch->rows) {
+            for (TDestWrite &row : batch->writes) {
                 if (abandon_.load(std::memory_order_relaxed))
                     break;
                 write_(*batch, row);
@@ -106,6 +107,7 @@ void TDestWriter::handOver(std::unique_lock<std::mutex> &lock)
     if (spare_.empty()) {
         filling_ = std::make_unique<TDestBatch>();
         filling_->rows.reserve(kBatchRows);
+        filling_->writes.reserve(kBatchRows);
     } else {
         filling_ = std::move(spare_.back());
         spare_.pop_back();

@@ -43,20 +43,23 @@ struct TBulkRow {
     TbcImp_Dest_Tbl *table = nullptr;
     // PostgreSQL COPY: one per destination column.
     std::vector<QVariant> values;
-    // SQLite: the row's values in its batch's buffer, one per placeholder of the insert.
-    qsizetype firstValue = 0;
-    int valueCount = 0;
     QString action;  // the action a database-error row names
     double cfgCode = 0, tblCode = 0;
     QString srcKeys[3], destKeys[3];  // the run-log keys as the record left them
     // The batch's repository writes queued before the row: those after it belong to later
     // records, which never come when the row's error ends the job.
     int pendingWrites = 0;
-    // SQLite: the table's insert as the writer runs it, and what it did with the row.
-    SqliteNativeStatement *statement = nullptr;
-    int stored = 0;
-    bool failed = false;
-    QString error;
+};
+
+// What the writing thread needs of a row and what it did with it: the only part of a batch it
+// writes, apart from the messages of failed rows, so the rows themselves stay in the engine
+// thread's caches.
+struct TDestWrite {
+    SqliteNativeStatement *statement = nullptr;  // the table's insert as the writer runs it
+    qsizetype firstValue = 0;                    // the row's values in the batch's buffer
+    int valueCount = 0;
+    int stored = 0;  // rows the insert stored; kFailed when it failed
+    static constexpr int kFailed = -1;
 };
 
 // Rows handed over together, with their values in one buffer. Batches go round between the two
@@ -64,11 +67,15 @@ struct TBulkRow {
 // have grown, and what the engine thread made it also frees.
 struct TDestBatch {
     std::vector<TBulkRow> rows;
+    std::vector<TDestWrite> writes;  // one per row
     SqliteRowBuffer values;
+    std::vector<QString> errors;  // the messages of the failed rows, in order
     void clear()
     {
         rows.clear();
+        writes.clear();
         values.clear();
+        errors.clear();
     }
 };
 
@@ -77,7 +84,7 @@ public:
     // write runs on the writer thread for each row of a batch: it writes the row and notes its
     // outcome; it raises only for a failure that ends every write. place runs first on the
     // thread (its cores).
-    using WriteRow = std::function<void(TDestBatch &batch, TBulkRow &row)>;
+    using WriteRow = std::function<void(TDestBatch &batch, TDestWrite &row)>;
     using SettleBatch = std::function<void(TDestBatch &batch)>;
     TDestWriter(WriteRow write, std::function<void()> place);
     ~TDestWriter();
@@ -113,7 +120,10 @@ private:
 
     WriteRow write_;
     std::function<void()> place_;
-    std::mutex mutex_;
+    // The engine thread's own, on a cache line of their own: it counts every row.
+    alignas(64) qsizetype held_ = 0;
+    // Shared with the thread.
+    alignas(64) std::mutex mutex_;
     std::condition_variable wake_, idle_;
     std::deque<Batch> queue_;    // batches waiting for the thread
     Batch filling_;              // the batch the engine thread is filling
@@ -123,7 +133,6 @@ private:
     std::atomic<bool> failed_{false};   // failure_ is set: read without the lock by Added
     std::atomic<bool> abandon_{false};  // Drop or the end: the thread stops writing its batch
     bool busy_ = false, stop_ = false;
-    qsizetype held_ = 0;
     std::thread thread_;
 };
 
