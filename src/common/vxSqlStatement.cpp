@@ -364,22 +364,6 @@ void SqlStatement::checkAssigned() const
     }
 }
 
-void SqlStatement::placeholderValues(std::vector<QVariant> &out) const
-{
-    checkAssigned();
-    out.clear();
-    for (const Piece &piece : pieces_) {
-        if (piece.param < 0)
-            continue;
-        const QVariant &value = params_[size_t(piece.param)].value;
-        const int type = value.typeId();
-        if (type == QMetaType::QDateTime || type == QMetaType::QDate || type == QMetaType::QTime)
-            out.push_back(bindable(value));
-        else
-            out.push_back(value);
-    }
-}
-
 void SqlStatement::placeholderValues(SqliteRowBuffer &out) const
 {
     checkAssigned();

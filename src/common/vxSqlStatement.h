@@ -85,11 +85,10 @@ public:
 
     // The text QtSql receives, with "?" for every use of a parameter (for tests and logs).
     QString preparedSql() const;
-    // The values exec would bind to the placeholders of preparedSql(), in their order (date-times
-    // as wall-clock text); raises as exec does for a parameter without a value. For a writer that
-    // runs the same statement on its own prepared copy.
-    void placeholderValues(std::vector<QVariant> &out) const;
-    // The same values appended to a row buffer.
+    // Appends the values exec would bind to the placeholders of preparedSql(), in their order
+    // (date-times as wall-clock text), to a row buffer; raises as exec does for a parameter
+    // without a value, appending nothing. For a writer that runs the same statement on its own
+    // prepared copy.
     void placeholderValues(SqliteRowBuffer &out) const;
 
 private:
