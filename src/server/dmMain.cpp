@@ -738,8 +738,10 @@ TBulkInsert *Tdm_Main::BulkInsert()
 {
     if (!bulkChecked_) {
         bulkChecked_ = true;
-        if (bTransactionControl && HasDestination() && PgCopy::Supports(Destination()))
+        if (bTransactionControl && HasDestination() && PgCopy::Supports(Destination())) {
             bulkInsert_ = std::make_unique<TBulkInsert>(*this, Destination());
+            bulkInsert_->iMinRows = iBulkInsertMinRows;
+        }
     }
     return bulkInsert_.get();
 }
