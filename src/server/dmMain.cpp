@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QTextStream>
+#include <algorithm>
 #include <cmath>
 
 namespace vx::server {
@@ -708,6 +709,13 @@ void Tdm_Main::EndBatch()
     batch_ = false;
     DbConnection &main = Main();
     main.inOwnTransaction([&] { flushPending(main); });
+}
+
+void Tdm_Main::DropPendingRepositoryWrites(int from, int to)
+{
+    from = std::clamp(from, 0, int(pending_.size()));
+    to = std::clamp(to, from, int(pending_.size()));
+    pending_.erase(pending_.begin() + from, pending_.begin() + to);
 }
 
 void Tdm_Main::RollbackBatch()

@@ -111,6 +111,8 @@ public:
     void FinishBulkWrites();
     void ForgetBulkRows(const TbcImp_Dest_Tbl *t) noexcept;
     int PendingRepositoryWrites() const { return int(pending_.size()); }
+    // Drops the batch's repository writes queued from position from up to (not including) to.
+    void DropPendingRepositoryWrites(int from, int to);
 
     // Connections. Destination(): the destination connection (the repository's own when they
     // are the same database); raises when none is open.

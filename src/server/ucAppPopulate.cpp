@@ -92,9 +92,11 @@ void TucApplication::populate_Destination(TbcImp_Dest_Tbl *t, double job, const 
         case myPt_Google_BigQuery: CreateGoogleBigQueryTable(t, job, k1, k2, k3, count, ok); break;
         }
     } catch (const std::exception &e) {
-        // No record's error: the job ends at its last commit point, whatever the table's rule for
+        // Not this record's error (a row of an earlier record settled as the COPY ended, or the
+        // batch lost): the job ends at its last commit point, whatever the table's rule for
         // database errors.
-        if (t->populateType < myPt_Binary && batchLost(*ldm_Main))
+        if (dynamic_cast<const EDestWriteFailure *>(&e)
+            || (t->populateType < myPt_Binary && batchLost(*ldm_Main)))
             throw;
         QString message = errorText(e);
         if (const auto *unstorable = dynamic_cast<const EUnstorableValue *>(&e); unstorable && doJobResumeInfo) {
@@ -330,6 +332,7 @@ static bool BulkInsert(TucApplication &app, TbcImp_Dest_Tbl *t)
     TBulkRow row;
     row.table = t;
     row.action = app.sAction;
+    row.pendingWrites = app.ldm_Main->PendingRepositoryWrites();
     SqlStatement &q = t->qry_Dest();
     row.values.reserve(t->doaImp_Dest_Fld.size());
     for (const auto &f : t->doaImp_Dest_Fld) {

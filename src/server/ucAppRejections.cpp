@@ -36,6 +36,9 @@ void TucApplication::Log_Bus_Err(TdcRejected *r, bool pi_bIncCnt)
     if (pi_bIncCnt)
         iCurrRejCnt += 1;
     if (iCurrRejCnt >= iMaxLogErrors) {
+        // Rows of earlier records still in the destination's COPY are settled first: an error of
+        // theirs came before this rejection and ends the job in its place.
+        ldm_Main->FinishBulkWrites();
         ldm_Main->KeepLogWritesOfFailedBatch();
         throw EVxError("[Business-Rules]:Maximum number of business validation rules has been reached");
     }

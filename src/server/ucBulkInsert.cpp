@@ -16,7 +16,16 @@ QString errorText(const std::exception &e)
     return vxe ? vxe->message() : QString::fromUtf8(e.what());
 }
 
+EDbError asDbError(const std::exception &e)
+{
+    if (const auto *db = dynamic_cast<const EDbError *>(&e))
+        return *db;
+    return EDbError(errorText(e), QSqlError::UnknownError, QString());
+}
+
 } // namespace
+
+EDestWriteFailure::EDestWriteFailure(const std::exception &cause) : EDbError(asDbError(cause)) {}
 
 TBulkInsert::TBulkInsert(Tdm_Main &dm, DbConnection &connection) : dm_(dm), conn_(connection), copy_(connection)
 {
@@ -105,12 +114,38 @@ void TBulkInsert::finish()
 {
     if (!copy_.IsOpen())
         return;
+    // A settled row's error belongs to an earlier record than the statement that ended the
+    // COPY: it ends the job as it would have at that record, never taken for the current
+    // record's error.
+    try {
+        finishCopy();
+    } catch (const EDestWriteFailure &) {
+        throw;
+    } catch (const std::exception &e) {
+        throw EDestWriteFailure(e);
+    }
+}
+
+void TBulkInsert::finishCopy()
+{
     // The state is cleared first: settling runs statements on this connection, which come
     // back here.
     std::vector<TBulkRow> rows;
     rows.swap(rows_);
     table_ = nullptr;
-    const TBulkResolve resolve = resolve_;
+    // Repository writes queued up to now came from the records whose rows are settled here;
+    // when a row's error ends the job, what the records after it logged goes with the batch,
+    // while the rows settled before it and its own error stay.
+    const int settleStart = dm_.PendingRepositoryWrites();
+    const TBulkResolve resolve = [this, settleStart, settle = resolve_](const TBulkRow &row, int stored,
+                                                                     const QString *error) {
+        try {
+            settle(row, stored, error);
+        } catch (...) {
+            dm_.DropPendingRepositoryWrites(row.pendingWrites, settleStart);
+            throw;
+        }
+    };
     strikes_ = int(rows.size()) < iMinRows ? strikes_ + 1 : 0;
     if (strikes_ >= 3)
         disabled_ = true;

@@ -10,6 +10,7 @@
 // rows are inserted again one by one with the table's own prepared INSERT, so each failing row
 // gets exactly the message, rejection row and stop the record-by-record path gives it. A batch
 // that rolls back discards the open COPY and its kept rows.
+#include "common/vxDbError.h"
 #include "common/vxPgCopy.h"
 
 #include <QString>
@@ -23,6 +24,14 @@ namespace vx::server {
 class TbcImp_Dest_Tbl;
 class Tdm_Main;
 
+// The error that ends the job when a row of the COPY is settled. It belongs to that row's record,
+// never to the later record whose statement ended the COPY, so it ends the job even where
+// database errors are only logged.
+class EDestWriteFailure : public EDbError {
+public:
+    explicit EDestWriteFailure(const std::exception &cause);
+};
+
 // One destination row in a COPY and what its record's effects need afterwards.
 struct TBulkRow {
     TbcImp_Dest_Tbl *table = nullptr;
@@ -30,6 +39,9 @@ struct TBulkRow {
     QString action;                // the action a database-error row names
     double cfgCode = 0, tblCode = 0;
     QString srcKeys[3], destKeys[3];  // the run-log keys as the record left them
+    // The batch's repository writes queued before the row: those after it belong to later
+    // records, which never come when the row's error ends the job.
+    int pendingWrites = 0;
 };
 
 // Settles one row: rows is what its insert stored; error the database's message when it failed.
@@ -53,7 +65,8 @@ public:
     // could start (the caller inserts the row itself, and the table stays on that path).
     bool Add(TBulkRow &&row, const TBulkResolve &resolve);
 
-    // Ends the open COPY and settles its rows (see above); raises what a settled row raises.
+    // Ends the open COPY and settles its rows (see above); raises what a settled row raises, as
+    // an EDestWriteFailure.
     void finish() override;
     // Drops the open COPY and its rows without settling them (the transaction goes back).
     void discard() noexcept override;
@@ -71,6 +84,7 @@ public:
 
 private:
     static bool suits(const TbcImp_Dest_Tbl &t, Tdm_Main &dm);
+    void finishCopy();
     void replay(const TBulkRow &row, const TBulkResolve &resolve);
 
     Tdm_Main &dm_;

@@ -763,7 +763,7 @@ TEST_P(ReaderTest, XmlFileDatesTimesAndNumbersFollowTheDestinationColumnTypes)
 }
 
 // Reaching the rejection cap fails the batch and rolls its destination rows back, but the
-// rejection or database-error row that explains the failure stays.
+// rejection or database-error row that explains the failure stays, and no row of a later record.
 TEST_P(ReaderTest, RowsThatReachTheCapOutliveTheRolledBackBatch)
 {
     struct Case {
@@ -775,6 +775,8 @@ TEST_P(ReaderTest, RowsThatReachTheCapOutliveTheRolledBackBatch)
     } cases[] = {
         {"rule", "[Business-Rules]:Maximum number of business validation rules has been reached", "Sys_Rejected", 0},
         {"database", "Maximum number of database errors has been reached", "Sys_DB_Rejected", 1},
+        // Record 3's database error comes before record 25's rejection by the table's own rule.
+        {"database, then a rule", "Maximum number of database errors has been reached", "Sys_DB_Rejected", 1},
         // Records 25, 50 and 75 in the first batch.
         {"rule", "[Business-Rules]:Maximum number of business validation rules has been reached", "Sys_Rejected", 0, 3},
         // Four rows in the committed first batch, the fifth (record 125) in the failing second.
@@ -783,16 +785,19 @@ TEST_P(ReaderTest, RowsThatReachTheCapOutliveTheRolledBackBatch)
     for (const Case &c : cases) {
         ServerRepo repo(GetParam());
         addQueryTemplate(repo);
-        if (QString(c.name) == "database") {
+        if (QString(c.name).startsWith("database")) {
             // Record 3 meets a row of that key; the write error is logged, not fatal. No rule
-            // rejects first.
+            // of the source rejects first.
             repo.exec("insert into DST (ID, NAME) values (3, 'there')");
             repo.exec("update IMP_DEST set sStopDBErr = 'No'");
             repo.exec("delete from IMP_RULES");
+            if (QString(c.name).endsWith("rule"))
+                repo.addRule(1, 8, "ID mod 25 = 0");
         }
         const QString error = runJob(repo, -1, [&c](EngineRun &run) { run.app.iMaxLogErrors = c.cap; });
         EXPECT_TRUE(error.contains(c.error)) << c.name << " " << c.cap << ": " << error.toStdString();
         EXPECT_EQ(repo.count(c.logTable), c.cap) << c.name << " " << c.cap;
+        EXPECT_EQ(repo.count("Sys_Rejected") + repo.count("Sys_DB_Rejected"), c.cap) << c.name << " " << c.cap;
         EXPECT_EQ(repo.count("DST"), c.destinationRows) << c.name << " " << c.cap;
     }
 }
