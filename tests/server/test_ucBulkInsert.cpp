@@ -129,6 +129,10 @@ TEST_P(BulkInsert, SameEffectsAsRecordByRecord)
             EXPECT_EQ(copied.copied, 10 - failures);
         else if (c.commitEvery == 4 && !c.stopOnError)
             EXPECT_GE(copied.copied, 2);
+        // Short COPYs are no reason to give COPY up here (no minimum of rows): every record of
+        // its own batch that does not fail goes through it.
+        if (c.commitEvery == 1)
+            EXPECT_EQ(copied.copied, 10 - failures);
     }
 }
 

@@ -10,14 +10,15 @@
 
 namespace vxtest {
 
-void AnswerNextModal(std::function<void(QWidget *)> answer)
+void AnswerNextModal(std::function<void(QWidget *)> answer, std::function<bool(QWidget *)> passOver)
 {
     QPointer<QWidget> before = QApplication::activeModalWidget();
     auto *timer = new QTimer(qApp);
     auto polls = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, before, polls, answer = std::move(answer)] {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, before, polls, answer = std::move(answer),
+                                                       passOver = std::move(passOver)] {
         QWidget *w = QApplication::activeModalWidget();
-        if (w && w != before && w->isVisible()) {
+        if (w && w != before && w->isVisible() && !(passOver && passOver(w))) {
             timer->stop();
             timer->deleteLater();
             // Outside the timer's slot: the answer may open a nested modal window of its own.

@@ -12,7 +12,9 @@ namespace vxtest {
 // call. Call it just before the routine that opens the window; the window's own event loop runs
 // the answer, which typically saves a picture and presses a button. Fails the test when no modal
 // window comes within a generous wait, so that a missing window cannot hang the test binary.
-void AnswerNextModal(std::function<void(QWidget *)> answer);
+// Windows for which `passOver` holds (a wait form that closes by itself) are not answered: the
+// wait goes on for the window that follows them.
+void AnswerNextModal(std::function<void(QWidget *)> answer, std::function<bool(QWidget *)> passOver = {});
 
 // The folder for pictures and other output of this test binary: <build>/test-output/<binary>.
 QString TestOutputDir();

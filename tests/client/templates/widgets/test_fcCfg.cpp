@@ -103,12 +103,10 @@ protected:
     // Answers the next window opened by name: records it and closes it.
     void answerOpened(const QString &className)
     {
+        // The wait form of a step before the window closes by itself and is passed over: answering
+        // it would race its closing, and the window after it would be left waiting.
+        const auto waitForm = [](QWidget *w) { return qobject_cast<Tfc_PleaseWait *>(w) != nullptr; };
         vxtest::AnswerNextModal([this, className](QWidget *w) {
-            // The wait form of a step before the window closes by itself.
-            if (qobject_cast<Tfc_PleaseWait *>(w)) {
-                answerOpened(className);
-                return;
-            }
             Opened o;
             o.className = className;
             o.caption = w->windowTitle();
@@ -125,7 +123,7 @@ protected:
             }
             opened << o;
             w->close();
-        });
+        }, waitForm);
     }
     QString saveMessage(Tfc_Cfg *e)
     {
