@@ -20,6 +20,9 @@ struct Case {
     int commitEvery;
     std::vector<int> duplicates;  // records whose ID is in the table already
     std::vector<int> nullNames;   // records without a NAME (the column is NOT NULL)
+    int records = 10;
+    int cap = 1000;  // the logged errors that end the job
+    const char *second = nullptr;  // the method of a second table, T_TWO, written after T_DEST
 };
 
 const Case kCases[] = {
@@ -31,6 +34,14 @@ const Case kCases[] = {
     {"commit every record", false, 1, {3}, {4}},
     {"stop at a failure in the middle", true, 4, {6}, {}},
     {"stop at a failure in the last row", true, 20, {}, {10}},
+    // Enough records for the writer's batches to come back while later ones are written.
+    {"failures in later batches", false, 1000, {300, 700}, {520}, 900},
+    {"commit points between the writer's batches", false, 300, {290, 310}, {601}, 900},
+    {"stop at a failure in a later batch", true, 1000, {600}, {}, 900},
+    {"database errors reach their cap in a later batch", false, 1000, {300, 400, 600}, {}, 900, 2},
+    {"an Update/Insert table beside", false, 1000, {300}, {520}, 600, 1000, "Update/Insert"},
+    {"stop, with an Update/Insert table beside", true, 1000, {300}, {}, 600, 1000, "Update/Insert"},
+    {"a second Insert table", false, 250, {2, 300}, {7}, 600, 1000, "Insert"},
 };
 
 struct Outcome {
@@ -40,7 +51,7 @@ struct Outcome {
     qint64 copied = 0;
 };
 
-// Ten records into T_DEST with commit points as the reader makes them; copy=false keeps the
+// The case's records into T_DEST with commit points as the reader makes them; copy=false keeps the
 // table to its record-by-record inserts. PostgreSQL: the destination is the repository's
 // database; SQLite: a file of its own, as a warehouse is.
 Outcome load(const Case &c, bool copy, Backend backend)
@@ -59,18 +70,26 @@ Outcome load(const Case &c, bool copy, Backend backend)
     repo.addDestTable(1, "T_DEST", "Insert", "ID", "No");
     repo.addDestField(1, 1, "ID", "INTEGER", "ID");
     repo.addDestField(1, 2, "NAME", "STRING", "NAME");
+    if (c.second) {
+        dest->exec("create table T_TWO (ID integer primary key, NAME varchar(50))");
+        repo.addDestTable(2, "T_TWO", c.second, "ID", "No");
+        repo.addDestField(2, 3, "ID", "INTEGER", "ID");
+        repo.addDestField(2, 4, "NAME", "STRING", "NAME");
+    }
     repo.dm->Open_tables(1, 1);
     EXPECT_TRUE(repo.dm->Set_Dest_DB(100, 1));
     repo.dm->iBulkInsertMinRows = 0;
     auto tables = repo.buildTables(100);
     TbcImp_Dest_Tbl &t = *tables[0];
     if (!copy)
-        t.iBulkInsert = 0;
+        for (auto &table : tables)
+            table->iBulkInsert = 0;
     JobRun job(*repo.dm, 100, true);
+    job.app.iMaxLogErrors = c.cap;
     Outcome out;
     repo.dm->BeginBatch();
     try {
-        for (int i = 1; i <= 10; ++i) {
+        for (int i = 1; i <= c.records; ++i) {
             const bool noName = std::find(c.nullNames.begin(), c.nullNames.end(), i) != c.nullNames.end();
             job.set({{"ID", i}, {"NAME", noName ? QVariant() : QVariant("N" + QString::number(i))}});
             job.log.iTblCode = t.iTblCode;
@@ -79,6 +98,11 @@ Outcome load(const Case &c, bool copy, Backend backend)
             int count = 0;
             bool ok = true;
             job.app.populate_Destination(&t, 100, "ID", "", "", count, ok);
+            if (c.second) {
+                job.log.iTblCode = tables[1]->iTblCode;
+                job.log.sDestKey1Value.clear();
+                job.app.populate_Destination(tables[1].get(), 100, "ID", "", "", count, ok);
+            }
             if (i % c.commitEvery == 0) {
                 repo.dm->FinishBulkWrites();
                 repo.dm->CommitBatch();
@@ -93,12 +117,19 @@ Outcome load(const Case &c, bool copy, Backend backend)
     }
     repo.dm->EndBatch();
     out.destination = ServerRepo::rowsOf(*dest, "select ID, NAME from T_DEST order by ID");
+    if (c.second)
+        out.destination += ServerRepo::rowsOf(*dest, "select ID, NAME from T_TWO order by ID");
     out.dbErrors = repo.rows("select sTableName, sAction, sKey1_Name, sKey1_Val, sError from Sys_DB_Rejected "
                              "order by sKey1_Val");
     out.runLog = repo.rows("select iCfgCode, iTblCode, sSrcKey1Value, sDestKey1Value, iCount from "
-                           + JobLogTableName(1, 1) + " order by sSrcKey1Value");
+                           + JobLogTableName(1, 1) + " order by sSrcKey1Value, iTblCode");
     out.inserted = t.iInserted;
     out.rejected = t.iRejcted;
+    if (c.second)
+        out.destination << QString("T_TWO inserted %1, updated %2, rejected %3")
+                               .arg(tables[1]->iInserted)
+                               .arg(tables[1]->iUpdated)
+                               .arg(tables[1]->iRejcted);
     if (TBulkInsert *bulk = repo.dm->BulkInsert())
         out.copied = bulk->RowsCopied();
     return out;
@@ -120,19 +151,21 @@ TEST_P(BulkInsert, SameEffectsAsRecordByRecord)
         EXPECT_EQ(copied.error, byRecord.error);
         EXPECT_EQ(byRecord.copied, 0);
         const int failures = int(c.duplicates.size() + c.nullNames.size());
-        EXPECT_EQ(int(byRecord.dbErrors.size()), c.stopOnError ? 0 : failures);
-        EXPECT_EQ(!byRecord.error.isEmpty(), c.stopOnError);
+        // Rows a second Insert table gives the writer.
+        const int moreRows = c.second && QString(c.second) == "Insert" ? c.records : 0;
+        EXPECT_EQ(int(byRecord.dbErrors.size()), c.stopOnError ? 0 : std::min(failures, c.cap));
+        EXPECT_EQ(!byRecord.error.isEmpty(), c.stopOnError || failures >= c.cap);
         // Batches without a failure went through the writer.
         if (failures == 0)
-            EXPECT_EQ(copied.copied, 10);
-        if (GetParam() == Backend::Sqlite && !c.stopOnError)
-            EXPECT_EQ(copied.copied, 10 - failures);
+            EXPECT_EQ(copied.copied, c.records + moreRows);
+        if (GetParam() == Backend::Sqlite && byRecord.error.isEmpty())
+            EXPECT_EQ(copied.copied, c.records + moreRows - failures);
         else if (c.commitEvery == 4 && !c.stopOnError)
             EXPECT_GE(copied.copied, 2);
         // Short COPYs are no reason to give COPY up here (no minimum of rows): every record of
         // its own batch that does not fail goes through it.
         if (c.commitEvery == 1)
-            EXPECT_EQ(copied.copied, 10 - failures);
+            EXPECT_EQ(copied.copied, c.records + moreRows - failures);
     }
 }
 
