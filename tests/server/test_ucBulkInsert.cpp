@@ -23,6 +23,7 @@ struct Case {
     int records = 10;
     int cap = 1000;  // the logged errors that end the job
     const char *second = nullptr;  // the method of a second table, T_TWO, written after T_DEST
+    const char *rule = nullptr;    // rejects a record by T_DEST's ID column
 };
 
 const Case kCases[] = {
@@ -42,10 +43,14 @@ const Case kCases[] = {
     {"an Update/Insert table beside", false, 1000, {300}, {520}, 600, 1000, "Update/Insert"},
     {"stop, with an Update/Insert table beside", true, 1000, {300}, {}, 600, 1000, "Update/Insert"},
     {"a second Insert table", false, 250, {2, 300}, {7}, 600, 1000, "Insert"},
+    // Records 400 and 800 are rejected after record 320's row reached the cap: no row of theirs.
+    {"database errors reach their cap before later rejections", false, 1000, {300, 310, 320}, {}, 900, 3, nullptr,
+     "ID mod 400 = 0"},
+    {"rejections among the rows", false, 1000, {301}, {}, 900, 1000, nullptr, "ID mod 100 = 0"},
 };
 
 struct Outcome {
-    QStringList destination, dbErrors, runLog;
+    QStringList destination, dbErrors, runLog, rejections;
     int inserted = 0, rejected = 0;
     QString error;
     qint64 copied = 0;
@@ -67,9 +72,12 @@ Outcome load(const Case &c, bool copy, Backend backend)
         dest->exec(QString("insert into T_DEST (ID, NAME) values (%1, 'old')").arg(d));
     repo.dm->CreateJobLog(JobLogTableName(1, 1));
     repo.addTemplate("OLE DB", destConn, c.stopOnError ? "Yes" : "No");
-    repo.addDestTable(1, "T_DEST", "Insert", "ID", "No");
+    // A rule's rejections are logged.
+    repo.addDestTable(1, "T_DEST", "Insert", "ID", c.rule ? "Yes" : "No");
     repo.addDestField(1, 1, "ID", "INTEGER", "ID");
     repo.addDestField(1, 2, "NAME", "STRING", "NAME");
+    if (c.rule)
+        repo.addRule(1, 8, c.rule);
     if (c.second) {
         dest->exec("create table T_TWO (ID integer primary key, NAME varchar(50))");
         repo.addDestTable(2, "T_TWO", c.second, "ID", "No");
@@ -123,6 +131,7 @@ Outcome load(const Case &c, bool copy, Backend backend)
                              "order by sKey1_Val");
     out.runLog = repo.rows("select iCfgCode, iTblCode, sSrcKey1Value, sDestKey1Value, iCount from "
                            + JobLogTableName(1, 1) + " order by sSrcKey1Value, iTblCode");
+    out.rejections = repo.rows("select iRuleCode, sParam1, sParam2 from Sys_Rejected order by sParam2");
     out.inserted = t.iInserted;
     out.rejected = t.iRejcted;
     if (c.second)
@@ -146,13 +155,19 @@ TEST_P(BulkInsert, SameEffectsAsRecordByRecord)
         EXPECT_EQ(copied.destination, byRecord.destination);
         EXPECT_EQ(copied.dbErrors, byRecord.dbErrors);
         EXPECT_EQ(copied.runLog, byRecord.runLog);
-        EXPECT_EQ(copied.inserted, byRecord.inserted);
-        EXPECT_EQ(copied.rejected, byRecord.rejected);
+        EXPECT_EQ(copied.rejections, byRecord.rejections);
         EXPECT_EQ(copied.error, byRecord.error);
+        EXPECT_EQ(copied.inserted, byRecord.inserted);
+        // A job that ends stores no count after its last commit point; the engine thread's rule
+        // rejections of records after the failing row may then be counted in memory.
+        if (byRecord.error.isEmpty()) {
+            EXPECT_EQ(copied.rejected, byRecord.rejected);
+        }
         EXPECT_EQ(byRecord.copied, 0);
         const int failures = int(c.duplicates.size() + c.nullNames.size());
         // Rows a second Insert table gives the writer.
-        const int moreRows = c.second && QString(c.second) == "Insert" ? c.records : 0;
+        const int moreRows = (c.second && QString(c.second) == "Insert" ? c.records : 0)
+            - int(byRecord.rejections.size());
         EXPECT_EQ(int(byRecord.dbErrors.size()), c.stopOnError ? 0 : std::min(failures, c.cap));
         EXPECT_EQ(!byRecord.error.isEmpty(), c.stopOnError || failures >= c.cap);
         // Batches without a failure went through the writer.
