@@ -820,6 +820,51 @@ TEST_P(ReaderTest, ResumeLeavesOutRowsTheAcceptedTableHolds)
     EXPECT_EQ(repo.scalar("select count(distinct ID) from ACC").toInt(), 240);
 }
 
+// A destination of its own takes more rows than the writer's batches hold between commit points:
+// a suspend resumes to each row once, and a row refused in the second batch ends the job with
+// the first batch's rows and counts only.
+TEST_P(ReaderTest, WriterBatchesBetweenCommitPointsResumeToTheExactRows)
+{
+    struct Case {
+        const char *name;
+        int suspendAtCommit;
+        int refusedId;  // in the destination already; 0: none
+        QString error;
+        int rows;  // in the destination after the first run
+    } cases[] = {
+        {"suspended", 1, 0, "Suspended", 480},
+        {"refused in the second batch", -1, 777, "UNIQUE constraint failed", 481},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerRepo repo(GetParam());
+        addQueryTemplate(repo);
+        repo.dm->Main().inOwnTransaction([&] {
+            for (int i = 251; i <= 1200; ++i)
+                repo.insert("SRC", {{"ID", i}, {"NAME", "N" + QString::number(i)}});
+        });
+        const QString destFile = repo.backend.tempFile("dest.db");
+        auto d = DbConnection::openSqliteFile(destFile);
+        d->exec("create table DST2 (ID integer primary key, NAME varchar(40))");
+        if (c.refusedId)
+            d->exec(QString("insert into DST2 (ID, NAME) values (%1, 'there')").arg(c.refusedId));
+        repo.exec("update IMP_DEST set iCommitEvery = 500, sDBConnStr = 'Provider=QSQLITE;Data Source=" + destFile
+                  + "'");
+        repo.exec("update Imp_Dest_Tbl set sTblName = 'DST2'");
+        const QString error = runJob(repo, c.suspendAtCommit);
+        EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
+        EXPECT_EQ(ServerRepo::rowsOf(*d, "select count(*) from DST2"), QStringList{QString::number(c.rows)});
+        EXPECT_EQ(repo.rows("select iSourceCnt, iRejcted from Sys_Jobs_SrcCnt"), QStringList{"480|20"});
+        EXPECT_EQ(repo.rows("select iInserted from Sys_Jobs_DstCnt"), QStringList{"480"});
+        if (c.refusedId)
+            d->exec(QString("delete from DST2 where ID = %1").arg(c.refusedId));
+        EXPECT_EQ(runJob(repo), QString());
+        EXPECT_EQ(ServerRepo::rowsOf(*d, "select count(*), count(distinct ID), min(ID), max(ID) from DST2"),
+                  QStringList{"1152|1152|1|1199"});
+        EXPECT_EQ(repo.rows("select sum(iInserted) from Sys_Jobs_DstCnt"), QStringList{"1152"});
+    }
+}
+
 // The source is read from its own database while the destination is another one: the keys of
 // accepted records go to the source database beside the streamed source query.
 TEST_P(ReaderTest, AcceptedKeysGoToASourceApartFromTheDestination)
