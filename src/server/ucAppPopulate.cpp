@@ -60,8 +60,14 @@ static bool batchLost(Tdm_Main &dm)
 {
     if (!dm.HasDestination())
         return false;
-    const DbConnection &conn = dm.Destination();
-    return conn.connectionLost() || conn.transactionTakenBack();
+    DbConnection &conn = dm.Destination();
+    if (conn.connectionLost())
+        return true;
+    // SQLite's own state is read only once the writing thread has written what it holds and
+    // left the connection; its failure is then the batch's.
+    if (SqliteHandleOf(conn))
+        conn.finishBulkWrite();
+    return conn.transactionTakenBack();
 }
 
 void TucApplication::populate_Destination(TbcImp_Dest_Tbl *t, double job, const QString &k1, const QString &k2,
