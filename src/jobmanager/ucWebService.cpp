@@ -247,6 +247,7 @@ private:
     void respond(int status, const QByteArray &body, bool keepAlive);
     void timedOut();
     void closeNow();
+    void shutDownSendingOnceWritten();
     // A duplicate of the socket's descriptor, held while a call is with the workers, so that its
     // answer can still be sent when the peer half-closes meanwhile (plain connections only).
     void keepSpare();
@@ -262,6 +263,7 @@ private:
     bool waiting_ = false;   // a call of this connection is with the workers
     bool idle_ = true;       // the timer counts the idle time, not a request's
     bool closing_ = false;
+    bool sendingShut_ = false;  // closing: the answer is out and the sending side shut
     bool headOnly_ = false;  // the request being answered is a HEAD: the answer has no body
     bool responding_ = false;
     int spareFd_ = -1;
@@ -347,7 +349,11 @@ TWsConnection::TWsConnection(QTcpSocket *socket, TSoapListener &listener)
     QObject::connect(socket_, &QIODevice::bytesWritten, this, [this] {
         // A peer taking its answers is not idle; once it has taken enough, reading goes on. An
         // answer being written (its flush reports here at once) is followed by its own steps.
-        if (closing_ || responding_)
+        if (closing_) {
+            shutDownSendingOnceWritten();
+            return;
+        }
+        if (responding_)
             return;
         if (idle_)
             timer_.start(listener_.settings().idleTimeoutMs);
@@ -379,7 +385,15 @@ void TWsConnection::readMore()
 {
     // While a call is with the workers or answers wait to be taken, what arrives stays in the
     // socket's bounded buffer.
-    if (closing_ || waiting_ || backlogged())
+    if (closing_) {
+        // Once the last answer is out, the rest of a refused request, or anything else the
+        // peer still sends, is dropped. Until then a peer that does not take it stays held by
+        // flow control.
+        if (sendingShut_)
+            socket_->readAll();
+        return;
+    }
+    if (waiting_ || backlogged())
         return;
     reader_.feed(socket_->readAll());
     processRequests();
@@ -537,7 +551,24 @@ void TWsConnection::closeNow()
     // What is written still goes out before the connection closes, if the peer takes it within
     // the request time.
     timer_.start(listener_.settings().requestTimeoutMs);
-    socket_->disconnectFromHost();
+    if (listener_.settings().tls) {
+        socket_->disconnectFromHost();
+        return;
+    }
+    // A plain connection closes gently: once the answer is out only the sending side is shut,
+    // what the peer still sends (the rest of a request refused part way) is read and dropped, and
+    // the connection ends when the peer closes its side. Closed with bytes unread, it would be
+    // reset, and the reset can take the answer with it before the peer has read it.
+    shutDownSendingOnceWritten();
+}
+
+void TWsConnection::shutDownSendingOnceWritten()
+{
+    if (sendingShut_ || listener_.settings().tls || socket_->bytesToWrite() > 0)
+        return;
+    ::shutdown(int(socket_->socketDescriptor()), SHUT_WR);
+    sendingShut_ = true;
+    readMore();
 }
 
 } // namespace
