@@ -24,6 +24,7 @@ struct Case {
     int cap = 1000;  // the logged errors that end the job
     const char *second = nullptr;  // the method of a second table, T_TWO, written after T_DEST
     const char *rule = nullptr;    // rejects a record by T_DEST's ID column
+    std::vector<int> badIds;       // records whose ID the INTEGER column cannot take
 };
 
 const Case kCases[] = {
@@ -47,6 +48,8 @@ const Case kCases[] = {
     {"database errors reach their cap before later rejections", false, 1000, {300, 310, 320}, {}, 900, 3, nullptr,
      "ID mod 400 = 0"},
     {"rejections among the rows", false, 1000, {301}, {}, 900, 1000, nullptr, "ID mod 100 = 0"},
+    // Found on the engine thread while the writer holds earlier rows.
+    {"values the column cannot take among the rows", false, 1000, {}, {520}, 900, 1000, nullptr, nullptr, {150, 451}},
 };
 
 struct Outcome {
@@ -99,7 +102,9 @@ Outcome load(const Case &c, bool copy, Backend backend)
     try {
         for (int i = 1; i <= c.records; ++i) {
             const bool noName = std::find(c.nullNames.begin(), c.nullNames.end(), i) != c.nullNames.end();
-            job.set({{"ID", i}, {"NAME", noName ? QVariant() : QVariant("N" + QString::number(i))}});
+            const bool badId = std::find(c.badIds.begin(), c.badIds.end(), i) != c.badIds.end();
+            job.set({{"ID", badId ? QVariant("#" + QString::number(i)) : QVariant(i)},
+                     {"NAME", noName ? QVariant() : QVariant("N" + QString::number(i))}});
             job.log.iTblCode = t.iTblCode;
             job.log.sSrcKey1Value = QString::number(i);
             job.log.sDestKey1Value.clear();
@@ -164,7 +169,7 @@ TEST_P(BulkInsert, SameEffectsAsRecordByRecord)
             EXPECT_EQ(copied.rejected, byRecord.rejected);
         }
         EXPECT_EQ(byRecord.copied, 0);
-        const int failures = int(c.duplicates.size() + c.nullNames.size());
+        const int failures = int(c.duplicates.size() + c.nullNames.size() + c.badIds.size());
         // Rows a second Insert table gives the writer.
         const int moreRows = (c.second && QString(c.second) == "Insert" ? c.records : 0)
             - int(byRecord.rejections.size());
