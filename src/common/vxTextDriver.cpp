@@ -120,7 +120,15 @@ private:
 
 bool hasHighByte(const char *p, size_t n)
 {
-    for (size_t k = 0; k < n; ++k)
+    // Eight bytes at a time: most fields are short ASCII.
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t word;
+        memcpy(&word, p + k, 8);
+        if (word & 0x8080808080808080ull)
+            return true;
+    }
+    for (; k < n; ++k)
         if (static_cast<unsigned char>(p[k]) >= 0x80)
             return true;
     return false;
@@ -197,11 +205,14 @@ bool isAnsiField(const char *p, size_t n, const TextFileFormat &format)
     return format.charset == TextFileFormat::Ansi && hasHighByte(p, n);
 }
 
-// A field's text, decoded as its file was decided.
+// A field's text, decoded as its file was decided. ASCII reads the same in both character sets
+// and takes the decoder's cheapest path.
 QString decodeField(const char *p, size_t n, const TextFileFormat &format)
 {
-    return isAnsiField(p, n, format) ? platform::fromAnsi(QByteArrayView(p, qsizetype(n)))
-                                     : platform::fromUtf8KeepingMark(QByteArrayView(p, qsizetype(n)));
+    if (!hasHighByte(p, n))
+        return QString::fromLatin1(p, qsizetype(n));
+    return format.charset == TextFileFormat::Ansi ? platform::fromAnsi(QByteArrayView(p, qsizetype(n)))
+                                                  : platform::fromUtf8KeepingMark(QByteArrayView(p, qsizetype(n)));
 }
 
 // Writes records into one table through a prepared insert on the sqlite3 handle. Fields are
@@ -993,18 +1004,25 @@ struct TextFileStream::Reader final : RecordSink {
         first = nextRecord++ * indices.size();
         made.assign(indices.size(), 0);
         current_.resize(indices.size());
+        texts_.resize(indices.size());
         hasCurrent = true;
+    }
+    // A field is decoded once, into its text; the value around it is made only when asked for.
+    const QString &text(size_t column)
+    {
+        if (!(made[column] & kTextMade)) {
+            const auto [at, n] = current->spans[first + column];
+            texts_[column] = n == 0 ? QString() : decodeField(current->bytes.data() + at, n, format);
+            made[column] |= kTextMade;
+        }
+        return texts_[column];
     }
     const QVariant &value(size_t column)
     {
-        if (!made[column]) {
-            const auto [at, n] = current->spans[first + column];
-            if (n == 0) {
-                current_[column] = QVariant(QMetaType::fromType<QString>());
-            } else {
-                current_[column] = decodeField(current->bytes.data() + at, n, format);
-            }
-            made[column] = 1;
+        if (!(made[column] & kValueMade)) {
+            const QString &t = text(column);
+            current_[column] = t.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(t);
+            made[column] |= kValueMade;
         }
         return current_[column];
     }
@@ -1024,9 +1042,11 @@ struct TextFileStream::Reader final : RecordSink {
     bool readAhead = false;
     std::function<void()> onThreadStart;
     std::unique_ptr<StreamReadAhead> ahead;
-    // The current record: where its spans start and its values made so far.
+    // The current record: where its spans start and its texts and values made so far.
+    static constexpr char kTextMade = 1, kValueMade = 2;
     size_t first = 0;
     bool hasCurrent = false;
+    std::vector<QString> texts_;
     std::vector<QVariant> current_;
     std::vector<char> made;
     bool haveColumns = false, missing = false, ended = false;
@@ -1099,6 +1119,13 @@ const QVariant &TextFileStream::valueRef(int column) const
     static const QVariant none;
     Reader &r = *reader_;
     return r.hasCurrent && column >= 0 && size_t(column) < r.indices.size() ? r.value(size_t(column)) : none;
+}
+
+const QString &TextFileStream::textRef(int column) const
+{
+    static const QString none;
+    Reader &r = *reader_;
+    return r.hasCurrent && column >= 0 && size_t(column) < r.indices.size() ? r.text(size_t(column)) : none;
 }
 
 std::unique_ptr<TextFileStream> TextFolderSource::openStream(const QString &sql)

@@ -73,6 +73,9 @@ public:
     QVariant value(int column) const;
     // The same value in place, without a copy; valid until the next move.
     const QVariant &valueRef(int column) const;
+    // The column's text in place (null for an empty field), without a value around it; valid
+    // until the next move.
+    const QString &textRef(int column) const;
     // Back to the start of the file.
     void restart();
     // From the next record on the file is parsed ahead on a thread of its own (onThreadStart

@@ -4,6 +4,7 @@
 #include "common/ucNumberBase.h"
 #include "common/ucTextRoutines.h"
 #include "expr/ucExprErrors.h"
+#include "expr/ucExprTokenizer.h"
 
 #include <QLocale>
 
@@ -155,6 +156,51 @@ void TExpression::applyDateOutput(QString &result)
         result.remove(QLatin1String(".000"));
         result = result.trimmed();
     }
+}
+
+std::shared_ptr<const TCompiledExpr> TExpression::CompileNamed(const QString &text)
+{
+    if (text.isEmpty())
+        return nullptr;
+    const std::shared_ptr<const TCompiledExpr> &compiled = compiler_.Compile(text);
+    const TExprNode *root = compiled->root;
+    if (compiled->errorCode != 0 || !compiled->ok || !root || root->malformed || root->opId != tok::Operand
+        || root->operandKind != TOperandKind::Named)
+        return nullptr;
+    return compiled;
+}
+
+QString TExpression::ExecNamed(const QString &text, const std::shared_ptr<const TCompiledExpr> &named,
+                               bool &pio_isNull)
+{
+    // A variable the store lacks (the external resolver's, or error 1022) and the date output of
+    // a file destination take the rule's own run.
+    const TExprNode *node = named->root;
+    TVariables &vars = *fVariables;
+    int slot = node->slot;
+    if (node->slotGeneration != vars.Generation() || slot == 0) {
+        slot = vars.SlotOfNormal(node->upperName);
+        if (slot == 0)
+            return ExecExpression(text, pio_isNull);
+        node->slot = slot;
+        node->slotGeneration = vars.Generation();
+    }
+    if (bFileOutput)
+        return ExecExpression(text, pio_isNull);
+    // What a run of the one operand leaves (TExprRun::Execute, takeRunResults).
+    lastCompiled_ = named;
+    run_.fErr = false;
+    if (!run_.fErrText.isEmpty())
+        run_.fErrText.clear();
+    fResultDBType = vars.SlotType(slot);
+    bVaraibleisNull = vars.SlotIsNull(slot);
+    bisNull = run_.bisNull;
+    isFunctionResultBool = false;
+    isFunctionResultDateTime = false;
+    fResultType = node->category;
+    fFunctionResultType = node->category;
+    pio_isNull = bVaraibleisNull;
+    return vars.SlotValue(slot);
 }
 
 bool TExpression::initExpression(const QString &s)

@@ -56,6 +56,13 @@ public:
     // Compiles a text the way ExecExpression does; false when its parentheses do not balance.
     // Raises the text's parse error.
     bool initExpression(const QString &s);
+    // The compiled text when it is no more than the name of a variable (a mapping that takes a
+    // column as it is), else null. A caller that runs such a text for every record keeps it and
+    // runs it with ExecNamed.
+    std::shared_ptr<const TCompiledExpr> CompileNamed(const QString &text);
+    // ExecExpression(text) for a text CompileNamed gave: the variable's value read from the
+    // store without running the rule, with the same null flag and results of the last call.
+    QString ExecNamed(const QString &text, const std::shared_ptr<const TCompiledExpr> &named, bool &pio_isNull);
 
     // Variables.
     void SetVariable(const QString &sVarName, const QString &sValue, TFieldType pi_DataType, bool pi_bNull);

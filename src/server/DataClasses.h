@@ -19,6 +19,11 @@
 #include <memory>
 #include <vector>
 
+namespace vx {
+class TExpression;
+struct TCompiledExpr;
+} // namespace vx
+
 namespace vx::server {
 
 class Tdm_Main;
@@ -88,6 +93,11 @@ public:
     // text's number (SqlStatement::textId) and the parameter's position there.
     quint64 paramTextId = 0;
     int paramIndex = -1;
+    // sFldMap compiled by the engine that runs it, when it only names a variable (see
+    // TucApplication::EvalMapping); mapText is the text it was compiled from.
+    const TExpression *mapEngine = nullptr;
+    QString mapText;
+    std::shared_ptr<const TCompiledExpr> mapNamed;
 };
 
 class Tdc_Cfg_Jnl : public TdcBase {
@@ -266,6 +276,11 @@ public:
 private:
     void setDestParam(const QString &name, TQVFieldType type, const QString &value, bool isNull,
                       TdcImp_Dest_Fld *f, bool ownParam);
+    // Whether the destination refuses a NUL character in a text (StoresNulInText), asked once
+    // per dialect rather than for every value.
+    bool refusesNul();
+    const SqlDialect *nulDialect_ = nullptr;
+    bool refusesNul_ = false;
     QStringList keyConditionLines() const;
     void buildUpdate(bool skipKeyColumns);
     void writeLine(QFile &file, const QString &line);

@@ -256,7 +256,7 @@ static std::vector<FieldValue> valuePass(TucApplication &app, TbcImp_Dest_Tbl *t
         } else if (copy) {
             value = app.OExpression->GetVariable(f->sFldMap, isNull, app.DestFieldType);
         } else {
-            value = eval(f->sFldMap, isNull);
+            value = eval(*f, isNull);
         }
         app.bsDestValueIsNull = isNull;
         if (IsBlank(value) && IsNotBlank(f->sFldDefValue))
@@ -277,7 +277,7 @@ static std::vector<FieldValue> valuePass(TucApplication &app, TbcImp_Dest_Tbl *t
 
 #define VX_PASS(blob, keys, copy)                                                                                   \
     valuePass(*this, t, job, k1, k2, k3, count, blob, keys, copy, fired,                                            \
-              [this](const QString &s, bool &n) { return Eval(s, n); },                                            \
+              [this](TdcImp_Dest_Fld &f, bool &n) { return EvalMapping(f, n); },                                   \
               [&](TdcImp_Dest_Fld *f, const QString &v) { return RunRules(t, f, v, job, k1, k2, k3, count); },      \
               [&](TdcImp_Dest_Fld *f, const QString &v) { TrackKeys(t, f, v); })
 

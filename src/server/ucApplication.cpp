@@ -53,6 +53,23 @@ QString TucApplication::Eval(const QString &text, bool &isNull)
     return OExpression->ExecExpression(text, isNull);
 }
 
+QString TucApplication::EvalMapping(TdcImp_Dest_Fld &f, bool &isNull)
+{
+    if (!OExpression)
+        throw EVxError("No expression engine for the job");
+    // A mapping that only names a column (or another variable) is recognised once per field and
+    // then read from the variable store for each record rather than run as a rule.
+    if (f.mapEngine != OExpression || !f.mapText.data_ptr().isSharedWith(f.sFldMap.data_ptr())) {
+        f.mapNamed = OExpression->CompileNamed(f.sFldMap);
+        f.mapText = f.sFldMap;
+        f.mapEngine = OExpression;
+    }
+    if (!f.mapNamed)
+        return Eval(f.sFldMap, isNull);
+    isNull = false;
+    return OExpression->ExecNamed(f.sFldMap, f.mapNamed, isNull);
+}
+
 bool TucApplication::Update_Jobs_Que_Waiting(double pi_iJobCode)
 {
     DbConnection &conn = ldm_Main->Main();

@@ -176,6 +176,8 @@ private:
                       int &count, bool &ok, bool copy);
     // Evaluates a rule-language text.
     QString Eval(const QString &text, bool &isNull);
+    // The value of a destination field's mapping rule (Eval of its sFldMap).
+    QString EvalMapping(TdcImp_Dest_Fld &f, bool &isNull);
     // Runs the column's rules against the value; true when one fired (each firing writes its row
     // when the table logs rejections, and sets count to 0).
     bool RunRules(TbcImp_Dest_Tbl *t, TdcImp_Dest_Fld *f, const QString &value, double job, const QString &k1,

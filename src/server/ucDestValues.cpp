@@ -118,11 +118,23 @@ int TbcImp_Dest_Tbl::DestParamIndex(const SqlStatement &q, TdcImp_Dest_Fld &f)
     return f.paramIndex;
 }
 
+bool TbcImp_Dest_Tbl::refusesNul()
+{
+    if (!ldm_Main->HasDestination())
+        return false;
+    const SqlDialect &d = ldm_Main->Destination().dialect();
+    if (nulDialect_ != &d) {
+        nulDialect_ = &d;
+        refusesNul_ = !StoresNulInText(d);
+    }
+    return refusesNul_;
+}
+
 void TbcImp_Dest_Tbl::setDestParam(const QString &pi_sFldName, TQVFieldType pi_sFldType, const QString &pi_sValue,
                                    bool pi_bIsNull, TdcImp_Dest_Fld *pi_doImp_Dest_Fld, bool ownParam)
 {
-    if (pi_sValue.contains(QChar(0)) && ldm_Main->HasDestination()
-        && !StoresNulInText(ldm_Main->Destination().dialect()))
+    // The destination first: most store the character, and the value need not be searched.
+    if (refusesNul() && pi_sValue.contains(QChar(0)))
         throw EUnstorableValue(pi_sFldName);
     if (!bUseSQLParams) {
         Set_DBDestTextValue(pi_sFldName, pi_sFldType, pi_bIsNull, pi_sValue);

@@ -125,6 +125,26 @@ void loadColumns(TEngineJobContext &ctx, const TRecordView &record)
         const QVariant *v = &held;  // a file's value is read in place, any other is held here
         if (record.cursor) {
             const int column = columnIndex(*f, *record.cursor);
+            // A file's column that stays a text is taken as the text it was decoded into, no
+            // value made around it; the same text and null flag as through the value.
+            if (f->bWideMemo || (!f->bBlob && !f->bDatetime)) {
+                const QString *text = nullptr;
+                try {
+                    text = record.cursor->TextRefAt(column);
+                    if (text) {
+                        f->sValue = *text;
+                        isNull = text->isNull();
+                    }
+                } catch (const std::exception &) {
+                    f->sValue = QString();
+                    isNull = true;
+                    text = &f->sValue;
+                }
+                if (text) {
+                    setFieldVariable(expr, *f, isNull);
+                    continue;
+                }
+            }
             try {
                 if (const QVariant *in = record.cursor->ValueRefAt(column))
                     v = in;

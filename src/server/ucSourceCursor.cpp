@@ -134,7 +134,14 @@ QVariant TSourceCursor::Value(const QString &name) const
     return ValueAt(column(name));
 }
 
-QString TSourceCursor::Text(const QString &name) const { return TRowSet::VariantText(Value(name)); }
+QString TSourceCursor::Text(const QString &name) const
+{
+    const int c = column(name);
+    // A file read straight from disk gives the text its field was decoded into.
+    if (const QString *text = TextRefAt(c))
+        return *text;
+    return TRowSet::VariantText(ValueAt(c));
+}
 
 // ---- TAcceptedInsert ----
 

@@ -60,6 +60,13 @@ public:
             return nullptr;
         return &stream_->valueRef(column);
     }
+    // The same for a column's text (null for an empty field): null for every other source.
+    const QString *TextRefAt(int column) const
+    {
+        if (!stream_ || !active_ || eof_)
+            return nullptr;
+        return &stream_->textRef(column);
+    }
     uint64_t Layout() const { return layout_; }
     // The current row's column for the rule language's column functions.
     bool ColumnValue(const QString &name, QVariant &value) const override;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <functional>
 #include <thread>
 
 using namespace vx;
@@ -515,4 +516,69 @@ TEST(ExpressionThreads, EnginesRunInParallel)
     for (auto &th : threads)
         th.join();
     EXPECT_EQ(failures.load(), 0);
+}
+
+// A text that is only a variable's name is recognised once and read without running it: the
+// value, the null flag, the results of the last call and the errors are those of its run, also
+// after the store changed, for a null variable, a date variable written to a file and a name
+// the store lacks. Texts that are more than a name are not recognised.
+TEST_F(ExpressionTest, NamedTextsReadAsTheirRunGives)
+{
+    struct Case {
+        const char *text;
+        bool named;
+    } cases[] = {
+        {"a", true},          {"A", true},         {" a ", true},          {"n", true},     {"d", true},
+        {"missing", true},    {"a | \"\"", false}, {"_JOBID", false},      {"\"a\"", false}, {"1", false},
+        {"", false},          {"b := a", false},   {"(a", false},          {"a b", false},
+    };
+    struct Outcome {
+        QString value, error, expression;
+        bool isNull = false, variableNull = false;
+        TFieldType type = ftUnknown;
+        uint8_t resultType = 0;
+        bool operator==(const Outcome &) const = default;
+    };
+    const auto outcome = [&](const std::function<QString(bool &)> &call) {
+        Outcome o;
+        try {
+            o.value = call(o.isNull);
+        } catch (const EExprError &e) {
+            o.error = e.message();
+        }
+        o.expression = engine.Expression();
+        o.variableNull = engine.bVaraibleisNull;
+        o.type = engine.fResultDBType;
+        o.resultType = engine.ResultType();
+        return o;
+    };
+    const auto fill = [&](const char *a) {
+        engine.SetVariable(QStringLiteral("a"), QString::fromUtf8(a), ftWideString, false);
+        engine.SetVariable(QStringLiteral("n"), QString(), ftInteger, true);
+        engine.SetVariable(QStringLiteral("d"), QStringLiteral("31/12/2024 10:20:30"), ftDateTime, false);
+    };
+    engine.SetDestDateTimeFormat(QStringLiteral("YYYY-MM-DD"), QStringLiteral("hh:nn:ss"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        const auto named = engine.CompileNamed(text);
+        EXPECT_EQ(named != nullptr, c.named);
+        if (!named)
+            continue;
+        int round = 0;
+        for (const bool fileOutput : {false, true}) {
+            for (const char *a : {"x1", " padded ", ""}) {
+                SCOPED_TRACE(a);
+                engine.bFileOutput = fileOutput;
+                if (++round == 4)
+                    engine.SetVariables(QString());  // a new store: every slot is found again
+                fill(a);
+                run(QStringLiteral("1 + 1"));  // another text ran last
+                const Outcome byRun = outcome([&](bool &n) { return engine.ExecExpression(text, n); });
+                run(QStringLiteral("1 + 1"));
+                const Outcome read = outcome([&](bool &n) { return engine.ExecNamed(text, named, n); });
+                EXPECT_EQ(read, byRun) << read.value.toStdString() << " / " << byRun.value.toStdString();
+            }
+        }
+    }
 }

@@ -785,6 +785,88 @@ TEST_P(EngineRunTest, AValueItsColumnCannotTakeIsNamedWithRecordAndSourceValue)
     EXPECT_TRUE(threadLog().contains(expected)) << threadLog().toStdString();
 }
 
+// Columns mapped by a rule that only names a variable, where the value stored could differ from
+// the rule engine's: empty fields and blanks (a default value), padding, numbers and dates by the
+// column's type, characters beyond ASCII and a byte-order mark inside a field, the name in
+// another letter case or with blanks around it, a source variable a validation rule assigned and
+// a variable an earlier column's rule assigned. The warehouse's columns have no declared type,
+// so the type each value was bound with shows too.
+TEST_P(EngineRunTest, StraightMappedColumnsStoreWhatTheirRuleGives)
+{
+    const QString data = dataFolder("straight");
+    writeFile(data, "straight.csv",
+              "S,ID,N,D,X\n"
+              "plain,1, 12.50 ,01/02/2024,a\n"
+              ",2,,,\n"
+              "  pad  , 3 ,1e3,29/02/2024,   \n"
+              "Zo\xC3\xAB \xE2\x82\xAC \xF0\x9F\x98\x80,4,-0,31/12/1999,\"q,u\"\"o\"\n"
+              "\xEF\xBB\xBFmark,5,007,01/01/2000,z\n");
+    const QString warehouse = repo->backend.tempFile("straight.db");
+    std::unique_ptr<DbConnection> dest = DbConnection::openSqliteFile(warehouse);
+    struct Column {
+        const char *name, *type, *map, *defaultValue;
+    };
+    const Column columns[] = {
+        {"ID", "INTEGER", "ID", ""},         {"S", "STRING", "S", ""},          {"S_LOWER", "STRING", "s", ""},
+        {"S_BLANKS", "STRING", " S ", ""},   {"X_DEFAULT", "STRING", "X", "dflt"}, {"N_FLOAT", "FLOAT", "N", ""},
+        {"N_NUMBER", "NUMBER", "N", ""},     {"N_TEXT", "STRING", "N", ""},     {"D_DATE", "DATE", "D", ""},
+        {"D_TEXT", "STRING", "D", ""},       {"W_SET", "STRING", "W := S | \"+\"", ""}, {"W", "STRING", "W", ""},
+        {"Y", "STRING", "Y", ""},
+    };
+    QStringList names, cells;
+    for (const Column &c : columns) {
+        names << c.name;
+        cells << QString("typeof(%1) || ':' || quote(%1)").arg(c.name);
+    }
+    dest->exec("create table T_STRAIGHT (" + names.join(", ") + ")");
+    repo->insert("Sys_Dir", {{"iDirCode", 5}, {"sDirName", "IN"}, {"sPath", data}, {"sClientPath", data},
+                             {"sProcSvr", "ENGTEST"}});
+    repo->exec("update IMP_SRC set sDBType='Delimited', iSrcDirCode=5, sSrcFieldHdr='Yes', sSrcFieldSep=','");
+    SqlStatement q(repo->dm->Main());
+    q.setSql("update IMP_DEST set sDBConnStr=:c");
+    q.setValue(u"c", "Provider=QSQLITE;Data Source=" + warehouse);
+    q.exec();
+    repo->exec("update IMP_CFG set sSrcSqlQry='select S, ID, N, D, X from [straight.csv]'");
+    repo->addDestTable(1, "T_STRAIGHT", "Insert", "ID");
+    int code = 100;
+    for (const char *name : {"S", "ID", "N", "D", "X"}) {
+        ++code;
+        repo->insert("IMP_SRC_FLD", {{"iFldCode", code}, {"iCfgCode", 1}, {"iMainCode", 1}, {"iVerNum", 1},
+                                     {"sFldName", name}, {"sFldType", "STRING"}, {"iFldPosInFile", code - 100},
+                                     {"iVertual", 0}});
+    }
+    // A validation rule on X that never fires but gives Y the value of S in capitals.
+    repo->addRule(105, 1, "Y := upper(S); 0");
+    code = 0;
+    for (const Column &c : columns)
+        repo->addDestField(1, ++code, c.name, c.type, c.map, c.defaultValue);
+
+    run();
+    ASSERT_EQ(repo->rows(QString("select sStatus from Sys_Jobs_Jnl where iJobCode=%1").arg(Job)),
+              QStringList{"Completed"})
+        << repo->rows("select sMsg from Sys_Log").join("\n").toStdString();
+    // Numbers go in as their own texts; an empty field is NULL, except for a rule's result.
+    const char *expected[] = {
+        "integer:1|text:'plain'|text:'plain'|text:'plain'|text:'a'|text:'12.50'|text:'12.50'|text:' 12.50 '|"
+        "text:'2024-02-01'|text:'01/02/2024'|text:'plain+'|text:'plain+'|text:'PLAIN'",
+        "integer:2|null:NULL|null:NULL|null:NULL|text:'dflt'|null:NULL|null:NULL|null:NULL|null:NULL|null:NULL|"
+        "text:'+'|text:'+'|text:''",
+        "integer:3|text:'  pad  '|text:'  pad  '|text:'  pad  '|text:'dflt'|text:'1e3'|text:'1e3'|text:'1e3'|"
+        "text:'2024-02-29'|text:'29/02/2024'|text:'  pad  +'|text:'  pad  +'|text:'  PAD  '",
+        "integer:4|text:'Zo\xC3\xAB \xE2\x82\xAC \xF0\x9F\x98\x80'|text:'Zo\xC3\xAB \xE2\x82\xAC \xF0\x9F\x98\x80'|"
+        "text:'Zo\xC3\xAB \xE2\x82\xAC \xF0\x9F\x98\x80'|text:'q,u\"o'|text:'-0'|text:'-0'|text:'-0'|text:'1999-12-31'|"
+        "text:'31/12/1999'|text:'Zo\xC3\xAB \xE2\x82\xAC \xF0\x9F\x98\x80+'|text:'Zo\xC3\xAB \xE2\x82\xAC \xF0\x9F\x98\x80+'|"
+        "text:'ZO\xC3\x8B \xE2\x82\xAC \xF0\x9F\x98\x80'",
+        "integer:5|text:'\xEF\xBB\xBFmark'|text:'\xEF\xBB\xBFmark'|text:'\xEF\xBB\xBFmark'|text:'z'|text:'007'|text:'007'|"
+        "text:'007'|text:'2000-01-01'|text:'01/01/2000'|text:'\xEF\xBB\xBFmark+'|text:'\xEF\xBB\xBFmark+'|"
+        "text:'\xEF\xBB\xBFMARK'",
+    };
+    const QStringList stored = ServerRepo::rowsOf(*dest, "select " + cells.join(", ") + " from T_STRAIGHT order by ID");
+    ASSERT_EQ(stored.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_EQ(stored[qsizetype(i)], QString::fromUtf8(expected[i])) << "record " << i + 1;
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, EngineRunTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
 
 // The values a job writes to its destination files, read back by Python (csv, xml.etree): line
