@@ -10,16 +10,14 @@
 #include <QDateTime>
 #include <QSqlDriver>
 #include <QTime>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <libpq-fe.h>
 
 namespace vx {
 
 namespace {
-
-// Rows are handed to libpq in pieces of about this size: one call per row would cost more than
-// the row's formatting.
-constexpr qsizetype kSendSize = 256 * 1024;
 
 QString serverMessage(PGconn *conn, PGresult *res)
 {
@@ -45,6 +43,97 @@ EDbError copyError(PGconn *conn, const QString &message, const QString &state)
     if (PQstatus(conn) == CONNECTION_BAD)
         return EDbError(message, QSqlError::ConnectionError, state.isEmpty() ? QStringLiteral("08006") : state);
     return EDbError(message, QSqlError::StatementError, state);
+}
+
+// An integer in decimal, as QVariant::toString writes it.
+template <typename Integer>
+void appendNumber(QByteArray &line, Integer value)
+{
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    (void)ec;
+    line.append(digits, end - digits);
+}
+
+// Writes text from its start as COPY text up to its first character beyond ASCII, escaping as
+// it goes, into room for two bytes a character; done: the characters written. Returns the end
+// of what it wrote.
+char *escapedAscii(char *out, QStringView text, qsizetype &done)
+{
+    const qsizetype n = text.size();
+    const char16_t *in = text.utf16();
+    qsizetype k = 0;
+    for (; k < n; ++k) {
+        const char16_t c = in[k];
+        if (c >= 0x80)
+            break;
+        switch (c) {
+        case '\\': *out++ = '\\'; *out++ = '\\'; break;
+        case '\t': *out++ = '\\'; *out++ = 't'; break;
+        case '\n': *out++ = '\\'; *out++ = 'n'; break;
+        case '\r': *out++ = '\\'; *out++ = 'r'; break;
+        default: *out++ = char(c); break;
+        }
+    }
+    done = k;
+    return out;
+}
+
+// One field of a COPY line as text: the escapes AppendText and AppendValue write undone.
+QString unescaped(QByteArrayView field)
+{
+    if (!field.contains('\\'))
+        return QString::fromUtf8(field);
+    QByteArray bytes;
+    bytes.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        char c = field[i];
+        if (c == '\\' && i + 1 < field.size()) {
+            switch (field[++i]) {
+            case 't': c = '\t'; break;
+            case 'n': c = '\n'; break;
+            case 'r': c = '\r'; break;
+            default: c = field[i]; break;
+            }
+        }
+        bytes.append(c);
+    }
+    return QString::fromUtf8(bytes);
+}
+
+QVariant readValue(QByteArrayView field, int type)
+{
+    if (field == QByteArrayView("\\N", 2))
+        return QVariant();
+    switch (type) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Bool: {
+        // Written as their exact texts (the shortest that reads back as the same number).
+        QVariant value;
+        if (type == QMetaType::UInt || type == QMetaType::ULongLong)
+            value = field.toByteArray().toULongLong();
+        else if (type == QMetaType::Double || type == QMetaType::Float)
+            value = field == "NaN"          ? qQNaN()
+                : field == "Infinity"       ? qInf()
+                : field == "-Infinity"      ? -qInf()
+                                            : field.toByteArray().toDouble();
+        else if (type == QMetaType::Bool)
+            value = field == "t";
+        else
+            value = field.toByteArray().toLongLong();
+        value.convert(QMetaType(type));
+        return value;
+    }
+    case QMetaType::QByteArray:
+        // "\\x" and the bytes in hex.
+        return QByteArray::fromHex(field.sliced(std::min<qsizetype>(3, field.size())).toByteArray());
+    default: return unescaped(field);
+    }
 }
 
 } // namespace
@@ -104,15 +193,24 @@ void PgCopy::Begin(const QString &table, const QStringList &columns)
 
 void PgCopy::AppendText(QByteArray &line, QStringView text)
 {
-    // Encoded straight onto the line; the rare value holding a character COPY escapes is
-    // escaped afterwards.
+    // Most values are plain ASCII: copied a character at a time, escaped as they go. From the
+    // first other character on the text is encoded as a whole, then the rare character COPY
+    // escapes is escaped (no byte of a multi-byte UTF-8 sequence is one of them).
     const qsizetype start = line.size();
+    const qsizetype n = text.size();
+    line.resize(start + 2 * n);
+    qsizetype k = 0;
+    line.truncate(escapedAscii(line.data() + start, text, k) - line.constData());
+    if (k == n)
+        return;
+    const QStringView rest = text.sliced(k);
+    const qsizetype from = line.size();
     QStringEncoder utf8(QStringEncoder::Utf8);
-    line.resize(start + utf8.requiredSpace(text.size()));
-    const char *end = utf8.appendToBuffer(line.data() + start, text);
+    line.resize(from + utf8.requiredSpace(rest.size()));
+    const char *end = utf8.appendToBuffer(line.data() + from, rest);
     line.truncate(end - line.constData());
     const char *d = line.constData();
-    qsizetype first = start;
+    qsizetype first = from;
     for (; first < line.size(); ++first) {
         const char c = d[first];
         if (c == '\\' || c == '\t' || c == '\n' || c == '\r')
@@ -143,9 +241,9 @@ void PgCopy::AppendValue(QByteArray &line, const QVariant &v)
     switch (v.typeId()) {
     case QMetaType::QString: AppendText(line, *static_cast<const QString *>(v.constData())); return;
     case QMetaType::Int:
-    case QMetaType::LongLong:
+    case QMetaType::LongLong: appendNumber(line, v.toLongLong()); return;
     case QMetaType::UInt:
-    case QMetaType::ULongLong: line.append(v.toString().toLatin1()); return;
+    case QMetaType::ULongLong: appendNumber(line, v.toULongLong()); return;
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = v.toDouble();
@@ -205,6 +303,32 @@ void PgCopy::PutRow(const QVariant *values, qsizetype count)
         send();
 }
 
+void PgCopy::PutLines(const char *data, qsizetype size)
+{
+    if (!open_)
+        throw EVxError("No COPY is open");
+    send();
+    if (size > 0 && PQputCopyData(conn_, data, int(size)) != 1) {
+        Abort();
+        fail("COPY failed: ");
+    }
+}
+
+std::vector<QVariant> PgCopy::ReadLine(QByteArrayView line, const int *types, qsizetype count)
+{
+    std::vector<QVariant> values;
+    values.reserve(size_t(count));
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        qsizetype to = line.indexOf('\t', from);
+        if (to < 0)
+            to = line.size();
+        values.push_back(readValue(line.sliced(from, to - from), types[i]));
+        from = std::min(to + 1, line.size());
+    }
+    return values;
+}
+
 void PgCopy::send()
 {
     if (buffer_.isEmpty())
@@ -242,6 +366,54 @@ qint64 PgCopy::End()
     if (!message.isEmpty() || rows < 0)
         throw copyError(conn_, message.isEmpty() ? QStringLiteral("COPY failed") : message, state);
     return rows;
+}
+
+char *PgCopyText::grow(size_t bytes)
+{
+    const size_t capacity = std::max(capacity_ * 2, used_ + bytes + 64 * 1024);
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    if (used_ > 0)
+        memcpy(grown.get(), bytes_.get(), used_);
+    bytes_ = std::move(grown);
+    capacity_ = capacity;
+    return bytes_.get() + used_;
+}
+
+bool PgCopyText::appendAscii(QStringView text)
+{
+    char *const begin = room(size_t(2 * text.size()));
+    qsizetype done = 0;
+    char *const end = escapedAscii(begin, text, done);
+    if (done < text.size())
+        return false;
+    used_ += size_t(end - begin);
+    return true;
+}
+
+void PgCopyText::appendValue(const QVariant &value)
+{
+    if (value.isNull()) {
+        memcpy(room(2), "\\N", 2);
+        used_ += 2;
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        if (appendAscii(*static_cast<const QString *>(value.constData())))
+            return;
+        break;
+    case QMetaType::Int:
+    case QMetaType::LongLong: {
+        char *out = room(24);
+        used_ += size_t(std::to_chars(out, out + 24, value.toLongLong()).ptr - out);
+        return;
+    }
+    default: break;
+    }
+    scratch_.truncate(0);
+    PgCopy::AppendValue(scratch_, value);
+    memcpy(room(size_t(scratch_.size())), scratch_.constData(), size_t(scratch_.size()));
+    used_ += size_t(scratch_.size());
 }
 
 void PgCopy::Abort() noexcept

@@ -10,6 +10,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 struct pg_conn;
 
@@ -38,6 +41,9 @@ public:
     // One row, a value per column (a null QVariant is NULL). Raises EDbError when the connection
     // fails; a value the table refuses shows only at End.
     void PutRow(const QVariant *values, qsizetype count);
+    // Whole lines of COPY text made with AppendValue, each ending in a line feed, sent as they
+    // are. Raises as PutRow does.
+    void PutLines(const char *data, qsizetype size);
     // Ends the COPY; the rows the server stored, or EDbError with the server's message.
     qint64 End();
     // Ends an open COPY without storing anything (the transaction needs a roll-back to a
@@ -48,6 +54,15 @@ public:
     // \N, text in UTF-8; numbers, dates and times as the bound parameter would carry them.
     static void AppendValue(QByteArray &line, const QVariant &value);
     static void AppendText(QByteArray &line, QStringView text);
+    // The values of one line AppendValue wrote (without its line feed), each read back as the
+    // value of its type (the QMetaType id it was appended as) that binds as the appended one did:
+    // dates and times, which a statement binds as this very text, and types written as their
+    // text come back as text.
+    static std::vector<QVariant> ReadLine(QByteArrayView line, const int *types, qsizetype count);
+
+    // Rows are handed to libpq in pieces of about this size: one call per row would cost more
+    // than the row's formatting.
+    static constexpr qsizetype kSendSize = 256 * 1024;
 
 private:
     void send();
@@ -55,6 +70,38 @@ private:
     pg_conn *conn_;
     QByteArray buffer_;
     bool open_ = false;
+};
+
+// Lines of COPY text in one buffer whose room is kept from use to use: each value appended as
+// PgCopy::AppendValue writes it, with no allocation once the buffer has grown. Texts of plain
+// ASCII and integers, the values a load mostly carries, are written straight in; anything else
+// goes through AppendValue.
+class PgCopyText {
+public:
+    void appendValue(const QVariant &value);
+    void appendSeparator() { put('\t'); }
+    void endLine() { put('\n'); }
+    const char *data() const { return bytes_.get(); }
+    qsizetype size() const { return qsizetype(used_); }
+    QByteArrayView view(qsizetype from, qsizetype to) const { return QByteArrayView(data() + from, to - from); }
+    void truncate(qsizetype size) { used_ = std::min(used_, size_t(size)); }
+
+private:
+    // Room for bytes more at the end (written by the caller, then counted in used_).
+    char *room(size_t bytes)
+    {
+        return used_ + bytes <= capacity_ ? bytes_.get() + used_ : grow(bytes);
+    }
+    char *grow(size_t bytes);
+    void put(char c)
+    {
+        *room(1) = c;
+        ++used_;
+    }
+    bool appendAscii(QStringView text);
+    std::unique_ptr<char[]> bytes_;  // not a QByteArray: its size would be set at every value
+    size_t used_ = 0, capacity_ = 0;
+    QByteArray scratch_;  // a value written by AppendValue
 };
 
 } // namespace vx

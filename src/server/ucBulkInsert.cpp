@@ -172,11 +172,6 @@ bool TBulkInsert::Add(TBulkRow &&row, SqlStatement &insert, const TBulkResolve &
     if (!copy_)
         return addSqlite(std::move(row), insert, resolve);
     TbcImp_Dest_Tbl *t = row.table;
-    row.values.reserve(t->doaImp_Dest_Fld.size());
-    for (const auto &f : t->doaImp_Dest_Fld) {
-        const int at = TbcImp_Dest_Tbl::DestParamIndex(insert, *f);
-        row.values.push_back(at < 0 ? insert.paramValue(f->sFldName) : insert.paramValueAt(at));
-    }
     if (copy_->IsOpen() && table_ != t)
         finish();
     if (!copy_->IsOpen()) {
@@ -197,11 +192,43 @@ bool TBulkInsert::Add(TBulkRow &&row, SqlStatement &insert, const TBulkResolve &
             return false;
         }
         table_ = t;
+        lines_.truncate(0);
+        sent_ = 0;
+        types_.clear();
+    }
+    // The row's line, written from the parameters as they are: no value is copied.
+    row.copyLine = lines_.size();
+    const size_t typesBefore = types_.size();
+    try {
+        bool first = true;
+        for (const auto &f : t->doaImp_Dest_Fld) {
+            if (!first)
+                lines_.appendSeparator();
+            first = false;
+            const int at = TbcImp_Dest_Tbl::DestParamIndex(insert, *f);
+            if (at >= 0) {
+                const QVariant &value = insert.paramValueAt(at);
+                lines_.appendValue(value);
+                types_.push_back(value.typeId());
+            } else {
+                const QVariant value = insert.paramValue(f->sFldName);
+                lines_.appendValue(value);
+                types_.push_back(value.typeId());
+            }
+        }
+        lines_.endLine();
+    } catch (...) {
+        lines_.truncate(row.copyLine);
+        types_.resize(typesBefore);
+        throw;
     }
     resolve_ = resolve;
     try {
-        copy_->PutRow(row.values.data(), qsizetype(row.values.size()));
         rows_.push_back(std::move(row));
+        if (lines_.size() - sent_ >= PgCopy::kSendSize) {
+            copy_->PutLines(lines_.data() + sent_, lines_.size() - sent_);
+            sent_ = lines_.size();
+        }
     } catch (const EDestWriteFailure &) {
         discard();
         throw;
@@ -329,6 +356,8 @@ void TBulkInsert::finishCopy()
     countDrain(rows.size());
     qint64 stored = -1;
     try {
+        copy_->PutLines(lines_.data() + sent_, lines_.size() - sent_);
+        sent_ = lines_.size();
         stored = copy_->End();
     } catch (const std::exception &) {
     }
@@ -338,22 +367,47 @@ void TBulkInsert::finishCopy()
         copied_ += stored;
         for (const TBulkRow &row : rows)
             resolve(row, 1, nullptr);
+        keepRoom(rows);
         return;
     }
     conn_.exec(d.rollbackToSavepointSql(kSavepoint));
     conn_.exec(d.releaseSavepointSql(kSavepoint));
-    for (const TBulkRow &row : rows)
-        replay(row, resolve);
+    // Kept aside while the rows are replayed, whatever settling them runs.
+    PgCopyText lines;
+    std::vector<int> types;
+    std::swap(lines, lines_);
+    std::swap(types, types_);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const qsizetype from = rows[i].copyLine;
+        const qsizetype to = i + 1 < rows.size() ? rows[i + 1].copyLine : lines.size();
+        const size_t columns = rows[i].table->doaImp_Dest_Fld.size();
+        // Without its line feed.
+        replay(rows[i], lines.view(from, to - 1), types.data() + i * columns, resolve);
+    }
+    if (!table_) {
+        std::swap(lines, lines_);
+        std::swap(types, types_);
+    }
+    keepRoom(rows);
 }
 
-void TBulkInsert::replay(const TBulkRow &row, const TBulkResolve &resolve)
+void TBulkInsert::keepRoom(std::vector<TBulkRow> &settled)
+{
+    // The next COPY's rows go where these were, without growing a new vector.
+    settled.clear();
+    if (rows_.empty())
+        rows_.swap(settled);
+}
+
+void TBulkInsert::replay(const TBulkRow &row, QByteArrayView line, const int *types, const TBulkResolve &resolve)
 {
     TbcImp_Dest_Tbl *t = row.table;
     int stored = 0;
     try {
         SqlStatement &q = t->qry_Dest();
-        for (size_t i = 0; i < row.values.size(); ++i)
-            q.setValue(t->doaImp_Dest_Fld[i]->sFldName, row.values[i]);
+        const std::vector<QVariant> values = PgCopy::ReadLine(line, types, qsizetype(t->doaImp_Dest_Fld.size()));
+        for (size_t i = 0; i < values.size(); ++i)
+            q.setValue(t->doaImp_Dest_Fld[i]->sFldName, values[i]);
         stored = t->ExecDest();
     } catch (const std::exception &e) {
         const QString message = errorText(e);

@@ -5,11 +5,13 @@
 // when the rows are drained, which happens before any other statement runs on the destination
 // connection, at the commit point, or when enough rows are kept.
 //
-// PostgreSQL: the rows go into a COPY of their table, sent by the engine thread. A savepoint
+// PostgreSQL: each row's values are written as a line of COPY text straight from the insert's
+// parameters into one buffer, sent by the engine thread into a COPY of their table. A savepoint
 // comes before each COPY. When the COPY fails (or stored fewer rows than it was given, as when a
 // trigger skips one) everything since the savepoint goes back and the kept rows are inserted
-// again one by one with the table's own prepared INSERT, so each failing row gets exactly the
-// message, rejection row and stop the record-by-record path gives it.
+// again one by one with the table's own prepared INSERT, their values read back from their
+// lines as the types they had, so each failing row gets exactly the message, rejection row and
+// stop the record-by-record path gives it.
 //
 // SQLite: the engine thread puts each row's values into its batch's buffer and the writing
 // thread runs the table's insert for each row on a prepared copy of its own, bound from the
@@ -96,14 +98,20 @@ private:
     void dropLaterWrites(int from, int to) const;
     void countDrain(size_t rows);
     void finishCopy();
+    void keepRoom(std::vector<TBulkRow> &settled);
     void finishSqlite();
-    void replay(const TBulkRow &row, const TBulkResolve &resolve);
+    void replay(const TBulkRow &row, QByteArrayView line, const int *types, const TBulkResolve &resolve);
 
     Tdm_Main &dm_;
     DbConnection &conn_;
     std::unique_ptr<PgCopy> copy_;  // PostgreSQL; null for SQLite
     TbcImp_Dest_Tbl *table_ = nullptr;
     std::vector<TBulkRow> rows_;  // rows sent by the engine thread itself
+    // The open COPY's text since its start (the rows' lines; sent up to sent_) and the type of
+    // each value in it, kept for replaying the rows; their room is kept from COPY to COPY.
+    PgCopyText lines_;
+    qsizetype sent_ = 0;
+    std::vector<int> types_;
     TBulkResolve resolve_;
     qint64 copied_ = 0;
     int strikes_ = 0;

@@ -41,8 +41,8 @@ public:
 // One destination row and what its record's effects need afterwards.
 struct TBulkRow {
     TbcImp_Dest_Tbl *table = nullptr;
-    // PostgreSQL COPY: one per destination column.
-    std::vector<QVariant> values;
+    // PostgreSQL COPY: where the row's line starts in the COPY text of its table.
+    qsizetype copyLine = 0;
     QString action;  // the action a database-error row names
     double cfgCode = 0, tblCode = 0;
     QString srcKeys[3], destKeys[3];  // the run-log keys as the record left them

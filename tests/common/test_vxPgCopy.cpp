@@ -6,6 +6,7 @@
 #include "platform/vxError.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 
 using namespace vx;
 using vxtest::Backend;
@@ -28,27 +29,107 @@ TEST(PgCopy, ValuesRoundTrip)
          "4|Zürich – 東京 😀|0.1000|||"},
         {5, QString(""), QVariant(), QVariant(), QVariant(), QVariant(), "5|||||"},
         {6, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), "6|<null>||||"},
+        // Escapes before and after characters beyond ASCII.
+        {7, QString::fromUtf8("a\tb\\ Zürich\n€\r\\N end"), qint64(-90000000), QVariant(), QVariant(), QVariant(),
+         "7|a\tb\\ Zürich\n€\r\\N end|-90000000.0000|||"},
+        {8, QString::fromUtf8("😀\t"), 1e-3, QVariant(), QVariant(), QVariant(), "8|😀\t|0.0010|||"},
     };
-    conn->beginTransaction();
-    PgCopy copy(*conn);
-    ASSERT_TRUE(copy.Idle());
-    copy.Begin("T", {"ID", "TXT", "NUM", "D", "TM", "BIN"});
-    for (const Row &r : rows) {
-        const QVariant values[] = {r.id, r.text, r.number, r.date, r.time, r.bytes};
-        copy.PutRow(values, 6);
-    }
-    EXPECT_EQ(copy.End(), 6);
-    conn->commit();
+    // Each row as PutRow writes it, then as the lines of a PgCopyText: the same rows stored.
+    for (const bool lines : {false, true}) {
+        SCOPED_TRACE(lines ? "PgCopyText" : "PutRow");
+        conn->exec("truncate T");
+        conn->beginTransaction();
+        PgCopy copy(*conn);
+        ASSERT_TRUE(copy.Idle());
+        copy.Begin("T", {"ID", "TXT", "NUM", "D", "TM", "BIN"});
+        PgCopyText text;
+        for (const Row &r : rows) {
+            const QVariant values[] = {r.id, r.text, r.number, r.date, r.time, r.bytes};
+            if (!lines) {
+                copy.PutRow(values, 6);
+                continue;
+            }
+            for (const QVariant &v : values) {
+                if (&v != values)
+                    text.appendSeparator();
+                text.appendValue(v);
+            }
+            text.endLine();
+        }
+        copy.PutLines(text.data(), text.size());
+        EXPECT_EQ(copy.End(), qint64(std::size(rows)));
+        conn->commit();
 
-    SqlStatement q(*conn);
-    q.setSql("select ID, coalesce(TXT, '<null>'), NUM::text, D::text, TM::text, encode(BIN, 'hex') from T order by ID");
-    q.exec();
-    for (const Row &r : rows) {
-        ASSERT_TRUE(q.next());
-        QStringList cells;
-        for (int i = 0; i < 6; ++i)
-            cells << q.value(i).toString();
-        EXPECT_EQ(cells.join('|'), QString::fromUtf8(r.expected));
+        SqlStatement q(*conn);
+        q.setSql("select ID, coalesce(TXT, '<null>'), NUM::text, D::text, TM::text, encode(BIN, 'hex') from T "
+                 "order by ID");
+        q.exec();
+        for (const Row &r : rows) {
+            ASSERT_TRUE(q.next());
+            QStringList cells;
+            for (int i = 0; i < 6; ++i)
+                cells << q.value(i).toString();
+            EXPECT_EQ(cells.join('|'), QString::fromUtf8(r.expected));
+        }
+    }
+}
+
+// A line read back gives the values appended, as the types they came as, or as the text the
+// statement binds for them (dates and times).
+TEST(PgCopy, LineReadsBackAsTheValuesAppended)
+{
+    const QVariant values[] = {
+        QVariant(),
+        QString(""),
+        QString::fromUtf8("tab\there \\N back\\slash\nZürich\r😀"),
+        42,
+        qint64(-9000000000),
+        uint(4000000000u),
+        qulonglong(18000000000000000000ull),
+        0.1,
+        -1e300,
+        qQNaN(),
+        qInf(),
+        -qInf(),
+        1.25f,
+        true,
+        false,
+        QByteArray("\x00\\\t", 3),
+        QDate(2024, 2, 29),
+        QTime(13, 5, 7, 250),
+        QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999)),
+        QDate(),
+    };
+    QByteArray line;
+    std::vector<int> types;
+    for (const QVariant &v : values) {
+        if (!line.isEmpty())
+            line.append('\t');
+        PgCopy::AppendValue(line, v);
+        types.push_back(v.typeId());
+    }
+    const std::vector<QVariant> back = PgCopy::ReadLine(line, types.data(), qsizetype(types.size()));
+    ASSERT_EQ(back.size(), std::size(values));
+    for (size_t i = 0; i < back.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QVariant &v = values[i];
+        switch (v.typeId()) {
+        case QMetaType::QDate:
+            EXPECT_EQ(back[i], v.toDate().isValid() ? QVariant(v.toDate().toString("yyyy-MM-dd")) : QVariant());
+            break;
+        case QMetaType::QTime: EXPECT_EQ(back[i], QVariant("13:05:07.250")); break;
+        case QMetaType::QDateTime: EXPECT_EQ(back[i], QVariant("1999-12-31 23:59:59.999")); break;
+        case QMetaType::Double:
+            if (std::isnan(v.toDouble())) {
+                EXPECT_TRUE(std::isnan(back[i].toDouble()));
+                break;
+            }
+            [[fallthrough]];
+        default:
+            EXPECT_EQ(back[i].typeId(), v.typeId());
+            EXPECT_EQ(back[i], v);
+            break;
+        }
     }
 }
 

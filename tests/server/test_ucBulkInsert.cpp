@@ -191,21 +191,31 @@ TEST_P(BulkInsert, SameEffectsAsRecordByRecord)
 
 INSTANTIATE_TEST_SUITE_P(Backends, BulkInsert, testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
 
-// The values and types an SQLite destination stores for each kind of destination column, through
-// the writing thread (bound from its batches' buffer, which go round several times here) and
-// record by record; the columns have no declared type, so the bound type shows.
+// The values and types a destination stores for each kind of destination column, through the
+// writer and record by record. SQLite: through the writing thread (bound from its batches'
+// buffer, which go round several times here); the columns have no declared type, so the bound
+// type shows. PostgreSQL: through COPY, each row's line written from the insert's values; a
+// record whose ID is taken fails in the second batch, whose rows are then inserted again one by
+// one from their lines.
 struct TypedLoad {
-    QStringList stored;
+    QStringList stored, dbErrors;
     qint64 copied = 0;
 };
 
-TypedLoad loadTyped(bool writer)
+constexpr int kTakenId = 600;
+
+TypedLoad loadTyped(Backend backend, bool writer)
 {
-    ServerRepo repo(Backend::Sqlite);
+    ServerRepo repo(backend);
+    const bool sqlite = backend == Backend::Sqlite;
     const QString destFile = repo.backend.tempFile("typed.db");
-    std::unique_ptr<DbConnection> dest = DbConnection::openSqliteFile(destFile);
-    dest->exec("create table T_TYPED (ID integer primary key, I, F, N, S, D, DT, T)");
-    repo.addTemplate("OLE DB", "Provider=QSQLITE;Data Source=" + destFile, "Yes");
+    std::unique_ptr<DbConnection> dest = sqlite ? DbConnection::openSqliteFile(destFile) : repo.backend.open();
+    dest->exec(sqlite ? "create table T_TYPED (ID integer primary key, I, F, N, S, D, DT, T)"
+                      : "create table T_TYPED (ID integer primary key, I bigint, F double precision, N numeric, "
+                        "S varchar(100), D date, DT timestamp, T time)");
+    dest->exec(QString("insert into T_TYPED (ID) values (%1)").arg(kTakenId));
+    repo.addTemplate("OLE DB", sqlite ? "Provider=QSQLITE;Data Source=" + destFile : repo.backend.connectString(),
+                     "No");
     repo.addDestTable(1, "T_TYPED", "Insert", "ID", "No");
     const char *columns[][2] = {{"ID", "INTEGER"}, {"I", "INTEGER"}, {"F", "FLOAT"},  {"N", "NUMBER"},
                                 {"S", "STRING"},   {"D", "DATE"},    {"DT", "DATE_TIME"}, {"T", "TIME"}};
@@ -228,7 +238,7 @@ TypedLoad loadTyped(bool writer)
          {"D", "01/02/2024"}, {"DT", "01/02/2024 13:45:00"}, {"T", "07:08:09"}},
         {{"I", ""}, {"F", ""}, {"N", ""}, {"S", ""}, {"D", ""}, {"DT", ""}, {"T", ""}},
         {{"I", null}, {"F", null}, {"N", null}, {"S", null}, {"D", null}, {"DT", null}, {"T", null}},
-        {{"I", "-9000000000"}, {"F", "1e10"}, {"N", "0"}, {"S", "plain"}, {"D", "29/02/2024"},
+        {{"I", "-9000000000"}, {"F", "1e10"}, {"N", "0"}, {"S", "plain\ttab \\N back\\slash\nline"}, {"D", "29/02/2024"},
          {"DT", "31/12/1999 23:59:59"}, {"T", "00:00:00"}},
     };
     repo.dm->BeginBatch();
@@ -239,7 +249,6 @@ TypedLoad loadTyped(bool writer)
         int count = 0;
         bool ok = true;
         job.app.populate_Destination(&t, 100, "ID", "", "", count, ok);
-        EXPECT_TRUE(ok) << i;
         if (i % 500 == 0) {
             repo.dm->FinishBulkWrites();
             repo.dm->CommitBatch();
@@ -250,9 +259,14 @@ TypedLoad loadTyped(bool writer)
     repo.dm->CommitBatch();
     repo.dm->EndBatch();
     TypedLoad out;
-    out.stored = ServerRepo::rowsOf(*dest, "select ID, typeof(I), quote(I), typeof(F), quote(F), typeof(N), quote(N), "
-                                           "typeof(S), quote(S), typeof(D), quote(D), typeof(DT), quote(DT), "
-                                           "typeof(T), quote(T) from T_TYPED order by ID");
+    out.stored = ServerRepo::rowsOf(
+        *dest, sqlite ? "select ID, typeof(I), quote(I), typeof(F), quote(F), typeof(N), quote(N), "
+                        "typeof(S), quote(S), typeof(D), quote(D), typeof(DT), quote(DT), "
+                        "typeof(T), quote(T) from T_TYPED order by ID"
+                      : "select ID, coalesce(I::text, 'NULL'), coalesce(F::text, 'NULL'), coalesce(N::text, 'NULL'), "
+                        "coalesce(quote_literal(S), 'NULL'), coalesce(D::text, 'NULL'), coalesce(DT::text, 'NULL'), "
+                        "coalesce(T::text, 'NULL') from T_TYPED order by ID");
+    out.dbErrors = repo.rows("select sKey1_Val, sError from Sys_DB_Rejected order by sKey1_Val");
     if (TBulkInsert *bulk = repo.dm->BulkInsert())
         out.copied = bulk->RowsCopied();
     return out;
@@ -260,17 +274,36 @@ TypedLoad loadTyped(bool writer)
 
 TEST(BulkInsertSqlite, StoresTheValuesAndTypesOfRecordByRecord)
 {
-    const TypedLoad byRecord = loadTyped(false);
-    const TypedLoad written = loadTyped(true);
+    const TypedLoad byRecord = loadTyped(Backend::Sqlite, false);
+    const TypedLoad written = loadTyped(Backend::Sqlite, true);
     ASSERT_EQ(byRecord.stored.size(), 1200);
     EXPECT_EQ(written.stored, byRecord.stored);
+    EXPECT_EQ(written.dbErrors, byRecord.dbErrors);
+    EXPECT_EQ(byRecord.dbErrors.size(), 1);
     EXPECT_EQ(byRecord.copied, 0);
-    EXPECT_EQ(written.copied, 1200);
+    EXPECT_EQ(written.copied, 1199);
     // The kinds of value are all there: an integer, texts (one beyond ASCII, one empty), NULL.
     EXPECT_TRUE(byRecord.stored[3].startsWith("4|integer|42|text|'3.25'|")) << byRecord.stored[3].toStdString();
     EXPECT_TRUE(byRecord.stored[3].contains(QString::fromUtf8("'Z\xc3\xbcrich \xe2\x82\xac \xf0\x9f\x98\x80'")));
     EXPECT_TRUE(byRecord.stored[0].contains("|text|''|")) << byRecord.stored[0].toStdString();
     EXPECT_TRUE(byRecord.stored[1].endsWith("|null|NULL")) << byRecord.stored[1].toStdString();
+}
+
+TEST(BulkInsertCopy, StoresTheValuesOfRecordByRecord)
+{
+    const TypedLoad byRecord = loadTyped(Backend::Postgres, false);
+    const TypedLoad copied = loadTyped(Backend::Postgres, true);
+    ASSERT_EQ(byRecord.stored.size(), 1200);
+    EXPECT_EQ(copied.stored, byRecord.stored);
+    EXPECT_EQ(copied.dbErrors, byRecord.dbErrors);
+    ASSERT_EQ(byRecord.dbErrors.size(), 1);
+    EXPECT_TRUE(byRecord.dbErrors[0].startsWith("600|")) << byRecord.dbErrors[0].toStdString();
+    EXPECT_EQ(byRecord.copied, 0);
+    // The second batch's rows went in one by one.
+    EXPECT_EQ(copied.copied, 700);
+    EXPECT_EQ(byRecord.stored[3], QString::fromUtf8("4|42|3.25|1234.5|'Zürich € 😀'|2024-02-01|2024-02-01 13:45:00|07:08:09"));
+    EXPECT_EQ(byRecord.stored[0], "1|NULL|NULL|NULL|''|NULL|NULL|NULL");
+    EXPECT_EQ(byRecord.stored[1], "2|NULL|NULL|NULL|NULL|NULL|NULL|NULL");
 }
 
 TEST(BulkInsertCopy, LaterStatementsSeeTheCopiedRowsAndRollBackDiscardsThem)
