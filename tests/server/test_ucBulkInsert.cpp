@@ -50,6 +50,12 @@ const Case kCases[] = {
     {"rejections among the rows", false, 1000, {301}, {}, 900, 1000, nullptr, "ID mod 100 = 0"},
     // Found on the engine thread while the writer holds earlier rows.
     {"values the column cannot take among the rows", false, 1000, {}, {520}, 900, 1000, nullptr, nullptr, {150, 451}},
+    // A value found on the engine thread after an earlier record's row, still held, failed: the
+    // held row's error comes first, whether it stops the job or reaches the cap.
+    {"stop at a held row's failure before a value the column cannot take", true, 1000, {}, {140}, 900, 1000, nullptr,
+     nullptr, {150}},
+    {"a held row's failure reaches the cap before a value the column cannot take", false, 1000, {}, {140}, 900, 1,
+     nullptr, nullptr, {150}},
 };
 
 struct Outcome {
