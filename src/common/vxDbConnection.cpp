@@ -445,13 +445,17 @@ void DbConnection::rollback()
         bulk_->discard();
     if (!inTransaction_)
         return;
+    // SQLite may have taken the transaction back itself (a full disk, a trigger's
+    // RAISE(ROLLBACK)); its ROLLBACK would then fail for nothing.
+    const bool takenBack = transactionTakenBack();
     inTransaction_ = false;
     if (!dialect_->beginTransactionSql().isEmpty()) {
         struct ReleaseTurn {
             SqliteWriteTurn &turn;
             ~ReleaseTurn() { turn.release(); }
         } releaseTurn{writeTurn_};
-        exec("ROLLBACK");
+        if (!takenBack)
+            exec("ROLLBACK");
     } else if (!db_.rollback())
         throw error(db_.lastError());
 }

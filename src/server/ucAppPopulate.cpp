@@ -55,19 +55,14 @@ struct FieldValue {
 } // namespace
 
 // Whether the batch can no longer be written: the destination's connection is lost, or the
-// database has taken the batch's transaction back.
+// database has taken the batch's transaction back. Asked once the writing thread has written
+// what it holds and left the connection (SQLite's own state is read here).
 static bool batchLost(Tdm_Main &dm)
 {
     if (!dm.HasDestination())
         return false;
     DbConnection &conn = dm.Destination();
-    if (conn.connectionLost())
-        return true;
-    // SQLite's own state is read only once the writing thread has written what it holds and
-    // left the connection; its failure is then the batch's.
-    if (SqliteHandleOf(conn))
-        conn.finishBulkWrite();
-    return conn.transactionTakenBack();
+    return conn.connectionLost() || conn.transactionTakenBack();
 }
 
 void TucApplication::populate_Destination(TbcImp_Dest_Tbl *t, double job, const QString &k1, const QString &k2,
@@ -102,6 +97,10 @@ void TucApplication::populate_Destination(TbcImp_Dest_Tbl *t, double job, const 
         // database errors.
         if (dynamic_cast<const EDestWriteFailure *>(&e))
             throw;
+        // Rows of earlier records still held by the destination's writer (a COPY still open) are
+        // settled first: an error of theirs came before this record's and ends the job in its
+        // place, or is logged before it.
+        ldm_Main->FinishBulkWrites();
         if (t->populateType < myPt_Binary && batchLost(*ldm_Main))
             throw;
         QString message = errorText(e);

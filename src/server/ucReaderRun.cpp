@@ -6,6 +6,7 @@
 #include "server/dmMain.h"
 #include "server/ucApplication.h"
 #include "server/ucDestCommitPoint.h"
+#include "server/ucDestWriter.h"
 #include "server/ucSourceCursor.h"
 
 #include <QDateTime>
@@ -400,8 +401,17 @@ bool TReaderRun::canRollBack() const
 void TReaderRun::Fail(const std::exception &e, const QString &key1, const QString &key2, const QString &key3,
                       bool fromQuery)
 {
-    const QString message = ErrorText(e);
+    QString message = ErrorText(e);
     Tdm_Main &dm = *ctx_.ldm_Main;
+    if (batchOpen_ && !dynamic_cast<const EDestWriteFailure *>(&e)) {
+        // Rows of earlier records the destination's writer still holds are settled first: an
+        // error of theirs came before this one and ends the job in its place.
+        try {
+            dm.FinishBulkWrites();
+        } catch (const std::exception &held) {
+            message = ErrorText(held);
+        }
+    }
     try {
         if (batchOpen_ && !ctx_.bHdrFtrexception && canRollBack()) {
             // The batch goes back whole; the resume point stays the last committed one.

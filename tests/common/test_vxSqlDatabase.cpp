@@ -414,6 +414,32 @@ TEST_P(SqlStatementTest, AFailedCommitLeavesNoTransactionOpen)
     EXPECT_EQ(st.numberValue(0), 1);
 }
 
+// SQLite may take a transaction back itself (a trigger's RAISE(ROLLBACK), a full disk): rolling
+// it back afterwards is no error, and the next transaction begins.
+TEST(SqliteTransaction, RollbackAfterTheDatabaseTookTheTransactionBack)
+{
+    vxtest::TempDir dir;
+    auto conn = DbConnection::openSqliteFile(dir.path() + "/taken-back.db");
+    conn->exec("create table tb_t (id integer)");
+    conn->exec("create trigger tb_refuse before insert on tb_t when NEW.id = 2 "
+               "begin select raise(rollback, 'taken back'); end");
+    conn->beginTransaction();
+    conn->exec("insert into tb_t (id) values (1)");
+    EXPECT_THROW(conn->exec("insert into tb_t (id) values (2)"), EDbError);
+    EXPECT_TRUE(conn->transactionTakenBack());
+    EXPECT_NO_THROW(conn->rollback());
+    EXPECT_FALSE(conn->inTransaction());
+
+    conn->beginTransaction();
+    conn->exec("insert into tb_t (id) values (3)");
+    conn->commit();
+    SqlStatement st(*conn);
+    st.setSql("select group_concat(id) from tb_t");
+    st.exec();
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.value(0).toString(), "3");
+}
+
 TEST_P(SqlStatementTest, LockingReadRunsInsideATransaction)
 {
     conn->exec("insert into stmt_t (id) values (7)");

@@ -25,6 +25,7 @@ struct Case {
     const char *second = nullptr;  // the method of a second table, T_TWO, written after T_DEST
     const char *rule = nullptr;    // rejects a record by T_DEST's ID column
     std::vector<int> badIds;       // records whose ID the INTEGER column cannot take
+    int fullAfterPages = 0;        // SQLite: the destination file can grow by this many pages
 };
 
 const Case kCases[] = {
@@ -50,6 +51,14 @@ const Case kCases[] = {
     {"rejections among the rows", false, 1000, {301}, {}, 900, 1000, nullptr, "ID mod 100 = 0"},
     // Found on the engine thread while the writer holds earlier rows.
     {"values the column cannot take among the rows", false, 1000, {}, {520}, 900, 1000, nullptr, nullptr, {150, 451}},
+    // A value found on the engine thread after an earlier record's row, still held, failed: the
+    // held row's error comes first, whether it stops the job or reaches the cap.
+    {"stop at a held row's failure before a value the column cannot take", true, 1000, {}, {140}, 900, 1000, nullptr,
+     nullptr, {150}},
+    {"a held row's failure reaches the cap before a value the column cannot take", false, 1000, {}, {140}, 900, 1,
+     nullptr, nullptr, {150}},
+    // A full disk: SQLite takes the batch's transaction back.
+    {"the destination file full in a later batch", false, 300, {}, {}, 900, 1000, nullptr, nullptr, {}, 1},
 };
 
 struct Outcome {
@@ -89,6 +98,12 @@ Outcome load(const Case &c, bool copy, Backend backend)
     }
     repo.dm->Open_tables(1, 1);
     EXPECT_TRUE(repo.dm->Set_Dest_DB(100, 1));
+    const bool full = c.fullAfterPages > 0 && backend == Backend::Sqlite;
+    if (full) {
+        DbConnection &d = repo.dm->Destination();
+        const int pages = ServerRepo::rowsOf(d, "pragma page_count").value(0).toInt();
+        d.exec(QString("pragma max_page_count = %1").arg(pages + c.fullAfterPages));
+    }
     repo.dm->iBulkInsertMinRows = 0;
     auto tables = repo.buildTables(100);
     TbcImp_Dest_Tbl &t = *tables[0];
@@ -162,7 +177,11 @@ TEST_P(BulkInsert, SameEffectsAsRecordByRecord)
         EXPECT_EQ(copied.runLog, byRecord.runLog);
         EXPECT_EQ(copied.rejections, byRecord.rejections);
         EXPECT_EQ(copied.error, byRecord.error);
-        EXPECT_EQ(copied.inserted, byRecord.inserted);
+        const bool full = c.fullAfterPages > 0 && GetParam() == Backend::Sqlite;
+        // A transaction the database took back leaves none of the writer's rows to settle: the
+        // rows of its batch are counted in memory only record by record, and never stored.
+        if (!full)
+            EXPECT_EQ(copied.inserted, byRecord.inserted);
         // A job that ends stores no count after its last commit point; the engine thread's rule
         // rejections of records after the failing row may then be counted in memory.
         if (byRecord.error.isEmpty()) {
@@ -174,9 +193,14 @@ TEST_P(BulkInsert, SameEffectsAsRecordByRecord)
         const int moreRows = (c.second && QString(c.second) == "Insert" ? c.records : 0)
             - int(byRecord.rejections.size());
         EXPECT_EQ(int(byRecord.dbErrors.size()), c.stopOnError ? 0 : std::min(failures, c.cap));
-        EXPECT_EQ(!byRecord.error.isEmpty(), c.stopOnError || failures >= c.cap);
+        EXPECT_EQ(!byRecord.error.isEmpty(), c.stopOnError || failures >= c.cap || full);
+        if (full) {
+            EXPECT_TRUE(byRecord.error.contains("full")) << byRecord.error.toStdString();
+            EXPECT_GT(byRecord.destination.size(), 0);
+            EXPECT_LT(byRecord.destination.size(), c.records);
+        }
         // Batches without a failure went through the writer.
-        if (failures == 0)
+        if (failures == 0 && !full)
             EXPECT_EQ(copied.copied, c.records + moreRows);
         if (GetParam() == Backend::Sqlite && byRecord.error.isEmpty())
             EXPECT_EQ(copied.copied, c.records + moreRows - failures);

@@ -1530,6 +1530,58 @@ TEST_P(ReaderTest, ADestinationWriteFailureEndsTheJobAtTheLastCommitPoint)
     }
 }
 
+// A job ending between its records (the source file breaks off) while the destination's writer
+// still holds an earlier record's refused row ends with that row's error, as record by record,
+// where it stopped first; nothing is written past the last commit point either way.
+TEST_P(ReaderTest, AHeldRowRefusedBeforeTheSourceBreaksOffEndsTheJobWithItsError)
+{
+    const bool postgres = GetParam() == Backend::Postgres;
+    ServerRepo repo(GetParam());
+    QString destConn;
+    std::unique_ptr<DbConnection> admin;
+    QString database;
+    if (postgres) {
+        const PgServer pg = pgServer();
+        database = QString("vxt_held_%1").arg(QCoreApplication::applicationPid());
+        admin = repo.backend.open(false);
+        admin->exec("drop database if exists " + database);
+        admin->exec("create database " + database);
+        destConn = QString(repo.backend.connectString())
+                       .replace("Initial Catalog=" + pg.database, "Initial Catalog=" + database);
+    } else {
+        destConn = "Provider=QSQLITE;Data Source=" + repo.backend.tempFile("dest.db");
+    }
+    const TConnTarget target = ResolveConnTarget("OLE DB", destConn, -1, QString());
+    {
+        auto dest = OpenTargetConnection(target, destConn);
+        dest->exec("create table DST (ID integer primary key, NAME varchar(40))");
+        dest->exec(postgres ? QString("create function REFUSE() returns trigger language plpgsql as $$ begin "
+                                      "if NEW.ID = 39500 then raise exception 'record 39500 refused'; end if; "
+                                      "return NEW; end $$; "
+                                      "create trigger REFUSE before insert on DST for each row execute function "
+                                      "REFUSE()")
+                            : QString("create trigger REFUSE before insert on DST when NEW.ID = 39500 "
+                                      "begin select raise(abort, 'record 39500 refused'); end"));
+    }
+    addCsvIntoDestination(repo, 40000, destConn, {{"iCommitEvery", 1000}});
+    repo.addDestTable(1, "DST", "Insert", "ID");
+    repo.addDestField(1, 1, "ID", "INTEGER", "ID");
+    repo.addDestField(1, 2, "NAME", "STRING", "NAME");
+    QFile csv(repo.backend.tempFile("csv") + "/rows.csv");
+    ASSERT_TRUE(csv.open(QIODevice::Append));
+    csv.write("40001,\"never closed\n");
+    csv.close();
+
+    const QString error = runJob(repo);
+    EXPECT_TRUE(error.contains("record 39500 refused")) << error.toStdString();
+    auto dest = OpenTargetConnection(target, destConn);
+    EXPECT_EQ(ServerRepo::rowsOf(*dest, "select count(*), max(ID) from DST"), QStringList{"39000|39000"});
+    EXPECT_EQ(repo.rows("select iResumeSrcCnt from Sys_Resume_Jobs"), QStringList{"39001"});
+    dest.reset();
+    if (admin)
+        admin->exec("drop database " + database);
+}
+
 // Counts the times an SQLite file named like `suffix` is used by a second thread while a first
 // one runs a statement on the same connection (QSQLITE opens its connections without SQLite's
 // own mutex, so that is never safe): every connection the process opens meanwhile is watched.
