@@ -456,8 +456,12 @@ void DbConnection::rollback()
         } releaseTurn{writeTurn_};
         if (!takenBack)
             exec("ROLLBACK");
-    } else if (!db_.rollback())
-        throw error(db_.lastError());
+    } else if (!db_.rollback()) {
+        // A session the server ended, or a link that broke, took its transaction with it.
+        const EDbError failed = error(db_.lastError());
+        if (!connectionLost() && !dialect_->isLostConnection(failed))
+            throw failed;
+    }
 }
 
 } // namespace vx

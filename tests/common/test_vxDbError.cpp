@@ -175,6 +175,29 @@ TEST(DbErrorPostgres, ASessionTheServerEndedIsALostConnection)
     }
 }
 
+// A transaction whose session the server ended is gone with it: rolling it back is no error (a
+// failing job's batch goes back this way, and the rows saying why it failed go in after it).
+TEST(DbErrorPostgres, RollingBackTheTransactionOfAnEndedSessionIsNoError)
+{
+    vxtest::DbBackend backend(Backend::Postgres);
+    auto conn = backend.open();
+    auto killer = backend.open();
+    SqlStatement pid(*conn);
+    pid.setSql("select pg_backend_pid()");
+    pid.exec();
+    ASSERT_TRUE(pid.next());
+    conn->beginTransaction();
+    conn->exec("select 1");
+    SqlStatement terminate(*killer);
+    terminate.setSql("select pg_terminate_backend(:pid, 10000)");
+    terminate.setValue(u"pid", pid.value(0));
+    terminate.exec();
+    ASSERT_TRUE(terminate.next());
+    ASSERT_TRUE(terminate.value(0).toBool());
+    EXPECT_NO_THROW(conn->rollback());
+    EXPECT_FALSE(conn->inTransaction());
+}
+
 TEST(DbConnectionSqlite, ExistingOnlyRefusesAMissingFileAndCreatesNothing)
 {
     vxtest::TempDir dir;
