@@ -9,8 +9,8 @@
 #      validation rules, Insert, a commit every 10,000 rows (VerantixSvc as installed, the job
 #      queued on this machine);
 #   2. the peer: sqlite3 -csv ".import" of the same file into the same table, no rules.
-# Prints rows per second of each and the ratios (goals: run 0 at least 0.7x, run 1 at least
-# 0.5x the peer), and the processing server's peak resident memory during run 1 (goal: under
+# Prints rows per second of each and the ratios (goals: run 0 at least 0.9x, run 1 at least
+# 0.75x the peer), and the processing server's peak resident memory during run 1 (goal: under
 # 200 MB).
 set -euo pipefail
 
@@ -54,8 +54,8 @@ start, end, peak_kb = float(sys.argv[4]), float(sys.argv[5]), int(sys.argv[6])
 peer = end - start
 print()
 print(f"Machine: {os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f}")
-print(f"0. VerantixSvc, straight mapping, no validation:     {svc0:8.2f} s  {rows / svc0:12,.0f} rows/s  {peer / svc0:.2f}x (goal 0.70x)")
-print(f"1. VerantixSvc, rules and validation, commit 10,000:  {svc1:8.2f} s  {rows / svc1:12,.0f} rows/s  {peer / svc1:.2f}x (goal 0.50x)")
+print(f"0. VerantixSvc, straight mapping, no validation:     {svc0:8.2f} s  {rows / svc0:12,.0f} rows/s  {peer / svc0:.2f}x (goal 0.90x)")
+print(f"1. VerantixSvc, rules and validation, commit 10,000:  {svc1:8.2f} s  {rows / svc1:12,.0f} rows/s  {peer / svc1:.2f}x (goal 0.75x)")
 print(f"   sqlite3 -csv .import (no rules):                  {peer:8.2f} s  {rows / peer:12,.0f} rows/s")
 print(f"Processor time of VerantixSvc: run 0 {cpu0:.2f} s, run 1 {cpu1:.2f} s")
 print(f"Peak resident memory of VerantixSvc in run 1: {peak_kb / 1024:.0f} MB (goal under 200 MB)")

@@ -13,7 +13,7 @@
 #   3. pgloader of the same file, no rules (installed with apt-get when missing and running as
 #      root).
 # Prints times, rows per second and the processing server's ratios to both peers (goals: run 0
-# at least 0.45x \copy; run 1 at least 0.3x \copy and 5x pgloader).
+# at least 0.5x \copy; run 1 at least 0.4x \copy and 10x pgloader).
 set -euo pipefail
 
 BUILD_DIR=$(realpath "${1:-${BUILD_DIR:-build}}")
@@ -96,9 +96,9 @@ peak_kb = int(sys.argv[6])
 print()
 print(f"Machine: {os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f}")
 print(f"0. VerantixSvc, straight mapping, no validation:     {svc0:8.2f} s  {rows / svc0:12,.0f} rows/s  "
-      f"{copy / svc0:.2f}x \\copy (goal 0.45x)")
+      f"{copy / svc0:.2f}x \\copy (goal 0.50x)")
 print(f"1. VerantixSvc, rules and validation, commit 10,000:  {svc1:8.2f} s  {rows / svc1:12,.0f} rows/s  "
-      f"{copy / svc1:.2f}x \\copy (goal 0.30x), {loader / svc1:.2f}x pgloader (goal 5x)")
+      f"{copy / svc1:.2f}x \\copy (goal 0.40x), {loader / svc1:.2f}x pgloader (goal 10x)")
 print(f"   psql \\copy (no rules):                           {copy:8.2f} s  {rows / copy:12,.0f} rows/s")
 print(f"   pgloader (no rules):                             {loader:8.2f} s  {rows / loader:12,.0f} rows/s")
 print(f"Processor time of VerantixSvc: run 0 {cpu0:.2f} s, run 1 {cpu1:.2f} s")
