@@ -2,6 +2,7 @@
 
 #include <QStringEncoder>
 
+#include "platform/vxAnsiCodec.h"
 #include "platform/vxError.h"
 #include "vxDbError.h"
 #include "vxSqlStatement.h"
@@ -79,11 +80,12 @@ char *escapedAscii(char *out, QStringView text, qsizetype &done)
     return out;
 }
 
-// One field of a COPY line as text: the escapes AppendText and AppendValue write undone.
+// One field of a COPY line as text: the escapes AppendText and AppendValue write undone. A
+// leading U+FEFF is the value's own character, not a byte-order mark to drop.
 QString unescaped(QByteArrayView field)
 {
     if (!field.contains('\\'))
-        return QString::fromUtf8(field);
+        return platform::fromUtf8KeepingMark(field);
     QByteArray bytes;
     bytes.reserve(field.size());
     for (qsizetype i = 0; i < field.size(); ++i) {
@@ -98,7 +100,7 @@ QString unescaped(QByteArrayView field)
         }
         bytes.append(c);
     }
-    return QString::fromUtf8(bytes);
+    return platform::fromUtf8KeepingMark(bytes);
 }
 
 QVariant readValue(QByteArrayView field, int type)

@@ -82,6 +82,10 @@ TEST(PgCopy, LineReadsBackAsTheValuesAppended)
         QVariant(),
         QString(""),
         QString::fromUtf8("tab\there \\N back\\slash\nZürich\r😀"),
+        // A leading U+FEFF is a character of the value, with or without an escape after it.
+        QString(QChar(0xFEFF)) + "mark",
+        QString(QChar(0xFEFF)) + "tab\tmark",
+        QString(QChar(0xFEFF)),
         42,
         qint64(-9000000000),
         uint(4000000000u),

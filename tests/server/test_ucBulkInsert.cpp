@@ -262,8 +262,14 @@ TypedLoad loadTyped(Backend backend, bool writer)
          {"D", "01/02/2024"}, {"DT", "01/02/2024 13:45:00"}, {"T", "07:08:09"}},
         {{"I", ""}, {"F", ""}, {"N", ""}, {"S", ""}, {"D", ""}, {"DT", ""}, {"T", ""}},
         {{"I", null}, {"F", null}, {"N", null}, {"S", null}, {"D", null}, {"DT", null}, {"T", null}},
-        {{"I", "-9000000000"}, {"F", "1e10"}, {"N", "0"}, {"S", "plain\ttab \\N back\\slash\nline"}, {"D", "29/02/2024"},
-         {"DT", "31/12/1999 23:59:59"}, {"T", "00:00:00"}},
+        // A text that starts with U+FEFF, the character kept.
+        {{"I", "-9000000000"},
+         {"F", "1e10"},
+         {"N", "0"},
+         {"S", QChar(0xFEFF) + QString("plain\ttab \\N back\\slash\nline")},
+         {"D", "29/02/2024"},
+         {"DT", "31/12/1999 23:59:59"},
+         {"T", "00:00:00"}},
     };
     repo.dm->BeginBatch();
     for (int i = 1; i <= 1200; ++i) {
