@@ -4,6 +4,7 @@
 // batch.
 #include "ServerTestRepo.h"
 #include "common/ucJobRows.h"
+#include "expr/ucEngineTables.h"
 
 #include "server/ucBulkInsert.h"
 #include "server/ucEngineInternal.h"
@@ -375,3 +376,62 @@ TEST(BulkInsertCopy, LaterStatementsSeeTheCopiedRowsAndRollBackDiscardsThem)
 }
 
 } // namespace
+
+// A destination that is the repository itself, with a key counter drawn on every record: the
+// counter reserves a new block of numbers on the repository's connection every thousand draws,
+// in the middle of a batch, on the engine thread, while the writing thread inserts on the same
+// connection. The counter's statement lets the writer finish what it holds first; the rows and
+// counter values are those of record by record.
+QStringList loadIntoRepository(bool writer)
+{
+    ServerRepo repo(Backend::Sqlite);
+    repo.dm->Main().exec("create table T_KEYED (ID integer primary key, K integer not null)");
+    // Each insert takes a while, so that the writer still holds rows when a block is reserved.
+    repo.dm->Main().exec("create trigger T_KEYED_SLOW after insert on T_KEYED begin "
+                         "select count(*) from (with recursive c(x) as (select 1 union all select x + 1 from c "
+                         "where x < 3000) select x from c); end");
+    repo.addTemplate("OLE DB", repo.backend.connectString(), "No");
+    repo.addDestTable(1, "T_KEYED", "Insert", "ID", "No");
+    repo.addDestField(1, 1, "ID", "INTEGER", "ID");
+    repo.addDestField(1, 2, "K", "INTEGER", "getnextsequence(\"T_KEYED_K\")");
+    repo.dm->Open_tables(1, 1);
+    EXPECT_TRUE(repo.dm->Set_Dest_DB(100, 1));
+    EXPECT_TRUE(repo.dm->DestinationIsRepository());
+    repo.dm->iBulkInsertMinRows = 0;
+    auto tables = repo.buildTables(100);
+    TbcImp_Dest_Tbl &t = *tables[0];
+    if (!writer)
+        t.iBulkInsert = 0;
+    JobRun job(*repo.dm);
+    job.expr.Tables().SetSequenceConnection(&repo.dm->Main());
+    repo.dm->BeginBatch();
+    for (int i = 1; i <= 3500; ++i) {
+        job.set({{"ID", i}});
+        int count = 0;
+        bool ok = true;
+        job.app.populate_Destination(&t, 100, "ID", "", "", count, ok);
+        if (i % 2000 == 0) {
+            repo.dm->FinishBulkWrites();
+            repo.dm->CommitBatch();
+            repo.dm->BeginBatch();
+        }
+    }
+    repo.dm->FinishBulkWrites();
+    repo.dm->CommitBatch();
+    repo.dm->EndBatch();
+    QStringList out = repo.rows("select ID, K from T_KEYED order by ID");
+    out << repo.rows("select SEQUENCE_NAME, SEQUENCE_ID from USER_SEQUENCES");
+    out << repo.rows("select count(*) from Sys_DB_Rejected");
+    return out;
+}
+
+TEST(BulkInsertSqlite, ADestinationThatIsTheRepositoryKeepsItsKeyCounters)
+{
+    const QStringList byRecord = loadIntoRepository(false);
+    const QStringList written = loadIntoRepository(true);
+    ASSERT_EQ(byRecord.size(), 3502);
+    EXPECT_EQ(byRecord.front(), "1|1");
+    EXPECT_EQ(byRecord[3499], "3500|3500");
+    EXPECT_EQ(byRecord.back(), "0");
+    EXPECT_EQ(written, byRecord);
+}
