@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vxtest;
 
 namespace {
@@ -229,6 +231,28 @@ struct TypedLoad {
 
 constexpr int kTakenId = 600;
 
+// Records 1 to records into table t, each record's variables from recordOf, a commit point every
+// commitEvery records and at the end.
+void loadRecords(ServerRepo &repo, JobRun &job, TbcImp_Dest_Tbl &t, int records, int commitEvery,
+                 const std::function<QVariantMap(int)> &recordOf)
+{
+    repo.dm->BeginBatch();
+    for (int i = 1; i <= records; ++i) {
+        job.set(recordOf(i));
+        int count = 0;
+        bool ok = true;
+        job.app.populate_Destination(&t, 100, "ID", "", "", count, ok);
+        if (i % commitEvery == 0) {
+            repo.dm->FinishBulkWrites();
+            repo.dm->CommitBatch();
+            repo.dm->BeginBatch();
+        }
+    }
+    repo.dm->FinishBulkWrites();
+    repo.dm->CommitBatch();
+    repo.dm->EndBatch();
+}
+
 TypedLoad loadTyped(Backend backend, bool writer)
 {
     ServerRepo repo(backend);
@@ -272,23 +296,11 @@ TypedLoad loadTyped(Backend backend, bool writer)
          {"DT", "31/12/1999 23:59:59"},
          {"T", "00:00:00"}},
     };
-    repo.dm->BeginBatch();
-    for (int i = 1; i <= 1200; ++i) {
+    loadRecords(repo, job, t, 1200, 500, [&](int i) {
         QVariantMap record = kinds[i % 4];
         record.insert("ID", i);
-        job.set(record);
-        int count = 0;
-        bool ok = true;
-        job.app.populate_Destination(&t, 100, "ID", "", "", count, ok);
-        if (i % 500 == 0) {
-            repo.dm->FinishBulkWrites();
-            repo.dm->CommitBatch();
-            repo.dm->BeginBatch();
-        }
-    }
-    repo.dm->FinishBulkWrites();
-    repo.dm->CommitBatch();
-    repo.dm->EndBatch();
+        return record;
+    });
     TypedLoad out;
     out.stored = ServerRepo::rowsOf(
         *dest, sqlite ? "select ID, typeof(I), quote(I), typeof(F), quote(F), typeof(N), quote(N), "
@@ -404,21 +416,7 @@ QStringList loadIntoRepository(bool writer)
         t.iBulkInsert = 0;
     JobRun job(*repo.dm);
     job.expr.Tables().SetSequenceConnection(&repo.dm->Main());
-    repo.dm->BeginBatch();
-    for (int i = 1; i <= 3500; ++i) {
-        job.set({{"ID", i}});
-        int count = 0;
-        bool ok = true;
-        job.app.populate_Destination(&t, 100, "ID", "", "", count, ok);
-        if (i % 2000 == 0) {
-            repo.dm->FinishBulkWrites();
-            repo.dm->CommitBatch();
-            repo.dm->BeginBatch();
-        }
-    }
-    repo.dm->FinishBulkWrites();
-    repo.dm->CommitBatch();
-    repo.dm->EndBatch();
+    loadRecords(repo, job, t, 3500, 2000, [](int i) { return QVariantMap{{"ID", i}}; });
     QStringList out = repo.rows("select ID, K from T_KEYED order by ID");
     out << repo.rows("select SEQUENCE_NAME, SEQUENCE_ID from USER_SEQUENCES");
     out << repo.rows("select count(*) from Sys_DB_Rejected");
