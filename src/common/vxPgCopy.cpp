@@ -370,33 +370,22 @@ qint64 PgCopy::End()
     return rows;
 }
 
-char *PgCopyText::grow(size_t bytes)
-{
-    const size_t capacity = std::max(capacity_ * 2, used_ + bytes + 64 * 1024);
-    std::unique_ptr<char[]> grown(new char[capacity]);
-    if (used_ > 0)
-        memcpy(grown.get(), bytes_.get(), used_);
-    bytes_ = std::move(grown);
-    capacity_ = capacity;
-    return bytes_.get() + used_;
-}
-
 bool PgCopyText::appendAscii(QStringView text)
 {
-    char *const begin = room(size_t(2 * text.size()));
+    char *const begin = text_.room(size_t(2 * text.size()));
     qsizetype done = 0;
     char *const end = escapedAscii(begin, text, done);
     if (done < text.size())
         return false;
-    used_ += size_t(end - begin);
+    text_.added(size_t(end - begin));
     return true;
 }
 
 void PgCopyText::appendValue(const QVariant &value)
 {
     if (value.isNull()) {
-        memcpy(room(2), "\\N", 2);
-        used_ += 2;
+        memcpy(text_.room(2), "\\N", 2);
+        text_.added(2);
         return;
     }
     switch (value.typeId()) {
@@ -406,16 +395,16 @@ void PgCopyText::appendValue(const QVariant &value)
         break;
     case QMetaType::Int:
     case QMetaType::LongLong: {
-        char *out = room(24);
-        used_ += size_t(std::to_chars(out, out + 24, value.toLongLong()).ptr - out);
+        char *out = text_.room(24);
+        text_.added(size_t(std::to_chars(out, out + 24, value.toLongLong()).ptr - out));
         return;
     }
     default: break;
     }
     scratch_.truncate(0);
     PgCopy::AppendValue(scratch_, value);
-    memcpy(room(size_t(scratch_.size())), scratch_.constData(), size_t(scratch_.size()));
-    used_ += size_t(scratch_.size());
+    memcpy(text_.room(size_t(scratch_.size())), scratch_.constData(), size_t(scratch_.size()));
+    text_.added(size_t(scratch_.size()));
 }
 
 void PgCopy::Abort() noexcept

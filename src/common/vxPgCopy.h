@@ -5,6 +5,7 @@
 // nothing else on the connection: its owner ends it before the next statement (see
 // DbConnection's pending bulk write).
 #include "vxDbConnection.h"
+#include "vxGrowableBytes.h"
 
 #include <QByteArray>
 #include <QString>
@@ -81,26 +82,15 @@ public:
     void appendValue(const QVariant &value);
     void appendSeparator() { put('\t'); }
     void endLine() { put('\n'); }
-    const char *data() const { return bytes_.get(); }
-    qsizetype size() const { return qsizetype(used_); }
+    const char *data() const { return text_.data(); }
+    qsizetype size() const { return qsizetype(text_.size()); }
     QByteArrayView view(qsizetype from, qsizetype to) const { return QByteArrayView(data() + from, to - from); }
-    void truncate(qsizetype size) { used_ = std::min(used_, size_t(size)); }
+    void truncate(qsizetype size) { text_.truncate(size_t(size)); }
 
 private:
-    // Room for bytes more at the end (written by the caller, then counted in used_).
-    char *room(size_t bytes)
-    {
-        return used_ + bytes <= capacity_ ? bytes_.get() + used_ : grow(bytes);
-    }
-    char *grow(size_t bytes);
-    void put(char c)
-    {
-        *room(1) = c;
-        ++used_;
-    }
+    void put(char c) { text_.put(c); }
     bool appendAscii(QStringView text);
-    std::unique_ptr<char[]> bytes_;  // not a QByteArray: its size would be set at every value
-    size_t used_ = 0, capacity_ = 0;
+    GrowableBytes text_{64 * 1024};
     QByteArray scratch_;  // a value written by AppendValue
 };
 

@@ -146,19 +146,6 @@ void SqliteNativeStatement::bind(int position, const QVariant &value)
     }
 }
 
-char *SqliteRowBuffer::room(size_t bytes)
-{
-    if (used_ + bytes > capacity_) {
-        const size_t capacity = std::max(capacity_ * 2, used_ + bytes + 4096);
-        std::unique_ptr<char[]> grown(new char[capacity]);
-        if (used_ > 0)
-            memcpy(grown.get(), bytes_.get(), used_);
-        bytes_ = std::move(grown);
-        capacity_ = capacity;
-    }
-    return bytes_.get() + used_;
-}
-
 void SqliteRowBuffer::append(const QVariant &value)
 {
     Value &v = values_.emplace_back();
@@ -186,11 +173,11 @@ void SqliteRowBuffer::append(const QVariant &value)
     case QMetaType::QByteArray: {
         const QByteArray *b = static_cast<const QByteArray *>(value.constData());
         v.kind = Kind::Blob;
-        v.offset = used_;
+        v.offset = bytes_.size();
         v.length = int(b->size());
         if (b->size() > 0)
-            memcpy(room(size_t(b->size())), b->constData(), size_t(b->size()));
-        used_ += size_t(b->size());
+            memcpy(bytes_.room(size_t(b->size())), b->constData(), size_t(b->size()));
+        bytes_.added(size_t(b->size()));
         return;
     }
     case QMetaType::QString: appendText(v, *static_cast<const QString *>(value.constData())); return;
@@ -206,10 +193,10 @@ void SqliteRowBuffer::append(const QVariant &value)
 void SqliteRowBuffer::appendText(Value &v, const QString &text)
 {
     v.kind = Kind::Text;
-    v.offset = used_;
+    v.offset = bytes_.size();
     const qsizetype n = text.size();
     const QChar *in = text.constData();
-    char *out = room(size_t(n));
+    char *out = bytes_.room(size_t(n));
     qsizetype k = 0;
     while (k < n && in[k].unicode() < 0x80) {
         out[k] = char(in[k].unicode());
@@ -217,10 +204,10 @@ void SqliteRowBuffer::appendText(Value &v, const QString &text)
     }
     if (k < n) {
         QStringEncoder utf8(QStringEncoder::Utf8);
-        out = room(size_t(utf8.requiredSpace(n)));
+        out = bytes_.room(size_t(utf8.requiredSpace(n)));
         k = utf8.appendToBuffer(out, text) - out;
     }
-    used_ += size_t(k);
+    bytes_.added(size_t(k));
     v.length = int(k);
 }
 
@@ -238,10 +225,10 @@ void SqliteNativeStatement::bindRow(const SqliteRowBuffer &rows, qsizetype first
         case SqliteRowBuffer::Kind::Integer: sqlite3_bind_int64(stmt_, i, v.integer); break;
         case SqliteRowBuffer::Kind::Real: sqlite3_bind_double(stmt_, i, v.real); break;
         case SqliteRowBuffer::Kind::Text:
-            sqlite3_bind_text(stmt_, i, v.length ? rows.bytes_.get() + v.offset : empty, v.length, SQLITE_STATIC);
+            sqlite3_bind_text(stmt_, i, v.length ? rows.bytes_.data() + v.offset : empty, v.length, SQLITE_STATIC);
             break;
         case SqliteRowBuffer::Kind::Blob:
-            sqlite3_bind_blob(stmt_, i, v.length ? rows.bytes_.get() + v.offset : empty, v.length, SQLITE_STATIC);
+            sqlite3_bind_blob(stmt_, i, v.length ? rows.bytes_.data() + v.offset : empty, v.length, SQLITE_STATIC);
             break;
         }
     }

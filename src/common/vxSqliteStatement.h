@@ -5,6 +5,7 @@
 // destination writes) therefore bind and step here. Values bind the way QSQLITE binds them, and
 // errors read as QSQLITE's do.
 #include "vxDbError.h"
+#include "vxGrowableBytes.h"
 
 #include <QString>
 #include <QVariant>
@@ -28,7 +29,7 @@ public:
     void clear()
     {
         values_.clear();
-        used_ = 0;
+        bytes_.clear();
     }
 
 private:
@@ -43,12 +44,9 @@ private:
             size_t offset;  // Text, Blob: where the bytes start
         };
     };
-    // Room for bytes more at the end (written by the caller, then counted with used_).
-    char *room(size_t bytes);
     void appendText(Value &v, const QString &text);
     std::vector<Value> values_;
-    std::unique_ptr<char[]> bytes_;  // not a vector: growing it would fill the room with zeros first
-    size_t used_ = 0, capacity_ = 0;
+    GrowableBytes bytes_{4096};
 };
 
 // The sqlite3 handle of an open QSQLITE connection; null for another driver.
