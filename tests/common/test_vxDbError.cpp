@@ -137,12 +137,12 @@ TEST_P(DbErrorTest, DuplicateKeyThroughEveryStatementPath)
 INSTANTIATE_TEST_SUITE_P(Backends, DbErrorTest, testing::Values(Backend::Sqlite, Backend::Postgres),
                          vxtest::BackendName);
 
-TEST(DbErrorPostgres, ASessionTheServerEndedIsALostConnection)
+// Ends conn's session from a session of its own, as the server's administrator would, and waits
+// until it has ended.
+static void endSessionOf(vxtest::DbBackend &backend, DbConnection &conn)
 {
-    vxtest::DbBackend backend(Backend::Postgres);
-    auto conn = backend.open();
     auto killer = backend.open();
-    SqlStatement pid(*conn);
+    SqlStatement pid(conn);
     pid.setSql("select pg_backend_pid()");
     pid.exec();
     ASSERT_TRUE(pid.next());
@@ -153,6 +153,13 @@ TEST(DbErrorPostgres, ASessionTheServerEndedIsALostConnection)
     terminate.exec();
     ASSERT_TRUE(terminate.next());
     ASSERT_TRUE(terminate.value(0).toBool());
+}
+
+TEST(DbErrorPostgres, ASessionTheServerEndedIsALostConnection)
+{
+    vxtest::DbBackend backend(Backend::Postgres);
+    auto conn = backend.open();
+    ASSERT_NO_FATAL_FAILURE(endSessionOf(backend, *conn));
 
     // The first statement reads the server's farewell, later ones find the link closed: both
     // are a lost connection.
@@ -181,19 +188,9 @@ TEST(DbErrorPostgres, RollingBackTheTransactionOfAnEndedSessionIsNoError)
 {
     vxtest::DbBackend backend(Backend::Postgres);
     auto conn = backend.open();
-    auto killer = backend.open();
-    SqlStatement pid(*conn);
-    pid.setSql("select pg_backend_pid()");
-    pid.exec();
-    ASSERT_TRUE(pid.next());
     conn->beginTransaction();
     conn->exec("select 1");
-    SqlStatement terminate(*killer);
-    terminate.setSql("select pg_terminate_backend(:pid, 10000)");
-    terminate.setValue(u"pid", pid.value(0));
-    terminate.exec();
-    ASSERT_TRUE(terminate.next());
-    ASSERT_TRUE(terminate.value(0).toBool());
+    ASSERT_NO_FATAL_FAILURE(endSessionOf(backend, *conn));
     EXPECT_NO_THROW(conn->rollback());
     EXPECT_FALSE(conn->inTransaction());
 }
