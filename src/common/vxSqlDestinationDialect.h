@@ -14,7 +14,7 @@ struct ScriptColumnTypes {
     bool known = false;  // false: the dialect has no script types of its own (the caller's table holds)
     QString text;        // takes a length: "VARCHAR"
     QString number;      // takes a precision and a scale: "Numeric"
-    QString dateTime, bytes, doubleType, bigint;
+    QString dateTime, bytes, bigint;
     QString date, time;  // a DATE and a TIME column: types that take the values the server writes
 };
 

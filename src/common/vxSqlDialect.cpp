@@ -202,10 +202,9 @@ public:
     {
         const DdlWords w = ddlWords();
         const QString dateTime = QString(w.dateTime).trimmed();
-        return {true,         w.varchar, QString(w.number).trimmed(), dateTime, QString(w.bytes).trimmed(),
-                doubleType(), "bigint",  dateType(dateTime),          timeType(dateTime)};
+        return {true,     w.varchar,          QString(w.number).trimmed(), dateTime, QString(w.bytes).trimmed(),
+                "bigint", dateType(dateTime), timeType(dateTime)};
     }
-    virtual QString doubleType() const = 0;
     virtual QString dateType(const QString &dateTime) const { return dateTime; }
     virtual QString timeType(const QString &dateTime) const { return dateTime; }
     virtual bool isReservedColumnWord(QStringView word) const = 0;
@@ -244,7 +243,6 @@ public:
     QString qtDriver() const override { return "QPSQL"; }
     // PostgreSQL's VARCHAR holds any character, so the national forms are plain VARCHAR.
     DdlWords ddlWords() const override { return {"VARCHAR", "VARCHAR", " Numeric", " timestamp", " bytea"}; }
-    QString doubleType() const override { return "double precision"; }
     // A timestamp column refuses a bare time of day, which is what the server writes for a TIME.
     QString dateType(const QString &) const override { return "date"; }
     QString timeType(const QString &) const override { return "time"; }
@@ -311,7 +309,6 @@ public:
     int typeCode() const override { return 6; }
     QString qtDriver() const override { return "QSQLITE"; }
     DdlWords ddlWords() const override { return {"VARCHAR", "VARCHAR", " Numeric", " datetime", " blob"}; }
-    QString doubleType() const override { return "double"; }
     QString readOnlySessionSql() const override { return "pragma query_only = on"; }
     // The key words SQLite's parser takes for nothing but themselves (most others may name a
     // column).

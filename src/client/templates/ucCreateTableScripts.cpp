@@ -56,8 +56,11 @@ QString DialectFldType(const ScriptColumnTypes &w, const QString &type, const QS
     if (type == QLatin1String("TIME"))
         return spaced(w.time);
     const bool scaleKnown = lengthOk && decimalsOk && length > 0 && decimals >= 0 && decimals <= length;
+    // A FLOAT stands for exact numbers (numeric(19,0), a plain numeric) as much as for doubles:
+    // without decimals a plain numeric keeps every digit of the one and the fractions of the
+    // other, where a double would round a whole number of more than 15 digits.
     if (type == QLatin1String("FLOAT"))
-        return scaleKnown && decimals > 0 ? spaced(w.number + "(" + L + "," + D + ")") : spaced(w.doubleType);
+        return scaleKnown && decimals > 0 ? spaced(w.number + "(" + L + "," + D + ")") : spaced(w.number);
     if (type == QLatin1String("CURRENCY"))
         return scaleKnown ? spaced(w.number + "(" + L + "," + D + ")") : spaced(w.number);
     if (type == QLatin1String("STRING"))

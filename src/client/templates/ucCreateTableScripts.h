@@ -20,8 +20,8 @@ class TQueryDataSet;
 // text; a NULL gives an empty text; a length "0" becomes 6 for INTEGER, 28 for AUTO_INC and 10
 // for STRING. Comparisons are exact and case-sensitive.
 // `dialect`: the destination's real database where it is known; PostgreSQL and SQLite then take
-// their own types (texts each accepts, its date-time and binary types, a double for a FLOAT
-// without decimals, a 64-bit integer for an INTEGER of 10 to 19 digits or none stated).
+// their own types (texts each accepts, its date-time and binary types, a plain numeric for a
+// FLOAT without decimals, a 64-bit integer for an INTEGER of 10 to 19 digits or none stated).
 QString TransFldType(const QString &pi_sTargetDBType, const QString &sFldType, const QVariant &iFldLen,
                      const QVariant &iDecimals, const SqlDialect *dialect = nullptr);
 

@@ -83,8 +83,12 @@ TEST(CreateTableScripts, TheDestinationsOwnDatabaseGivesItsTypes)
         {5, "INTEGER", 0, 0, " Numeric(6) "},
         {5, "INTEGER", 25, 0, " Numeric(25) "},
         {5, "AUTO_INC", 0, 0, " Numeric(28) "},
-        {5, "FLOAT", 15, 0, " double precision "},
-        {6, "FLOAT", 0, 0, " double "},
+        // Without decimals a FLOAT may hold whole numbers beyond a double's digits.
+        {5, "FLOAT", 15, 0, " Numeric "},
+        {6, "FLOAT", 0, 0, " Numeric "},
+        {5, "FLOAT", 19, 0, " Numeric "},
+        {6, "FLOAT", 25, 0, " Numeric "},
+        {5, "FLOAT", null, null, " Numeric "},
         {5, "FLOAT", 12, 2, " Numeric(12,2) "},
         {5, "CURRENCY", 0, 0, " Numeric "},
         {6, "CURRENCY", 10, 2, " Numeric(10,2) "},
@@ -175,7 +179,40 @@ TEST_F(ScriptLayoutTest, OleDbScriptRunsInSqlite)
         EXPECT_TRUE(out.contains(QLatin1String(column))) << column << "\n" << out.toStdString();
 }
 
-class CreateTableSessionTest : public SessionFixture {};
+class CreateTableSessionTest : public SessionFixture {
+protected:
+    // The template's destination: "OLE DB" reaching the test's own database.
+    void OpenWithOwnDestination()
+    {
+        SeedTemplate(repo(), {.status = QStringLiteral("Edit"), .sequences = 1});
+        const QString destString = GetParam() == Backend::Postgres
+                                       ? "Provider=QPSQL;" + inst->repo.connectString()
+                                       : "Provider=QSQLITE;Data Source=" + inst->repo.name;
+        repo().exec("update Imp_Dest set sDBType = 'OLE DB', sDBConnStr = '" + destString + "' where iMainCode = 12");
+        session = open(mytEdit);
+    }
+    // The sequence's columns generated from the source query, as the Source Columns window does.
+    void GenerateColumns(const QString &sourceSql)
+    {
+        TQueryDataSet source(repo());
+        source.SetSQL(sourceSql);
+        source.Open();
+        qint64 code = 900;
+        TSourceColumnsGenerator::Write(session->Buffer().Connection(), {501, kCode, kVer},
+                                       TSourceColumnsGenerator::FromResult(source, "OLE DB", "dd/mm/yyyy", "hh:nn:ss"),
+                                       true, [&] { return ++code; });
+        source.Close();
+        session->OpenSequenceDetails();
+    }
+    // The script for the typed table name, run on the destination; returns its text.
+    QString RunScript(const QString &typedName)
+    {
+        QString script = TCreateTableScripts(*session).Lines(typedName).join('\n').trimmed();
+        script.chop(1);  // the terminator
+        repo().exec(script);
+        return script;
+    }
+};
 
 TEST_P(CreateTableSessionTest, ScriptOfTheCurrentSequenceAndTheLogEntries)
 {
@@ -215,28 +252,13 @@ TEST_P(CreateTableSessionTest, ScriptOfTheCurrentSequenceAndTheLogEntries)
 TEST_P(CreateTableSessionTest, TheScriptForTheDestinationsOwnDatabaseRunsAndKeepsEveryValue)
 {
     const bool pg = GetParam() == Backend::Postgres;
-    SeedTemplate(repo(), {.status = QStringLiteral("Edit"), .sequences = 1});
+    OpenWithOwnDestination();
     repo().exec(QString("create table SRC_ALL (TXT varchar(20), NOTE text, QTY integer, AMOUNT numeric(12,2), "
                         "BIG bigint, RATIO %1, BORN date, SEEN %2, AT_TIME time, PHOTO %3)")
                     .arg(pg ? "double precision" : "double", pg ? "timestamp" : "datetime", pg ? "bytea" : "blob"));
-    const QString destString = pg ? "Provider=QPSQL;" + inst->repo.connectString()
-                                  : "Provider=QSQLITE;Data Source=" + inst->repo.name;
-    repo().exec("update Imp_Dest set sDBType = 'OLE DB', sDBConnStr = '" + destString + "' where iMainCode = 12");
-    session = open(mytEdit);
-    TQueryDataSet source(repo());
-    source.SetSQL("select * from SRC_ALL");
-    source.Open();
-    qint64 code = 900;
-    TSourceColumnsGenerator::Write(session->Buffer().Connection(), {501, kCode, kVer},
-                                   TSourceColumnsGenerator::FromResult(source, "OLE DB", "dd/mm/yyyy", "hh:nn:ss"),
-                                   true, [&] { return ++code; });
-    source.Close();
-    session->OpenSequenceDetails();
+    GenerateColumns("select * from SRC_ALL");
     TCreateTableScripts scripts(*session);
-    const QStringList lines = scripts.Lines("ALL KINDS");
-    QString script = lines.join('\n').trimmed();
-    script.chop(1);  // the terminator
-    repo().exec(script);
+    const QString script = RunScript("ALL KINDS");
 
     const QByteArray blob("\x00\x01\xfe\xff binary", 11);
     const QDate born(2024, 2, 29);
@@ -286,6 +308,53 @@ TEST_P(CreateTableSessionTest, TheScriptForTheDestinationsOwnDatabaseRunsAndKeep
         ASSERT_EQ(prompter.shown().size(), before + 1);
         EXPECT_TRUE(prompter.shownTexts().last().contains("\"" + name + "\"")) << prompter.shownTexts().last().toStdString();
     }
+}
+
+// Whole numbers of more digits than a double holds, from exact numeric columns with and without a
+// precision, and a double's fraction and range: the script's table takes the source's rows by
+// insert ... select and gives back every digit.
+TEST_P(CreateTableSessionTest, TheScriptsNumbersKeepEveryDigitOfTheSource)
+{
+    const bool pg = GetParam() == Backend::Postgres;
+    OpenWithOwnDestination();
+    repo().exec(QString("create table SRC_NUM (ID integer, N19 numeric(19,0), N25 numeric(25,0), NPLAIN numeric, "
+                        "DBL %1)")
+                    .arg(pg ? "double precision" : "REAL"));
+    // SQLite keeps at most a 64-bit integer exactly in any column: its source holds what it can.
+    repo().exec(QString("insert into SRC_NUM values (1, 4111111111111111111, %1, 12345678901234567.25, 3.5), "
+                        "(2, -999999999999999999, 25, -7, 1e300), (3, 9007199254740993, 1, 0.1, -2.5e-300)")
+                    .arg(pg ? "1234567890123456789012345" : "9223372036854775807"));
+    GenerateColumns("select * from SRC_NUM");
+    const QString script = RunScript("NUM COPY");
+    repo().exec("insert into NUM_COPY select * from SRC_NUM");
+
+    const auto texts = [&](const QString &table) {
+        const QString sql = "select cast(ID as text), cast(N19 as text), cast(N25 as text), cast(NPLAIN as text) "
+                            "from " + table + " order by ID";
+        QStringList rows;
+        SqlStatement q(repo());
+        q.setSql(sql);
+        q.exec();
+        while (q.next())
+            rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                q.value(3).toString()}
+                        .join('|');
+        return rows;
+    };
+    const QStringList source = texts("SRC_NUM");
+    ASSERT_EQ(source.size(), 3);
+    EXPECT_TRUE(source[0].startsWith("1|4111111111111111111|")) << source[0].toStdString();
+    EXPECT_EQ(texts("NUM_COPY"), source) << script.toStdString();
+    const auto doubles = [&](const QString &table) {
+        QList<double> values;
+        SqlStatement q(repo());
+        q.setSql("select DBL from " + table + " order by ID");
+        q.exec();
+        while (q.next())
+            values << q.value(0).toString().toDouble();
+        return values;
+    };
+    EXPECT_EQ(doubles("NUM_COPY"), (QList<double>{3.5, 1e300, -2.5e-300})) << script.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CreateTableSessionTest, testing::Values(Backend::Sqlite, Backend::Postgres),
