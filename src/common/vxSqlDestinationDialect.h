@@ -1,7 +1,7 @@
 #pragma once
 // What the dialect layer tells of a database a template reads or writes, beyond the repository's
 // needs: the column types a CREATE TABLE script uses to keep every value of the suite's column
-// kinds, the key words its parser will not take for a column name in the statements the
+// kinds, the names its parser will not take for a column or table name in the statements the
 // processing server builds, and the statement that keeps a connection from changing anything.
 #include <QString>
 #include <QStringView>
@@ -25,6 +25,11 @@ ScriptColumnTypes ScriptTypesOf(const SqlDialect &dialect);
 // compared without regard to case. The kinds without a list of their own refuse the words every
 // SQL database reserves.
 bool IsReservedColumnWord(const SqlDialect &dialect, QStringView word);
+// The same for a table name (create, insert, select, update).
+bool IsReservedTableWord(const SqlDialect &dialect, QStringView word);
+// Whether the word cannot name a column on one of the databases the suite writes to: a name the
+// client generates avoids them all, since the destination may be any of them.
+bool IsReservedOnAnyDestination(QStringView word);
 
 // The statement after which the connection reads only (every write is refused); empty for the
 // kinds that cannot be switched once connected.

@@ -208,6 +208,7 @@ public:
     virtual QString dateType(const QString &dateTime) const { return dateTime; }
     virtual QString timeType(const QString &dateTime) const { return dateTime; }
     virtual bool isReservedColumnWord(QStringView word) const = 0;
+    virtual bool isReservedTableWord(QStringView word) const = 0;
     virtual QString readOnlySessionSql() const = 0;
     QString dropTableSql(const QString &table) const override { return "drop table if exists " + table; }
     QString limitRowsSql(const QString &select, int rows) const override
@@ -247,9 +248,14 @@ public:
     QString dateType(const QString &) const override { return "date"; }
     QString timeType(const QString &) const override { return "time"; }
     QString readOnlySessionSql() const override { return "set session characteristics as transaction read only"; }
-    // The fully reserved key words and those reserved for function and type names: neither can
-    // name a column unquoted.
+    // The names of the system columns every table has.
     bool isReservedColumnWord(QStringView word) const override
+    {
+        return isReservedTableWord(word) || inWordList(word, {"CTID", "XMIN", "XMAX", "CMIN", "CMAX", "TABLEOID"});
+    }
+    // The fully reserved key words and those reserved for function and type names: neither can
+    // name a column or a table unquoted.
+    bool isReservedTableWord(QStringView word) const override
     {
         return inWordList(word, {"ALL", "ANALYSE", "ANALYZE", "AND", "ANY", "ARRAY", "AS", "ASC", "ASYMMETRIC",
                                  "AUTHORIZATION", "BINARY", "BOTH", "CASE", "CAST", "CHECK", "COLLATE", "COLLATION",
@@ -311,16 +317,26 @@ public:
     DdlWords ddlWords() const override { return {"VARCHAR", "VARCHAR", " Numeric", " datetime", " blob"}; }
     QString readOnlySessionSql() const override { return "pragma query_only = on"; }
     // The key words SQLite's parser takes for nothing but themselves (most others may name a
-    // column).
+    // column), and CURRENT_DATE, CURRENT_TIME and CURRENT_TIMESTAMP, which a statement reads as
+    // the clock's value rather than the column.
     bool isReservedColumnWord(QStringView word) const override
     {
         return inWordList(word, {"ADD", "ALL", "ALTER", "AND", "AS", "AUTOINCREMENT", "BETWEEN", "CASE", "CAST",
-                                 "CHECK", "COLLATE", "COMMIT", "CONSTRAINT", "CREATE", "DEFAULT", "DEFERRABLE",
+                                 "CHECK", "COLLATE", "COMMIT", "CONSTRAINT", "CREATE", "CURRENT_DATE", "CURRENT_TIME",
+                                 "CURRENT_TIMESTAMP", "DEFAULT", "DEFERRABLE",
                                  "DELETE", "DISTINCT", "DROP", "ELSE", "ESCAPE", "EXCEPT", "EXISTS", "FOREIGN", "FROM",
                                  "GROUP", "HAVING", "IN", "INDEX", "INSERT", "INTERSECT", "INTO", "IS", "ISNULL", "JOIN",
                                  "LIMIT", "NOT", "NOTHING", "NOTNULL", "NULL", "ON", "OR", "ORDER", "PRIMARY", "RAISE",
                                  "REFERENCES", "RETURNING", "SELECT", "SET", "TABLE", "THEN", "TO", "TRANSACTION",
                                  "UNION", "UNIQUE", "UPDATE", "USING", "VALUES", "WHEN", "WHERE"});
+    }
+    // After "table" the parser takes a few words a column cannot have, and refuses IF.
+    bool isReservedTableWord(QStringView word) const override
+    {
+        if (inWordList(word, {"IF"}))
+            return true;
+        return isReservedColumnWord(word)
+               && !inWordList(word, {"CAST", "RAISE", "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP"});
     }
     QString stagingOtherType(int) const override { return " TEXT"; }
     // SQLite compares names without regard to case only through lower().
@@ -530,14 +546,36 @@ ScriptColumnTypes ScriptTypesOf(const SqlDialect &dialect)
     return {};
 }
 
+namespace {
+
+// Reserved alike by the databases the suite reaches.
+bool IsCommonReservedWord(QStringView word)
+{
+    return inWordList(word, {"ALL", "AND", "AS", "BY", "CHECK", "CREATE", "DEFAULT", "DELETE", "DISTINCT", "FROM",
+                             "GROUP", "HAVING", "IN", "INSERT", "INTO", "IS", "NOT", "NULL", "ON", "OR", "ORDER",
+                             "SELECT", "TABLE", "UNION", "UNIQUE", "UPDATE", "VALUES", "WHERE"});
+}
+
+} // namespace
+
 bool IsReservedColumnWord(const SqlDialect &dialect, QStringView word)
 {
     if (const auto *modern = dynamic_cast<const ModernDialect *>(&dialect))
         return modern->isReservedColumnWord(word);
-    // Reserved alike by the databases the suite reaches.
-    return inWordList(word, {"ALL", "AND", "AS", "BY", "CHECK", "CREATE", "DEFAULT", "DELETE", "DISTINCT", "FROM",
-                             "GROUP", "HAVING", "IN", "INSERT", "INTO", "IS", "NOT", "NULL", "ON", "OR", "ORDER",
-                             "SELECT", "TABLE", "UNION", "UNIQUE", "UPDATE", "VALUES", "WHERE"});
+    return IsCommonReservedWord(word);
+}
+
+bool IsReservedTableWord(const SqlDialect &dialect, QStringView word)
+{
+    if (const auto *modern = dynamic_cast<const ModernDialect *>(&dialect))
+        return modern->isReservedTableWord(word);
+    return IsCommonReservedWord(word);
+}
+
+bool IsReservedOnAnyDestination(QStringView word)
+{
+    return IsCommonReservedWord(word) || IsReservedColumnWord(SqlDialect::forType(5), word)
+           || IsReservedColumnWord(SqlDialect::forType(6), word);
 }
 
 QString ReadOnlySessionSql(const SqlDialect &dialect)

@@ -121,24 +121,51 @@ QString TransFldType(const QString &target, const QString &type, const QVariant 
     return {};
 }
 
-void CheckScriptColumnNames(TQueryDataSet &rows, const SqlDialect *dialect)
+namespace {
+
+const SqlDialect &WordsOf(const SqlDialect *dialect)
 {
-    // The server's statements name the columns unquoted; a quoted name would be one they cannot
-    // reach (PostgreSQL keeps a quoted name's case), so a name that needs quotes is refused.
+    return dialect ? *dialect : SqlDialect::forDbms(QSqlDriver::UnknownDbms);
+}
+
+// Whether the server's statements can name the column or table as it stands, unquoted: a quoted
+// name would be one they cannot reach (PostgreSQL keeps a quoted name's case), so a name that
+// needs quotes is refused.
+bool IsPlainScriptName(const QString &name, const SqlDialect &words)
+{
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    const SqlDialect &words = dialect ? *dialect : SqlDialect::forDbms(QSqlDriver::UnknownDbms);
     // PostgreSQL and SQLite take letters, digits and "_" only; the other kinds the server's own
     // identifier rule.
-    const bool own = ScriptTypesOf(words).known;
+    return ScriptTypesOf(words).known ? plain.match(name).hasMatch() : IsSqlIdentifier(name) && !name.contains(u'.');
+}
+
+} // namespace
+
+void CheckScriptColumnNames(TQueryDataSet &rows, const SqlDialect *dialect)
+{
+    const SqlDialect &words = WordsOf(dialect);
     rows.FetchAll();
     const int name = rows.FieldIndex(QStringLiteral("SFLDNAME"));
     for (int row = 0; row < rows.RecordCount(); ++row) {
         const QString column = TRowSet::VariantText(rows.RowValue(row, name));
-        if (own ? !plain.match(column).hasMatch() : !IsSqlIdentifier(column) || column.contains(u'.'))
+        if (!IsPlainScriptName(column, words))
             throw EVxError(QString("The column name \"%1\" cannot name a table column: use letters, digits and "
                                    "\"_\" only, not beginning with a digit.").arg(column));
         if (IsReservedColumnWord(words, column))
-            throw EVxError(QString("The column name \"%1\" is a reserved word of the destination database.").arg(column));
+            throw EVxError(QString("The column name \"%1\" is reserved by the destination database.").arg(column));
+    }
+}
+
+void CheckScriptTableName(const QString &table, const SqlDialect *dialect)
+{
+    const SqlDialect &words = WordsOf(dialect);
+    // A schema may stand before the table, each part a name of its own.
+    for (const QString &part : table.split(u'.')) {
+        if (!IsPlainScriptName(part, words))
+            throw EVxError(QString("The table name \"%1\" cannot name a table: use letters, digits and \"_\" only, "
+                                   "not beginning with a digit (a schema before it is followed by \".\").").arg(table));
+        if (IsReservedTableWord(words, part))
+            throw EVxError(QString("The table name \"%1\" is reserved by the destination database.").arg(table));
     }
 }
 
@@ -209,6 +236,7 @@ const SqlDialect *TCreateTableScripts::DestinationDialect()
 QStringList TCreateTableScripts::Lines(const QString &tableName)
 {
     const SqlDialect *dialect = DestinationDialect();
+    CheckScriptTableName(TableName(tableName), dialect);
     CheckScriptColumnNames(session_.qry_Imp_Src_Fld(), dialect);
     QStringList lines;
     CreateTableScripts(lines, TableName(tableName), session_.qry_Imp_Src_Fld(), QStringLiteral(";"),

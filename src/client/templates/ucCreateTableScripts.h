@@ -26,8 +26,11 @@ QString TransFldType(const QString &pi_sTargetDBType, const QString &sFldType, c
                      const QVariant &iDecimals, const SqlDialect *dialect = nullptr);
 
 // Raises EVxError naming the first column whose name the server's unquoted statements cannot
-// use on the destination: not a plain identifier, or a reserved word of its database.
+// use on the destination: not a plain identifier, or a name its database reserves (key words,
+// system columns, SQLite's CURRENT_DATE).
 void CheckScriptColumnNames(TQueryDataSet &pi_DataSet, const SqlDialect *dialect);
+// The same for the table's name; "schema.table" has each part checked.
+void CheckScriptTableName(const QString &table, const SqlDialect *dialect);
 
 // The script lines for the table from every row of the data set in its present order (its
 // cursor is not moved): "CREATE TABLE <name>", "(", one line per column (tab, name, two tabs,
@@ -56,11 +59,12 @@ public:
     // "ODBC" (by the product its driver reports); null where the type text alone decides.
     const SqlDialect *DestinationDialect();
     // The script lines for the current sequence's source columns, typed for the destination.
-    // Raises EVxError, naming the column, for a name the destination cannot take unquoted.
+    // Raises EVxError, naming the table or column, for a name the destination cannot take
+    // unquoted.
     QStringList Lines(const QString &tableName);
     // The script as one text, each line followed by CR LF; without source columns the error box
     // "Source columns are not available, please add source query! " and an empty text; a column
-    // name refused by Lines shows its error box and gives an empty text too.
+    // or table name refused by Lines shows its error box and gives an empty text too.
     QString CreateTableAsSource(const QString &pi_sTableName);
     // "Create table in source DB" or "Create table in destination DB" in the template log.
     void AddCreateTableLog(bool pi_bSouce, const QString &pi_sTableName);

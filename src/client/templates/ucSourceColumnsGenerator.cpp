@@ -3,6 +3,7 @@
 #include "client/common/ucVisualLib.h"
 #include "common/DLLInterface.h"
 #include "common/ucDateRoutines.h"
+#include "common/vxSqlDestinationDialect.h"
 #include "common/vxSqlStatement.h"
 #include "expr/ucExprTokenizer.h"
 #include "platform/vxError.h"
@@ -55,8 +56,10 @@ QString TSourceColumnsGenerator::RuleSafeName(const QString &resultName)
     if (!name.isEmpty() && name.front().isDigit())
         name.prepend(u'_');
     // A name the rules read as one of their words or as a value of their own ("in", "_date")
-    // would never reach the column.
-    if (IsReservedRuleName(name))
+    // would never reach the column; one a destination database reserves ("order", "user",
+    // "current_date", "xmin") would leave a CREATE TABLE script that cannot run, with a
+    // generated name nobody can edit.
+    if (IsReservedRuleName(name) || IsReservedOnAnyDestination(name))
         name.append(u'_');
     return name;
 }

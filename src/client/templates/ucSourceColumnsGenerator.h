@@ -36,8 +36,9 @@ public:
     // The name a result column is generated under: upper case, and every character the rule
     // language and a CREATE TABLE script cannot take as a plain name ("-", a blank, ".") made
     // "_", with "_" before a leading digit ("eol-server" becomes EOL_SERVER) and after a word or
-    // value name of the rule language ("in" becomes IN_). The column's
-    // mapping keeps the result's own name, by which the server reads it.
+    // value name of the rule language ("in" becomes IN_) or a name a destination database
+    // reserves ("order" becomes ORDER_). The column's mapping keeps the result's own name, by
+    // which the server reads it.
     static QString RuleSafeName(const QString &resultName);
     // The result's columns, in order, blank names left out. `integerFromPrecision` is the
     // Source SQL window's rule: an integer's length is its precision even when 0; the columns

@@ -310,6 +310,100 @@ TEST_P(CreateTableSessionTest, TheScriptForTheDestinationsOwnDatabaseRunsAndKeep
     }
 }
 
+// A table or column name the destination's database reserves, or that is no plain name, is
+// refused, named, before the script runs; what the database takes runs and reads back the value.
+TEST_P(CreateTableSessionTest, ReservedNamesAreRefusedByNameBeforeTheScriptRuns)
+{
+    const bool pg = GetParam() == Backend::Postgres;
+    const struct {
+        const char *name;
+        bool table;
+        bool refusedPg, refusedSqlite;
+    } cases[] = {
+        {"ORDER", false, true, true},
+        {"Order", false, true, true},
+        {"current_date", false, true, true},  // SQLite reads it as today's date
+        {"Current_Time", false, true, true},
+        {"CURRENT_TIMESTAMP", false, true, true},
+        {"ctid", false, true, false},  // PostgreSQL's system columns
+        {"XMIN", false, true, false},
+        {"xmax", false, true, false},
+        {"cmin", false, true, false},
+        {"Cmax", false, true, false},
+        {"tableoid", false, true, false},
+        {"desc", false, true, false},
+        {"user", false, true, false},
+        {"my-col", false, true, true},
+        {"order", true, true, true},
+        {"Order", true, true, true},
+        {"select", true, true, true},
+        {"my-table", true, true, true},
+        {"2020_SALES", true, true, true},
+        {"User", true, true, false},
+        {"if", true, false, true},
+        {"ctid", true, false, false},  // a system column's name is no table's
+        {"current_date", true, true, false},
+        {"NEW.ORDER", true, true, true},
+        {"A..B", true, true, true},
+    };
+    OpenWithOwnDestination();
+    GenerateColumns("select 1 as C");
+    TCreateTableScripts scripts(*session);
+    int run = 0;
+    for (const auto &c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        SCOPED_TRACE(name.toStdString() + (c.table ? " table" : " column"));
+        const QString table = c.table ? name : "RW_" + QString::number(++run);
+        const QString column = c.table ? QStringLiteral("C") : name;
+        put(session->qry_Imp_Src_Fld(), "sFldName", column);
+        if (pg ? c.refusedPg : c.refusedSqlite) {
+            try {
+                scripts.Lines(table);
+                ADD_FAILURE() << "no refusal";
+            } catch (const EVxError &e) {
+                EXPECT_TRUE(e.message().contains("\"" + name + "\"")) << e.what();
+            }
+            const size_t before = prompter.shown().size();
+            EXPECT_EQ(scripts.CreateTableAsSource(table), QString());
+            ASSERT_EQ(prompter.shown().size(), before + 1);
+            EXPECT_TRUE(prompter.shownTexts().last().contains("\"" + name + "\""))
+                << prompter.shownTexts().last().toStdString();
+            continue;
+        }
+        const QString script = RunScript(table);
+        repo().exec("insert into " + table + " (" + column + ") values (2)");
+        EXPECT_EQ(stored("select " + column + " from " + table + " where " + column + " = 2"), "2")
+            << script.toStdString();
+    }
+}
+
+// Result columns named as words a destination reserves are generated with "_" behind, whichever
+// the destination: the script runs and its table takes the source's rows under those names.
+TEST_P(CreateTableSessionTest, GeneratedNamesStepAsideFromReservedWords)
+{
+    OpenWithOwnDestination();
+    const QString sourceSql = "select 1 as \"desc\", 2 as \"Order\", 3 as \"user\", 4 as \"group\", "
+                              "5 as \"current_date\", 6 as \"ctid\", 7 as \"xmin\", 8 as \"CURRENT_TIMESTAMP\", "
+                              "9 as \"select\", 10 as \"id\"";
+    GenerateColumns(sourceSql);
+    EXPECT_EQ(column(session->qry_Imp_Src_Fld(), "SFLDNAME"),
+              QStringList({"DESC_", "ORDER_", "USER_", "GROUP_", "CURRENT_DATE_", "CTID_", "XMIN_",
+                           "CURRENT_TIMESTAMP_", "SELECT_", "ID"}));
+    try {
+        const QString script = RunScript("RESERVED COPY");
+        repo().exec("insert into RESERVED_COPY " + sourceSql);
+        const TRowSet back = Rows(repo(), "select DESC_, ORDER_, USER_, GROUP_, CURRENT_DATE_, CTID_, XMIN_, "
+                                          "CURRENT_TIMESTAMP_, SELECT_, ID from RESERVED_COPY");
+        ASSERT_EQ(back.RecordCount(), 1) << script.toStdString();
+        QStringList values;
+        for (int c = 0; c < back.FieldNames().size(); ++c)
+            values << TRowSet::VariantText(back.RowValue(0, c));
+        EXPECT_EQ(values.join('|'), "1|2|3|4|5|6|7|8|9|10") << script.toStdString();
+    } catch (const EVxError &e) {
+        ADD_FAILURE() << e.what();
+    }
+}
+
 // Whole numbers of more digits than a double holds, from exact numeric columns with and without a
 // precision, and a double's fraction and range: the script's table takes the source's rows by
 // insert ... select and gives back every digit.
@@ -360,8 +454,10 @@ TEST_P(CreateTableSessionTest, TheScriptsNumbersKeepEveryDigitOfTheSource)
 INSTANTIATE_TEST_SUITE_P(Backends, CreateTableSessionTest, testing::Values(Backend::Sqlite, Backend::Postgres),
                          vxtest::BackendName);
 
-// The reserved words of a destination are the key words its parser refuses as a column name in
-// the statements the server builds, asked of the real database for every key word it has.
+// The reserved words of a destination are the names its parser refuses as a column or table name
+// in the statements the server builds, or reads as something else than the column (SQLite's
+// CURRENT_DATE is today's date), asked of the real database for every key word it has and for
+// the names of its system columns.
 class ReservedWordsTest : public testing::TestWithParam<Backend> {};
 
 TEST_P(ReservedWordsTest, TheDialectsListIsWhatTheDatabaseRefuses)
@@ -375,6 +471,7 @@ TEST_P(ReservedWordsTest, TheDialectsListIsWhatTheDatabaseRefuses)
         q.exec();
         while (q.next())
             keywords << q.value(0).toString();
+        keywords << "CTID" << "XMIN" << "XMAX" << "CMIN" << "CMAX" << "TABLEOID" << "OID";
     } else {
         for (int i = 0; i < sqlite3_keyword_count(); ++i) {
             const char *name = nullptr;
@@ -382,24 +479,38 @@ TEST_P(ReservedWordsTest, TheDialectsListIsWhatTheDatabaseRefuses)
             sqlite3_keyword_name(i, &name, &size);
             keywords << QString::fromLatin1(name, size);
         }
+        keywords << "ROWID" << "OID" << "_ROWID_";
     }
     ASSERT_GT(keywords.size(), 100);
+    // Whether every statement runs and the select gives back the stored value.
+    const auto takes = [&](const QStringList &statements, const QString &select) {
+        bool ok = true;
+        for (const QString &sql : statements)
+            ok = ok && db->tryGuarded([&] { db->exec(sql); });
+        ok = ok && db->tryGuarded([&] {
+            SqlStatement q(*db);
+            q.setSql(select);
+            q.exec();
+            if (!q.next() || q.value(0).toString() != "2" || q.next())
+                throw vx::EVxError("not the stored value");
+        });
+        return ok;
+    };
     QStringList wrong;
     for (const QString &word : keywords) {
-        bool refused = false;
-        for (const QString &sql : {"create table KW_T (" + word + " int)", "insert into KW_T (" + word + ") values (1)",
-                                   "select " + word + " from KW_T where " + word + " = 1",
-                                   "update KW_T set " + word + " = 2 where " + word + " = 1"}) {
-            try {
-                db->exec(sql);
-            } catch (const EDbError &) {
-                refused = true;
-                break;
-            }
-        }
+        const bool column =
+            takes({"create table KW_T (" + word + " int)", "insert into KW_T (" + word + ") values (1)",
+                   "update KW_T set " + word + " = 2 where " + word + " = 1"},
+                  "select " + word + " from KW_T where " + word + " = 2");
         db->tryGuarded([&] { db->exec("drop table KW_T"); });
-        if (refused != IsReservedColumnWord(db->dialect(), word))
-            wrong << word + (refused ? " refused" : " accepted");
+        if (column == IsReservedColumnWord(db->dialect(), word))
+            wrong << word + (column ? " accepted" : " refused") + " as a column";
+        const bool table = takes({"create table " + word + " (A int)", "insert into " + word + " (A) values (1)",
+                                  "update " + word + " set A = 2 where A = 1"},
+                                 "select A from " + word + " where A = 2");
+        db->tryGuarded([&] { db->exec("drop table " + word); });
+        if (table == IsReservedTableWord(db->dialect(), word))
+            wrong << word + (table ? " accepted" : " refused") + " as a table";
     }
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(", ").toStdString();
 }

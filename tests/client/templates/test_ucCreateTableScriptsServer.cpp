@@ -244,16 +244,18 @@ TEST_P(GeneratedTemplateRunTest, FileNamesThatBecomeOneSafeNameEachKeepTheirOwnC
 }
 
 // A file's column whose name the rule language reads as one of its words ("in", "mod", "lf") or
-// as a value of its own ("_date") is generated under a name it reads as the column.
+// as a value of its own ("_date"), or a destination database reserves ("order", "current_date",
+// "xmin"), is generated under a name it reads as the column and the script's table can take.
 TEST_P(GeneratedTemplateRunTest, FileNamesThatAreWordsOfTheRulesAreGeneratedApart)
 {
     ServerRepo repo(GetParam());
     const QStringList names = generateFromFileAndRun(repo,
-                                                     "id,in,mod,lf,_date\n"
-                                                     "1,inside,modulo,line,day\n",
+                                                     "id,in,mod,lf,_date,Order,current_date,xmin\n"
+                                                     "1,inside,modulo,line,day,first,today,x\n",
                                                      "WORDS");
-    EXPECT_EQ(names, QStringList({"ID", "IN_", "MOD_", "LF_", "_DATE_"}));
-    EXPECT_EQ(repo.rows("select ID, IN_, MOD_, LF_, _DATE_ from WORDS"), QStringList{"1|inside|modulo|line|day"});
+    EXPECT_EQ(names, QStringList({"ID", "IN_", "MOD_", "LF_", "_DATE_", "ORDER_", "CURRENT_DATE_", "XMIN_"}));
+    EXPECT_EQ(repo.rows("select ID, IN_, MOD_, LF_, _DATE_, ORDER_, CURRENT_DATE_, XMIN_ from WORDS"),
+              QStringList{"1|inside|modulo|line|day|first|today|x"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GeneratedTemplateRunTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
