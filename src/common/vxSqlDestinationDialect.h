@@ -31,6 +31,18 @@ bool IsReservedTableWord(const SqlDialect &dialect, QStringView word);
 // client generates avoids them all, since the destination may be any of them.
 bool IsReservedOnAnyDestination(QStringView word);
 
+// How the database reads a script's text: what keeps a ";" from ending a statement, besides
+// '...' and "..." with their doubled quote.
+struct ScriptLexing {
+    bool escapeStrings = false;   // E'...' takes a backslash before a quote (PostgreSQL)
+    bool nestedComments = false;  // "/* /* */ */" is one comment (PostgreSQL)
+    bool dollarQuotes = true;     // $tag$...$tag$ (PostgreSQL; kept for the kinds not told apart)
+    bool bracketNames = false;    // [name] (SQLite)
+    bool backtickNames = false;   // `name` (SQLite)
+    bool triggerBodies = false;   // CREATE TRIGGER ... BEGIN ...; END (SQLite)
+};
+ScriptLexing ScriptLexingOf(const SqlDialect &dialect);
+
 // The statement after which the connection reads only (every write is refused); empty for the
 // kinds that cannot be switched once connected.
 QString ReadOnlySessionSql(const SqlDialect &dialect);

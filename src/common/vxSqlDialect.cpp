@@ -209,6 +209,7 @@ public:
     virtual QString timeType(const QString &dateTime) const { return dateTime; }
     virtual bool isReservedColumnWord(QStringView word) const = 0;
     virtual bool isReservedTableWord(QStringView word) const = 0;
+    virtual ScriptLexing scriptLexing() const = 0;
     virtual QString readOnlySessionSql() const = 0;
     QString dropTableSql(const QString &table) const override { return "drop table if exists " + table; }
     QString limitRowsSql(const QString &select, int rows) const override
@@ -248,6 +249,10 @@ public:
     QString dateType(const QString &) const override { return "date"; }
     QString timeType(const QString &) const override { return "time"; }
     QString readOnlySessionSql() const override { return "set session characteristics as transaction read only"; }
+    ScriptLexing scriptLexing() const override
+    {
+        return {.escapeStrings = true, .nestedComments = true, .dollarQuotes = true};
+    }
     // The names of the system columns every table has.
     bool isReservedColumnWord(QStringView word) const override
     {
@@ -316,6 +321,10 @@ public:
     QString qtDriver() const override { return "QSQLITE"; }
     DdlWords ddlWords() const override { return {"VARCHAR", "VARCHAR", " Numeric", " datetime", " blob"}; }
     QString readOnlySessionSql() const override { return "pragma query_only = on"; }
+    ScriptLexing scriptLexing() const override
+    {
+        return {.dollarQuotes = false, .bracketNames = true, .backtickNames = true, .triggerBodies = true};
+    }
     // The key words SQLite's parser takes for nothing but themselves (most others may name a
     // column), and CURRENT_DATE, CURRENT_TIME and CURRENT_TIMESTAMP, which a statement reads as
     // the clock's value rather than the column.
@@ -576,6 +585,13 @@ bool IsReservedOnAnyDestination(QStringView word)
 {
     return IsCommonReservedWord(word) || IsReservedColumnWord(SqlDialect::forType(5), word)
            || IsReservedColumnWord(SqlDialect::forType(6), word);
+}
+
+ScriptLexing ScriptLexingOf(const SqlDialect &dialect)
+{
+    if (const auto *modern = dynamic_cast<const ModernDialect *>(&dialect))
+        return modern->scriptLexing();
+    return {};
 }
 
 QString ReadOnlySessionSql(const SqlDialect &dialect)

@@ -3,6 +3,7 @@
 #include "client/common/ucPrompter.h"
 #include "client/foundation/dmMain.h"
 #include "common/vxDbConnection.h"
+#include "common/vxSqlDestinationDialect.h"
 #include "common/vxSqliteStatement.h"
 #include "platform/vxError.h"
 
@@ -36,6 +37,89 @@ QString DollarTagAt(const QString &text, qsizetype at)
         return {};
     return text.mid(at, end - at + 1);
 }
+
+// Where the comment opening at `at` ("/*") ends: at the first "*/", or, where comments nest,
+// at the "*/" that closes every "/*" within.
+qsizetype CommentEnd(const QString &text, qsizetype at, bool nested)
+{
+    int depth = 0;
+    for (qsizetype i = at; i + 1 < text.size();) {
+        if (text.at(i) == u'/' && text.at(i + 1) == u'*' && (nested || depth == 0)) {
+            ++depth;
+            i += 2;
+        } else if (text.at(i) == u'*' && text.at(i + 1) == u'/') {
+            if (--depth == 0)
+                return i + 2;
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    return text.size();
+}
+
+// Where the quoted text or name opening at `at` ends (after its closing character): a doubled
+// closing character stands for one, and with `escapes` a backslash takes the next character.
+qsizetype QuotedEnd(const QString &text, qsizetype at, QChar close, bool escapes)
+{
+    qsizetype i = at + 1;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        if (escapes && c == u'\\') {
+            i += 2;
+        } else if (c == close) {
+            if (i + 1 < text.size() && text.at(i + 1) == close && close != u']')
+                i += 2;
+            else
+                return i + 1;
+        } else {
+            ++i;
+        }
+    }
+    return text.size();
+}
+
+// Where the comment starting at `at` ends ("--" at its line break), or `at` when none starts
+// there.
+qsizetype CommentEndAt(const QString &text, qsizetype at, bool nested)
+{
+    const QStringView two = QStringView(text).mid(at, 2);
+    if (two == u"--") {
+        const qsizetype end = text.indexOf(u'\n', at);
+        return end < 0 ? text.size() : end;
+    }
+    return two == u"/*" ? CommentEnd(text, at, nested) : at;
+}
+
+// Where the blanks and comments starting at `at` end.
+qsizetype SkipBlanksAndComments(const QString &text, qsizetype at, bool nested)
+{
+    while (at < text.size()) {
+        if (text.at(at).isSpace()) {
+            ++at;
+            continue;
+        }
+        const qsizetype end = CommentEndAt(text, at, nested);
+        if (end == at)
+            break;
+        at = end;
+    }
+    return at;
+}
+
+// The first word of a statement after its comments, in upper case.
+QString FirstWord(const QString &statement, const ScriptLexing &lexing)
+{
+    const qsizetype begin = SkipBlanksAndComments(statement, 0, lexing.nestedComments);
+    qsizetype end = begin;
+    while (end < statement.size() && IsIdentifierChar(statement.at(end)))
+        ++end;
+    return statement.mid(begin, end - begin).toUpper();
+}
+
+// Whether the piece of script ends a statement as SQLite reads it: its own test, which knows
+// that the ";" inside a trigger's BEGIN ... END ends nothing.
+bool SqliteStatementComplete(QStringView piece) { return sqlite3_complete(piece.toUtf8().constData()) != 0; }
 
 // Whether the line starting at `at` holds nothing but "GO" (any case) between blanks and tabs;
 // `next` is then where the following line starts.
@@ -76,7 +160,7 @@ void RunWholeTextOnPostgres(PGconn *pg, const QString &text)
 
 } // namespace
 
-QStringList SplitScript(const QString &script)
+QStringList SplitScript(const QString &script, const ScriptLexing &lexing)
 {
     QStringList statements;
     qsizetype begin = 0;
@@ -99,39 +183,33 @@ QStringList SplitScript(const QString &script)
         const QChar c = script.at(i);
         lineStart = c == u'\n';
         if (c == u';') {
-            finish(i, i + 1);
+            if (!lexing.triggerBodies || SqliteStatementComplete(QStringView(script).mid(begin, i + 1 - begin)))
+                finish(i, i + 1);
             ++i;
             continue;
         }
-        if (c == u'-' && script.mid(i, 2) == QLatin1String("--")) {
-            const qsizetype end = script.indexOf(u'\n', i);
-            i = end < 0 ? script.size() : end;
-            continue;
-        }
-        if (c == u'/' && script.mid(i, 2) == QLatin1String("/*")) {
-            const qsizetype end = script.indexOf(QStringLiteral("*/"), i + 2);
-            i = end < 0 ? script.size() : end + 2;
+        if (const qsizetype end = CommentEndAt(script, i, lexing.nestedComments); end > i) {
+            i = end;
             continue;
         }
         if (!c.isSpace())
             hasCode = true;
-        if (c == u'\'' || c == u'"') {
-            // A doubled quote character inside stands for one and does not end the text.
-            qsizetype end = i + 1;
-            while (end < script.size()) {
-                if (script.at(end) == c) {
-                    if (end + 1 < script.size() && script.at(end + 1) == c) {
-                        end += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++end;
-            }
-            i = end + 1;
+        if (c == u'\'') {
+            // E'...' (a letter E standing alone before the quote) takes backslash escapes.
+            const bool escapes = lexing.escapeStrings && i > 0 && script.at(i - 1).toUpper() == u'E'
+                                 && (i < 2 || !IsIdentifierChar(script.at(i - 2)));
+            i = QuotedEnd(script, i, c, escapes);
             continue;
         }
-        if (const QString tag = DollarTagAt(script, i); !tag.isEmpty()) {
+        if (c == u'"' || (c == u'`' && lexing.backtickNames)) {
+            i = QuotedEnd(script, i, c, false);
+            continue;
+        }
+        if (c == u'[' && lexing.bracketNames) {
+            i = QuotedEnd(script, i, u']', false);
+            continue;
+        }
+        if (const QString tag = lexing.dollarQuotes ? DollarTagAt(script, i) : QString(); !tag.isEmpty()) {
             const qsizetype end = script.indexOf(tag, i + tag.size());
             i = end < 0 ? script.size() : end + tag.size();
             continue;
@@ -164,6 +242,7 @@ void TScriptRunner::RunWholeText(DbConnection &db, const QString &text)
 
 QStringList TScriptRunner::RunStatements(DbConnection &db, const QStringList &statements)
 {
+    const ScriptLexing lexing = ScriptLexingOf(db.dialect());
     QStringList failures;
     for (const QString &statement : statements) {
         QString error;
@@ -175,7 +254,7 @@ QStringList TScriptRunner::RunStatements(DbConnection &db, const QStringList &st
                 throw;
             }
         });
-        if (!ok && !statement.trimmed().startsWith(QStringLiteral("DROP"), Qt::CaseInsensitive))
+        if (!ok && FirstWord(statement, lexing) != QLatin1String("DROP"))
             failures << statement.trimmed() + QStringLiteral(": ") + error;
     }
     return failures;
@@ -212,7 +291,7 @@ bool TScriptRunner::ExecuteScripts(const QString &text)
             if (text.trimmed().isEmpty())
                 return false;
             const std::unique_ptr<DbConnection> db = target_.openConnection();
-            lstSQL_ = SplitScript(text);
+            lstSQL_ = SplitScript(text, ScriptLexingOf(db->dialect()));
             failures_ = RunStatements(*db, lstSQL_);
             if (!failures_.isEmpty()) {
                 DisplayErrorBox(ScriptFailuresText(failures_));

@@ -2,6 +2,8 @@
 // The script window's work without widgets: splitting a script into statements and running it on
 // the template's source database (the whole text at once) or destination database (statement by
 // statement), with the question before, the template log entry and the report after.
+#include "common/vxSqlDestinationDialect.h"
+
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
@@ -16,11 +18,12 @@ namespace vx::client {
 
 class Tdm_main;
 
-// Splits a script into statements at every ";" outside quoted texts ('...', "...", $tag$...$tag$)
-// and comments (-- and /* */), and at a line holding only "GO" (any case). A statement keeps its
-// text as written, without the terminator and trimmed; the last one needs no terminator; pieces
-// of nothing but blanks and comments are dropped.
-QStringList SplitScript(const QString &script);
+// Splits a script into statements at every ";" outside quoted texts and names and comments, as
+// the destination's database reads them (`lexing`: PostgreSQL's E'' texts, nested comments and
+// dollar quotes; SQLite's [names], `names` and trigger bodies), and at a line holding only "GO"
+// (any case). A statement keeps its text as written, without the terminator and trimmed; the
+// last one needs no terminator; pieces of nothing but blanks and comments are dropped.
+QStringList SplitScript(const QString &script, const ScriptLexing &lexing = {});
 
 // Where the script window runs its text: which database, how to reach it and how to log a run.
 // The opener fills it in; the window only asks for the connection when it runs.
@@ -48,7 +51,8 @@ public:
     // Runs the whole text as one batch (every statement in it).
     static void RunWholeText(DbConnection &db, const QString &text);
     // Runs each statement, going on after a failure; returns "statement: error" for each failure
-    // except a failed DROP, which only means there was nothing to drop yet.
+    // except a failed DROP (its first word after comments), which only means there was nothing
+    // to drop yet.
     static QStringList RunStatements(DbConnection &db, const QStringList &statements);
 
 private:

@@ -140,6 +140,74 @@ TEST_P(ScriptRun, DestinationRunsEveryStatementAsWritten)
     EXPECT_TRUE(prompter.scriptDone());
 }
 
+// Each destination's script is split as its own database reads the text: what hides a ";" there
+// (PostgreSQL's E'' escapes, nested comments and dollar quotes; SQLite's trigger bodies, [names]
+// and `names`), and a DROP passed over when it fails is known by its first word after comments.
+// Every statement must run; the rows read back show each one ran whole.
+TEST_P(ScriptRun, EachDatabaseSplitsTheScriptAsItReadsIt)
+{
+    enum { Both, PgOnly, SqliteOnly };
+    const struct {
+        int on;
+        const char *script;
+        const char *select;
+        QStringList values;
+        bool ok = true;
+    } cases[] = {
+        {Both, "-- clean up\nDROP TABLE CMT_NONE;\nCREATE TABLE CMT_T (A VARCHAR(9));\nINSERT INTO CMT_T VALUES ('x');",
+         "select A from CMT_T", {"x"}},
+        {Both, "/* the old one */ drop table CMT_NONE;\n-- a\n/* b */\n  Drop Table CMT_NONE;\n"
+               "CREATE TABLE CMT_U (A VARCHAR(9));\nINSERT INTO CMT_U VALUES ('y')",
+         "select A from CMT_U", {"y"}},
+        {Both, "-- old\r\nDROP TABLE CMT_NONE\r\nGO\r\n/* new */\r\nCREATE TABLE CMT_W (A INT)\r\ngo\r\n"
+               "INSERT INTO CMT_W VALUES (3)\r\n",
+         "select A from CMT_W", {"3"}},
+        // A comment that speaks of DROP before a failing statement: the failure is told.
+        {Both, "CREATE TABLE CMT_V (A INT);\n-- DROP first\nINSERT INTO NO_SUCH_T VALUES (1);", "select A from CMT_V",
+         {}, false},
+        {Both, "CREATE TABLE \"a;b\" (A INT); INSERT INTO \"a;b\" VALUES (1);", "select A from \"a;b\"", {"1"}},
+        // Only an E'' text takes a backslash for an escape.
+        {Both, "CREATE TABLE BS_T (A VARCHAR(9)); INSERT INTO BS_T VALUES ('a\\'); INSERT INTO BS_T VALUES ('b;');",
+         "select A from BS_T order by A", {"a\\", "b;"}},
+        {PgOnly, "CREATE TABLE ESC_T (A TEXT); INSERT INTO ESC_T VALUES (E'it\\'s;x');\n"
+                 "INSERT INTO ESC_T VALUES (e'\\\\;'); INSERT INTO ESC_T VALUES (E'q''s;');",
+         "select A from ESC_T order by A", {"\\;", "it's;x", "q's;"}},
+        {PgOnly, "CREATE TABLE NEST_T (A TEXT); /* a /* b */ ; */ INSERT INTO NEST_T VALUES ('n');",
+         "select A from NEST_T", {"n"}},
+        {PgOnly, "CREATE TABLE DQ_T (A TEXT); INSERT INTO DQ_T VALUES ($$a;b$$); INSERT INTO DQ_T VALUES ($t$c;'d$t$);\n"
+                 "CREATE FUNCTION DQ_F() RETURNS INT AS $f$ BEGIN RETURN 1; END; $f$ LANGUAGE plpgsql;\n"
+                 "INSERT INTO DQ_T VALUES (DQ_F())",
+         "select A from DQ_T order by A", {"1", "a;b", "c;'d"}},
+        {SqliteOnly, "CREATE TABLE TRG_T (A TEXT); CREATE TABLE TRG_LOG (A TEXT);\n"
+                     "CREATE TRIGGER TRG_I AFTER INSERT ON TRG_T\nBEGIN\n  INSERT INTO TRG_LOG VALUES (NEW.A || ';');\n"
+                     "  INSERT INTO TRG_LOG VALUES ('2');\nEND;\nINSERT INTO TRG_T VALUES ('t');",
+         "select A from TRG_LOG order by A", {"2", "t;"}},
+        {SqliteOnly, "CREATE TABLE [x;y] (A INT); INSERT INTO [x;y] VALUES (1);", "select A from [x;y]", {"1"}},
+        {SqliteOnly, "CREATE TABLE `b;t` (A INT); INSERT INTO `b;t` VALUES (2);", "select A from `b;t`", {"2"}},
+        // SQLite does not nest comments: the first "*/" ends this one.
+        {SqliteOnly, "CREATE TABLE NN_T (A TEXT); /* a /* b */ INSERT INTO NN_T VALUES ('s');", "select A from NN_T",
+         {"s"}},
+    };
+    for (const auto &c : cases) {
+        if (c.on == (GetParam() == Backend::Postgres ? SqliteOnly : PgOnly))
+            continue;
+        SCOPED_TRACE(c.script);
+        TScriptRunner runner(Target(TScriptTarget::DestinationDatabase));
+        prompter.answerNextQuestion(vx::client::mrYes);
+        prompter.closeNextMessage(vx::client::TMessageBoxClose::Button);
+        EXPECT_EQ(runner.ExecuteScripts(QString::fromUtf8(c.script)), c.ok)
+            << runner.lstSQL().join("\n|\n").toStdString() << "\n" << runner.Failures().join("\n").toStdString();
+        auto db = backend.open();
+        QSqlQuery q(db->database());
+        ASSERT_TRUE(q.exec(QString::fromUtf8(c.select))) << q.lastError().text().toStdString();
+        QStringList values;
+        while (q.next())
+            values << q.value(0).toString();
+        EXPECT_EQ(values, c.values);
+    }
+    EXPECT_TRUE(prompter.scriptDone());
+}
+
 TEST_P(ScriptRun, SourceRunsTheWholeTextAtOnceAndNoStopsEverything)
 {
     TScriptRunner runner(Target(TScriptTarget::SourceDatabase));
