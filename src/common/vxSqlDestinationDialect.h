@@ -2,7 +2,8 @@
 // What the dialect layer tells of a database a template reads or writes, beyond the repository's
 // needs: the column types a CREATE TABLE script uses to keep every value of the suite's column
 // kinds, the names its parser will not take for a column or table name in the statements the
-// processing server builds, and the statement that keeps a connection from changing anything.
+// processing server builds, how it reads a script's text into statements, and the statement
+// that keeps a connection from changing anything.
 #include <QString>
 #include <QStringView>
 
@@ -21,8 +22,8 @@ struct ScriptColumnTypes {
 // The script types of PostgreSQL and SQLite; `known` false for the kinds the suite does not run.
 ScriptColumnTypes ScriptTypesOf(const SqlDialect &dialect);
 
-// Whether the word cannot stand unquoted as a column name (create, insert, select, update);
-// compared without regard to case. The kinds without a list of their own refuse the words every
+// Whether the word cannot stand unquoted as a column name (create, insert, select, update), or
+// stands there for something else than the column; compared without regard to case. The kinds without a list of their own refuse the words every
 // SQL database reserves.
 bool IsReservedColumnWord(const SqlDialect &dialect, QStringView word);
 // The same for a table name (create, insert, select, update).

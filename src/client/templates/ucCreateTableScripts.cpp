@@ -163,7 +163,7 @@ void CheckScriptTableName(const QString &table, const SqlDialect *dialect)
     for (const QString &part : table.split(u'.')) {
         if (!IsPlainScriptName(part, words))
             throw EVxError(QString("The table name \"%1\" cannot name a table: use letters, digits and \"_\" only, "
-                                   "not beginning with a digit (a schema before it is followed by \".\").").arg(table));
+                                   "not beginning with a digit, and \".\" after a schema's name before it.").arg(table));
         if (IsReservedTableWord(words, part))
             throw EVxError(QString("The table name \"%1\" is reserved by the destination database.").arg(table));
     }
