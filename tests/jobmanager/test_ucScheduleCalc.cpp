@@ -216,6 +216,11 @@ TEST(ScheduleCalc, Decisions)
     spent.iJobRunSeq = spent.iRecurrence = 3;
     EXPECT_EQ(int(DecideScheduledJob(spent, now, 0).verdict), int(ScheduleVerdict::Spent));
 
+    // Past its end, a schedule that makes no time has no run left: it expires instead of raising.
+    ScheduleRow bad = row("Daily", 0, 0, DT(2026, 6, 10, 9, 59));
+    bad.iRunHour = 24;
+    EXPECT_EQ(int(DecideScheduledJob(bad, now, 0).verdict), int(ScheduleVerdict::Expire));
+
     // An activation later today holds back a run time earlier today: the run is tomorrow.
     ScheduleRow activated = row("Daily", 0, 0, later);
     activated.iRunHour = 12;
