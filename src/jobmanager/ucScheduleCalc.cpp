@@ -218,7 +218,10 @@ ScheduleDecision DecideScheduledJob(const ScheduleRow &row, TDateTime now, TDate
         calculated = 1;
     }
     const bool due = calculated == 1 && DateTimeMs(out.nextRunAt) <= DateTimeMs(now);
-    if (ended && !(due && DateTimeMs(out.nextRunAt) <= DateTimeMs(row.dtTermDate)))
+    // An empty end (30 December 1899 or earlier) has no period to run in: it expires at once.
+    const bool dueBeforeEnd = due && DateTimeMs(row.dtTermDate) > 0
+        && DateTimeMs(out.nextRunAt) <= DateTimeMs(row.dtTermDate);
+    if (ended && !dueBeforeEnd)
         return expire();
     out.verdict = due ? ScheduleVerdict::Due : ScheduleVerdict::NotDue;
     return out;
