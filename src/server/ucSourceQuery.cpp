@@ -171,6 +171,10 @@ void openSource(TEngineJobContext &ctx, bool express)
             SetQueryParamValue(q, "JOBID_ACC_TBL", "INTEGER", QString::number(qint64(ctx.iJobCode)), ctx.sSrcDBType,
                                ctx.sSrcDateFmt, ctx.sSrcTimeFmt);
         setSourceQueryParams(ctx, q);
+        // A "@" parameter stands bare in the text and may name a file: it is read once it is in,
+        // as the client reads the statement after binding it.
+        if (TextFolderSource *text = ctx.qry_Source->TextSource())
+            q.setSql(ReadTextSourceStatement(*text, q.sql(), false).sql);
         sql = q.sql();
     }
     if (express)

@@ -6,6 +6,7 @@
 #include "ServerTestRepo.h"
 #include "client/common/ucQueryDataSet.h"
 #include "client/templates/ucSourceQuerySettings.h"
+#include "client/templates/ucSourceSqlParams.h"
 #include "client/templates/ucTemplateConnections.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@ using vx::client::TConnectionValues;
 using vx::client::TQueryDataSet;
 using vx::client::TSourceQuery;
 using vx::client::TSourceQuerySettings;
+using vx::client::TSourceSqlParams;
 using vx::client::TTemplateConnections;
 
 namespace {
@@ -53,7 +55,19 @@ protected:
         }
     }
 
-    // The client's verdict: the number of rows the preview shows, or the error it reports.
+    // The sequence's one "B_" parameter of type STRING, or none.
+    void setParameter(const QString &name, const QString &value)
+    {
+        vx::SqlStatement q(repo->dm->Main());
+        q.setSql("update IMP_CFG set sParamListName = :n, sParamListType = :t");
+        q.setValue(u"n", name.isEmpty() ? QString() : "B_" + name);
+        q.setValue(u"t", name.isEmpty() ? QString() : "STRING");
+        q.exec();
+        paramValue = value;
+    }
+
+    // The client's verdict: the number of rows the preview shows, or the error it reports. The
+    // parameter is bound as the Source SQL window binds the value typed in.
     QString clientVerdict(const QString &sql)
     {
         vx::SqlStatement q(repo->dm->Main());
@@ -71,9 +85,16 @@ protected:
             return "no text folder: " + source.error;
         try {
             TQueryDataSet preview(source.textFolder->connection());
+            preview.SetSQL(sql);
+            vx::SqlStatement &st = preview.Statement();
+            const vx::TRowSet cfg = sequenceRow();
+            const auto params = TSourceSqlParams::SectionParams(cfg.Text("sParamListName"),
+                                                                cfg.Text("sParamListType"), "B_");
+            TSourceSqlParams::Bind(st, params, params.isEmpty() ? QStringList() : QStringList{paramValue},
+                                   "dd/mm/yyyy", "hh:nn:ss", "Delimited");
             const TSourceQuerySettings settings = TSourceQuerySettings::FromRow(src, "", "", "");
-            preview.SetSQL(TSourceQuery::DesignText(source.textFolder->connection(), source.textFolder.get(), sql,
-                                                    settings));
+            st.setSql(TSourceQuery::DesignText(source.textFolder->connection(), source.textFolder.get(), st.sql(),
+                                               settings));
             preview.Open();
             return QString("%1 rows").arg(preview.TotalRecordCount());
         } catch (const std::exception &e) {
@@ -88,6 +109,9 @@ protected:
         repo->exec("delete from Sys_Log");
         repo->exec(QString("delete from Sys_Jobs_Jnl where iJobCode=%1").arg(Job));
         repo->exec(QString("delete from Sys_Jobs_Que where iJobCode=%1").arg(Job));
+        repo->exec(QString("delete from Sys_Cfg_Jnl where iJobCode=%1").arg(Job));
+        repo->insert("Sys_Cfg_Jnl", {{"iJobCode", Job}, {"iCfgCode", 1}, {"iCurrentCounter", 0},
+                                     {"sParamListValue", paramValue}});
         vx::SqlStatement q(repo->dm->Main());
         q.setSql("update IMP_CFG set sSrcSqlQry = :sql");
         q.setValue(u"sql", sql);
@@ -101,8 +125,19 @@ protected:
         return repo->rows("select sMsg from Sys_Log").join("\n");
     }
 
+    vx::TRowSet sequenceRow()
+    {
+        vx::SqlStatement q(repo->dm->Main());
+        q.setSql("select * from IMP_CFG where iCfgCode = 1");
+        q.exec();
+        vx::TRowSet row;
+        row.Open(q);
+        return row;
+    }
+
     std::unique_ptr<ServerRepo> repo;
     QString data;
+    QString paramValue;
 };
 
 } // namespace
@@ -114,6 +149,8 @@ TEST_P(SourceStatementTest, TheClientsCheckAgreesWithTheJob)
     struct Case {
         const char *sql;
         QString verdict;  // "n rows", or a piece of the error both report
+        const char *param = "";  // a "B_" parameter of type STRING, and its value
+        const char *value = "";
     } cases[] = {
         {"ubuntu.csv", bareName},
         {"  ubuntu.csv ;\n", bareName},
@@ -133,9 +170,13 @@ TEST_P(SourceStatementTest, TheClientsCheckAgreesWithTheJob)
         {"/* it's ubuntu.csv, not old.csv */ select * from ubuntu.csv", "3 rows"},
         {"(select * from ubuntu.csv)", "syntax error"},
         {"ubuntu.csv u join [my file.csv] m on u.ID = m.ID", "syntax error"},
+        {"select * from ubuntu.csv where NAME <> :WHO", "2 rows", "WHO", "Cy"},
+        {"select * from @FILE", "3 rows", "@FILE", "ubuntu.csv"},
+        {"select * from @FILE", missing, "@FILE", "missing.csv"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sql);
+        setParameter(c.param, c.value);
         const QString client = clientVerdict(c.sql);
         const QString job = jobVerdict(c.sql);
         if (c.verdict.endsWith(" rows")) {
