@@ -766,7 +766,7 @@ QString TextFolderSource::loadFile(const QString &name)
 {
     const QString fileName = resolveFile(name);
     if (fileName.isEmpty())
-        throw EVxError("Source file not found: " + name);
+        throw EVxError("Source file not found: " + name + " in the folder \"" + QDir::cleanPath(folder_) + "\"");
     const QFileInfo info(QDir(folder_).filePath(fileName));
     auto it = loaded_.find(fileName.toLower());
     if (it != loaded_.end() && it->modified == info.lastModified() && it->size == info.size())
@@ -1183,7 +1183,14 @@ QString TextFolderSource::prepare(const QString &sql)
     auto isWord = [](QChar c) { return c.isLetterOrNumber() || c == '_'; };
     while (i < n) {
         const QChar c = sql[i];
-        if (c == '\'' || c == '"') {
+        if ((c == '-' || c == '/') && i + 1 < n && sql[i + 1] == (c == '-' ? '-' : '*')) {
+            // Comments are copied as they are: a quote or a file's name in one is no part of the
+            // statement.
+            const qsizetype end = c == '-' ? sql.indexOf('\n', i) : sql.indexOf(QLatin1String("*/"), i + 2);
+            const qsizetype stop = end < 0 ? n : (c == '-' ? end : end + 2);
+            out += sql.mid(i, stop - i);
+            i = stop;
+        } else if (c == '\'' || c == '"') {
             // Text literals and quoted names are copied as they are.
             qsizetype j = i + 1;
             while (j < n) {

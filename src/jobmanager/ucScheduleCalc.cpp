@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <cmath>
+#include <exception>
 
 namespace vx::jobmanager {
 
@@ -188,25 +189,41 @@ ScheduleDecision DecideScheduledJob(const ScheduleRow &row, TDateTime now, TDate
     ScheduleDecision out;
     out.nextRunAt = row.dtNextRunAt;
     const TDateTime base = ScheduleBase(row, now);
-    if (DateTimeMs(row.dtTermDate) < DateTimeMs(now) && row.sStatus == QLatin1String("Standby")) {
+    // The first cycle past the end may come well after it (the hour skipped when summer time
+    // begins, a late poll): a run due at or before the end still runs before the job expires.
+    const bool ended = DateTimeMs(row.dtTermDate) < DateTimeMs(now) && row.sStatus == QLatin1String("Standby");
+    const auto expire = [&] {
+        out = ScheduleDecision{};
         out.verdict = ScheduleVerdict::Expire;
+        out.nextRunAt = row.dtNextRunAt;
         return out;
-    }
+    };
     if (row.iJobRunSeq >= row.iRecurrence) {
+        if (ended)
+            return expire();
         out.verdict = ScheduleVerdict::Spent;
         return out;
     }
     int calculated = row.iCalculated;
     if (calculated == 0) {
-        out.nextRunAt = NextRunAt(row, base, now, callerNextRun);
+        try {
+            out.nextRunAt = NextRunAt(row, base, now, callerNextRun);
+        } catch (const std::exception &) {
+            // A schedule that makes no time has no run left before its end.
+            if (ended)
+                return expire();
+            throw;
+        }
         out.computed = true;
         calculated = 1;
     }
-    if (calculated != 1) {
-        out.verdict = ScheduleVerdict::NotDue;
-        return out;
-    }
-    out.verdict = DateTimeMs(out.nextRunAt) <= DateTimeMs(now) ? ScheduleVerdict::Due : ScheduleVerdict::NotDue;
+    const bool due = calculated == 1 && DateTimeMs(out.nextRunAt) <= DateTimeMs(now);
+    // An empty end (30 December 1899 or earlier) has no period to run in: it expires at once.
+    const bool dueBeforeEnd = due && DateTimeMs(row.dtTermDate) > 0
+        && DateTimeMs(out.nextRunAt) <= DateTimeMs(row.dtTermDate);
+    if (ended && !dueBeforeEnd)
+        return expire();
+    out.verdict = due ? ScheduleVerdict::Due : ScheduleVerdict::NotDue;
     return out;
 }
 

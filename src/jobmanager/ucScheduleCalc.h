@@ -58,7 +58,8 @@ TDateTime NextRunAt(const ScheduleRow &row, TDateTime base, TDateTime now, TDate
 
 // What the master broker does with a waiting scheduled job in one cycle.
 enum class ScheduleVerdict {
-    Expire,     // the termination date has passed: iCalculated -1, status "Expired"
+    Expire,     // the termination date has passed with no run due at or before it: iCalculated -1,
+                // status "Expired"
     Spent,      // all runs made: left as it is
     NotDue,     // next run still ahead (or not computable as calculated)
     Due,        // assign it to a server

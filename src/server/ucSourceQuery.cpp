@@ -8,6 +8,7 @@
 #include "common/ucDailyLog.h"
 #include "common/ucDateRoutines.h"
 #include "common/ucTextRoutines.h"
+#include "common/ucTextSourceStatement.h"
 #include "common/vxSqlDialect.h"
 #include "expr/ucEngineTables.h"
 #include "expr/ucUniCodeExpression.h"
@@ -147,13 +148,13 @@ void openSource(TEngineJobContext &ctx, bool express)
         // reads the file straight from disk instead of loading it into the bridge first.
         const bool bound = std::any_of(ctx.lstParam_Name_Value.cbegin(), ctx.lstParam_Name_Value.cend(),
                                        [](const QString &line) { return line.startsWith("B_"); });
-        std::unique_ptr<TextFileStream> stream = wrap || bound ? nullptr : text->openStream(sql);
-        if (stream) {
-            parseAhead(ctx, *stream);
-            ctx.qry_Source = std::make_unique<TSourceCursor>(std::move(text), std::move(stream));
+        TTextSourceStatement read = ReadTextSourceStatement(*text, sql, !wrap && !bound);
+        if (read.stream) {
+            parseAhead(ctx, *read.stream);
+            ctx.qry_Source = std::make_unique<TSourceCursor>(std::move(text), std::move(read.stream));
         } else {
             ctx.qry_Source = std::make_unique<TSourceCursor>(std::move(text));
-            sql = ctx.qry_Source->TextSource()->prepare(sql);
+            sql = read.sql;
         }
         // A file read as ANSI that also holds UTF-8 sequences is named in the job's log.
         for (const QString &notice : ctx.qry_Source->TextSource()->takeNotices())
@@ -170,6 +171,10 @@ void openSource(TEngineJobContext &ctx, bool express)
             SetQueryParamValue(q, "JOBID_ACC_TBL", "INTEGER", QString::number(qint64(ctx.iJobCode)), ctx.sSrcDBType,
                                ctx.sSrcDateFmt, ctx.sSrcTimeFmt);
         setSourceQueryParams(ctx, q);
+        // A "@" parameter stands bare in the text and may name a file: it is read once it is in,
+        // as the client reads the statement after binding it.
+        if (TextFolderSource *text = ctx.qry_Source->TextSource())
+            q.setSql(ReadTextSourceStatement(*text, q.sql(), false).sql);
         sql = q.sql();
     }
     if (express)

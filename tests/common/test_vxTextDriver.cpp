@@ -177,12 +177,15 @@ TEST(TextDriver, MissingAndEmptyFilesAreNamed)
     dir.write("blank.csv", "\xEF\xBB\xBF\r\n\n");
     dir.write("t.csv", "id\n1\n");
     TextFolderSource src(dir.path(), TextFileFormat{});
+    // A missing file is named with the folder that was searched.
+    const QString in = " in the folder \"" + QDir::cleanPath(dir.path()) + "\"";
     const struct {
-        const char *sql, *error;
+        const char *sql;
+        QString error;
     } cases[] = {
-        {"select * from [gone.csv]", "Source file not found: gone.csv"},
-        {"select * from gone#txt", "Source file not found: gone.txt"},
-        {"select id from gone.csv where id > 1", "Source file not found: gone.csv"},
+        {"select * from [gone.csv]", "Source file not found: gone.csv" + in},
+        {"select * from gone#txt", "Source file not found: gone.txt" + in},
+        {"select id from gone.csv where id > 1", "Source file not found: gone.csv" + in},
         {"select * from [empty.csv]", "Source file is empty: empty.csv"},
         {"select * from blank.csv where 1 = 1", "Source file is empty: blank.csv"},
     };

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 #include <latch>
 #include <thread>
@@ -216,6 +217,86 @@ TEST_P(BrokerTest, TheRepeatedHourDoesNotMakeARunDueTwice)
     EXPECT_EQ(FormatDateTimeText("yyyy-mm-dd hh:nn", repo.dateTime("Sys_Jobs_Que", "dtNextRunAt", 1)),
               "2026-10-26 02:30");
     EXPECT_EQ(repo.assignments().value(1), "");
+}
+
+// The wall clock in Berlin at a UTC moment: what the job manager's clock reads there, so the
+// cycles jump from 01:55 to 03:00 when summer time begins and go back an hour when it ends.
+TDateTime BerlinClockAt(int y, int mo, int d, int h, int mi)
+{
+    const QDateTime local = QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC).toTimeZone(QTimeZone("Europe/Berlin"));
+    return DT(local.date().year(), local.date().month(), local.date().day(), local.time().hour(),
+              local.time().minute());
+}
+
+// A run due at or before a job's end runs before the job expires, also when the first cycle past
+// the end comes after it (the hour skipped in spring, a late poll); the next cycle after that run
+// expires the job. Cycles are UTC moments read on Berlin's clock.
+TEST_P(BrokerTest, ARunDueBeforeTheEndRunsBeforeTheJobExpires)
+{
+    ASSERT_EQ(BerlinClockAt(2027, 3, 28, 1, 0), DT(2027, 3, 28, 3, 0)) << "no Europe/Berlin time zone data";
+    struct Case {
+        const char *name;
+        const char *runType;   // "Daily" at hour:minute, "Once" at onceRun
+        int hour, minute;
+        TDateTime onceRun;
+        TDateTime term;
+        std::vector<TDateTime> cycles;
+        bool runs;
+    } cases[] = {
+        {"daily 02:00, end 02:15 in the skipped hour", "Daily", 2, 0, 0, DT(2027, 3, 28, 2, 15),
+         {BerlinClockAt(2027, 3, 28, 0, 55), BerlinClockAt(2027, 3, 28, 1, 0)}, true},
+        {"the same a week earlier", "Daily", 2, 0, 0, DT(2027, 3, 21, 2, 15),
+         {BerlinClockAt(2027, 3, 21, 0, 55), BerlinClockAt(2027, 3, 21, 1, 0)}, true},
+        {"the same a week earlier, polled late", "Daily", 2, 0, 0, DT(2027, 3, 21, 2, 15),
+         {BerlinClockAt(2027, 3, 21, 0, 50), BerlinClockAt(2027, 3, 21, 1, 20)}, true},
+        {"once 02:30 in the skipped hour, end 02:45", "Once", 0, 0, DT(2027, 3, 28, 2, 30), DT(2027, 3, 28, 2, 45),
+         {BerlinClockAt(2027, 3, 28, 0, 55), BerlinClockAt(2027, 3, 28, 1, 0)}, true},
+        {"daily 02:30, end 02:45 in the repeated hour", "Daily", 2, 30, 0, DT(2027, 10, 31, 2, 45),
+         {BerlinClockAt(2027, 10, 31, 0, 25), BerlinClockAt(2027, 10, 31, 0, 50), BerlinClockAt(2027, 10, 31, 1, 5)},
+         true},
+        {"daily 02:00, end 01:58 before the run", "Daily", 2, 0, 0, DT(2027, 3, 28, 1, 58),
+         {BerlinClockAt(2027, 3, 28, 0, 55), BerlinClockAt(2027, 3, 28, 1, 0)}, false},
+        {"once 02:50 after an end of 02:45", "Once", 0, 0, DT(2027, 3, 28, 2, 50), DT(2027, 3, 28, 2, 45),
+         {BerlinClockAt(2027, 3, 28, 0, 55), BerlinClockAt(2027, 3, 28, 1, 0)}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BrokerRepo repo(GetParam());
+        repo.addBroker("MGR1", "Master", "No");
+        repo.addServer({"SVR_A"});
+        repo.addJob({1, 5, "", 1000, "Standby", 0, 1});
+        repo.exec("update Sys_Jobs_Que set sRunType = :t, iRunHour = :h, iRunMin = :m, iRecurrence = 9, "
+                  "iJobRunSeq = 0, iCalculated = 0",
+                  {{"t", c.runType}, {"h", c.hour}, {"m", c.minute}});
+        repo.setDateTime("Sys_Jobs_Que", "dtActivateDate", 1, DT(2027, 1, 1));
+        repo.setDateTime("Sys_Jobs_Que", "dtTermDate", 1, c.term);
+        if (c.onceRun != 0)
+            repo.setDateTime("Sys_Jobs_Que", "dtNextRunAt", 1, c.onceRun);
+        Manager m(repo, "MGR1", c.cycles.front());
+        m.mgr.RunCycle();  // connects
+        for (TDateTime clock : c.cycles) {
+            m.clock = clock;
+            m.mgr.RunCycle();
+        }
+        const QString status = repo.scalar("select sStatus from Sys_Jobs_Que where iJobCode = 1").toString();
+        if (!c.runs) {
+            EXPECT_EQ(repo.assignments().value(1), "");
+            EXPECT_EQ(status, "Expired");
+            continue;
+        }
+        EXPECT_EQ(repo.assignments().value(1), "SVR_A");
+        EXPECT_EQ(status, "Standby");
+        // A repeating job's run completes as the processing server completes it (a Once job's row
+        // is removed then); the first cycle after the end expires the job.
+        if (QString(c.runType) == "Once")
+            continue;
+        repo.exec("update Sys_Jobs_Que set sProcSvr = null, sStatus = 'Standby', iCalculated = 0, "
+                  "iJobRunSeq = iJobRunSeq + 1");
+        m.clock = std::max(c.cycles.back(), c.term) + 5 / 1440.0;
+        m.mgr.RunCycle();
+        EXPECT_EQ(repo.scalar("select sStatus from Sys_Jobs_Que where iJobCode = 1").toString(), "Expired");
+        EXPECT_EQ(repo.assignments().value(1), "");
+    }
 }
 
 TEST_P(BrokerTest, ExceptionsAreCountedAndTheLimitEndsTheServiceWithAFailure)

@@ -193,6 +193,9 @@ TEST(ScheduleCalc, Decisions)
     };
     Case cases[] = {
         {"empty termination date", row("Daily", 0, 0, 0), ScheduleVerdict::Expire, false, 0},
+        {"empty termination date and run", row("Once", 1, 0, 0), ScheduleVerdict::Expire, false, 0},
+        {"run before a passed end", row("Daily", 1, DT(2026, 6, 10, 9, 0), DT(2026, 6, 10, 9, 30)),
+         ScheduleVerdict::Due, false, DT(2026, 6, 10, 9, 0)},
         {"terminated a minute ago", row("Daily", 0, 0, DT(2026, 6, 10, 9, 59)), ScheduleVerdict::Expire, false, 0},
         {"calculated and passed", row("Daily", 1, DT(2026, 6, 10, 9, 0), later), ScheduleVerdict::Due, false,
          DT(2026, 6, 10, 9, 0)},
@@ -215,6 +218,11 @@ TEST(ScheduleCalc, Decisions)
     ScheduleRow spent = row("Daily", 0, 0, later);
     spent.iJobRunSeq = spent.iRecurrence = 3;
     EXPECT_EQ(int(DecideScheduledJob(spent, now, 0).verdict), int(ScheduleVerdict::Spent));
+
+    // Past its end, a schedule that makes no time has no run left: it expires instead of raising.
+    ScheduleRow bad = row("Daily", 0, 0, DT(2026, 6, 10, 9, 59));
+    bad.iRunHour = 24;
+    EXPECT_EQ(int(DecideScheduledJob(bad, now, 0).verdict), int(ScheduleVerdict::Expire));
 
     // An activation later today holds back a run time earlier today: the run is tomorrow.
     ScheduleRow activated = row("Daily", 0, 0, later);

@@ -1,6 +1,7 @@
 #include "ucSourceQuerySettings.h"
 
 #include "common/ucRowSet.h"
+#include "common/ucTextSourceStatement.h"
 #include "common/vxSqlDialect.h"
 
 #include <QSqlQuery>
@@ -31,6 +32,17 @@ QString TSourceQuery::QueryText(const SqlDialect &dialect, const QString &sql, c
     while (body.endsWith(u';'))
         body = body.chopped(1).trimmed();
     return dialect.limitRowsSql(body + "\n", int(qMin<qint64>(settings.iClientMaxRec, INT_MAX)));
+}
+
+QString TSourceQuery::DesignText(DbConnection &db, TextFolderSource *textFolder, const QString &sql,
+                                 const TSourceQuerySettings &settings)
+{
+    QString text = sql;
+    if (textFolder) {
+        text = ReadTextSourceStatement(*textFolder, sql, false).sql;
+        CompileTextSourceStatement(*textFolder, text);
+    }
+    return QueryText(db.dialect(), text, settings);
 }
 
 void TSourceQuery::SetSrcQuery(SqlStatement &query, const TSourceQuerySettings &settings)

@@ -11,6 +11,7 @@
 
 namespace vx {
 class TRowSet;
+class TextFolderSource;
 }
 
 namespace vx::client {
@@ -32,6 +33,12 @@ class TSourceQuery {
 public:
     // The statement's text as it runs: cut to iClientMaxRec rows when a limit is set.
     static QString QueryText(const SqlDialect &dialect, const QString &sql, const TSourceQuerySettings &settings);
+    // The statement as a design-time query runs it on the source connection `db`. On a text
+    // folder it is read as the processing server reads it (a file name alone refused, the files
+    // it names loaded, the text compiled as it stands, so that the row limit's wrapping hides no
+    // error of the job); then cut as QueryText cuts it.
+    static QString DesignText(DbConnection &db, TextFolderSource *textFolder, const QString &sql,
+                              const TSourceQuerySettings &settings);
     // Applies the settings to a statement on the source connection: decimals as double and the
     // query time-out where the driver allows one.
     static void SetSrcQuery(SqlStatement &query, const TSourceQuerySettings &settings);

@@ -328,13 +328,9 @@ bool Tfc_SourceSQL::RunQuery()
             close();
             return true;
         }
-        // The text folder loads the files the statement names; a row limit wraps the statement.
-        QString runText = st.sql();
-        if (source_.textFolder)
-            runText = source_.textFolder->prepare(runText);
         const TSourceQuerySettings settings = TSourceQuerySettings::FromRow(
             src, src.Text("sCursorLocation"), src.Text("sLockType"), src.Text("sMarshalMethod"));
-        runText = TSourceQuery::QueryText(db.dialect(), runText, settings);
+        const QString runText = TSourceQuery::DesignText(db, source_.textFolder.get(), st.sql(), settings);
         if (runText != st.sql())
             st.setSql(runText);
         TSourceQuery::SetSrcQuery(st, settings);

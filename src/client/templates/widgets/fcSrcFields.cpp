@@ -17,7 +17,9 @@
 #include "client/templates/ucColumnMapping.h"
 #include "client/templates/ucConfigSession.h"
 #include "client/templates/ucDesignQueryVariables.h"
+#include "client/templates/ucSourceQuerySettings.h"
 #include "client/templates/ucSourceSqlParams.h"
+#include "common/ucTextSourceStatement.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -453,8 +455,12 @@ void Tfc_SrcFields::GenerateFieldsFromDB()
         for (const auto &param : config->boundParams)
             query.SetParam(param.first, param.second);
     }
-    if (source.textFolder)
-        query.Statement().setSql(source.textFolder->prepare(query.Statement().sql()));
+    if (source.textFolder) {
+        // A bound statement comes wrapped for its columns alone: the stored one is checked too.
+        CheckTextSourceStatement(sql);
+        query.Statement().setSql(
+            TSourceQuery::DesignText(db, source.textFolder.get(), query.Statement().sql(), TSourceQuerySettings{}));
+    }
     Tfc_PleaseWait &wait = CreatePleaseWait();
     if (!wait.CallBackQuery(query, this) || !query.Active())
         return;

@@ -196,6 +196,43 @@ TEST_P(SourceSqlWindowTest, GenerationHandsTheBoundQueryBackAndAFailureIsLeftFor
     QTRY_VERIFY(!bad);
 }
 
+// A delimited source: the window reads the statement as a job reads it, so a file name alone is
+// refused with the query that reads the file, and that query shows the file's rows.
+class DelimitedOwner : public TestOwner {
+public:
+    DelimitedOwner() : TestOwner("", "", "") { dir.write("ubuntu.csv", "ID,NAME\n1,Ann\n2,Bo\n"); }
+    TTestConnection OpenSourceConnection() override
+    {
+        auto folders = DbConnection::openSqliteFile(dir.file("folders.db"));
+        folders->exec("create table if not exists Sys_Dir (iDirCode integer, sClientPath varchar(255))");
+        folders->exec("delete from Sys_Dir");
+        SqlStatement q(*folders);
+        q.setSql("insert into Sys_Dir values (5, :path)");
+        q.setValue(u"path", dir.path());
+        q.exec();
+        TConnectionValues v;
+        v.sDBType = "Delimited";
+        v.dirCode = 5;
+        v.sSrcFieldHdr = "Yes";
+        v.sSrcFieldSep = ",";
+        return TTemplateConnections::OpenTestConnection(v, *folders, TRepositoryTarget{6, ""});
+    }
+};
+
+TEST_P(SourceSqlWindowTest, ADelimitedSourcesStatementIsReadAsTheJobReadsIt)
+{
+    DelimitedOwner bare;
+    QPointer<Tfc_SourceSQL> refused = open(bare, "ubuntu.csv");
+    QTRY_VERIFY(!refused);
+    EXPECT_TRUE(bare.runError.endsWith("to read the file write: select * from ubuntu.csv"))
+        << bare.runError.toStdString();
+
+    DelimitedOwner query;
+    QPointer<Tfc_SourceSQL> w = open(query, "select * from ubuntu.csv");
+    ASSERT_TRUE(w && w->qry_Source() && w->qry_Source()->Active()) << query.runError.toStdString();
+    EXPECT_EQ(w->qry_Source()->RecordCount(), 2);
+}
+
 // The SQL editor's automatic test of a changed text: a section without parameters runs unseen
 // and the window closes by itself; one with parameters is shown so that they can be entered.
 TEST_P(SourceSqlWindowTest, TheAutomaticTestRunsUnseenUnlessItHasParametersToAsk)

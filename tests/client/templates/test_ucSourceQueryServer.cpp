@@ -1,0 +1,193 @@
+// The statement of a delimited source as the client checks and previews it (the Source SQL
+// window's road: the source opened from the template's rows, the statement as a design-time query
+// runs it, with a row limit) and as a job of the processing server runs it: the same statements
+// pass and fail on both, and a failure tells the same thing. SQLite and the PostgreSQL test server
+// as repository and destination.
+#include "ServerTestRepo.h"
+#include "client/common/ucQueryDataSet.h"
+#include "client/templates/ucSourceQuerySettings.h"
+#include "client/templates/ucSourceSqlParams.h"
+#include "client/templates/ucTemplateConnections.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace vxtest;
+using vx::client::TConnectionValues;
+using vx::client::TQueryDataSet;
+using vx::client::TSourceQuery;
+using vx::client::TSourceQuerySettings;
+using vx::client::TSourceSqlParams;
+using vx::client::TTemplateConnections;
+
+namespace {
+
+constexpr qint64 Job = 810;
+
+class SourceStatementTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        repo = std::make_unique<ServerRepo>(GetParam());
+        data = repo->backend.tempFile("in folder");
+        QDir().mkpath(data);
+        for (const char *name : {"ubuntu.csv", "my file.csv"}) {
+            QFile f(data + "/" + name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("ID,NAME\n1,Ann\n2,O'Hara\n3,Cy\n");
+        }
+        repo->addTemplate("OLE DB", repo->backend.connectString());
+        repo->insert("Sys_Dir", {{"iDirCode", 5}, {"sDirName", "IN"}, {"sPath", data}, {"sClientPath", data},
+                                 {"sProcSvr", "SRCSQL"}});
+        repo->exec("update IMP_SRC set sDBType='Delimited', iSrcDirCode=5, sSrcFieldHdr='Yes', sSrcFieldSep=',', "
+                   "iClientMaxRec=100");
+        repo->exec("create table TXT (ID varchar(10), NAME varchar(20))");
+        repo->addDestTable(1, "TXT", "Insert", "ID");
+        int code = 0;
+        for (const char *c : {"ID", "NAME"}) {
+            ++code;
+            repo->insert("IMP_SRC_FLD", {{"iFldCode", 100 + code}, {"iCfgCode", 1}, {"iMainCode", 1}, {"iVerNum", 1},
+                                         {"sFldName", c}, {"sFldType", "STRING"}, {"iFldPosInFile", code},
+                                         {"iVertual", 0}});
+            repo->addDestField(1, code, c, "STRING", c);
+        }
+    }
+
+    // The sequence's one "B_" parameter of type STRING, or none.
+    void setParameter(const QString &name, const QString &value)
+    {
+        vx::SqlStatement q(repo->dm->Main());
+        q.setSql("update IMP_CFG set sParamListName = :n, sParamListType = :t");
+        q.setValue(u"n", name.isEmpty() ? QString() : "B_" + name);
+        q.setValue(u"t", name.isEmpty() ? QString() : "STRING");
+        q.exec();
+        paramValue = value;
+    }
+
+    // The client's verdict: the number of rows the preview shows, or the error it reports. The
+    // parameter is bound as the Source SQL window binds the value typed in.
+    QString clientVerdict(const QString &sql)
+    {
+        vx::SqlStatement q(repo->dm->Main());
+        q.setSql("select * from IMP_SRC where iMainCode = 1");
+        q.exec();
+        vx::TRowSet src;
+        src.Open(q);
+        TConnectionValues values;
+        values.sDBType = src.Text("sDBType");
+        values.dirCode = src.Value("iSrcDirCode");
+        values.sSrcFieldHdr = src.Text("sSrcFieldHdr");
+        values.sSrcFieldSep = src.Text("sSrcFieldSep");
+        auto source = TTemplateConnections::OpenTestConnection(values, repo->dm->Main(), {});
+        if (!source.ok || !source.textFolder)
+            return "no text folder: " + source.error;
+        try {
+            TQueryDataSet preview(source.textFolder->connection());
+            preview.SetSQL(sql);
+            vx::SqlStatement &st = preview.Statement();
+            const vx::TRowSet cfg = sequenceRow();
+            const auto params = TSourceSqlParams::SectionParams(cfg.Text("sParamListName"),
+                                                                cfg.Text("sParamListType"), "B_");
+            TSourceSqlParams::Bind(st, params, params.isEmpty() ? QStringList() : QStringList{paramValue},
+                                   "dd/mm/yyyy", "hh:nn:ss", "Delimited");
+            const TSourceQuerySettings settings = TSourceQuerySettings::FromRow(src, "", "", "");
+            st.setSql(TSourceQuery::DesignText(source.textFolder->connection(), source.textFolder.get(), st.sql(),
+                                               settings));
+            preview.Open();
+            return QString("%1 rows").arg(preview.TotalRecordCount());
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+    }
+
+    // The job's verdict: the number of rows it wrote, or the error it logged.
+    QString jobVerdict(const QString &sql)
+    {
+        repo->exec("delete from TXT");
+        repo->exec("delete from Sys_Log");
+        repo->exec(QString("delete from Sys_Jobs_Jnl where iJobCode=%1").arg(Job));
+        repo->exec(QString("delete from Sys_Jobs_Que where iJobCode=%1").arg(Job));
+        repo->exec(QString("delete from Sys_Cfg_Jnl where iJobCode=%1").arg(Job));
+        repo->insert("Sys_Cfg_Jnl", {{"iJobCode", Job}, {"iCfgCode", 1}, {"iCurrentCounter", 0},
+                                     {"sParamListValue", paramValue}});
+        vx::SqlStatement q(repo->dm->Main());
+        q.setSql("update IMP_CFG set sSrcSqlQry = :sql");
+        q.setValue(u"sql", sql);
+        q.exec();
+        repo->insert("Sys_Jobs_Que", {{"iJobCode", Job}, {"iMainCode", 1}, {"iVerNum", 1}, {"sJobType", "Immediate"},
+                                      {"sSubmitedBy", "T"}, {"sStatus", "In Progress"}, {"iLocked", 1},
+                                      {"iJobType", 0}, {"iCallerJobCode", 0}, {"iJobRunSeq", 0}, {"iStage", 1}});
+        repo->runEngineJob(Job, 1, 1, "SRCSQL");
+        if (repo->rows(QString("select sStatus from Sys_Jobs_Jnl where iJobCode=%1").arg(Job)) == QStringList{"Completed"})
+            return QString("%1 rows").arg(repo->count("TXT"));
+        return repo->rows("select sMsg from Sys_Log").join("\n");
+    }
+
+    vx::TRowSet sequenceRow()
+    {
+        vx::SqlStatement q(repo->dm->Main());
+        q.setSql("select * from IMP_CFG where iCfgCode = 1");
+        q.exec();
+        vx::TRowSet row;
+        row.Open(q);
+        return row;
+    }
+
+    std::unique_ptr<ServerRepo> repo;
+    QString data;
+    QString paramValue;
+};
+
+} // namespace
+
+TEST_P(SourceStatementTest, TheClientsCheckAgreesWithTheJob)
+{
+    const QString bareName = "is a file name, not a query; to read the file write: select * from ubuntu.csv";
+    const QString missing = "Source file not found: missing.csv in the folder \"" + data + "\"";
+    struct Case {
+        const char *sql;
+        QString verdict;  // "n rows", or a piece of the error both report
+        const char *param = "";  // a "B_" parameter of type STRING, and its value
+        const char *value = "";
+    } cases[] = {
+        {"ubuntu.csv", bareName},
+        {"  ubuntu.csv ;\n", bareName},
+        {"-- the day's file\nubuntu.csv", bareName},
+        {"/* ubuntu.csv */ UBUNTU.CSV", "to read the file write: select * from UBUNTU.CSV"},
+        {"[my file.csv]", "to read the file write: select * from [my file.csv]"},
+        {"ubuntu#csv", "to read the file write: select * from ubuntu#csv"},
+        {"select * from ubuntu.csv", "3 rows"},
+        {"SELECT * FROM UBUNTU.CSV", "3 rows"},
+        {"Select ID, NAME from ubuntu.csv", "3 rows"},
+        {"select * from ubuntu.csv where NAME <> 'O''Hara'", "2 rows"},
+        {"select * from [my file.csv]", "3 rows"},
+        {"select * from ubuntu#csv;", "3 rows"},
+        {"select * from \"ubuntu.csv\"", "no such table: ubuntu.csv"},
+        {"select * from missing.csv", missing},
+        {"\n\t -- don't read old.csv\n  select ID, NAME from ubuntu.csv", "3 rows"},
+        {"/* it's ubuntu.csv, not old.csv */ select * from ubuntu.csv", "3 rows"},
+        {"(select * from ubuntu.csv)", "syntax error"},
+        {"ubuntu.csv u join [my file.csv] m on u.ID = m.ID", "syntax error"},
+        {"select * from ubuntu.csv where NAME <> :WHO", "2 rows", "WHO", "Cy"},
+        {"select * from @FILE", "3 rows", "@FILE", "ubuntu.csv"},
+        {"select * from @FILE", missing, "@FILE", "missing.csv"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        setParameter(c.param, c.value);
+        const QString client = clientVerdict(c.sql);
+        const QString job = jobVerdict(c.sql);
+        if (c.verdict.endsWith(" rows")) {
+            EXPECT_EQ(client, c.verdict);
+            EXPECT_EQ(job, c.verdict);
+        } else {
+            EXPECT_TRUE(client.contains(c.verdict)) << client.toStdString();
+            EXPECT_TRUE(job.contains(c.verdict)) << job.toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SourceStatementTest, testing::Values(Backend::Sqlite, Backend::Postgres),
+                         BackendName);
