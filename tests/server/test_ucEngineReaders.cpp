@@ -364,7 +364,8 @@ TEST_P(ReaderTest, IncrementalLastValueNeverMovesBack)
 
 // Each kind of incremental field over three submitted runs: every run reads exactly the rows
 // added since the last one (a time of day, a 19-digit integer a double would round, a number
-// with decimals, a date-time under a compact source date pattern).
+// with decimals, a date-time under a compact source date pattern), its lower bound given in the
+// form the column holds (dates, or texts), whatever the template declares the column.
 TEST_P(ReaderTest, IncrementalFieldKindsReadExactlyTheNewRows)
 {
     struct Case {
@@ -395,9 +396,30 @@ TEST_P(ReaderTest, IncrementalFieldKindsReadExactlyTheNewRows)
         {"DATE", "varchar(20)", "yyyymmdd", "20240101",
          {{"'20240115'", "'20240116'"}, {"'20240201'", "'20240202'"}, {"'20250101'", "'20251231'"}},
          "2025-12-31", "STRING"},
+        // The form the column holds decides, not the declared type: compact dates in a text
+        // column declared a date, dates in a date column declared a text.
+        {"DATE_TIME", "varchar(20)", "yyyymmdd", "20240101 00:00:00",
+         {{"'20240115'", "'20240116'"}, {"'20240201'", "'20240202'"}, {"'20250101'", "'20251231'"}},
+         "2025-12-31 00:00:00", "DATE_TIME"},
+        {"DATE", "varchar(20)", "yyyymmdd", "20240101",
+         {{"'20240115'", "'20240116'"}, {"'20240201'", "'20240202'"}, {"'20250101'", "'20251231'"}},
+         "2025-12-31", "DATE"},
+        // Texts that sort below the date's own text form: only the texts tell the new rows.
+        {"DATE_TIME", "varchar(20)", "yymmdd", "190101 00:00:00",
+         {{"'190115'", "'190116'"}, {"'190201'", "'190202'"}, {"'191001'", "'191231'"}},
+         "2019-12-31 00:00:00", "DATE_TIME"},
+        {"DATE_TIME", "timestamp", "dd/mm/yyyy", "01/01/2024 00:00:00",
+         {{"'2024-01-15 10:00:00'", "'2024-01-15 11:30:00'"},
+          {"'2024-01-16 00:00:00'", "'2024-02-01 08:00:00'"},
+          {"'2024-02-01 08:00:01'", "'2025-12-31 23:59:59'"}},
+         "2025-12-31 23:59:59", "STRING"},
+        {"DATE", "date", "dd/mm/yyyy", "01/01/2024",
+         {{"'2024-01-15'", "'2024-01-16'"}, {"'2024-02-01'", "'2024-02-02'"}, {"'2025-01-01'", "'2025-12-31'"}},
+         "2025-12-31", "DATE"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.type);
+        SCOPED_TRACE(std::string(c.type) + " in a " + c.columnType + " column declared "
+                     + (c.declared ? c.declared : "nothing") + ", " + c.dateFmt);
         ServerRepo repo(GetParam());
         repo.exec(QString("create table SRC (K %1, NAME varchar(40))").arg(c.columnType));
         addTemplate(repo, {{{"sDBType", "OLE DB"}, {"sDBConnStr", repo.backend.connectString()}},
