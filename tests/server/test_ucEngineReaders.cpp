@@ -447,6 +447,7 @@ TEST_P(ReaderTest, IncrementalFieldKindsReadExactlyTheNewRows)
                                                                            "Imp_Cfg").toString()}});
             EngineRun run(repo, job, runNo);
             run.ctx.sSrcDateFmt = c.dateFmt;
+            run.ctx.sSourceDateTimeFormat = QString(c.dateFmt) + " hh:nn:ss";
             EXPECT_EQ(run.Run(), QString()) << "run " << runNo;
             EXPECT_EQ(repo.rows("select NAME from DST order by NAME"), expected) << "run " << runNo;
         }
@@ -1087,6 +1088,9 @@ TEST_P(ReaderTest, DatesTimesAndBlanksReachTheirDestinationColumns)
          "'2024011599 10:30:00' is not a valid date and time"},
         {"file", "STRING", "20240115103000", "DATE_TIME", "yyyymmdd", nullptr,
          "'20240115103000' is not a valid date and time"},
+        {"file", "DATE_TIME", "20240115103000", "DATE_TIME", "yyyymmdd", nullptr,
+         "'20240115103000' is not a valid date and time"},
+        {"file", "DATE_TIME", "20240115", "DATE_TIME", "yyyymmdd", "2024-01-15 00:00:00", nullptr},
         {"query", "STRING", "20240115103000", "DATE_TIME", "yyyymmddhhnnss", nullptr,
          "'20240115103000' is not a valid date and time"},
         {"query", "STRING", "15012024", "DATE_TIME", "ddmmyyyy", "2024-01-15 00:00:00", nullptr},
