@@ -5,7 +5,6 @@
 #include "platform/vxError.h"
 
 #include <QDate>
-#include <QRegularExpression>
 #include <QTime>
 #include <atomic>
 #include <cmath>
@@ -327,11 +326,15 @@ bool digitsAt(QStringView s, int pos, int len, int &value)
     return true;
 }
 
-bool readCompact(QStringView text, const TCompactPattern &cp, const TFormatSettings &fs,
+// Cut at fixed positions; characters past the pattern are ignored unless `exact`, where the
+// text must fill the pattern and no more (a value read as the date of a longer text would lose
+// the rest in silence).
+bool readCompact(QStringView text, const TCompactPattern &cp, const TFormatSettings &fs, bool exact,
                  TDateTime &value)
 {
     const QStringView s = trimBlanks(text);
-    if (s.size() < QStringView(cp.pattern).size())
+    const qsizetype length = QStringView(cp.pattern).size();
+    if (exact ? s.size() != length : s.size() < length)
         return false;
     int year = 0;
     int month = 0;
@@ -638,19 +641,23 @@ QString FormatDateAndTime(const QString &datePattern, const QString &timePattern
 
 // ---- Reading ----------------------------------------------------------------------------
 
-TDateTime StrToDateTimeByFormat(const QString &text, const QString &pattern,
-                                const TFormatSettings &settings)
+namespace {
+
+// StrToDateTimeByFormat's reading, telling a text it read (midnight of 30/12/1899 among them)
+// from one it could not; `exact` makes a compact date fill its pattern.
+bool readByPattern(const QString &text, const QString &pattern, const TFormatSettings &settings, bool exact,
+                   TDateTime &value)
 {
     try {
         const QStringView trimmed = trimBlanks(pattern);
         // Each call reads with its own copy of the settings: engine threads read dates with
         // different patterns at the same time, so nothing here is shared or written back.
         TFormatSettings fs = settings;
-        TDateTime value = 0;
+        value = 0;
         // Checked first: "h:nn am/pm" holds a "/" but describes no date.
         if (isTimeOnlyPattern(trimmed)) {
             fs.TimeSeparator = u':';
-            return readTimeOnly(text, fs, value) ? value : 0;
+            return readTimeOnly(text, fs, value);
         }
         if (trimmed.contains(u'/')) {
             fs.DateSeparator = u'/';
@@ -659,9 +666,9 @@ TDateTime StrToDateTimeByFormat(const QString &text, const QString &pattern,
         } else {
             for (const TCompactPattern &cp : CompactPatterns) {
                 if (trimmed == QStringView(cp.pattern))
-                    return readCompact(text, cp, fs, value) ? value : 0;
+                    return readCompact(text, cp, fs, exact, value);
             }
-            return 0;
+            return false;
         }
 
         fs.TimeSeparator = u':';
@@ -682,10 +689,20 @@ TDateTime StrToDateTimeByFormat(const QString &text, const QString &pattern,
         fs.ShortTimeFormat = fs.LongTimeFormat;
         fs.LongDateFormat = fs.ShortDateFormat;
 
-        return readDateTime(text, fs, timeAfterT, value) ? value : 0;
+        return readDateTime(text, fs, timeAfterT, value);
     } catch (...) {
-        return 0;
+        value = 0;
+        return false;
     }
+}
+
+} // namespace
+
+TDateTime StrToDateTimeByFormat(const QString &text, const QString &pattern,
+                                const TFormatSettings &settings)
+{
+    TDateTime value = 0;
+    return readByPattern(text, pattern, settings, false, value) ? value : 0;
 }
 
 TDateTime ParseDateTimeText(const QString &text, const QString &pattern1, const QString &pattern2,
@@ -702,23 +719,12 @@ QString NormalizeDateText(const QString &text, const QString &pattern,
 
 namespace {
 
-// One pattern; 0 only where the text is day 0 as the pattern writes it, or midnight.
+// One pattern, read as a whole: 0 (midnight of 30/12/1899) is a value like any other, in
+// every form the reader takes it (12:00 AM, a fraction past the milliseconds, ...), and a
+// compact date fills its pattern exactly.
 bool readStrictly(const QString &text, const QString &pattern, const TFormatSettings &settings, TDateTime &value)
 {
-    value = StrToDateTimeByFormat(text, pattern, settings);
-    if (value != 0)
-        return true;
-    static const QRegularExpression midnight(QStringLiteral("^0?0:00(:00([.,]0{1,3})?)?$"));
-    TFormatSettings fs = settings;
-    fs.DateSeparator = pattern.contains(u'-') && !pattern.contains(u'/') ? u'-' : u'/';
-    fs.TimeSeparator = u':';
-    const QString dayZero = FormatDateTimeText(pattern, 0, fs);
-    if (dayZero == text || midnight.match(text).hasMatch())
-        return true;
-    // A date pattern reads a time after the date as well, so day 0 at midnight is day 0 too.
-    const bool datePattern = pattern.contains(u'y', Qt::CaseInsensitive) && !pattern.trimmed().contains(u' ');
-    return datePattern && text.startsWith(dayZero + u' ')
-           && midnight.match(text.mid(dayZero.size() + 1).trimmed()).hasMatch();
+    return readByPattern(text, pattern, settings, true, value);
 }
 
 } // namespace
@@ -740,13 +746,13 @@ bool TryReadDateTimeByFormat(const QString &text, const QString &pattern, TDateT
     TDateTime date = 0;
     TDateTime time = 0;
     const qsizetype blank = t.indexOf(u' ');
-    if (blank > 0) {
-        if (!readStrictly(t.left(blank), datePattern, settings, date)
-            || !readStrictly(t.mid(blank + 1).trimmed(), timePattern, settings, time))
+    if (blank > 0 && readStrictly(t.left(blank), datePattern, settings, date)) {
+        if (!readStrictly(t.mid(blank + 1).trimmed(), timePattern, settings, time))
             return false;
         value = combine(date, time - std::floor(time));
         return true;
     }
+    // A time alone may hold a blank too ("11:59:59 PM").
     if (readStrictly(t, datePattern, settings, date)) {
         value = date;
         return true;

@@ -84,11 +84,11 @@ QString NormalizeDateText(const QString &text, const QString &pattern,
                           const TFormatSettings &settings = FormatSettingsDefaults());
 
 // Reading a value that must be a date, a time or a date-time: StrToDateTimeByFormat, except that
-// a result of 0 stands only where the text says 30/12/1899 (as the pattern writes it) or
-// midnight, since 0 is also what an unreadable text gives. A pattern of a date, a blank and a
-// time also reads the text's date and time apart (the only way a compact date pattern followed
-// by a time reads), a date alone, or a time alone as the time of 30/12/1899. False for blanks and
-// for every other text.
+// it tells a text read as 0 (midnight of 30/12/1899, in any form a time is read in) from one that
+// cannot be read, and a compact date must fill its pattern exactly (no characters past it). A
+// pattern of a date, a blank and a time also reads the text's date and time apart (the only way
+// a compact date pattern followed by a time reads), a date alone, or a time alone (with its
+// AM/PM marker too) as the time of 30/12/1899. False for blanks and for every other text.
 bool TryReadDateTimeByFormat(const QString &text, const QString &pattern, TDateTime &value,
                              const TFormatSettings &settings = FormatSettingsDefaults());
 

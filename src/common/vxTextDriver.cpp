@@ -46,13 +46,16 @@ QString quoteIdent(const QString &name)
 
 // Checks UTF-8 a piece at a time (a sequence may span two reads of the file): overlong forms,
 // surrogates and code points past U+10FFFF are not UTF-8, since decoding them would change the
-// text. Counts lines so that the first line holding each kind of byte can be named.
+// text. Counts lines (ended by CR LF, LF or a lone CR, as the parser ends records) so that the
+// first line holding each kind of byte can be named.
 class Utf8Scanner {
 public:
     void scan(const unsigned char *p, size_t n)
     {
         for (size_t i = 0; i < n; ++i) {
             const unsigned char c = p[i];
+            const bool afterCR = cr_;
+            cr_ = c == '\r';
             if (need_ > 0) {
                 if (c >= lo_ && c <= hi_) {
                     lo_ = 0x80;
@@ -66,7 +69,7 @@ public:
                 // c starts afresh below
             }
             if (c < 0x80) {
-                if (c == '\n')
+                if (c == '\r' || (c == '\n' && !afterCR))
                     ++line_;
                 continue;
             }
@@ -99,6 +102,7 @@ public:
         need_ = 0;
     }
     bool valid() const { return firstInvalidLine_ == 0; }
+    qint64 firstInvalidLine() const { return firstInvalidLine_; }
     // The line by which both valid multi-byte sequences and bytes that are not UTF-8 have
     // appeared; 0 when the file lacks either.
     qint64 mixedLine() const
@@ -116,6 +120,7 @@ private:
     qint64 firstUtf8Line_ = 0, firstInvalidLine_ = 0;
     int need_ = 0;
     unsigned char lo_ = 0x80, hi_ = 0xBF;
+    bool cr_ = false;  // the last byte was a CR: an LF after it ends no further line
 };
 
 bool hasHighByte(const char *p, size_t n)
@@ -676,6 +681,7 @@ TextFileFormat ReadTextFileFormat(const QString &folder, const QString &fileName
 void DecideTextFileCharset(const QString &path, TextFileFormat &format)
 {
     format.mixedCharsetLine = 0;
+    format.utf8Mark = false;
     if (format.charset != TextFileFormat::AutoCharset)
         return;
     QFile file(path);
@@ -690,25 +696,34 @@ void DecideTextFileCharset(const QString &path, TextFileFormat &format)
             throw EInOutError("Cannot read \"" + path + "\": " + file.errorString());
         if (got == 0)
             break;
-        if (first && got >= 3 && buf.startsWith("\xEF\xBB\xBF")) {
-            format.charset = TextFileFormat::Utf8;
-            return;
+        const auto *p = reinterpret_cast<const unsigned char *>(buf.constData());
+        size_t n = size_t(got);
+        // A mark is what an editor writes, not proof of what follows it: the bytes after it
+        // decide, and the mark itself is no character (the readers skip it too).
+        if (first && n >= 3 && buf.startsWith("\xEF\xBB\xBF")) {
+            format.utf8Mark = true;
+            p += 3;
+            n -= 3;
         }
         first = false;
-        scanner.scan(reinterpret_cast<const unsigned char *>(buf.constData()), size_t(got));
+        scanner.scan(p, n);
     }
     scanner.finish();
     format.charset = scanner.valid() ? TextFileFormat::Utf8 : TextFileFormat::Ansi;
-    format.mixedCharsetLine = scanner.mixedLine();
+    format.mixedCharsetLine = format.utf8Mark ? scanner.firstInvalidLine() : scanner.mixedLine();
 }
 
 QString MixedCharsetNotice(const QString &fileName, const TextFileFormat &format)
 {
     if (format.charset != TextFileFormat::Ansi || format.mixedCharsetLine == 0)
         return {};
+    const QString line = QString::number(format.mixedCharsetLine);
+    if (format.utf8Mark)
+        return "File " + fileName + " is read as ANSI (Windows-1252): it begins with a UTF-8 byte-order mark, yet line "
+            + line + " is not UTF-8";
     return "File " + fileName
         + " is read as ANSI (Windows-1252): it is not UTF-8 throughout, yet holds UTF-8 sequences; the two meet at line "
-        + QString::number(format.mixedCharsetLine);
+        + line;
 }
 
 TextFolderSource::TextFolderSource(const QString &folder, const TextFileFormat &defaults)

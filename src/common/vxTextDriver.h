@@ -37,9 +37,12 @@ struct TextFileFormat {
     Kind kind = Delimited;
     char delimiter = ',';
     Charset charset = AutoCharset;  // decided once per file by DecideTextFileCharset
-    // Set by that decision for a file read as ANSI that also holds valid UTF-8 sequences: the
-    // line (1-based) by which both kinds of bytes have appeared; 0 otherwise.
+    // Set by that decision for a file read as ANSI, the line (1-based) its notice names: for a
+    // file that begins with a UTF-8 byte-order mark, its first line that is not UTF-8; for any
+    // other, the line by which both valid UTF-8 sequences and other bytes have appeared (0 when
+    // it holds no UTF-8 sequence).
     qint64 mixedCharsetLine = 0;
+    bool utf8Mark = false;          // the file begins with a UTF-8 byte-order mark
     QString dateTimeFormat;         // pattern of typed date-time columns
     QList<TextColumn> columns;      // from Schema.ini; empty: from the header or F1, F2, ...
 };
@@ -48,14 +51,16 @@ struct TextFileFormat {
 // folder (ColNameHeader, Format, ColN=name type [Width n], CharacterSet, DateTimeFormat).
 TextFileFormat ReadTextFileFormat(const QString &folder, const QString &fileName, const TextFileFormat &defaults);
 
-// Decides how the whole file is decoded, where Schema.ini leaves it open: a byte-order mark, or
-// bytes that are valid UTF-8 throughout, make it UTF-8; anything else is ANSI (Windows-1252).
+// Decides how the whole file is decoded, where Schema.ini leaves it open: bytes that are valid
+// UTF-8 throughout (after a leading byte-order mark, which is no character) make it UTF-8,
+// whether or not it has a mark; anything else is ANSI (Windows-1252).
 // Every reader of a file (the bridge's loads, the stream, fixed-length files) decodes by this one
 // decision, never field by field. Reads the file once; raises EInOutError when it cannot.
 void DecideTextFileCharset(const QString &path, TextFileFormat &format);
 
-// The notice for the job's log when the decision read a file as ANSI that also holds UTF-8
-// sequences (empty otherwise), so that a UTF-8 file with a stray byte is not garbled in silence.
+// The notice for the job's log when the decision read a file as ANSI that begins with a UTF-8
+// byte-order mark or also holds UTF-8 sequences (empty otherwise), so that a UTF-8 file with a
+// stray byte is not garbled in silence.
 QString MixedCharsetNotice(const QString &fileName, const TextFileFormat &format);
 
 // A delimited file read straight from disk, record by record, for a statement that only names

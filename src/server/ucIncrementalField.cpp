@@ -230,6 +230,26 @@ bool TIncrementalField::Beyond(const QString &a, const QString &b) const
     return false;
 }
 
+TIncrementalField::Held TIncrementalField::HeldAs(const QVariant &v) const
+{
+    if (kind_ != DateTime && kind_ != Date && kind_ != Time)
+        return Held::Unknown;
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+    case QMetaType::QTime: return Held::Dates;
+    case QMetaType::QString:
+    case QMetaType::QByteArray: break;
+    default: return Held::Unknown;
+    }
+    const QString text = v.toString().trimmed();
+    if (!std::isnan(readIsoForm(text, kind_ == Time)))
+        return Held::Dates;
+    if (!std::isnan(readSourceForm(text, datePattern_, timePattern_, kind_)))
+        return Held::Texts;
+    return Held::Unknown;
+}
+
 QString TIncrementalField::PlaceholderText(const QString &kept) const
 {
     if (IsBlank(kept))

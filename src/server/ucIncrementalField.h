@@ -41,10 +41,17 @@ public:
     // The text a statement receives for "@_INC_FLD_VAL": dates in the source patterns, any
     // other kind as kept.
     QString PlaceholderText(const QString &kept) const;
+    // How a source column holds the field's dates, told by one of its values: as dates (a date
+    // value, or a text in the kept form, which sorts as the dates do), as texts in the source
+    // patterns (a compact date in a text column), or unknown (a null, a number, a text of
+    // neither form, or a field that is no date).
+    enum class Held { Unknown, Dates, Texts };
+    Held HeldAs(const QVariant &sourceValue) const;
+
     // Binds ":name" to the kept value: dates and times as values (DB2, which takes the value
     // in the statement text, in the source patterns), numbers as numbers, texts as texts. Where
-    // the template declares the column a text (textColumn) the date goes in as a text in the
-    // source patterns, since the column compares texts, not dates.
+    // the column holds its dates as texts in the source patterns (textColumn) the date goes in
+    // as such a text, since the column compares texts, not dates.
     void Bind(SqlStatement &q, const QString &name, const QString &kept, const QString &dbKind,
               bool textColumn = false) const;
 

@@ -56,10 +56,22 @@ bool VariantToDateTime(const QVariant &v, const QString &pattern, double &out)
 
 QString GetSourceDateTimeText(TEngineJobContext &ctx, const QVariant &value, TFieldType kind)
 {
+    double d = 0;
+    bool read = false;
     try {
-        double d = 0;
-        if (!VariantToDateTime(value, ctx.sSourceDateTimeFormat, d))
+        read = VariantToDateTime(value, ctx.sSourceDateTimeFormat, d);
+    } catch (const std::exception &) {
+    }
+    if (!read) {
+        // A value that is no date is refused with the record, not passed on as none (which
+        // would store a null in its place); a blank is none.
+        const QString text = TRowSet::VariantText(value);
+        if (IsBlank(text))
             return {};
+        throw EConvertError("'" + text + "' is not a valid "
+                            + (kind == ftTime ? "time" : kind == ftDate ? "date" : "date and time"));
+    }
+    try {
         // A time of day reaches the rules as a time and a date as a date, so that each maps onto
         // a destination column of its own kind.
         if (kind == ftTime)

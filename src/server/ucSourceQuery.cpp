@@ -17,6 +17,8 @@
 #include "server/ucIncrementalField.h"
 #include "server/ucSourceCursor.h"
 
+#include <QSqlField>
+#include <QSqlRecord>
 #include <algorithm>
 
 namespace vx::server {
@@ -39,28 +41,42 @@ void parseAhead(TEngineJobContext &ctx, TextFileStream &stream)
 
 QString stamp() { return FormatDateTimeText("yyyy-mm-dd hh:nn:ss", NowDateTime()); }
 
-// Whether the template declares the incremental column a text.
-bool incrementalColumnIsText(const TEngineJobContext &ctx, const QString &name)
+// The incremental lower bound goes in as a date first: a date column compares with it, and so
+// does a text column holding dates in the kept form. The first row then tells how the column
+// really holds its values (the declared type may say otherwise): where they are texts in the
+// source patterns (compact dates in a text column), the bound goes in as such a text and the
+// statement runs again. A column that gave no row for the date and may hold texts (a text
+// column; on SQLite any column, typed by its stored values) is asked once with the text, since
+// its texts may sort below the date's own text form.
+void followIncrementalColumn(TEngineJobContext &ctx, const TIncrementalField &field, const QString &kept)
 {
-    if (!ctx.lstSrcFld)
-        return false;
-    for (const TdcImp_Src_Fld *f : *ctx.lstSrcFld) {
-        if (f->sFldName.compare(name.trimmed(), Qt::CaseInsensitive) != 0)
-            continue;
-        switch (f->FldDBType) {
-        case ftString:
-        case ftWideString:
-        case ftFixedChar:
-        case ftFixedWideChar:
-        case ftMemo:
-        case ftWideMemo: return true;
-        default: return false;
-        }
+    TSourceCursor &c = *ctx.qry_Source;
+    const int column = c.IndexOf(ctx.ldm_Main->qry_Imp_Cfg.Text("sIncFieldName").trimmed());
+    if (column < 0)
+        return;
+    using Held = TIncrementalField::Held;
+    const auto held = [&] { return c.Eof() ? Held::Unknown : field.HeldAs(c.ValueAt(column)); };
+    const auto rebind = [&](bool asText) {
+        c.Close();
+        field.Bind(c.Statement(), "_INC_FLD_VAL", kept, ctx.sSrcDBType, asText);
+        c.Open();
+    };
+    if (!c.Eof()) {
+        if (held() == Held::Texts)
+            rebind(true);
+        return;
     }
-    return false;
+    const int type = c.Statement().record().field(column).metaType().id();
+    if (type != QMetaType::QString && type != QMetaType::UnknownType)
+        return;
+    rebind(true);
+    if (!c.Eof() && held() != Held::Texts)
+        rebind(false);
 }
 
-void setSourceQueryParams(TEngineJobContext &ctx, SqlStatement &q)
+// Fills the statement's parameters and placeholders; true when the incremental lower bound was
+// bound as a date, which the first row may correct (followIncrementalColumn).
+bool setSourceQueryParams(TEngineJobContext &ctx, SqlStatement &q)
 {
     const TRowSet &cfg = ctx.ldm_Main->qry_Imp_Cfg;
     ctx.lstParam_Name.clear();
@@ -99,13 +115,18 @@ void setSourceQueryParams(TEngineJobContext &ctx, SqlStatement &q)
     for (const auto &p : placeholders)
         if (q.sql().toUpper().contains(p.first))
             ReplaceQueryParamText(q, p.first, p.second);
+    bool boundAsDate = false;
     if (q.sql().contains(":_INC_FLD_VAL", Qt::CaseInsensitive) && ctx.do_Cfg_Jnl
-        && IsNotBlank(ctx.do_Cfg_Jnl->sMinIncFieldValue))
-        incField.Bind(q, "_INC_FLD_VAL", ctx.do_Cfg_Jnl->sMinIncFieldValue, ctx.sSrcDBType,
-                      incrementalColumnIsText(ctx, cfg.Text("sIncFieldName")));
+        && IsNotBlank(ctx.do_Cfg_Jnl->sMinIncFieldValue)) {
+        incField.Bind(q, "_INC_FLD_VAL", ctx.do_Cfg_Jnl->sMinIncFieldValue, ctx.sSrcDBType);
+        const TIncrementalField::Kind k = incField.kind();
+        boundAsDate = (k == TIncrementalField::DateTime || k == TIncrementalField::Date || k == TIncrementalField::Time)
+                      && ctx.sSrcDBType != QLatin1String("DB2");
+    }
     QStringList keep = ctx.lstParam_Name;
     keep << "_INC_FLD_VAL" << "JOBID_ACC_TBL";
     RemoveUnlistedParams(q, keep);
+    return boundAsDate;
 }
 
 void openSource(TEngineJobContext &ctx, bool express)
@@ -162,6 +183,7 @@ void openSource(TEngineJobContext &ctx, bool express)
     } else {
         ctx.qry_Source = std::make_unique<TSourceCursor>(dm.Source());
     }
+    bool incrementalDate = false;
     if (ctx.qry_Source->Streamed()) {
         ctx.lstParam_Name.clear();
     } else {
@@ -170,7 +192,7 @@ void openSource(TEngineJobContext &ctx, bool express)
         if (wrap)
             SetQueryParamValue(q, "JOBID_ACC_TBL", "INTEGER", QString::number(qint64(ctx.iJobCode)), ctx.sSrcDBType,
                                ctx.sSrcDateFmt, ctx.sSrcTimeFmt);
-        setSourceQueryParams(ctx, q);
+        incrementalDate = setSourceQueryParams(ctx, q);
         // A "@" parameter stands bare in the text and may name a file: it is read once it is in,
         // as the client reads the statement after binding it.
         if (TextFolderSource *text = ctx.qry_Source->TextSource())
@@ -180,6 +202,10 @@ void openSource(TEngineJobContext &ctx, bool express)
     if (express)
         ctx.lstLog << stamp() + ":> " + sql;
     ctx.qry_Source->Open();
+    if (incrementalDate)
+        followIncrementalColumn(
+            ctx, TIncrementalField(cfg.Text("sIncFieldType"), ctx.sSrcDateFmt, ctx.sSrcTimeFmt),
+            ctx.do_Cfg_Jnl->sMinIncFieldValue);
     // The rule language's column functions read the record the cursor stands on.
     if (ctx.OExpression)
         ctx.OExpression->Tables().SetSourceRecord(ctx.qry_Source.get());

@@ -210,6 +210,7 @@ TEST(DateReading, CompactAndSeparatedPatterns)
         {"240115", "yymmdd", Jan15_2024},
         {" 20240115 ", "yyyymmdd", Jan15_2024},
         {"2024011", "yyyymmdd", 0},           // shorter than the pattern
+        {"20240115103000", "yyyymmdd", Jan15_2024}, // the rule language reads the first eight
         {"2024ab15", "yyyymmdd", 0},
         {"20240230", "yyyymmdd", 0},          // no 30 February
         {"20240115", "YYYYMMDD", 0},          // compact patterns match exactly
@@ -305,6 +306,24 @@ TEST(DateReading, StrictReadingTellsDayZeroFromAFailure)
         {"20240115", "yyyymmdd hh:nn:ss", true, Jan15_2024},
         {"29/12/1899 06:00", "dd/mm/yyyy hh:nn", true, -1.25},
         {"15/01/2024 25:00", "dd/mm/yyyy hh:nn", false, 0},
+        // A compact value fills its pattern exactly.
+        {"20240115103000", "yyyymmdd", false, 0},
+        {"20240115xyz", "yyyymmdd", false, 0},
+        {"2024011599", "yyyymmdd", false, 0},
+        {"2024011599 10:30:00", "yyyymmdd hh:nn:ss", false, 0},
+        {"20240115103000", "yyyymmdd hh:nn:ss", false, 0},
+        {"1501202410", "ddmmyyyy", false, 0},
+        {"2401150", "yymmdd", false, 0},
+        // Midnight in every form a time is read in.
+        {"12:00:00 AM", "hh:nn:ss", true, 0},
+        {"12:00 am", "dd/mm/yyyy hh:nn:ss", true, 0},
+        {"00:00:00.0005", "hh:nn:ss", true, 0},
+        {"00:00:00.0005", "dd/mm/yyyy hh:nn:ss", true, 0},
+        {"30/12/1899 12:00:00 AM", "dd/mm/yyyy hh:nn:ss", true, 0},
+        {"30/12/1899 12:00 AM", "dd/mm/yyyy", true, 0},
+        {"11:59:59 PM", "dd/mm/yyyy hh:nn:ss", true, hms(23, 59, 59)},
+        {"23:59:59.9995", "hh:nn:ss", true, hms(23, 59, 59, 999)},
+        {"00:00 AM", "hh:nn:ss", false, 0},
     };
     for (const auto &c : cases) {
         TDateTime v = -99;

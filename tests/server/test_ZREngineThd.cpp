@@ -677,6 +677,100 @@ TEST_P(EngineRunTest, EachFileIsDecodedInOneCharacterSet)
     }
 }
 
+// A byte-order mark proves nothing about the bytes after it: a file with a mark is UTF-8 only
+// when the rest is valid UTF-8, else it is read as Windows-1252 and the job's log names its first
+// line that is not UTF-8, whether its lines end in CR, LF or CR LF (and so does the notice of a
+// file without a mark). The mark itself is never a character of a value. The stored values are
+// compared with what Python's csv reads from the bytes after the mark decoded the same way.
+TEST_P(EngineRunTest, AByteOrderMarkAloneDoesNotMakeAFileUtf8)
+{
+    const QString data = dataFolder("bom");
+    const QByteArray bom = "\xEF\xBB\xBF";
+    // The scanner and the parser read the file in pieces of this size: a sequence may straddle two.
+    constexpr int piece = 1 << 22;
+    const auto straddling = [&](const QByteArray &atBoundary, qint64 &line) {
+        QByteArray big = bom + "ID,NAME\n";
+        int id = 1;
+        while (big.size() < piece - 1200)
+            big += QByteArray::number(id++) + ',' + QByteArray(500, 'x') + '\n';
+        const QByteArray head = QByteArray::number(id++) + ",y";
+        line = big.count('\n') + 1;
+        big += head + QByteArray(piece - 1 - big.size() - head.size(), 'y') + atBoundary + "z\n";
+        big += QByteArray::number(id) + ",after \xC3\xA9\n";
+        return big;
+    };
+    qint64 validLine = 0, strayLine = 0;
+    struct Case {
+        const char *what, *file;
+        QByteArray bytes;
+        QString logged;  // the notice's tail, or empty where the file is read as UTF-8
+    };
+    const Case cases[] = {
+        {"mark over a Windows-1252 body", "w1252.csv", bom + "ID,NAME\r\n1,caf\xE9\r\n2,na\xEFve \x80 5\r\n",
+         "it begins with a UTF-8 byte-order mark, yet line 2 is not UTF-8"},
+        {"mark, one stray byte at the end", "end.csv", bom + "ID,NAME\n1,Zo\xC3\xAB\n2,\xE2\x82\xAC\n3,end\xE9",
+         "it begins with a UTF-8 byte-order mark, yet line 4 is not UTF-8"},
+        {"mark, one stray byte in the middle", "middle.csv",
+         bom + "ID,NAME\n1,\xC3\xA9t\xC3\xA9\n2,mid\xE9" "dle\n3,\xE2\x82\xAC\n",
+         "it begins with a UTF-8 byte-order mark, yet line 3 is not UTF-8"},
+        {"mark, a stray lead byte at the end of a piece", "stray4m.csv", straddling("\xC3", strayLine),
+         QString("it begins with a UTF-8 byte-order mark, yet line %1 is not UTF-8").arg(strayLine)},
+        {"mark, a valid sequence across two pieces", "valid4m.csv", straddling("\xC3\xA9", validLine), {}},
+        {"mark over valid UTF-8", "utf8.csv", bom + "ID,NAME\r\n1,Zo\xC3\xAB\r\n2,\xF0\x9F\x98\x80\r\n", {}},
+        {"mark, lines ending in CR", "cr.csv", bom + "ID,NAME\r1,Zo\xC3\xAB\r2,plain\r3,caf\xE9\r",
+         "it begins with a UTF-8 byte-order mark, yet line 4 is not UTF-8"},
+        {"mark, lines ending in CR, LF and CR LF", "mixed.csv", bom + "ID,NAME\r\n1,a\r2,b\n3,c\r\n4,caf\xE9\n",
+         "it begins with a UTF-8 byte-order mark, yet line 5 is not UTF-8"},
+        {"mark, quoted fields", "quoted.csv",
+         bom + "ID,NAME\r\n1,\"two\r\nlines\"\r\n2,\"caf\xE9, \"\"quoted\"\"\"\r\n3,\"\xC2\xB0\"\r\n",
+         "it begins with a UTF-8 byte-order mark, yet line 4 is not UTF-8"},
+        {"no mark, Windows-1252, lines ending in CR", "nomark.csv", "ID,NAME\r1,Zo\xC3\xAB\r2,plain\r3,caf\xE9\r",
+         "it is not UTF-8 throughout, yet holds UTF-8 sequences; the two meet at line 4"},
+        {"no mark, valid UTF-8", "nomark8.csv", "ID,NAME\n1,Zo\xC3\xAB\n", {}},
+        {"only a mark", "onlymark.csv", bom, {}},
+    };
+    for (const Case &c : cases)
+        writeFile(data, c.file, c.bytes);
+    writeFile(data, "Schema.ini", "[onlymark.csv]\r\nColNameHeader=False\r\nCol1=ID Text\r\nCol2=NAME Text\r\n");
+    QString destConn;
+    std::unique_ptr<DbConnection> dest = openTextTable("bom.db", destConn);
+    loadIdAndName(data, destConn);
+
+    // The rule, written independently: the bytes after a leading mark are UTF-8 when they decode
+    // as UTF-8, else Windows-1252.
+    const QString python = "import csv,io,json,sys\n"
+                           "data=open(sys.argv[1],'rb').read()\n"
+                           "data=data[3:] if data.startswith(b'\\xef\\xbb\\xbf') else data\n"
+                           "try: text=data.decode('utf-8')\n"
+                           "except UnicodeDecodeError: text=data.decode('cp1252')\n"
+                           "print(json.dumps(list(csv.reader(io.StringIO(text,newline='')))[int(sys.argv[2]):]))\n";
+    for (const Case &c : cases) {
+        for (const bool streamed : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (streamed ? ", streamed" : ", through the bridge"));
+            dest->exec("delete from TXT");
+            const QString sql = QString("select ID, NAME from [%1]").arg(c.file) + (streamed ? "" : " where ID <> 'x'");
+            repo->exec(QString("update Imp_Cfg set sSrcSqlQry='%1'").arg(QString(sql).replace("'", "''")));
+            QFile::remove(repo->backend.dir().path() + QString("/JobID_%1.log").arg(Job));
+            ASSERT_EQ(runAgain(), "Completed") << repo->rows("select sMsg from Sys_Log").join("\n").toStdString();
+            QStringList expected;
+            const bool header = QByteArray(c.file) != "onlymark.csv";
+            for (const QStringList &row : PythonRows(python, {data + "/" + c.file, header ? "1" : "0"}))
+                expected << row.join('|');
+            expected.sort();
+            QStringList stored = ServerRepo::rowsOf(*dest, "select coalesce(ID, '') || '|' || coalesce(NAME, '') from TXT");
+            stored.sort();
+            EXPECT_EQ(stored.size(), expected.size());
+            EXPECT_TRUE(stored == expected) << (stored.size() < 20 ? stored.join('\n').toStdString() : "");
+            const QString log = threadLog();
+            if (c.logged.isEmpty())
+                EXPECT_FALSE(log.contains("is read as ANSI")) << log.toStdString();
+            else
+                EXPECT_TRUE(log.contains(QString("File %1 is read as ANSI (Windows-1252): %2").arg(c.file, c.logged)))
+                    << log.toStdString();
+        }
+    }
+}
+
 // A NUL character in a value bound for PostgreSQL, which cannot store it, ends the job with a
 // text that says so and names the column and the record.
 TEST_P(EngineRunTest, AValueTheDestinationCannotStoreIsNamed)

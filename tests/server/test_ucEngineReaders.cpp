@@ -364,7 +364,8 @@ TEST_P(ReaderTest, IncrementalLastValueNeverMovesBack)
 
 // Each kind of incremental field over three submitted runs: every run reads exactly the rows
 // added since the last one (a time of day, a 19-digit integer a double would round, a number
-// with decimals, a date-time under a compact source date pattern).
+// with decimals, a date-time under a compact source date pattern), its lower bound given in the
+// form the column holds (dates, or texts), whatever the template declares the column.
 TEST_P(ReaderTest, IncrementalFieldKindsReadExactlyTheNewRows)
 {
     struct Case {
@@ -395,9 +396,30 @@ TEST_P(ReaderTest, IncrementalFieldKindsReadExactlyTheNewRows)
         {"DATE", "varchar(20)", "yyyymmdd", "20240101",
          {{"'20240115'", "'20240116'"}, {"'20240201'", "'20240202'"}, {"'20250101'", "'20251231'"}},
          "2025-12-31", "STRING"},
+        // The form the column holds decides, not the declared type: compact dates in a text
+        // column declared a date, dates in a date column declared a text.
+        {"DATE_TIME", "varchar(20)", "yyyymmdd", "20240101 00:00:00",
+         {{"'20240115'", "'20240116'"}, {"'20240201'", "'20240202'"}, {"'20250101'", "'20251231'"}},
+         "2025-12-31 00:00:00", "DATE_TIME"},
+        {"DATE", "varchar(20)", "yyyymmdd", "20240101",
+         {{"'20240115'", "'20240116'"}, {"'20240201'", "'20240202'"}, {"'20250101'", "'20251231'"}},
+         "2025-12-31", "DATE"},
+        // Texts that sort below the date's own text form: only the texts tell the new rows.
+        {"DATE_TIME", "varchar(20)", "yymmdd", "190101 00:00:00",
+         {{"'190115'", "'190116'"}, {"'190201'", "'190202'"}, {"'191001'", "'191231'"}},
+         "2019-12-31 00:00:00", "DATE_TIME"},
+        {"DATE_TIME", "timestamp", "dd/mm/yyyy", "01/01/2024 00:00:00",
+         {{"'2024-01-15 10:00:00'", "'2024-01-15 11:30:00'"},
+          {"'2024-01-16 00:00:00'", "'2024-02-01 08:00:00'"},
+          {"'2024-02-01 08:00:01'", "'2025-12-31 23:59:59'"}},
+         "2025-12-31 23:59:59", "STRING"},
+        {"DATE", "date", "dd/mm/yyyy", "01/01/2024",
+         {{"'2024-01-15'", "'2024-01-16'"}, {"'2024-02-01'", "'2024-02-02'"}, {"'2025-01-01'", "'2025-12-31'"}},
+         "2025-12-31", "DATE"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.type);
+        SCOPED_TRACE(std::string(c.type) + " in a " + c.columnType + " column declared "
+                     + (c.declared ? c.declared : "nothing") + ", " + c.dateFmt);
         ServerRepo repo(GetParam());
         repo.exec(QString("create table SRC (K %1, NAME varchar(40))").arg(c.columnType));
         addTemplate(repo, {{{"sDBType", "OLE DB"}, {"sDBConnStr", repo.backend.connectString()}},
@@ -425,6 +447,7 @@ TEST_P(ReaderTest, IncrementalFieldKindsReadExactlyTheNewRows)
                                                                            "Imp_Cfg").toString()}});
             EngineRun run(repo, job, runNo);
             run.ctx.sSrcDateFmt = c.dateFmt;
+            run.ctx.sSourceDateTimeFormat = QString(c.dateFmt) + " hh:nn:ss";
             EXPECT_EQ(run.Run(), QString()) << "run " << runNo;
             EXPECT_EQ(repo.rows("select NAME from DST order by NAME"), expected) << "run " << runNo;
         }
@@ -1053,6 +1076,53 @@ TEST_P(ReaderTest, DatesTimesAndBlanksReachTheirDestinationColumns)
         {"file", "TIME", "00:00:00", "DATE_TIME", "dd/mm/yyyy", "1899-12-30 00:00:00", nullptr},
         {"file", "TIME", "10:30:00", "STRING", "dd/mm/yyyy", "10:30:00", nullptr},
         {"file", "STRING", "  ", "DATE", "dd/mm/yyyy", nullptr, "'  ' is not a valid date"},
+        // A compact date fills its pattern exactly, digits where digits stand; nothing is cut off.
+        {"query", "STRING", "20240115", "DATE_TIME", "yyyymmdd", "2024-01-15 00:00:00", nullptr},
+        {"query", "STRING", "20240115103000", "DATE_TIME", "yyyymmdd", nullptr,
+         "'20240115103000' is not a valid date and time"},
+        {"query", "STRING", "20240115xyz", "DATE_TIME", "yyyymmdd", nullptr, "'20240115xyz' is not a valid date and time"},
+        {"query", "STRING", "2024011599", "DATE_TIME", "yyyymmdd", nullptr, "'2024011599' is not a valid date and time"},
+        {"query", "STRING", "2024011", "DATE_TIME", "yyyymmdd", nullptr, "'2024011' is not a valid date and time"},
+        {"query", "STRING", "2024O115", "DATE_TIME", "yyyymmdd", nullptr, "'2024O115' is not a valid date and time"},
+        {"query", "STRING", "2024011599 10:30:00", "DATE_TIME", "yyyymmdd", nullptr,
+         "'2024011599 10:30:00' is not a valid date and time"},
+        {"file", "STRING", "20240115103000", "DATE_TIME", "yyyymmdd", nullptr,
+         "'20240115103000' is not a valid date and time"},
+        {"file", "DATE_TIME", "20240115103000", "DATE_TIME", "yyyymmdd", nullptr,
+         "'20240115103000' is not a valid date and time"},
+        {"file", "DATE_TIME", "20240115", "DATE_TIME", "yyyymmdd", "2024-01-15 00:00:00", nullptr},
+        {"query", "STRING", "20240115103000", "DATE_TIME", "yyyymmddhhnnss", nullptr,
+         "'20240115103000' is not a valid date and time"},
+        {"query", "STRING", "15012024", "DATE_TIME", "ddmmyyyy", "2024-01-15 00:00:00", nullptr},
+        {"query", "STRING", "150120241030", "DATE_TIME", "ddmmyyyy", nullptr,
+         "'150120241030' is not a valid date and time"},
+        {"query", "STRING", "150124", "DATE_TIME", "ddmmyy", "2024-01-15 00:00:00", nullptr},
+        {"query", "STRING", "1501249", "DATE_TIME", "ddmmyy", nullptr, "'1501249' is not a valid date and time"},
+        {"query", "STRING", "01152024x", "DATE_TIME", "mmddyyyy", nullptr, "'01152024x' is not a valid date and time"},
+        {"query", "STRING", "240115", "DATE_TIME", "yymmdd", "2024-01-15 00:00:00", nullptr},
+        {"query", "STRING", "24011500", "DATE_TIME", "yymmdd", nullptr, "'24011500' is not a valid date and time"},
+        {"query", "STRING", "20240115", "DATE", "yyyymmdd", "2024-01-15", nullptr},
+        {"query", "STRING", "20240115000000", "DATE", "yyyymmdd", nullptr, "'20240115000000' is not a valid date"},
+        // Midnight in every form a time is read in, with or without its date; a finer fraction
+        // is cut to milliseconds, as at the other end of the day.
+        {"query", "STRING", "12:00:00 AM", "DATE_TIME", "dd/mm/yyyy", "1899-12-30 00:00:00", nullptr},
+        {"query", "STRING", "12:00 AM", "DATE_TIME", "dd/mm/yyyy", "1899-12-30 00:00:00", nullptr},
+        {"query", "STRING", "12:00:00 am", "DATE_TIME", "dd/mm/yyyy", "1899-12-30 00:00:00", nullptr},
+        {"query", "STRING", "00:00:00.0005", "DATE_TIME", "dd/mm/yyyy", "1899-12-30 00:00:00", nullptr},
+        {"query", "STRING", "00:00:00.000", "DATE_TIME", "dd/mm/yyyy", "1899-12-30 00:00:00", nullptr},
+        {"query", "STRING", "0:00", "DATE_TIME", "dd/mm/yyyy", "1899-12-30 00:00:00", nullptr},
+        {"query", "STRING", "30/12/1899 12:00:00 AM", "DATE_TIME", "dd/mm/yyyy", "1899-12-30 00:00:00", nullptr},
+        {"query", "STRING", "30/12/1899 00:00:00.0005", "DATE_TIME", "dd/mm/yyyy", "1899-12-30 00:00:00", nullptr},
+        {"query", "STRING", "30/12/1899 0:00", "DATE_TIME", "dd/mm/yyyy", "1899-12-30 00:00:00", nullptr},
+        {"query", "STRING", "15/01/2024 12:00 AM", "DATE_TIME", "dd/mm/yyyy", "2024-01-15 00:00:00", nullptr},
+        {"query", "STRING", "18991230 12:00:00 AM", "DATE_TIME", "yyyymmdd", "1899-12-30 00:00:00", nullptr},
+        {"query", "STRING", "11:59:59 PM", "DATE_TIME", "dd/mm/yyyy", "1899-12-30 23:59:59", nullptr},
+        {"query", "STRING", "23:59:59.9995", "DATE_TIME", "dd/mm/yyyy", "1899-12-30 23:59:59.999", nullptr},
+        {"query", "STRING", "12:00:00 PM", "DATE_TIME", "dd/mm/yyyy", "1899-12-30 12:00:00", nullptr},
+        {"query", "STRING", "00:00 AM", "DATE_TIME", "dd/mm/yyyy", nullptr, "'00:00 AM' is not a valid date and time"},
+        {"query", "STRING", "24:00:00", "DATE_TIME", "dd/mm/yyyy", nullptr, "'24:00:00' is not a valid date and time"},
+        {"file", "STRING", "12:00:00 AM", "DATE_TIME", "dd/mm/yyyy", "1899-12-30 00:00:00", nullptr},
+        {"file", "STRING", "00:00:00.0005", "DATE_TIME", "dd/mm/yyyy", "1899-12-30 00:00:00", nullptr},
     };
     const auto sqlType = [](const QString &type) {
         return type == "TIME" ? "time" : type == "DATE_TIME" ? "timestamp" : type == "DATE" ? "date" : "varchar(40)";
