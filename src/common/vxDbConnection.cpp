@@ -112,9 +112,14 @@ QString NewConnectionName(const QString &prefix)
         + QString::number(++counter);
 }
 
-QMap<QString, QString> ParseConnectStringPairs(const QString &s)
+namespace {
+
+// Reads "Key=Value;..." pair by pair: the key upper-cased and trimmed, the value unquoted, and
+// where the value's text lies ([from, to): after "=" up to the ";" that ends the pair), so that a
+// writer can blank a value in place.
+template <typename OnPair>
+void ScanConnectStringPairs(const QString &s, OnPair onPair)
 {
-    QMap<QString, QString> pairs;
     qsizetype i = 0;
     const qsizetype n = s.size();
     while (i < n) {
@@ -150,10 +155,36 @@ QMap<QString, QString> ParseConnectStringPairs(const QString &s)
             value = s.mid(i, end - i).trimmed();
             i = end;
         }
+        onPair(key, value, eq + 1, i);
+    }
+}
+
+} // namespace
+
+QMap<QString, QString> ParseConnectStringPairs(const QString &s)
+{
+    QMap<QString, QString> pairs;
+    ScanConnectStringPairs(s, [&](const QString &key, const QString &value, qsizetype, qsizetype) {
         if (!key.isEmpty())
             pairs.insert(key, value);
-    }
+    });
     return pairs;
+}
+
+QString ConnectionStringWithoutPassword(const QString &connectString)
+{
+    // Read as the connection reads it, so that no part of a quoted secret ("ab""c;d") survives;
+    // every kind of password counts (Password, PWD, sslpassword, Jet OLEDB:Database Password ...).
+    QString out;
+    qsizetype copied = 0;
+    ScanConnectStringPairs(connectString, [&](const QString &key, const QString &, qsizetype from, qsizetype to) {
+        if (!key.endsWith(QLatin1String("PASSWORD")) && !key.endsWith(QLatin1String("PWD")))
+            return;
+        out += QStringView(connectString).mid(copied, from - copied);
+        copied = to;
+    });
+    out += QStringView(connectString).mid(copied);
+    return out;
 }
 
 DbConnectInfo ParseDbConnectString(const QString &connectString)

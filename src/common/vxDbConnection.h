@@ -36,6 +36,9 @@ struct DbConnectInfo {
 // quotes, with the quote doubled inside, so that a password may hold ";".
 QMap<QString, QString> ParseConnectStringPairs(const QString &connectString);
 DbConnectInfo ParseDbConnectString(const QString &connectString);
+// The string with the value of every attribute whose name ends in "password" or "pwd" (any
+// case) left empty, the rest as written: what a file that is handed on may hold.
+QString ConnectionStringWithoutPassword(const QString &connectString);
 
 // The ODBC driver names, as the settings file names them, for the kinds reached through QODBC.
 // db2 empty: a DB2 database is reached through the data source of its name.

@@ -4,6 +4,7 @@
 #include "common/ucSystemFile.h"
 #include "expr/ucExprErrors.h"
 #include "expr/ucExprRun.h"
+#include "expr/ucSequenceFunctions.h"
 #include "expr/ucUniCodeExpression.h"
 #include "platform/vxError.h"
 #include "platform/vxPaths.h"
@@ -35,13 +36,13 @@ TEngineTables &TExpression::Tables()
 
 TSequence *TSequenceList::Find(const QString &name) const
 {
-    auto it = items_.find(name.toCaseFolded());
+    auto it = items_.find(SequenceNameKey(name));
     return it == items_.end() ? nullptr : it->second.get();
 }
 
 TSequence *TSequenceList::Add(const QString &name, std::unique_ptr<TSequence> sequence)
 {
-    auto &slot = items_[name.toCaseFolded()];
+    auto &slot = items_[SequenceNameKey(name)];
     slot = std::move(sequence);
     return slot.get();
 }

@@ -85,6 +85,39 @@ void CheckCheckPointCounterName(const SqlDialect &repository, const QString &nam
                            .arg(kDeliveredCheckPointCounterNameWidth));
 }
 
+QString SequenceNameKey(const QString &name) { return name.toUpper().toCaseFolded(); }
+
+QStringList SequenceNamesInRule(const QString &rule)
+{
+    static const QLatin1String functions[] = {QLatin1String("getnextsequence("), QLatin1String("getcurrentsequence("),
+                                              QLatin1String("getnextcombsequence("),
+                                              QLatin1String("getcurrentcombsequence(")};
+    QStringList names;
+    for (const QLatin1String &function : functions) {
+        for (qsizetype at = rule.indexOf(function, 0, Qt::CaseInsensitive); at >= 0;
+             at = rule.indexOf(function, at + 1, Qt::CaseInsensitive)) {
+            qsizetype i = at + function.size();
+            if (i >= rule.size() || rule[i] != u'"')
+                continue;
+            // A quote inside the name is doubled, as the rule language writes it.
+            QString name;
+            for (++i; i < rule.size(); ++i) {
+                if (rule[i] == u'"') {
+                    if (i + 1 < rule.size() && rule[i + 1] == u'"') {
+                        name += u'"';
+                        ++i;
+                        continue;
+                    }
+                    names << name;
+                    break;
+                }
+                name += rule[i];
+            }
+        }
+    }
+    return names;
+}
+
 QString GetNextSequence(TExprRun &run, const QString &name) { return counter(run, name).GetNextSeq(); }
 QString GetCurrentSequence(TExprRun &run, const QString &name) { return counter(run, name).GetCurrentSeq(); }
 

@@ -3,6 +3,7 @@
 // getcurrentcombsequence( and setsequence( draw from the named counters of the repository
 // through the engine's counter list (TEngineTables::Sequences) and connection.
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace vx {
@@ -17,6 +18,15 @@ class TFunctionTable;
 // point could fail on it.
 constexpr int kDeliveredCheckPointCounterNameWidth = 50;
 void CheckCheckPointCounterName(const SqlDialect &repository, const QString &name);
+
+// Counter names as the engine tells them apart: the next and current functions store a name
+// upper-cased, the combined ones as written, and a job takes a name in any case for one counter.
+// Two names are one counter when their keys are equal ("zähler" and "ZÄHLER", "straße" and
+// "STRASSE"); Qt's case mapping decides, never a database's upper().
+QString SequenceNameKey(const QString &name);
+// The counter names a rule names: each in double quotes right after the parenthesis of one of the
+// four drawing functions (any case); a name built from parts or written another way is none.
+QStringList SequenceNamesInRule(const QString &rule);
 
 QString GetNextSequence(TExprRun &run, const QString &pi_sSequenceName);
 QString GetCurrentSequence(TExprRun &run, const QString &pi_sSequenceName);

@@ -54,6 +54,15 @@ TEST_P(SequenceRules, NamesAndSetSequence)
     EXPECT_EQ(run(other, QStringLiteral("setsequence(\"abc\", 500)")), QStringLiteral("500"));
     EXPECT_EQ(run(other, QStringLiteral("getnextsequence(\"ABC\")")), QStringLiteral("501"));
 
+    // Names in any case are one counter, case mapped as the next function stores a name (ß is SS).
+    TExpression job;
+    job.iJobID = 7;
+    job.Tables().SetSequenceConnection(conn.get());
+    EXPECT_EQ(run(job, QString::fromUtf8("getnextsequence(\"STRASSE\")")), QStringLiteral("1"));
+    EXPECT_EQ(run(job, QString::fromUtf8("getcurrentcombsequence(\"stra\u00dfe\", \"0\")")), QStringLiteral("71"));
+    EXPECT_EQ(run(job, QString::fromUtf8("getnextsequence(\"z\u00e4hler\")")), QStringLiteral("1"));
+    EXPECT_EQ(run(job, QString::fromUtf8("getnextcombsequence(\"Z\u00c4HLER\", \"0\")")), QStringLiteral("72"));
+
     TExpression unconnected;
     try {
         run(unconnected, QStringLiteral("setsequence(\"x\", 1)"));

@@ -35,7 +35,10 @@ TResultOutcome TMappingEditor::OutcomeOfResult()
         o.memoText = sResult == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     else
         o.memoText = sResult;
-    if (last.fFunctionResultType == kDateTimeFunctionCategory || last.isFunctionResultDateTime) {
+    // A date or time result is a number that a column's type check cannot read as written. A
+    // validation or processing rule is checked all the same: the server acts only on "1" and "0",
+    // whatever function gave them.
+    if (!bValidation && (last.fFunctionResultType == kDateTimeFunctionCategory || last.isFunctionResultDateTime)) {
         bReturn = true;
         return o;
     }

@@ -4,42 +4,27 @@
 
 #include "client/common/ucSecurity.h"
 #include "client/foundation/dmMain.h"
+#include "expr/ucSequenceFunctions.h"
 #include "platform/vxError.h"
+
+#include <QSet>
 
 namespace vx::client {
 
 namespace {
 
-const char *const kFunctions[] = {"GetCurrentSequence(", "GetNextSequence(", "GetNextCombSequence(",
-                                  "GetCurrentCombSequence("};
+// The columns whose rules may draw from a counter; which counter each names is read in C++, as
+// the engine reads it: SQL's upper() maps case differently on each database (SQLite's only
+// ASCII, none of them "ß" to "SS").
+const QString kMayNameCounters = QStringLiteral("upper(A.SFLDMAP) like '%SEQUENCE(%'");
 
-// A text that LIKE matches only as written: its wildcards and the escape character escaped.
-QString LikeLiteral(const QString &text)
+bool NamesCounter(const QString &rule, const QString &name)
 {
-    QString out;
-    for (const QChar c : text) {
-        if (c == u'\\' || c == u'%' || c == u'_' || c == u'[')
-            out += u'\\';
-        out += c;
-    }
-    return out;
-}
-
-// The four conditions on A.SFLDMAP, each pattern bound: the name is data, never statement text.
-// Both sides upper-cased: the rule language reads function and counter names without case, and
-// PostgreSQL's LIKE, unlike SQLite's, heeds it.
-QString LinkConditions()
-{
-    QStringList parts;
-    for (int i = 0; i < 4; ++i)
-        parts << QString("upper(A.SFLDMAP) like upper(:P%1) escape '\\'").arg(i);
-    return parts.join("\nor ");
-}
-
-void BindPatterns(SqlStatement &q, const QString &name)
-{
-    for (int i = 0; i < 4; ++i)
-        q.setValue(QString("P%1").arg(i), "%" + LikeLiteral(QString::fromLatin1(kFunctions[i]) + "\"" + name + "\"") + "%");
+    const QString key = SequenceNameKey(name);
+    for (const QString &named : SequenceNamesInRule(rule))
+        if (SequenceNameKey(named) == key)
+            return true;
+    return false;
 }
 
 QString Code(const SqlStatement &q, int column)
@@ -98,29 +83,37 @@ bool TUserSequences::FindSequenceLinks(const QString &name)
     sScrLinks.clear();
     sDestLinks.clear();
     TLinkList source(TLinkListStyle::Lines(QStringLiteral("Source :\n"), 30));
-    SqlStatement q(*dm_.dbMain);
-    q.setSql("select distinct A.iMainCode,A.iVerNum,A.SFLDNAME,B.ICFGSEQ\nfrom IMP_SRC_FLD A \n"
-             "inner join  IMP_CFG B on A.ICFGCODE = B.ICFGCODE\nwhere "
-             + LinkConditions());
-    BindPatterns(q, name);
-    q.exec();
-    while (q.next()
-           && source.Add("Template [" + Code(q, 0) + ":" + Code(q, 1) + "], Sequence [" + Code(q, 3) + "], Column ["
-                         + q.value(2).toString() + "]")) {
-    }
-    q.close();
     TLinkList dest(TLinkListStyle::Lines(QStringLiteral("Destination :\n"), 30));
-    SqlStatement d(*dm_.dbMain);
-    d.setSql("select distinct A.iMainCode,A.iVerNum,A.SFLDNAME,B.ICFGSEQ,C.STBLNAME\nfrom IMP_DEST_FLD A \n"
+    // Each column once, however many of its rows' texts name the counter.
+    const auto addLinks = [&](const QString &sql, TLinkList &list, const auto &entry) {
+        SqlStatement q(*dm_.dbMain);
+        q.setSql(sql);
+        q.exec();
+        QSet<QString> listed;
+        while (q.next()) {
+            if (!NamesCounter(q.value(QStringLiteral("SFLDMAP")).toString(), name))
+                continue;
+            const QString text = entry(q);
+            if (listed.contains(text))
+                continue;
+            listed.insert(text);
+            if (!list.Add(text))
+                break;
+        }
+    };
+    addLinks("select A.iMainCode,A.iVerNum,A.SFLDNAME,B.ICFGSEQ,A.SFLDMAP\nfrom IMP_SRC_FLD A \n"
+             "inner join  IMP_CFG B on A.ICFGCODE = B.ICFGCODE\nwhere " + kMayNameCounters,
+             source, [](const SqlStatement &q) {
+                 return "Template [" + Code(q, 0) + ":" + Code(q, 1) + "], Sequence [" + Code(q, 3) + "], Column ["
+                     + q.value(2).toString() + "]";
+             });
+    addLinks("select A.iMainCode,A.iVerNum,A.SFLDNAME,B.ICFGSEQ,C.STBLNAME,A.SFLDMAP\nfrom IMP_DEST_FLD A \n"
              "inner join  IMP_CFG B on A.ICFGCODE = B.ICFGCODE\n"
-             "inner join  IMP_DEST_TBL C on A.ITBLCODE = C.ITBLCODE\nwhere "
-             + LinkConditions());
-    BindPatterns(d, name);
-    d.exec();
-    while (d.next()
-           && dest.Add("Template [" + Code(d, 0) + ":" + Code(d, 1) + "], Sequence [" + Code(d, 3) + "], Table ["
-                       + d.value(4).toString() + "], Column [" + d.value(2).toString() + "]")) {
-    }
+             "inner join  IMP_DEST_TBL C on A.ITBLCODE = C.ITBLCODE\nwhere " + kMayNameCounters,
+             dest, [](const SqlStatement &q) {
+                 return "Template [" + Code(q, 0) + ":" + Code(q, 1) + "], Sequence [" + Code(q, 3) + "], Table ["
+                     + q.value(4).toString() + "], Column [" + q.value(2).toString() + "]";
+             });
     sScrLinks = source.Text();
     sDestLinks = dest.Text();
     return source.HasRows() || dest.HasRows();

@@ -1,7 +1,7 @@
 #include "client/repository/ucTemplateExport.h"
 
 #include "client/templates/ucEditBuffer.h"
-#include "client/templates/ucTemplateReport.h"
+#include "common/vxDbConnection.h"
 
 namespace vx::client {
 

@@ -7,8 +7,6 @@
 #include "common/vxSqlStatement.h"
 #include "platform/vxError.h"
 
-#include <QRegularExpression>
-
 namespace vx::client {
 
 namespace {
@@ -71,15 +69,6 @@ TPrintGridTable GridOf(const TRowSet &rows, const std::vector<TGridColumn> &show
 const QString kByVersion = QStringLiteral(" where iMainCode = :IMAINCODE and iVerNum = :IVERNUM");
 
 } // namespace
-
-QString ConnectionStringWithoutPassword(const QString &connectString)
-{
-    static const QRegularExpression password(
-        QStringLiteral("((?:^|;)\\s*(?:[^;=]*[\\s:])?(?:Password|Pwd)\\s*=)\\s*(?:\"[^\"]*\"|'[^']*'|[^;]*)"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString text = connectString;
-    return text.replace(password, QStringLiteral("\\1"));
-}
 
 QString TemplateReportFileName(const QString &name, qint64 iMainCode, qint64 iVerNum)
 {

@@ -27,10 +27,6 @@ struct TTemplateReportView {
     QString headerImageFile;     // the header picture
 };
 
-// A connection string with the value of its password attributes left out: Password, Pwd and
-// names ending in them ("Jet OLEDB:Database Password").
-QString ConnectionStringWithoutPassword(const QString &connectString);
-
 // The proposed file name: "VRT-RPT-QV101-TMP_NM [<name>]-TMP_ID [<code>]-TMP_VR [<version>]-v1.0".
 QString TemplateReportFileName(const QString &name, qint64 iMainCode, qint64 iVerNum);
 

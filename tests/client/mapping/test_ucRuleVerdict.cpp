@@ -82,6 +82,7 @@ protected:
 
 TEST_P(RuleVerdictTest, EditorAcceptsOnlyWhatTheServerActsOn)
 {
+    const bool firstOfMonth = QDate::currentDate().day() == 1;
     const Verdict cases[] = {
         {RuleKind::Validation, "NAME = \"N7\"", true, "True", true},
         {RuleKind::Validation, "IF(NAME = \"N7\", _TRUE, _FALSE)", true, "True", true},
@@ -93,6 +94,24 @@ TEST_P(RuleVerdictTest, EditorAcceptsOnlyWhatTheServerActsOn)
         // The server skips a table only on "0": these write record 7 although they look false.
         {RuleKind::Processing, "Lower(\"FALSE\")", false, nullptr, false},
         {RuleKind::Processing, "IF(ID = 7, \"FALSE\", \"TRUE\")", false, nullptr, false},
+        // Every result kind gets the server's verdict, those of the date and time functions too:
+        // a day, a year, a date or time, a number or a text is no truth value the server acts on.
+        {RuleKind::Validation, "Year(_NOW)", false, nullptr, false},
+        {RuleKind::Validation, "DateTimeToStr(_NOW,\"yyyy\")", false, nullptr, false},
+        {RuleKind::Validation, "_DATE", false, nullptr, false},
+        {RuleKind::Validation, "_TIME", false, nullptr, false},
+        {RuleKind::Validation, "_NOW", false, nullptr, false},
+        {RuleKind::Validation, "ID * 5", false, nullptr, false},
+        {RuleKind::Validation, "NAME", false, nullptr, false},
+        {RuleKind::Validation, "Year(_NOW) > 2000", true, "True", true},
+        {RuleKind::Processing, "Year(_NOW)", false, nullptr, false},
+        {RuleKind::Processing, "DateTimeToStr(_NOW,\"yyyy\")", false, nullptr, false},
+        {RuleKind::Processing, "_DATE", false, nullptr, false},
+        {RuleKind::Processing, "ID - 7", true, "False", true},
+        {RuleKind::Processing, "Hour(_NOW) < 0", true, "False", true},
+        // The day is a truth value only on the first of a month ("1"), and never "0".
+        {RuleKind::Validation, "Day(_NOW)", firstOfMonth, "True", firstOfMonth},
+        {RuleKind::Processing, "Day(_NOW)", firstOfMonth, "True", false},
     };
     for (const Verdict &c : cases) {
         SCOPED_TRACE(c.rule);

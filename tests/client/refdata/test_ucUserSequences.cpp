@@ -4,6 +4,8 @@
 // wildcards in names), the list counts, and the delete refused while rules name the counter.
 #include "AdminCatalogueFixture.h"
 #include "client/refdata/ucUserSequences.h"
+#include "expr/ucEngineTables.h"
+#include "expr/ucUniCodeExpression.h"
 #include "platform/vxError.h"
 
 using namespace vx;
@@ -137,6 +139,49 @@ TEST_P(UserSequencesTest, ListsEndAfterThirtyAndANamedCounterIsNotDeleted)
     EXPECT_EQ(count("USER_SEQUENCES where SEQUENCE_NAME = 'FREE'"), 0);
     EXPECT_EQ(count("USER_SEQUENCES"), 2);
     EXPECT_EQ(actionLog(), QStringList{"Delete Sequence : FREE"});
+}
+
+// The counter a rule's first draw creates, found by the guard under the name the engine stored:
+// the next and current functions store the name upper-cased as the engine maps case (ä to Ä,
+// ß to SS), the combined ones as written; a rule written in any case still names it.
+TEST_P(UserSequencesTest, ACounterARuleDrawsFromIsNotDeleted)
+{
+    addSequence(10, 1, 2, 3);
+    struct Case {
+        const char *rule;    // a source column's mapping rule, run by the engine
+        const char *stored;  // the counter row its first draw creates
+        const char *guarded; // a rule in the template naming that counter
+    } cases[] = {
+        {"GetNextSequence(\"inv\")", "INV", "GetNextSequence(\"inv\")"},
+        {"GetNextSequence(\"z\u00e4hler\")", "Z\u00c4HLER", "GetNextSequence(\"z\u00e4hler\")"},
+        {"GetCurrentSequence(\"stra\u00dfe\")", "STRASSE", "GetCurrentSequence(\"stra\u00dfe\")"},
+        {"GetNextSequence(\"STRASSE\")", "STRASSE", "GetNextCombSequence(\"Stra\u00dfe\", \"0\")"},
+        {"GetNextCombSequence(\"z\u00e4hler\", \"0\")", "z\u00e4hler", "GetNextSequence(\"Z\u00c4HLER\")"},
+    };
+    int code = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rule);
+        exec("delete from USER_SEQUENCES");
+        exec("delete from Imp_Src_Fld");
+        {
+            TExpression engine;
+            engine.Tables().SetSequenceConnection(dm->dbMain.get());
+            bool isNull = false;
+            engine.ExecExpression(QString::fromUtf8(c.rule), isNull);
+        }
+        EXPECT_EQ(scalar("select SEQUENCE_NAME from USER_SEQUENCES").toString(), QString::fromUtf8(c.stored));
+        addCounter("STRASS", 1); // named by no rule
+        addColumn(true, ++code, 10, 1, 2, "SRC_COL", QString::fromUtf8(c.guarded));
+        TUserSequences s(*dm);
+        s.Reopen();
+        ASSERT_TRUE(select(s, QString::fromUtf8(c.stored)));
+        const TRefOutcome refused = s.DeleteRefusal();
+        EXPECT_FALSE(refused.Done());
+        EXPECT_EQ(s.sScrLinks, "Source :\nTemplate [1:2], Sequence [3], Column [SRC_COL]\n");
+        ASSERT_TRUE(select(s, "STRASS"));
+        EXPECT_TRUE(s.DeleteRefusal().Done());
+        EXPECT_EQ(count("USER_SEQUENCES"), 2);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, UserSequencesTest, testing::Values(Backend::Sqlite, Backend::Postgres),

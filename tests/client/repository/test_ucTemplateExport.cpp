@@ -119,6 +119,47 @@ TEST_P(ExportTest, PasswordsInsideConnectionStringsAreLeftOut)
     EXPECT_FALSE(raw.readAll().contains("secret")) << "a password reached the file";
 }
 
+// Every form of a password the connection reads, its secret searched for in the file's bytes:
+// the quoted form the suite's own writer produces ("" inside), text the reader skips after a
+// closing quote, and attributes whose names only end in password or pwd, in any case.
+TEST_P(ExportTest, NoFormOfAPasswordReachesTheFile)
+{
+    seed(repo(), kCode);
+    const struct Case {
+        const char *stored, *exported, *secret;
+    } cases[] = {
+        {"Provider=SQLOLEDB.1;Password=\"ab\"\"SECRETA;x\";User ID=sa", "Provider=SQLOLEDB.1;Password=;User ID=sa",
+         "SECRETA"},
+        {"Provider=QPSQL;Data Source=h;sslpassword=SECRETB;Initial Catalog=d",
+         "Provider=QPSQL;Data Source=h;sslpassword=;Initial Catalog=d", "SECRETB"},
+        {"Provider=x;DBPassword=SECRETC;Mode=1", "Provider=x;DBPassword=;Mode=1", "SECRETC"},
+        {"Provider=MSDASQL;Driver={X};Pwd=SECRETD;Server=s", "Provider=MSDASQL;Driver={X};Pwd=;Server=s", "SECRETD"},
+        {"UID=u;PWD='SECRETE;''y'", "UID=u;PWD=", "SECRETE"},
+        {"pAsSwOrD = SECRETF ;User ID=u", "pAsSwOrD =;User ID=u", "SECRETF"},
+        {"Provider=x;Password=\"ab\"SECRETG;Mode=1", "Provider=x;Password=;Mode=1", "SECRETG"},
+        {"Provider=x;Jet OLEDB:Database PWD=\"\"\"SECRETH\"\"\"", "Provider=x;Jet OLEDB:Database PWD=", "SECRETH"},
+        {"Provider=x;junk;Password=SECRETI", "Provider=x;junk;Password=", "SECRETI"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        for (const char *table : {"Imp_Src", "Imp_Dest"}) {
+            SqlStatement q(repo());
+            q.setSql(QString("update %1 set sDBConnStr = :s where iMainCode = :c").arg(table));
+            q.setValue(u"s", QString(c.stored));
+            q.setValue(u"c", kCode);
+            q.exec();
+        }
+        const QString path = newFile(QString("secret%1.dat").arg(++n));
+        TTemplateExport(repo(), path).Export(repo(), kCode, kVer);
+        EXPECT_EQ(Sqlite3(path, "select sDBConnStr from IMP_SRC"), c.exported);
+        EXPECT_EQ(Sqlite3(path, "select sDBConnStr from IMP_DEST"), c.exported);
+        QFile raw(path);
+        ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(raw.readAll().contains(c.secret)) << "a password reached the file";
+    }
+}
+
 TEST_P(ExportTest, ASecondExportIsRefusedAndAFailedOneLeavesTheFileAsItWas)
 {
     seed(repo(), kCode);

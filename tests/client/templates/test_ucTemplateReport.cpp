@@ -38,7 +38,9 @@ TEST(TemplateReportTexts, PasswordLeftOutAndFileNameProposed)
         {"PASSWORD='q';Data Source=C:\\data", "PASSWORD=;Data Source=C:\\data"},
         {"Provider=QSQLITE;Data Source=/tmp/a.db", "Provider=QSQLITE;Data Source=/tmp/a.db"},
         {"Jet OLEDB:Database Password=z;Mode=1", "Jet OLEDB:Database Password=;Mode=1"},
-        {"Provider=x; Database Password = 'k;y' ;Mode=1", "Provider=x; Database Password = ;Mode=1"},
+        {"Provider=x; Database Password = 'k;y' ;Mode=1", "Provider=x; Database Password =;Mode=1"},
+        {"Password=\"ab\"\"cd;x\";User ID=u", "Password=;User ID=u"},
+        {"Provider=QPSQL;sslpassword=k;DBPassword=k;Mode=1", "Provider=QPSQL;sslpassword=;DBPassword=;Mode=1"},
         {"Provider=x;Password Length=8", "Provider=x;Password Length=8"},
     };
     for (const auto &c : cases)
@@ -68,7 +70,7 @@ protected:
         q.setValue(u"d", QStringLiteral("Loads customers from C:\\data\nevery night"));
         q.exec();
         q.setSql("update Imp_Src set sDBConnStr = :c, sBeforeProc = null, sAfterProc = null" + where);
-        q.setValue(u"c", QStringLiteral("Provider=QSQLITE;Data Source=C:\\data\\crm.db;Password=s3cret"));
+        q.setValue(u"c", QStringLiteral("Provider=QSQLITE;Data Source=C:\\data\\crm.db;Password=\"ab\"\"s3cret;x\""));
         q.exec();
         set("Imp_Dest", "sDBType = 'SQL Server', sDBServer = 'DBHOST\\SALES', sDBSchema = 'Sales', "
                         "sDBUserName = 'loader', sBeforeProc = 'prep_load', sBeforeParamName = 'P1', "
