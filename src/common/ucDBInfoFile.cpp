@@ -3,9 +3,11 @@
 #include "common/ucConnector.h"
 #include "platform/vxAnsiCodec.h"
 #include "platform/vxError.h"
+#include "platform/vxPrivateFile.h"
 
 #include <QFile>
 #include <QSaveFile>
+#include <cerrno>
 
 namespace vx {
 
@@ -118,7 +120,8 @@ TDBInfo ReadDBInfoFile(const QString &fileName, TDBInfoLayout layout, uint16_t k
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("Cannot open %1: %2").arg(fileName, file.errorString()));
+        throw EInOutError(platform::FileRefusalText(
+            fileName, file.error() == QFileDevice::PermissionsError ? EACCES : 0, file.errorString()));
     const QByteArray record = file.read(DBInfoRecordSize(layout));
     if (record.size() < DBInfoRecordSize(layout))
         throw EInOutError(QStringLiteral("Read beyond end of file %1").arg(fileName));

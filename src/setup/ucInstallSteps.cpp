@@ -7,9 +7,14 @@
 #include "ucRegistration.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace vx::setup {
 
@@ -107,7 +112,7 @@ QStringList ServerNames(const QStringList &instances)
 }
 
 TInstallSteps::TInstallSteps(TRepositorySetup &setup, TServiceInstaller &services)
-    : account(platform::verantixRoot()), setup_(setup), services_(services), rep_(setup.reporter())
+    : account(platform::verantixRoot()), clientGroup(platform::verantixRoot()), setup_(setup), services_(services), rep_(setup.reporter())
 {
 }
 
@@ -534,6 +539,92 @@ bool TInstallSteps::serverAfterwards()
     return true;
 }
 
+bool TInstallSteps::clientAfterwards()
+{
+    // After the last write of the configuration: a file written later would be root's alone.
+    try {
+        makeClientPublic(localFolder(setup_.fields.sAppPath));
+        shareWithClientGroup();
+        return true;
+    } catch (const std::exception &e) {
+        rep_.error(ErrorText(e));
+        return false;
+    }
+}
+
+void TInstallSteps::makeClientPublic(const QString &app)
+{
+    // A program is installed for the people of the machine: its folders and files are readable
+    // (programs runnable) by all, as a package's are, whatever umask the installer ran under;
+    // an installation made under a narrow umask is mended by running it again.
+    const QString root = platform::verantixRoot();
+    const auto setMode = [](const QString &path, mode_t mode) {
+        if (::chmod(QFile::encodeName(path).constData(), mode) != 0)
+            throw EInOutError(QStringLiteral("Cannot make %1 readable for everyone: %2")
+                                  .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    };
+    // The folders on the way to one of ours let everyone through; no right is taken away.
+    const auto openWay = [&](const QString &folder) {
+        for (QString f = folder; f != root && f != QStringLiteral("/") && !f.isEmpty(); f = QFileInfo(f).path()) {
+            struct stat st {};
+            if (::stat(QFile::encodeName(f).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+                continue;
+            if ((st.st_mode & 055) != 055)
+                setMode(f, (st.st_mode & 07777) | 055);
+        }
+    };
+    const auto publicTree = [&](const QString &top) {
+        if (!QFileInfo(top).isDir())
+            return;
+        openWay(top);
+        setMode(top, 0755);
+        QDirIterator it(top, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo f(it.nextFileInfo());
+            if (f.isSymLink())
+                continue;
+            if (f.isDir())
+                setMode(f.filePath(), 0755);
+            else if (f.isFile())
+                setMode(f.filePath(), f.permission(QFileDevice::ExeOwner) ? 0755 : 0644);
+        }
+    };
+    publicTree(app);
+    publicTree(UtilitiesFolder(app));
+    publicTree(startMenuFolder());
+    // The client's settings and the pointer to them; its connection files are the group's.
+    const TSysConfig &c = *setup_.config();
+    openWay(localFolder(c.sConfigKeyPath));
+    setMode(localFolder(c.sConfigKeyPath), 0755);
+    for (const QString &file : {c.sIniFileFullName, c.sFullinitailConfigFile})
+        if (QFileInfo(file).isFile() && !QFileInfo(file).isSymLink())
+            setMode(file, 0644);
+    openWay(QFileInfo(platform::SecretBox::defaultKeyFile()).path());
+}
+
+void TInstallSteps::shareWithClientGroup()
+{
+    const TSysConfig &c = *setup_.config();
+    const QStringList secrets{c.sDBFileFullName, c.sDBFileFullName2, platform::SecretBox::defaultKeyFile()};
+    const QString app = localFolder(setup_.fields.sAppPath);
+    if (clientGroup.Ensure() && clientGroup.Share(secrets)) {
+        rep_.information(QStringLiteral("The people who run the client must be members of the group %1, which "
+                                        "alone may read its connection files and the key file. Add each one "
+                                        "with: adduser NAME %1 (it takes effect at their next log-in); they "
+                                        "start %2.")
+                             .arg(clientGroup.name(), app + QLatin1Char('/') + setup_.config()->sClientExeName));
+        return;
+    }
+    rep_.information(QStringLiteral("The client's connection files and the key file are root's alone: %1. The "
+                                    "people who run the client must be members of the group %2, which may read "
+                                    "them. As root, run:\n")
+                         .arg(clientGroup.lastError(), clientGroup.name())
+                     + clientGroup.Advice(secrets)
+                     + QStringLiteral("  adduser NAME %1   (for each person; it takes effect at their next log-in)")
+                           .arg(clientGroup.name()));
+}
+
 void TInstallSteps::tellHowToStart(const QString &app)
 {
     const TSysConfig &c = *setup_.config();
@@ -671,7 +762,7 @@ bool TInstallSteps::runMode(bool server)
         rep_.bar(0);
         if (setup_.isUpgrade()) {
             if (!server)
-                return UpdateClient();
+                return UpdateClient() && clientAfterwards();
             return UpdateServer() && serverAfterwards();
         }
         if (!(server ? installServer() : installClient()))
@@ -687,7 +778,7 @@ bool TInstallSteps::runMode(bool server)
                 flags.SetClientSetup(1);
         }
         flags.SetDBSetup(1);
-        return written && (!server || serverAfterwards());
+        return written && (server ? serverAfterwards() : clientAfterwards());
     } catch (const std::exception &e) {
         rep_.error(ErrorText(e));
         return false;

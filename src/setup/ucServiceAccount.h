@@ -8,6 +8,10 @@
 
 namespace vx::setup {
 
+// Shell words for advice texts only (quoted where needed); nothing here is run through a shell.
+QString ShellWord(const QString &word);
+QString ShellWords(const QStringList &words);
+
 class TServiceAccount {
 public:
     static const QString kDefaultName;
