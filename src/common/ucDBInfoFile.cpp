@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <cerrno>
+#include <unistd.h>
 
 namespace vx {
 
@@ -119,9 +120,11 @@ void WriteDBInfoFile(const QString &fileName, const TDBInfo &info, TDBInfoLayout
 TDBInfo ReadDBInfoFile(const QString &fileName, TDBInfoLayout layout, uint16_t key, const ScrambleKeys &keys)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EInOutError(platform::FileRefusalText(
-            fileName, file.error() == QFileDevice::PermissionsError ? EACCES : 0, file.errorString()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        // QFile keeps no system error number: asked again, the system names the refusal.
+        const int error = ::access(QFile::encodeName(fileName).constData(), R_OK) == 0 ? 0 : errno;
+        throw EInOutError(platform::FileRefusalText(fileName, error, file.errorString()));
+    }
     const QByteArray record = file.read(DBInfoRecordSize(layout));
     if (record.size() < DBInfoRecordSize(layout))
         throw EInOutError(QStringLiteral("Read beyond end of file %1").arg(fileName));

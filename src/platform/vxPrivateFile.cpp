@@ -62,9 +62,8 @@ QString FileRefusalText(const QString &path, int error, const QString &systemRea
     }
     const struct group *gr = st.st_gid != 0 ? ::getgrgid(st.st_gid) : nullptr;
     if (!gr)
-        return QStringLiteral("Cannot open %1: %2. It is not shared with the people who use this program: the "
-                              "administrator shares it with a group by installing the client again "
-                              "(Install --install-client).")
+        return QStringLiteral("Cannot open %1: %2. It is not shared with the people who use this program: "
+                              "Install --install-client, run as root, shares it with their group.")
             .arg(path, systemReason);
     const struct passwd *pw = ::getpwuid(::geteuid());
     const QString group = QString::fromLocal8Bit(gr->gr_name);

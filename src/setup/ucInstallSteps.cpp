@@ -563,9 +563,11 @@ void TInstallSteps::makeClientPublic(const QString &app)
             throw EInOutError(QStringLiteral("Cannot make %1 readable for everyone: %2")
                                   .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     };
-    // The folders on the way to one of ours let everyone through; no right is taken away.
+    // The folders on the way to one of ours let everyone through (VERANTIX_ROOT stands for "/",
+    // which does); no right is taken away.
     const auto openWay = [&](const QString &folder) {
-        for (QString f = folder; f != root && f != QStringLiteral("/") && !f.isEmpty(); f = QFileInfo(f).path()) {
+        for (QString f = folder; f != QStringLiteral("/") && !f.isEmpty() && (root.isEmpty() || f == root || f.startsWith(root + QLatin1Char('/')));
+             f = QFileInfo(f).path()) {
             struct stat st {};
             if (::stat(QFile::encodeName(f).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
                 continue;
