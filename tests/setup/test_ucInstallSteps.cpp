@@ -209,8 +209,12 @@ TEST_P(InstallStepsTest, ClientInstallationAndUpgradeKeepTheUsersRegistrations)
     auto s = setup(TSetupMode::ClientInstall, 0);
     TServiceInstaller services(root_.path());
     TInstallSteps steps(*s, services);
+    steps.clientGroup.setName("vx_no_such_group");
     ASSERT_TRUE(steps.RunClientMode()) << reporter_.errors.join('\n').toStdString();
-    EXPECT_EQ(reporter_.infos, QStringList{"Verantix was installed successfully"});
+    // A group that is not there is not made on a VERANTIX_ROOT: the administrator is told how.
+    ASSERT_EQ(reporter_.infos.size(), 2);
+    EXPECT_EQ(reporter_.infos[0], "Verantix was installed successfully");
+    EXPECT_TRUE(reporter_.infos[1].contains("\n  groupadd --system vx_no_such_group\n")) << reporter_.infos[1].toStdString();
     const QString app = root_.path() + "/opt/Quorvale/Verantix/Client";
     for (const char *sub : {"/Log", "/Reports", "/Lib", "/Doc", "/Temp", "/Utils", "/Template_Plug_Ins",
                             "/Plug_In_Samples/C/Inbound", "/Plug_In_Samples/CPP/Outbound"})
@@ -227,8 +231,9 @@ TEST_P(InstallStepsTest, ClientInstallationAndUpgradeKeepTheUsersRegistrations)
     auto up = setup(TSetupMode::ClientUpgrade, 0);
     EXPECT_EQ(up->fields.sAppPath, app);
     TInstallSteps upgrade(*up, services);
+    upgrade.clientGroup.setName("vx_no_such_group");
     ASSERT_TRUE(upgrade.RunClientMode()) << reporter_.errors.join('\n').toStdString();
-    EXPECT_EQ(reporter_.infos, QStringList{"Verantix was Upgraded successfully"});
+    EXPECT_EQ(reporter_.infos.value(0), "Verantix was Upgraded successfully");
     EXPECT_EQ(readFile(app + "/VerantixRepositories.dbx"), "mine");
     QFile::remove(app + "/VerantixRepositories.dbx");
     ASSERT_TRUE(upgrade.RunClientMode());

@@ -7,6 +7,7 @@
 #include "ClientRoadInstallation.h"
 #include "client/foundation/ucPersonalFolders.h"
 #include "client/program/VerantixProgram.h"
+#include "platform/vxSecretBox.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -123,6 +124,7 @@ TEST(ClientForPeople, MembersReachTheLogOnWindowOthersAreToldTheGroup)
     const std::string memberRun = asMember.toStdString();
     EXPECT_TRUE(asMember.contains("person window: Log On\n")) << memberRun;
     EXPECT_FALSE(asMember.contains("person error:")) << memberRun;
+    EXPECT_TRUE(asMember.contains("person key: readable\n")) << memberRun;
     EXPECT_TRUE(asMember.contains("person runnable: " + client + "/Verantix\n")) << memberRun;
     // What the client writes goes to the person's own folders, the machine's list of registered
     // repositories copied there first.
@@ -135,6 +137,8 @@ TEST(ClientForPeople, MembersReachTheLogOnWindowOthersAreToldTheGroup)
     const std::string otherRun = asOther.toStdString();
     EXPECT_FALSE(asOther.contains("person window: Log On")) << otherRun;
     EXPECT_TRUE(asOther.contains("person runnable: " + client + "/Verantix\n")) << otherRun;
+    EXPECT_TRUE(asOther.contains(QRegularExpression("person key: .*/secret.key: only members of the group " + group)))
+        << otherRun;
     EXPECT_TRUE(asOther.contains(QRegularExpression("person error: .*only members of the group " + group
                                                     + " may read it.*\\(adduser " + other + " " + group + "\\)")))
         << otherRun;
@@ -152,6 +156,12 @@ TEST(ClientForPeople, AsThePerson)
     report("log folder", vx::client::LogFolderFor(client + "/Log"));
     const QString repositories = vx::client::RepositoriesFileFor(client);
     report("repositories file", repositories + (QFileInfo::exists(repositories) ? " (there)" : " (missing)"));
+    try {
+        vx::platform::SecretBox(vx::platform::SecretBox::defaultKeyFile()).seal("x");
+        report("key", "readable");
+    } catch (const std::exception &e) {
+        report("key", QString::fromUtf8(e.what()));
+    }
 
     QSet<QWidget *> reported;
     QTimer watch;
