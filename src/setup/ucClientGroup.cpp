@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,23 +53,11 @@ bool TClientGroup::Share(const QStringList &files)
     }
     const gid_t gid = gr->gr_gid;
     for (const QString &file : files) {
-        // Changed through a descriptor opened without following a link: a link put in place of
-        // a file never opens up the file it points to.
-        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0 && errno == ENOENT)
-            continue;
-        struct stat st {};
-        int error = 0;
-        if (fd < 0 || ::fstat(fd, &st) != 0)
-            error = errno;
-        else if (!S_ISREG(st.st_mode))
-            error = EINVAL;
-        else if (::fchown(fd, uid_t(-1), gid) != 0 || ::fchmod(fd, S_IRUSR | S_IWUSR | S_IRGRP) != 0)
-            error = errno;
-        if (fd >= 0)
-            ::close(fd);
-        if (error != 0) {
-            lastError_ = error == ELOOP || error == EINVAL
+        const int error = ChangeSecretFile(file, [gid](int fd, const struct stat &) {
+            return ::fchown(fd, uid_t(-1), gid) == 0 && ::fchmod(fd, S_IRUSR | S_IWUSR | S_IRGRP) == 0;
+        });
+        if (error != 0 && error != ENOENT) {
+            lastError_ = error == EINVAL
                 ? QStringLiteral("Cannot share %1 with the group %2: it is not a plain file").arg(file, name_)
                 : QStringLiteral("Cannot share %1 with the group %2: %3")
                       .arg(file, name_, QString::fromLocal8Bit(std::strerror(error)));

@@ -70,6 +70,23 @@ QString ShellWords(const QStringList &words)
     return out.join(QLatin1Char(' '));
 }
 
+int ChangeSecretFile(const QString &file, const std::function<bool(int fd, const struct stat &st)> &change)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return errno == ELOOP ? EINVAL : errno;
+    struct stat st {};
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = EINVAL;
+    else if (!change(fd, st))
+        error = errno;
+    ::close(fd);
+    return error;
+}
+
 const QString TServiceAccount::kDefaultName = QStringLiteral("verantix");
 
 TServiceAccount::TServiceAccount(QString root, QString name)
@@ -135,24 +152,12 @@ bool TServiceAccount::Grant(const QStringList &paths, const QStringList &secretF
         return st.st_gid != 0 && st.st_gid != gid && (st.st_mode & S_IRGRP) != 0;
     };
     for (const QString &file : secretFiles) {
-        // Opened without following a link, and changed through the descriptor: a link put in
-        // place of a secret never hands over or opens up the file it points to.
-        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0 && errno == ENOENT)
-            continue;
-        struct stat st {};
-        int error = 0;
-        if (fd < 0 || ::fstat(fd, &st) != 0)
-            error = errno;
-        else if (!S_ISREG(st.st_mode))
-            error = EINVAL;
-        else if (::fchown(fd, uid, keepsGroup(st) ? gid_t(-1) : gid) != 0
-                 || ::fchmod(fd, S_IRUSR | S_IWUSR | (keepsGroup(st) ? S_IRGRP : 0)) != 0)
-            error = errno;
-        if (fd >= 0)
-            ::close(fd);
-        if (error != 0) {
-            lastError_ = error == ELOOP || error == EINVAL
+        const int error = ChangeSecretFile(file, [&](int fd, const struct stat &st) {
+            return ::fchown(fd, uid, keepsGroup(st) ? gid_t(-1) : gid) == 0
+                && ::fchmod(fd, S_IRUSR | S_IWUSR | (keepsGroup(st) ? S_IRGRP : 0)) == 0;
+        });
+        if (error != 0 && error != ENOENT) {
+            lastError_ = error == EINVAL
                 ? QStringLiteral("Cannot make %1 private: it is not a plain file").arg(file)
                 : QStringLiteral("Cannot make %1 private: %2").arg(file, QString::fromLocal8Bit(std::strerror(error)));
             return false;

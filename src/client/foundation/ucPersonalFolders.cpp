@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace vx::client {
@@ -15,10 +16,13 @@ namespace vx::client {
 namespace {
 
 // Whether this person may make and change files in the folder (an SQLite file needs its
-// journal beside it).
+// journal beside it). Only a refusal sends them elsewhere: a folder that is missing fails
+// where it is named, as it always did.
 bool mayWriteIn(const QString &folder)
 {
-    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0)
+        return true;
+    return errno != EACCES && errno != EPERM && errno != EROFS;
 }
 
 QString personalFolder(const QString &sub)

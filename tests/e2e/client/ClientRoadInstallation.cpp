@@ -55,14 +55,7 @@ void ClientRoadInstallation::installAll()
         if (!createPgDatabases({pgRepository_, pgSecurity_}))
             return;
     }
-    {
-        QFile secrets(path(QStringLiteral("secrets")));
-        ASSERT_TRUE(secrets.open(QIODevice::WriteOnly));
-        secrets.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        secrets.write("admin-password=" + adminPassword_.toUtf8() + "\n");
-        if (kind_ == RepositoryKind::PostgreSQL)
-            secrets.write("db-password=" + pg_.password.toUtf8() + "\nsec-password=" + pg_.password.toUtf8() + "\n");
-    }
+    writeSecrets();
     writeMedium();
     install({QStringLiteral("--create-repository")}, serverFolder());
     install({QStringLiteral("--install-server"), QStringLiteral("--register")}, serverFolder());
@@ -108,13 +101,7 @@ void ClientRoadInstallation::installClientForPeople(const QString &group)
     pgSecurity_ = QStringLiteral("vxpeople_a_sec_") + suffix;
     if (!createPgDatabases({pgRepository_, pgSecurity_}))
         return;
-    {
-        QFile secrets(path(QStringLiteral("secrets")));
-        ASSERT_TRUE(secrets.open(QIODevice::WriteOnly));
-        secrets.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        secrets.write("admin-password=" + adminPassword_.toUtf8() + "\ndb-password=" + pg_.password.toUtf8()
-                      + "\nsec-password=" + pg_.password.toUtf8() + "\n");
-    }
+    writeSecrets();
     writeMedium();
     const mode_t umaskBefore = ::umask(077);
     install({QStringLiteral("--create-repository")}, clientFolder());
@@ -211,6 +198,16 @@ void ClientRoadInstallation::dropPgDatabases()
 
 QString ClientRoadInstallation::serverFolder() const { return root() + QStringLiteral("/opt/Quorvale/Verantix/Server"); }
 QString ClientRoadInstallation::clientFolder() const { return root() + QStringLiteral("/opt/Quorvale/Verantix/Client"); }
+
+void ClientRoadInstallation::writeSecrets()
+{
+    QFile secrets(path(QStringLiteral("secrets")));
+    ASSERT_TRUE(secrets.open(QIODevice::WriteOnly));
+    secrets.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    secrets.write("admin-password=" + adminPassword_.toUtf8() + "\n");
+    if (kind_ == RepositoryKind::PostgreSQL)
+        secrets.write("db-password=" + pg_.password.toUtf8() + "\nsec-password=" + pg_.password.toUtf8() + "\n");
+}
 
 void ClientRoadInstallation::writeMedium()
 {

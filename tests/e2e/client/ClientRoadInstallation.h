@@ -85,6 +85,7 @@ public:
 
 private:
     void install(const QStringList &actions, const QString &appPath);
+    void writeSecrets();
     void writeMedium();
     void dropPgDatabases();
     QStringList databaseArguments(const QString &repository, const QString &security) const;
