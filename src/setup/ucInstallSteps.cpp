@@ -7,7 +7,6 @@
 #include "ucRegistration.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -132,6 +131,7 @@ void TInstallSteps::makeFolder(const QString &folder)
 {
     if (!QDir().mkpath(localFolder(folder)))
         throw EInOutError(QStringLiteral("Cannot create the folder %1").arg(folder));
+    laidOutFolders_ << localFolder(folder);
 }
 
 QString TInstallSteps::startMenuFolder() const
@@ -149,7 +149,8 @@ void TInstallSteps::createShortcut(const QString &name, const QString &program)
         + desktopExec(program) + QStringLiteral("\nPath=") + QFileInfo(program).absolutePath()
         + QStringLiteral("\nTerminal=false\n");
     f.write(text.toUtf8());
-    f.commit();
+    if (f.commit())
+        laidOutFiles_ << f.fileName();
 }
 
 void TInstallSteps::CopyFiles(const QString &sourceFolder, const QString &mask, const QString &targetFolder,
@@ -165,6 +166,7 @@ void TInstallSteps::CopyFiles(const QString &sourceFolder, const QString &mask, 
     const QStringList names = client::MatchingFileNames(source, mask);
     for (const QString &name : names) {
         const QString to = target + QLatin1Char('/') + name;
+        laidOutFiles_ << to;
         if (keepExisting && QFileInfo::exists(to))
             continue;
         QFile::remove(to);
@@ -543,7 +545,7 @@ bool TInstallSteps::clientAfterwards()
 {
     // After the last write of the configuration: a file written later would be root's alone.
     try {
-        makeClientPublic(localFolder(setup_.fields.sAppPath));
+        makeClientPublic();
         shareWithClientGroup();
         return true;
     } catch (const std::exception &e) {
@@ -552,57 +554,44 @@ bool TInstallSteps::clientAfterwards()
     }
 }
 
-void TInstallSteps::makeClientPublic(const QString &app)
+void TInstallSteps::makeClientPublic()
 {
-    // A program is installed for the people of the machine: its folders and files are readable
-    // (programs runnable) by all, as a package's are, whatever umask the installer ran under;
-    // an installation made under a narrow umask is mended by running it again.
+    // A program is installed for the people of the machine: what this installation laid out is
+    // readable (programs runnable) by all, as a package's files are, whatever umask the
+    // installer ran under; an installation made under a narrow umask is mended by running it
+    // again. Only what it laid out: an application folder may hold files of others.
     const QString root = platform::verantixRoot();
     const auto setMode = [](const QString &path, mode_t mode) {
         if (::chmod(QFile::encodeName(path).constData(), mode) != 0)
             throw EInOutError(QStringLiteral("Cannot make %1 readable for everyone: %2")
                                   .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     };
+    const auto kind = [](const QString &path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : mode_t(0);
+    };
     // The folders on the way to one of ours let everyone through (VERANTIX_ROOT stands for "/",
     // which does); no right is taken away.
     const auto openWay = [&](const QString &folder) {
-        for (QString f = folder; f != QStringLiteral("/") && !f.isEmpty() && (root.isEmpty() || f == root || f.startsWith(root + QLatin1Char('/')));
+        for (QString f = QFileInfo(folder).path();
+             f != QStringLiteral("/") && !f.isEmpty() && (root.isEmpty() || f == root || f.startsWith(root + QLatin1Char('/')));
              f = QFileInfo(f).path()) {
-            struct stat st {};
-            if (::stat(QFile::encodeName(f).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-                continue;
-            if ((st.st_mode & 055) != 055)
-                setMode(f, (st.st_mode & 07777) | 055);
+            const mode_t mode = kind(f);
+            if (S_ISDIR(mode) && (mode & 055) != 055)
+                setMode(f, (mode & 07777) | 055);
         }
     };
-    const auto publicTree = [&](const QString &top) {
-        if (!QFileInfo(top).isDir())
-            return;
-        openWay(top);
-        setMode(top, 0755);
-        QDirIterator it(top, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QFileInfo f(it.nextFileInfo());
-            if (f.isSymLink())
-                continue;
-            if (f.isDir())
-                setMode(f.filePath(), 0755);
-            else if (f.isFile())
-                setMode(f.filePath(), f.permission(QFileDevice::ExeOwner) ? 0755 : 0644);
-        }
-    };
-    publicTree(app);
-    publicTree(UtilitiesFolder(app));
-    publicTree(startMenuFolder());
-    // The client's settings and the pointer to them; its connection files are the group's.
     const TSysConfig &c = *setup_.config();
-    openWay(localFolder(c.sConfigKeyPath));
-    setMode(localFolder(c.sConfigKeyPath), 0755);
-    for (const QString &file : {c.sIniFileFullName, c.sFullinitailConfigFile})
-        if (QFileInfo(file).isFile() && !QFileInfo(file).isSymLink())
-            setMode(file, 0644);
-    openWay(QFileInfo(platform::SecretBox::defaultKeyFile()).path());
+    for (const QString &folder : laidOutFolders_ + QStringList{localFolder(c.sConfigKeyPath)})
+        if (S_ISDIR(kind(folder))) {
+            openWay(folder);
+            setMode(folder, 0755);
+        }
+    // The client's settings and the pointer to them; its connection files are the group's.
+    for (const QString &file : laidOutFiles_ + QStringList{c.sIniFileFullName, c.sFullinitailConfigFile})
+        if (const mode_t mode = kind(file); S_ISREG(mode))
+            setMode(file, (mode & S_IXUSR) ? 0755 : 0644);
+    openWay(platform::SecretBox::defaultKeyFile());
 }
 
 void TInstallSteps::shareWithClientGroup()

@@ -105,7 +105,7 @@ private:
     // A finished client installation or upgrade: its programs and settings are readable and
     // runnable by everyone whatever the umask, its secrets by the client's group only.
     bool clientAfterwards();
-    void makeClientPublic(const QString &app);
+    void makeClientPublic();
     void shareWithClientGroup();
     void handOverToAccount(const QString &app);
     void tellHowToStart(const QString &app);
@@ -114,6 +114,8 @@ private:
     TServiceInstaller &services_;
     TSetupReporter &rep_;
     QSet<QString> reportedMissing_;
+    // What this run laid out: made folders, copied files and desktop entries.
+    QStringList laidOutFolders_, laidOutFiles_;
 };
 
 } // namespace vx::setup
