@@ -3,9 +3,13 @@
 #include "common/ucConnector.h"
 #include "platform/vxAnsiCodec.h"
 #include "platform/vxError.h"
+#include "platform/vxPrivateFile.h"
 
 #include <QFile>
 #include <QSaveFile>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vx {
 
@@ -102,11 +106,20 @@ void WriteDBInfoFile(const QString &fileName, const TDBInfo &info, TDBInfoLayout
                      const ScrambleKeys &keys)
 {
     const QByteArray record = EncodeDBInfoRecord(info, layout, key, keys);
+    // A file the installer shared with the client's group stays that group's to read when it is
+    // written again (by the configuration program, say); no other group or person gains it.
+    struct stat before {};
+    const bool shared = ::lstat(QFile::encodeName(fileName).constData(), &before) == 0 && S_ISREG(before.st_mode)
+        && before.st_gid != 0 && (before.st_mode & S_IRGRP) != 0;
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw EInOutError(QStringLiteral("Cannot create %1: %2").arg(fileName, file.errorString()));
     // Owner only, before any byte is written: the record holds the repository's password.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    bool protectedFile = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (protectedFile && shared)
+        protectedFile = ::fchown(file.handle(), uid_t(-1), before.st_gid) == 0
+            && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    if (!protectedFile) {
         file.cancelWriting();
         throw EInOutError(QStringLiteral("Cannot protect %1: %2").arg(fileName, file.errorString()));
     }
@@ -117,8 +130,11 @@ void WriteDBInfoFile(const QString &fileName, const TDBInfo &info, TDBInfoLayout
 TDBInfo ReadDBInfoFile(const QString &fileName, TDBInfoLayout layout, uint16_t key, const ScrambleKeys &keys)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("Cannot open %1: %2").arg(fileName, file.errorString()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        // QFile keeps no system error number: asked again, the system names the refusal.
+        const int error = ::access(QFile::encodeName(fileName).constData(), R_OK) == 0 ? 0 : errno;
+        throw EInOutError(platform::FileRefusalText(fileName, error, file.errorString()));
+    }
     const QByteArray record = file.read(DBInfoRecordSize(layout));
     if (record.size() < DBInfoRecordSize(layout))
         throw EInOutError(QStringLiteral("Read beyond end of file %1").arg(fileName));

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +45,32 @@ void CreatePrivateFile(const QString &path)
         fail("the file", path);
     }
     ::close(fd);
+}
+
+QString FileRefusalText(const QString &path, int error, const QString &systemReason)
+{
+    if (error != EACCES && error != EPERM)
+        return QStringLiteral("Cannot open %1: %2").arg(path, systemReason);
+    // The file, or the first folder above it that may be looked at, tells the group it is for.
+    struct stat st {};
+    QString at = path;
+    while (::stat(QFile::encodeName(at).constData(), &st) != 0) {
+        const QString up = QFileInfo(at).path();
+        if (up == at)
+            return QStringLiteral("Cannot open %1: %2").arg(path, systemReason);
+        at = up;
+    }
+    const struct group *gr = st.st_gid != 0 ? ::getgrgid(st.st_gid) : nullptr;
+    if (!gr)
+        return QStringLiteral("Cannot open %1: %2. It is not shared with the people who use this program: "
+                              "Install --install-client, run as root, shares it with their group.")
+            .arg(path, systemReason);
+    const struct passwd *pw = ::getpwuid(::geteuid());
+    const QString group = QString::fromLocal8Bit(gr->gr_name);
+    const QString person = pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(::geteuid());
+    return QStringLiteral("Cannot open %1: only members of the group %2 may read it. Ask the administrator to add "
+                          "you to the group %2 (adduser %3 %2); it takes effect at your next log-in.")
+        .arg(path, group, person);
 }
 
 } // namespace vx::platform

@@ -12,3 +12,13 @@ namespace vx::platform {
 void CreatePrivateFile(const QString &path);
 
 } // namespace vx::platform
+
+namespace vx::platform {
+
+// The reason a file that a group shares (the client's connection files, the key file) cannot
+// be opened, for the person who met it: when it is the person's rights that are missing, the
+// text names the group that may read the file and how to join it; otherwise the system's
+// reason `systemReason`.
+QString FileRefusalText(const QString &path, int error, const QString &systemReason);
+
+} // namespace vx::platform

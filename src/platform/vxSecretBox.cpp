@@ -2,6 +2,7 @@
 
 #include "platform/vxError.h"
 #include "platform/vxFolders.h"
+#include "platform/vxPrivateFile.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -122,7 +123,7 @@ const unsigned char *SecretBox::key() const
         const int error = errno;
         if (error == ENOENT)
             throw EInOutError(QStringLiteral("The key file %1 does not exist: the installation creates it").arg(keyFile_));
-        throw EInOutError(QStringLiteral("Cannot open the key file %1: %2").arg(keyFile_, systemError(error)));
+        throw EInOutError(FileRefusalText(keyFile_, error, systemError(error)));
     }
     struct stat st {};
     QString refusal;
@@ -130,8 +131,9 @@ const unsigned char *SecretBox::key() const
         refusal = systemError(errno);
     else if (!S_ISREG(st.st_mode))
         refusal = QStringLiteral("it is not a regular file");
-    else if ((st.st_mode & 077) != 0)
-        refusal = QStringLiteral("it is open to the group or others (mode %1); it must be 0600")
+    // The group may read it (the people of the client's group), never change it; others nothing.
+    else if ((st.st_mode & 037) != 0)
+        refusal = QStringLiteral("it is open to others or writable by the group (mode %1); it must be 0600 or 0640")
                       .arg(st.st_mode & 0777, 4, 8, QLatin1Char('0'));
     else if (st.st_size != kKeySize)
         refusal = QStringLiteral("it holds %1 bytes instead of %2").arg(qint64(st.st_size)).arg(kKeySize);

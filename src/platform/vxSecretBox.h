@@ -32,7 +32,8 @@ public:
     void ensureKeyFile();
 
     // Seals the UTF-8 form of the text under a fresh random nonce. Raises vx::EInOutError when
-    // the key file is missing, not 32 bytes long, or open to the group or others.
+    // the key file is missing, not 32 bytes long, writable by the group or open to others (the group
+    // may read it: the installer shares it with the people of the client's group).
     QString seal(const QString &plain) const;
     // Verifies and opens a sealed value. Raises vx::EVxError for a value that is not sealed,
     // is damaged or altered, or was sealed under another key; key file errors as for seal.

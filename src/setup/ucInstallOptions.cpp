@@ -3,6 +3,7 @@
 #include "platform/vxError.h"
 
 #include <QCommandLineParser>
+#include <QRegularExpression>
 
 namespace vx::setup {
 
@@ -98,6 +99,11 @@ TInstallOptions ParseInstallOptions(const QStringList &arguments, QString *helpT
     const QCommandLineOption instance(QStringLiteral("instance"),
                                       QStringLiteral("A further processing-server instance (its server name); repeatable."),
                                       QStringLiteral("name"));
+    const QCommandLineOption clientGroup(QStringLiteral("client-group"),
+                                         QStringLiteral("The group whose members may run the client (may read its "
+                                                        "connection files and the key file); made when missing. "
+                                                        "Default: verantix-users."),
+                                         QStringLiteral("group"));
     const QCommandLineOption secrets(QStringLiteral("secrets"),
                                      QStringLiteral("File with the passwords, - for standard input."),
                                      QStringLiteral("file"));
@@ -106,7 +112,7 @@ TInstallOptions ParseInstallOptions(const QStringList &arguments, QString *helpT
                                                      "(shown once, changed at the first log-on)."));
     p.addOptions({help, version, create, instClient, updClient, instServer, updServer, reg, configure, webUser, dbType, dbName, dbUser,
                   dbServer, secType, secName, secUser, secServer, loginPwd, appPath, configPath, medium, poll, threads,
-                  dbLog, noSamples, network, instance, secrets, generate});
+                  dbLog, noSamples, network, instance, clientGroup, secrets, generate});
 
     if (!p.parse(arguments))
         throw EVxError(p.errorText());
@@ -156,6 +162,15 @@ TInstallOptions ParseInstallOptions(const QStringList &arguments, QString *helpT
     o.noSampleFolders = p.isSet(noSamples);
     o.networkPath = opt(network);
     o.instances = p.values(instance);
+    if (p.isSet(clientGroup)) {
+        // A name groupadd takes on every distribution.
+        static const QRegularExpression groupName(QStringLiteral("^[a-z_][a-z0-9_-]{0,31}$"));
+        if (!groupName.match(p.value(clientGroup)).hasMatch())
+            throw EVxError(QStringLiteral("--client-group takes a group name (lower-case letters, digits, \"_\" and "
+                                          "\"-\", at most 32): %1")
+                               .arg(p.value(clientGroup)));
+        o.clientGroup = p.value(clientGroup);
+    }
     o.configPath = p.value(configPath);
     o.medium = p.value(medium);
     o.secretsFile = p.value(secrets);

@@ -34,6 +34,7 @@ struct TInstallOptions {
     std::optional<bool> dbLog;
     bool noSampleFolders = false;
     QStringList instances;
+    QString clientGroup; // empty: the default group of the client's people
 
     QString configPath; // empty: <common application data>/Verantix/Cfg
     QString medium;     // empty: the program's folder

@@ -11,6 +11,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
 namespace vx::setup {
 
 namespace {
@@ -107,7 +111,7 @@ QStringList ServerNames(const QStringList &instances)
 }
 
 TInstallSteps::TInstallSteps(TRepositorySetup &setup, TServiceInstaller &services)
-    : account(platform::verantixRoot()), setup_(setup), services_(services), rep_(setup.reporter())
+    : account(platform::verantixRoot()), clientGroup(platform::verantixRoot()), setup_(setup), services_(services), rep_(setup.reporter())
 {
 }
 
@@ -127,6 +131,7 @@ void TInstallSteps::makeFolder(const QString &folder)
 {
     if (!QDir().mkpath(localFolder(folder)))
         throw EInOutError(QStringLiteral("Cannot create the folder %1").arg(folder));
+    laidOutFolders_ << localFolder(folder);
 }
 
 QString TInstallSteps::startMenuFolder() const
@@ -144,7 +149,8 @@ void TInstallSteps::createShortcut(const QString &name, const QString &program)
         + desktopExec(program) + QStringLiteral("\nPath=") + QFileInfo(program).absolutePath()
         + QStringLiteral("\nTerminal=false\n");
     f.write(text.toUtf8());
-    f.commit();
+    if (f.commit())
+        laidOutFiles_ << f.fileName();
 }
 
 void TInstallSteps::CopyFiles(const QString &sourceFolder, const QString &mask, const QString &targetFolder,
@@ -160,6 +166,7 @@ void TInstallSteps::CopyFiles(const QString &sourceFolder, const QString &mask, 
     const QStringList names = client::MatchingFileNames(source, mask);
     for (const QString &name : names) {
         const QString to = target + QLatin1Char('/') + name;
+        laidOutFiles_ << to;
         if (keepExisting && QFileInfo::exists(to))
             continue;
         QFile::remove(to);
@@ -534,6 +541,81 @@ bool TInstallSteps::serverAfterwards()
     return true;
 }
 
+bool TInstallSteps::clientAfterwards()
+{
+    // After the last write of the configuration: a file written later would be root's alone.
+    try {
+        makeClientPublic();
+        shareWithClientGroup();
+        return true;
+    } catch (const std::exception &e) {
+        rep_.error(ErrorText(e));
+        return false;
+    }
+}
+
+void TInstallSteps::makeClientPublic()
+{
+    // A program is installed for the people of the machine: what this installation laid out is
+    // readable (programs runnable) by all, as a package's files are, whatever umask the
+    // installer ran under; an installation made under a narrow umask is mended by running it
+    // again. Only what it laid out: an application folder may hold files of others.
+    const QString root = platform::verantixRoot();
+    const auto setMode = [](const QString &path, mode_t mode) {
+        if (::chmod(QFile::encodeName(path).constData(), mode) != 0)
+            throw EInOutError(QStringLiteral("Cannot make %1 readable for everyone: %2")
+                                  .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    };
+    const auto kind = [](const QString &path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : mode_t(0);
+    };
+    // The folders on the way to one of ours let everyone through (VERANTIX_ROOT stands for "/",
+    // which does); no right is taken away.
+    const auto openWay = [&](const QString &folder) {
+        for (QString f = QFileInfo(folder).path();
+             f != QStringLiteral("/") && !f.isEmpty() && (root.isEmpty() || f == root || f.startsWith(root + QLatin1Char('/')));
+             f = QFileInfo(f).path()) {
+            const mode_t mode = kind(f);
+            if (S_ISDIR(mode) && (mode & 055) != 055)
+                setMode(f, (mode & 07777) | 055);
+        }
+    };
+    const TSysConfig &c = *setup_.config();
+    for (const QString &folder : laidOutFolders_ + QStringList{localFolder(c.sConfigKeyPath)})
+        if (S_ISDIR(kind(folder))) {
+            openWay(folder);
+            setMode(folder, 0755);
+        }
+    // The client's settings and the pointer to them; its connection files are the group's.
+    for (const QString &file : laidOutFiles_ + QStringList{c.sIniFileFullName, c.sFullinitailConfigFile})
+        if (const mode_t mode = kind(file); S_ISREG(mode))
+            setMode(file, (mode & S_IXUSR) ? 0755 : 0644);
+    openWay(platform::SecretBox::defaultKeyFile());
+}
+
+void TInstallSteps::shareWithClientGroup()
+{
+    const TSysConfig &c = *setup_.config();
+    const QStringList secrets{c.sDBFileFullName, c.sDBFileFullName2, platform::SecretBox::defaultKeyFile()};
+    const QString app = localFolder(setup_.fields.sAppPath);
+    if (clientGroup.Ensure() && clientGroup.Share(secrets)) {
+        rep_.information(QStringLiteral("The people who run the client must be members of the group %1, which "
+                                        "alone may read its connection files and the key file. Add each one "
+                                        "with: adduser NAME %1 (it takes effect at their next log-in); they "
+                                        "start %2.")
+                             .arg(clientGroup.name(), app + QLatin1Char('/') + setup_.config()->sClientExeName));
+        return;
+    }
+    rep_.information(QStringLiteral("The client's connection files and the key file are root's alone: %1. The "
+                                    "people who run the client must be members of the group %2, which may read "
+                                    "them. As root, run:\n")
+                         .arg(clientGroup.lastError(), clientGroup.name())
+                     + clientGroup.Advice(secrets)
+                     + QStringLiteral("  adduser NAME %1   (for each person; it takes effect at their next log-in)")
+                           .arg(clientGroup.name()));
+}
+
 void TInstallSteps::tellHowToStart(const QString &app)
 {
     const TSysConfig &c = *setup_.config();
@@ -671,7 +753,7 @@ bool TInstallSteps::runMode(bool server)
         rep_.bar(0);
         if (setup_.isUpgrade()) {
             if (!server)
-                return UpdateClient();
+                return UpdateClient() && clientAfterwards();
             return UpdateServer() && serverAfterwards();
         }
         if (!(server ? installServer() : installClient()))
@@ -687,7 +769,7 @@ bool TInstallSteps::runMode(bool server)
                 flags.SetClientSetup(1);
         }
         flags.SetDBSetup(1);
-        return written && (!server || serverAfterwards());
+        return written && (server ? serverAfterwards() : clientAfterwards());
     } catch (const std::exception &e) {
         rep_.error(ErrorText(e));
         return false;

@@ -2,6 +2,7 @@
 // The client and server installation and upgrade steps: the folders under the application
 // folder, the program files from the setup medium, the start-menu entries, and on a server
 // machine the registration, the sample data tree and its Sys_Dir rows, and the two services.
+#include "ucClientGroup.h"
 #include "ucRepositorySetup.h"
 #include "ucServiceAccount.h"
 #include "ucServiceInstaller.h"
@@ -41,6 +42,10 @@ public:
     // The account the services run under; created and handed the daemons' files when this run
     // may (root, on the machine itself), else the administrator is told the commands.
     TServiceAccount account;
+
+    // The group of the people who run the client: it may read the client's connection files
+    // and the key file. Created or taken when this run may, else the administrator is told.
+    TClientGroup clientGroup;
 
     bool installClient() { return clientSteps(false); }
     bool UpdateClient() { return clientSteps(true); }
@@ -97,6 +102,11 @@ private:
     // A finished server installation or upgrade: the account takes over the daemons' files
     // and the administrator is told how to start the services.
     bool serverAfterwards();
+    // A finished client installation or upgrade: its programs and settings are readable and
+    // runnable by everyone whatever the umask, its secrets by the client's group only.
+    bool clientAfterwards();
+    void makeClientPublic();
+    void shareWithClientGroup();
     void handOverToAccount(const QString &app);
     void tellHowToStart(const QString &app);
 
@@ -104,6 +114,8 @@ private:
     TServiceInstaller &services_;
     TSetupReporter &rep_;
     QSet<QString> reportedMissing_;
+    // What this run laid out: made folders, copied files and desktop entries.
+    QStringList laidOutFolders_, laidOutFiles_;
 };
 
 } // namespace vx::setup

@@ -18,24 +18,6 @@ namespace vx::setup {
 
 namespace {
 
-// Shell words for the advice text only; nothing here is run through a shell.
-QString shellWord(const QString &word)
-{
-    static const QString plain = QStringLiteral("-_./:@%+=,");
-    bool safe = !word.isEmpty();
-    for (const QChar c : word)
-        safe = safe && (c.isLetterOrNumber() || plain.contains(c));
-    return safe ? word : QLatin1Char('\'') + QString(word).replace(QLatin1Char('\''), QLatin1String("'\\''")) + QLatin1Char('\'');
-}
-
-QString shellWords(const QStringList &words)
-{
-    QStringList out;
-    for (const QString &w : words)
-        out << shellWord(w);
-    return out.join(QLatin1Char(' '));
-}
-
 // Hands everything below the folder open as dirFd (which it takes over) to uid:gid, entry by
 // entry relative to the open folder: a folder swapped for a link while the walk runs is never
 // entered, and a link is handed over itself, never what it points to.
@@ -70,6 +52,40 @@ bool ownBelow(int dirFd, const QString &path, uid_t uid, gid_t gid, QString &err
 }
 
 } // namespace
+
+QString ShellWord(const QString &word)
+{
+    static const QString plain = QStringLiteral("-_./:@%+=,");
+    bool safe = !word.isEmpty();
+    for (const QChar c : word)
+        safe = safe && (c.isLetterOrNumber() || plain.contains(c));
+    return safe ? word : QLatin1Char('\'') + QString(word).replace(QLatin1Char('\''), QLatin1String("'\\''")) + QLatin1Char('\'');
+}
+
+QString ShellWords(const QStringList &words)
+{
+    QStringList out;
+    for (const QString &w : words)
+        out << ShellWord(w);
+    return out.join(QLatin1Char(' '));
+}
+
+int ChangeSecretFile(const QString &file, const std::function<bool(int fd, const struct stat &st)> &change)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return errno == ELOOP ? EINVAL : errno;
+    struct stat st {};
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = EINVAL;
+    else if (!change(fd, st))
+        error = errno;
+    ::close(fd);
+    return error;
+}
 
 const QString TServiceAccount::kDefaultName = QStringLiteral("verantix");
 
@@ -130,24 +146,18 @@ bool TServiceAccount::Grant(const QStringList &paths, const QStringList &secretF
             return false;
         }
     }
+    // A file the installer shared with the client's group (the key file, when the client is
+    // installed on this machine too) stays readable by that group; any other group loses it.
+    const auto keepsGroup = [gid](const struct stat &st) {
+        return st.st_gid != 0 && st.st_gid != gid && (st.st_mode & S_IRGRP) != 0;
+    };
     for (const QString &file : secretFiles) {
-        // Opened without following a link, and changed through the descriptor: a link put in
-        // place of a secret never hands over or opens up the file it points to.
-        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0 && errno == ENOENT)
-            continue;
-        struct stat st {};
-        int error = 0;
-        if (fd < 0 || ::fstat(fd, &st) != 0)
-            error = errno;
-        else if (!S_ISREG(st.st_mode))
-            error = EINVAL;
-        else if (::fchown(fd, uid, gid) != 0 || ::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
-            error = errno;
-        if (fd >= 0)
-            ::close(fd);
-        if (error != 0) {
-            lastError_ = error == ELOOP || error == EINVAL
+        const int error = ChangeSecretFile(file, [&](int fd, const struct stat &st) {
+            return ::fchown(fd, uid, keepsGroup(st) ? gid_t(-1) : gid) == 0
+                && ::fchmod(fd, S_IRUSR | S_IWUSR | (keepsGroup(st) ? S_IRGRP : 0)) == 0;
+        });
+        if (error != 0 && error != ENOENT) {
+            lastError_ = error == EINVAL
                 ? QStringLiteral("Cannot make %1 private: it is not a plain file").arg(file)
                 : QStringLiteral("Cannot make %1 private: %2").arg(file, QString::fromLocal8Bit(std::strerror(error)));
             return false;
@@ -158,13 +168,13 @@ bool TServiceAccount::Grant(const QStringList &paths, const QStringList &secretF
 
 QString TServiceAccount::Advice(const QStringList &paths, const QStringList &secretFiles) const
 {
-    QString text = QStringLiteral("  adduser --system --group --no-create-home --home /nonexistent ") + shellWord(name_)
+    QString text = QStringLiteral("  adduser --system --group --no-create-home --home /nonexistent ") + ShellWord(name_)
         + QLatin1Char('\n');
     if (!paths.isEmpty())
-        text += QStringLiteral("  chown -R ") + shellWord(name_ + QLatin1Char(':') + name_) + QLatin1Char(' ')
-            + shellWords(paths) + QLatin1Char('\n');
+        text += QStringLiteral("  chown -R ") + ShellWord(name_ + QLatin1Char(':') + name_) + QLatin1Char(' ')
+            + ShellWords(paths) + QLatin1Char('\n');
     if (!secretFiles.isEmpty())
-        text += QStringLiteral("  chmod 600 ") + shellWords(secretFiles) + QLatin1Char('\n');
+        text += QStringLiteral("  chmod 600 ") + ShellWords(secretFiles) + QLatin1Char('\n');
     return text;
 }
 

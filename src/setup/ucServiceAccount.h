@@ -5,8 +5,22 @@
 // VERANTIX_ROOT being prepared) it tells the administrator the commands instead.
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+struct stat;
 
 namespace vx::setup {
+
+// Shell words for advice texts only (quoted where needed); nothing here is run through a shell.
+QString ShellWord(const QString &word);
+QString ShellWords(const QStringList &words);
+
+// Changes a secret file's owner, group or mode through a descriptor opened without following a
+// link, so that a link put in place of the file never hands over or opens up what it points
+// to. `change` gets the descriptor and the file's status; it returns false with errno set.
+// The result: 0, ENOENT (no such file: nothing done), EINVAL (not a plain file, or a link),
+// or the system's error number.
+int ChangeSecretFile(const QString &file, const std::function<bool(int fd, const struct stat &st)> &change);
 
 class TServiceAccount {
 public:

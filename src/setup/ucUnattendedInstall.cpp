@@ -97,6 +97,8 @@ bool clientOrServer(TSetupMode mode, const TInstallOptions &o, TSetupReporter &r
     TServiceInstaller services(platform::verantixRoot());
     TInstallSteps steps(*s, services);
     steps.instances = o.instances;
+    if (!o.clientGroup.isEmpty())
+        steps.clientGroup.setName(o.clientGroup);
     const bool ok = server ? steps.RunServerMode() : steps.RunClientMode();
     // The steps end silently without a connection (the window keeps its fields for another
     // try); here the reason is told. A refused medium was reported by the steps.

@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 using namespace vx;
@@ -116,6 +118,18 @@ TEST(DBInfoFile, WrittenAtomicallyForTheOwnerOnly)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(st.st_size, 1082);
     EXPECT_EQ(ReadDBInfoFile(name, TDBInfoLayout::Long, kKey, kKeys), sample());
+
+    // Written again, a file shared with a group (the client's people) stays that group's to read.
+    if (::geteuid() == 0) {
+        const struct group *people = ::getgrnam("users");
+        ASSERT_NE(people, nullptr);
+        ASSERT_EQ(::chown(name.toLocal8Bit().constData(), 0, people->gr_gid), 0);
+        ASSERT_EQ(::chmod(name.toLocal8Bit().constData(), 0644), 0);
+        WriteDBInfoFile(name, sample(), TDBInfoLayout::Long, kKey, kKeys);
+        ASSERT_EQ(stat(name.toLocal8Bit().constData(), &st), 0);
+        EXPECT_EQ(st.st_gid, people->gr_gid);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
+    }
 
     EXPECT_THROW(WriteDBInfoFile(dir.file("missing/x.dat"), sample(), TDBInfoLayout::Long, kKey, kKeys), EInOutError);
     EXPECT_THROW(ReadDBInfoFile(dir.file("none.dat"), TDBInfoLayout::Long, kKey, kKeys), EInOutError);

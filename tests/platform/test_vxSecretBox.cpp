@@ -120,7 +120,8 @@ TEST(SecretBox, KeyFileIsPrivateAndChecked)
     struct Case { const char *name; QByteArray bytes; QFile::Permissions mode; const char *says; } cases[] = {
         {"short.key", QByteArray(31, 'k'), QFile::ReadOwner | QFile::WriteOwner, "31 bytes"},
         {"long.key", QByteArray(33, 'k'), QFile::ReadOwner | QFile::WriteOwner, "33 bytes"},
-        {"group.key", QByteArray(32, 'k'), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup, "0640"},
+        {"group.key", QByteArray(32, 'k'), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup,
+         "0660"},
         {"other.key", QByteArray(32, 'k'), QFile::ReadOwner | QFile::ReadOther, "0404"},
     };
     for (const auto &c : cases) {
@@ -131,6 +132,11 @@ TEST(SecretBox, KeyFileIsPrivateAndChecked)
         EXPECT_TRUE(error.contains(file) && error.contains(c.says)) << error.toStdString();
         EXPECT_THROW(refused.seal("x"), vx::EInOutError) << c.name;
     }
+
+    // The group the installer shares it with (the client's people) may read it.
+    const QString shared = dir.write("shared.key", key);
+    QFile::setPermissions(shared, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    EXPECT_EQ(SecretBox(shared).open(sealed), "kept");
 }
 
 TEST(SecretBox, BoxesRacingForTheKeyFileEndWithOneKey)

@@ -209,9 +209,34 @@ TEST_P(InstallStepsTest, ClientInstallationAndUpgradeKeepTheUsersRegistrations)
     auto s = setup(TSetupMode::ClientInstall, 0);
     TServiceInstaller services(root_.path());
     TInstallSteps steps(*s, services);
-    ASSERT_TRUE(steps.RunClientMode()) << reporter_.errors.join('\n').toStdString();
-    EXPECT_EQ(reporter_.infos, QStringList{"Verantix was installed successfully"});
+    steps.clientGroup.setName("vx_no_such_group");
+    // Installed under the narrowest umask, what was laid out is everyone's to read (programs to
+    // run); a file of someone else's in the application folder keeps its mode.
     const QString app = root_.path() + "/opt/Quorvale/Verantix/Client";
+    const QString foreign = vxtest::writeFile(app + "/private.txt", "mine");
+    ASSERT_EQ(::chmod(QFile::encodeName(foreign).constData(), 0600), 0);
+    const mode_t umaskBefore = ::umask(077);
+    const bool installed = steps.RunClientMode();
+    ::umask(umaskBefore);
+    ASSERT_TRUE(installed) << reporter_.errors.join('\n').toStdString();
+    const auto mode = [](const QString &path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+        return st.st_mode & 07777;
+    };
+    for (const QString &folder : {root_.path() + "/opt", app, app + "/Lib", root_.path() + "/opt/Quorvale/Verantix/Utils",
+                                  steps.startMenuFolder(), s->config()->sConfigKeyPath})
+        EXPECT_EQ(mode(folder), 0755u) << folder.toStdString();
+    for (const QString &file : {app + "/Guide.pdf", steps.startMenuFolder() + "/Verantix.desktop",
+                                s->config()->sIniFileFullName})
+        EXPECT_EQ(mode(file), 0644u) << file.toStdString();
+    EXPECT_EQ(mode(root_.path() + "/opt/Quorvale/Verantix/Utils/VerantixCfg") & 0555, 0555u);
+    EXPECT_EQ(mode(s->config()->sDBFileFullName2), 0600u); // the group's to read only once it is there
+    EXPECT_EQ(mode(foreign), 0600u);
+    // A group that is not there is not made on a VERANTIX_ROOT: the administrator is told how.
+    ASSERT_EQ(reporter_.infos.size(), 2);
+    EXPECT_EQ(reporter_.infos[0], "Verantix was installed successfully");
+    EXPECT_TRUE(reporter_.infos[1].contains("\n  groupadd --system vx_no_such_group\n")) << reporter_.infos[1].toStdString();
     for (const char *sub : {"/Log", "/Reports", "/Lib", "/Doc", "/Temp", "/Utils", "/Template_Plug_Ins",
                             "/Plug_In_Samples/C/Inbound", "/Plug_In_Samples/CPP/Outbound"})
         EXPECT_TRUE(QFileInfo(app + sub).isDir()) << sub;
@@ -227,8 +252,9 @@ TEST_P(InstallStepsTest, ClientInstallationAndUpgradeKeepTheUsersRegistrations)
     auto up = setup(TSetupMode::ClientUpgrade, 0);
     EXPECT_EQ(up->fields.sAppPath, app);
     TInstallSteps upgrade(*up, services);
+    upgrade.clientGroup.setName("vx_no_such_group");
     ASSERT_TRUE(upgrade.RunClientMode()) << reporter_.errors.join('\n').toStdString();
-    EXPECT_EQ(reporter_.infos, QStringList{"Verantix was Upgraded successfully"});
+    EXPECT_EQ(reporter_.infos.value(0), "Verantix was Upgraded successfully");
     EXPECT_EQ(readFile(app + "/VerantixRepositories.dbx"), "mine");
     QFile::remove(app + "/VerantixRepositories.dbx");
     ASSERT_TRUE(upgrade.RunClientMode());

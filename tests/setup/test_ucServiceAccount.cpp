@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +65,32 @@ TEST(ServiceAccount, GrantHandsOverFoldersAndMakesSecretsPrivate)
         EXPECT_EQ(owner(path).first, nobody->pw_uid) << path.toStdString();
     EXPECT_EQ(owner(target).first, 0u);
     EXPECT_EQ(owner(secret).second, 0600u);
+}
+
+// On a machine with the client too, the key file is shared with the client's group: handing it
+// to the account keeps that group's reading; a group that merely came with the file loses it.
+TEST(ServiceAccount, GrantKeepsTheClientGroupsReadingOfASharedSecret)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "changing owners needs root";
+    const struct group *clients = ::getgrnam("users"); // not the account's own group
+    ASSERT_NE(clients, nullptr);
+    vxtest::TempDir dir;
+    const QString shared = vxtest::writeFile(dir.file("secret.key"), "key");
+    const QString plain = vxtest::writeFile(dir.file("VerantixDBCfg.dat"), "record");
+    ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 0, clients->gr_gid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0660), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(plain).constData(), 0640), 0);
+
+    TServiceAccount account(dir.path(), "nobody");
+    ASSERT_TRUE(account.Grant({}, {shared, plain})) << account.lastError().toStdString();
+    const auto stated = [](const QString &path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+        return std::pair{st.st_gid, st.st_mode & 0777};
+    };
+    EXPECT_EQ(stated(shared), (std::pair{clients->gr_gid, mode_t(0640)}));
+    EXPECT_EQ(stated(plain).second, 0600u);
 }
 
 // A link put in place of a secret file (the configuration folder is the account's own) is

@@ -2,6 +2,7 @@
 
 #include "ucKeyCounter.h"
 #include "ucMainWindowLink.h"
+#include "ucPersonalFolders.h"
 #include "ucRepositoryChooser.h"
 #include "ucTableRowWriter.h"
 
@@ -123,7 +124,7 @@ void Tdm_main::DataModuleCreate()
     sADOString = config->sConnectString;
     sMachineName = GetComputerNameUpper();
     main_.setMachineName(sMachineName);
-    main_.setLogPath(config->sLog_path);
+    main_.setLogPath(LogFolderFor(config->sLog_path));
     main_.setAppID(config->sAppClientID);
     main_.setApplicationName(config->sAppClientName);
     bDBLog = config->bDBLog;
@@ -136,7 +137,7 @@ void Tdm_main::DataModuleCreate()
     sProvider = config->sProvider;
     sUser_ID = config->sUser_ID;
 
-    chooser_.setRepositoriesFile(QDir(sPath).filePath(QStringLiteral("VerantixRepositories.dbx")));
+    chooser_.setRepositoriesFile(RepositoriesFileFor(sPath));
     chooser_.InitRegRepositories();
     dbSequences.reset();
     dbMain.reset();

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace e2eclient {
 
@@ -54,14 +55,7 @@ void ClientRoadInstallation::installAll()
         if (!createPgDatabases({pgRepository_, pgSecurity_}))
             return;
     }
-    {
-        QFile secrets(path(QStringLiteral("secrets")));
-        ASSERT_TRUE(secrets.open(QIODevice::WriteOnly));
-        secrets.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        secrets.write("admin-password=" + adminPassword_.toUtf8() + "\n");
-        if (kind_ == RepositoryKind::PostgreSQL)
-            secrets.write("db-password=" + pg_.password.toUtf8() + "\nsec-password=" + pg_.password.toUtf8() + "\n");
-    }
+    writeSecrets();
     writeMedium();
     install({QStringLiteral("--create-repository")}, serverFolder());
     install({QStringLiteral("--install-server"), QStringLiteral("--register")}, serverFolder());
@@ -91,6 +85,28 @@ void ClientRoadInstallation::installAll()
     }
     expected_ = run(kPython, {QStringLiteral(VX_SOURCE_DIR "/scripts/demo/make_customers.py"), QStringLiteral("--rows"),
                               QStringLiteral("700"), QStringLiteral("--out"), dataFolder() + "/customers.csv"});
+}
+
+void ClientRoadInstallation::installClientForPeople(const QString &group)
+{
+    ASSERT_EQ(kind_, RepositoryKind::PostgreSQL);
+    qputenv("VERANTIX_ROOT", root().toUtf8());
+    qputenv("VERANTIX_MACHINE_NAME", kMachine.toUtf8());
+    ASSERT_TRUE(QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                      | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                      | QFile::ExeOther));
+    adminPassword_ = randomPassword();
+    const QString suffix = QString::number(QCoreApplication::applicationPid());
+    pgRepository_ = QStringLiteral("vxpeople_a_") + suffix;
+    pgSecurity_ = QStringLiteral("vxpeople_a_sec_") + suffix;
+    if (!createPgDatabases({pgRepository_, pgSecurity_}))
+        return;
+    writeSecrets();
+    writeMedium();
+    const mode_t umaskBefore = ::umask(077);
+    install({QStringLiteral("--create-repository")}, clientFolder());
+    install({QStringLiteral("--install-client"), QStringLiteral("--client-group"), group}, clientFolder());
+    ::umask(umaskBefore);
 }
 
 ClientRoadInstallation::~ClientRoadInstallation()
@@ -183,6 +199,16 @@ void ClientRoadInstallation::dropPgDatabases()
 QString ClientRoadInstallation::serverFolder() const { return root() + QStringLiteral("/opt/Quorvale/Verantix/Server"); }
 QString ClientRoadInstallation::clientFolder() const { return root() + QStringLiteral("/opt/Quorvale/Verantix/Client"); }
 
+void ClientRoadInstallation::writeSecrets()
+{
+    QFile secrets(path(QStringLiteral("secrets")));
+    ASSERT_TRUE(secrets.open(QIODevice::WriteOnly));
+    secrets.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    secrets.write("admin-password=" + adminPassword_.toUtf8() + "\n");
+    if (kind_ == RepositoryKind::PostgreSQL)
+        secrets.write("db-password=" + pg_.password.toUtf8() + "\nsec-password=" + pg_.password.toUtf8() + "\n");
+}
+
 void ClientRoadInstallation::writeMedium()
 {
     const QString medium = path(QStringLiteral("medium"));
@@ -213,7 +239,7 @@ void ClientRoadInstallation::install(const QStringList &actions, const QString &
     const QStringList databases = kind_ == RepositoryKind::PostgreSQL
                                       ? databaseArguments(pgRepository_, pgSecurity_)
                                       : databaseArguments(repositoryFile(), securityFile());
-    run(QStringLiteral(VX_BUILD_DIR "/bin/Install"),
+    installOutput_ = run(QStringLiteral(VX_BUILD_DIR "/bin/Install"),
         QStringList{QStringLiteral("--medium"), path(QStringLiteral("medium")), QStringLiteral("--secrets"),
                     path(QStringLiteral("secrets")), QStringLiteral("--app-path"), appPath,
                     QStringLiteral("--poll-every"), QStringLiteral("1")}

@@ -29,6 +29,12 @@ public:
     // Installs everything; a failing step fails the test. On PostgreSQL the two databases are
     // made first (and dropped again when the installation goes).
     void installAll();
+    // Only repository A (on the PostgreSQL test server) and the client, installed by an
+    // administrator whose umask is 077, for the people of `group`; the folders above the root
+    // let everyone through, as "/" does.
+    void installClientForPeople(const QString &group);
+    // What the last installer run printed.
+    const QString &installOutput() const { return installOutput_; }
 
     RepositoryKind kind() const { return kind_; }
     // A connection to repository A, as the test reads and prepares it.
@@ -79,6 +85,7 @@ public:
 
 private:
     void install(const QStringList &actions, const QString &appPath);
+    void writeSecrets();
     void writeMedium();
     void dropPgDatabases();
     QStringList databaseArguments(const QString &repository, const QString &security) const;
@@ -91,6 +98,7 @@ private:
     vxtest::TempDir dir_;
     QString adminPassword_;
     QString expected_;
+    QString installOutput_;
     std::unique_ptr<QProcess> svc_, mgr_;
 };
 

@@ -233,7 +233,10 @@ TEST_F(InstallerWindowsTest, NewMachineThenUpgrades)
             grabWizard(w, "client_install");
             w->btnSetonfig->click();
         });
-        EXPECT_EQ(newBoxes(), (QStringList{"Install \"Client Application\" ?", "Verantix was installed successfully"}));
+        // Then the group of the client's people is named (on a VERANTIX_ROOT: how to make it).
+        const QStringList installed = newBoxes();
+        EXPECT_EQ(installed.mid(0, 2), (QStringList{"Install \"Client Application\" ?", "Verantix was installed successfully"}));
+        EXPECT_TRUE(installed.value(2).contains("must be members of the group verantix-users")) << installed.value(2).toStdString();
         EXPECT_TRUE(QFileInfo(root_.path() + "/opt/Quorvale/Verantix/Client/Verantix").isFile());
         EXPECT_TRUE(m.rgInstClient->isVisible());
         EXPECT_FALSE(m.rgInstClient->isEnabled());
@@ -298,8 +301,10 @@ TEST_F(InstallerWindowsTest, NewMachineThenUpgrades)
         grabWizard(w, "client_upgrade");
         w->btnSetonfig->click();
     });
-    EXPECT_EQ(newBoxes(), (QStringList{"Upgrade \"Client Application\" ?", "Please close all Verantix Clients!",
-                                       "Verantix was Upgraded successfully"}));
+    const QStringList upgraded = newBoxes();
+    EXPECT_EQ(upgraded.mid(0, 3), (QStringList{"Upgrade \"Client Application\" ?", "Please close all Verantix Clients!",
+                                              "Verantix was Upgraded successfully"}));
+    EXPECT_TRUE(upgraded.value(3).contains("must be members of the group verantix-users")) << upgraded.value(3).toStdString();
     EXPECT_EQ(m.pnlStatus->text(), "");
 
     choose(m.btnUpgradeServer, [&](Tfc_SetConfig *w) {

@@ -4,6 +4,7 @@
 #include "client/common/widgets/FileDialogs.h"
 #include "client/common/widgets/fcbase.h"
 #include "client/foundation/dmMain.h"
+#include "client/foundation/ucPersonalFolders.h"
 #include "client/foundation/ucRegisteredRepositories.h"
 #include "client/foundation/ucWaitWork.h"
 #include "client/foundation/widgets/fcPleaseWait.h"
@@ -202,7 +203,7 @@ void TMainCommands::ShowRegisteredRepositories()
         messages = [dm](int msgNum, const QString &param) { return dm->Get_Message(msgNum, param); };
     Tfc_QVRegesteredRep list(context_.mainWindow, messages);
     const QString folder = context_.dm ? context_.dm->sPath : QString();
-    list.setRepositoriesFile(QDir(folder).filePath(QString::fromLatin1(kRepositoriesFileName)));
+    list.setRepositoriesFile(RepositoriesFileFor(folder));
     list.InitRegRepositories();
     list.SetButtons(false);
     lastWindow = &list;

@@ -10,6 +10,7 @@
 #include "client/common/ucPrompter.h"
 #include "client/common/widgets/ClientLook.h"
 #include "client/foundation/dmMain.h"
+#include "client/foundation/ucPersonalFolders.h"
 #include "client/foundation/ucRegisteredRepositories.h"
 #include "client/foundation/ucSaveComp.h"
 #include "client/foundation/ucSchemaUpgrade.h"
@@ -625,7 +626,7 @@ void Tfc_main::FormShow()
     // 11: without the registered-repositories file there is no list to show.
     if (commandStrip_ && dm_) {
         if (QToolButton *environments = commandStrip_->button(QStringLiteral("button:Environments")))
-            environments->setEnabled(QFileInfo::exists(QDir(dm_->sPath).filePath(QString::fromLatin1(kRepositoriesFileName))));
+            environments->setEnabled(QFileInfo::exists(RepositoriesFileFor(dm_->sPath)));
     }
 
     // 12, 15: the bulk-loader table and the schema upgrades.
