@@ -41,6 +41,9 @@ struct ScriptLexing {
     bool bracketNames = false;    // [name] (SQLite)
     bool backtickNames = false;   // `name` (SQLite)
     bool triggerBodies = false;   // CREATE TRIGGER ... BEGIN ...; END (SQLite)
+    // ";" within (...) (a rule's actions) or within the BEGIN ATOMIC ... END body of CREATE
+    // FUNCTION or PROCEDURE (PostgreSQL, as psql reads a script)
+    bool atomicBodies = false;
 };
 ScriptLexing ScriptLexingOf(const SqlDialect &dialect);
 

@@ -251,7 +251,7 @@ public:
     QString readOnlySessionSql() const override { return "set session characteristics as transaction read only"; }
     ScriptLexing scriptLexing() const override
     {
-        return {.escapeStrings = true, .nestedComments = true, .dollarQuotes = true};
+        return {.escapeStrings = true, .nestedComments = true, .dollarQuotes = true, .atomicBodies = true};
     }
     // The names of the system columns every table has.
     bool isReservedColumnWord(QStringView word) const override
