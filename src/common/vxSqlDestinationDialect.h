@@ -26,7 +26,8 @@ ScriptColumnTypes ScriptTypesOf(const SqlDialect &dialect);
 // stands there for something else than the column; compared without regard to case. The kinds without a list of their own refuse the words every
 // SQL database reserves.
 bool IsReservedColumnWord(const SqlDialect &dialect, QStringView word);
-// The same for a table name (create, insert, select, update).
+// The same for a table name (create, insert, select, update); SQLite also keeps every name
+// beginning with "sqlite_".
 bool IsReservedTableWord(const SqlDialect &dialect, QStringView word);
 // Whether the word cannot name a column on one of the databases the suite writes to: a name the
 // client generates avoids them all, since the destination may be any of them.
@@ -41,6 +42,9 @@ struct ScriptLexing {
     bool bracketNames = false;    // [name] (SQLite)
     bool backtickNames = false;   // `name` (SQLite)
     bool triggerBodies = false;   // CREATE TRIGGER ... BEGIN ...; END (SQLite)
+    // ";" within (...) (a rule's actions) or within the BEGIN ATOMIC ... END body of CREATE
+    // FUNCTION or PROCEDURE (PostgreSQL, as psql reads a script)
+    bool atomicBodies = false;
 };
 ScriptLexing ScriptLexingOf(const SqlDialect &dialect);
 

@@ -251,7 +251,7 @@ public:
     QString readOnlySessionSql() const override { return "set session characteristics as transaction read only"; }
     ScriptLexing scriptLexing() const override
     {
-        return {.escapeStrings = true, .nestedComments = true, .dollarQuotes = true};
+        return {.escapeStrings = true, .nestedComments = true, .dollarQuotes = true, .atomicBodies = true};
     }
     // The names of the system columns every table has.
     bool isReservedColumnWord(QStringView word) const override
@@ -339,10 +339,11 @@ public:
                                  "REFERENCES", "RETURNING", "SELECT", "SET", "TABLE", "THEN", "TO", "TRANSACTION",
                                  "UNION", "UNIQUE", "UPDATE", "USING", "VALUES", "WHEN", "WHERE"});
     }
-    // After "table" the parser takes a few words a column cannot have, and refuses IF.
+    // After "table" the parser takes a few words a column cannot have, and refuses IF; a name
+    // beginning with "sqlite_" is kept for SQLite's own tables.
     bool isReservedTableWord(QStringView word) const override
     {
-        if (inWordList(word, {"IF"}))
+        if (inWordList(word, {"IF"}) || word.startsWith(u"sqlite_", Qt::CaseInsensitive))
             return true;
         return isReservedColumnWord(word)
                && !inWordList(word, {"CAST", "RAISE", "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP"});

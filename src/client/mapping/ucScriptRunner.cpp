@@ -165,12 +165,25 @@ QStringList SplitScript(const QString &script, const ScriptLexing &lexing)
     QStringList statements;
     qsizetype begin = 0;
     bool hasCode = false; // the current piece holds more than blanks and comments
+    // With atomicBodies: open "(" and open BEGIN (ATOMIC) ... END of the current statement, and
+    // its first words, which tell whether it creates a function or procedure (psql's test).
+    int parens = 0, blocks = 0;
+    QStringList heads;
     const auto finish = [&](qsizetype end, qsizetype next) {
         const QString statement = script.mid(begin, end - begin).trimmed();
         if (hasCode)
             statements << statement;
         begin = next;
         hasCode = false;
+        parens = blocks = 0;
+        heads.clear();
+    };
+    const auto createsRoutine = [&] {
+        const auto routine = [&](int at) {
+            return heads.size() > at && (heads[at] == u"function" || heads[at] == u"procedure");
+        };
+        return !heads.isEmpty() && heads[0] == u"create"
+               && (routine(1) || (heads.size() > 2 && heads[1] == u"or" && heads[2] == u"replace" && routine(3)));
     };
     bool lineStart = true;
     for (qsizetype i = 0; i < script.size();) {
@@ -183,7 +196,9 @@ QStringList SplitScript(const QString &script, const ScriptLexing &lexing)
         const QChar c = script.at(i);
         lineStart = c == u'\n';
         if (c == u';') {
-            if (!lexing.triggerBodies || SqliteStatementComplete(QStringView(script).mid(begin, i + 1 - begin)))
+            if (lexing.atomicBodies ? parens == 0 && blocks == 0
+                                    : !lexing.triggerBodies
+                                          || SqliteStatementComplete(QStringView(script).mid(begin, i + 1 - begin)))
                 finish(i, i + 1);
             ++i;
             continue;
@@ -213,6 +228,26 @@ QStringList SplitScript(const QString &script, const ScriptLexing &lexing)
             const qsizetype end = script.indexOf(tag, i + tag.size());
             i = end < 0 ? script.size() : end + tag.size();
             continue;
+        }
+        if (lexing.atomicBodies) {
+            if (c == u'(' || c == u')') {
+                parens = qMax(0, parens + (c == u'(' ? 1 : -1));
+            } else if ((c.isLetter() || c == u'_') && (i == 0 || !IsIdentifierChar(script.at(i - 1)))) {
+                qsizetype end = i + 1;
+                while (end < script.size() && IsIdentifierChar(script.at(end)))
+                    ++end;
+                const QString word = script.mid(i, end - i).toLower();
+                if (heads.size() < 4)
+                    heads << word;
+                if (parens == 0 && createsRoutine()) {
+                    if (word == u"begin" || (word == u"case" && blocks > 0))
+                        ++blocks;
+                    else if (word == u"end" && blocks > 0)
+                        --blocks;
+                }
+                i = end;
+                continue;
+            }
         }
         ++i;
     }

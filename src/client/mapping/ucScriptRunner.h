@@ -19,10 +19,11 @@ namespace vx::client {
 class Tdm_main;
 
 // Splits a script into statements at every ";" outside quoted texts and names and comments, as
-// the destination's database reads them (`lexing`: PostgreSQL's E'' texts, nested comments and
-// dollar quotes; SQLite's [names], `names` and trigger bodies), and at a line holding only "GO"
-// (any case). A statement keeps its text as written, without the terminator and trimmed; the
-// last one needs no terminator; pieces of nothing but blanks and comments are dropped.
+// the destination's database reads them (`lexing`: PostgreSQL's E'' texts, nested comments,
+// dollar quotes, parentheses and BEGIN ATOMIC bodies; SQLite's [names], `names` and trigger
+// bodies), and at a line holding only "GO" (any case). A statement keeps its text as written,
+// without the terminator and trimmed; the last one needs no terminator; pieces of nothing but
+// blanks and comments are dropped.
 QStringList SplitScript(const QString &script, const ScriptLexing &lexing = {});
 
 // Where the script window runs its text: which database, how to reach it and how to log a run.

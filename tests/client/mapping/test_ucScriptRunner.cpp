@@ -178,6 +178,18 @@ TEST_P(ScriptRun, EachDatabaseSplitsTheScriptAsItReadsIt)
                  "CREATE FUNCTION DQ_F() RETURNS INT AS $f$ BEGIN RETURN 1; END; $f$ LANGUAGE plpgsql;\n"
                  "INSERT INTO DQ_T VALUES (DQ_F())",
          "select A from DQ_T order by A", {"1", "a;b", "c;'d"}},
+        // A function's or procedure's BEGIN ATOMIC ... END body (CASE ... END within), and a rule's
+        // actions in parentheses, hold their ";" as psql reads them.
+        {PgOnly, "CREATE TABLE ATM_T (A INT);\nCREATE FUNCTION ATM_F() RETURNS INT LANGUAGE SQL\nBEGIN ATOMIC\n"
+                 "  SELECT 1;\n  SELECT CASE WHEN 1 = 1 THEN 2 ELSE 3 END;\nEND;\nINSERT INTO ATM_T VALUES (ATM_F());",
+         "select A from ATM_T", {"2"}},
+        {PgOnly, "CREATE TABLE PRC_T (A INT);\n-- both rows\ncreate or replace procedure PRC_P() language sql\n"
+                 "begin atomic insert into PRC_T values (1); insert into PRC_T values (2); end;\nCALL PRC_P();",
+         "select A from PRC_T order by A", {"1", "2"}},
+        {PgOnly, "CREATE TABLE RUL_T (A INT); CREATE TABLE RUL_LOG (A INT);\nCREATE RULE RUL_R AS ON INSERT TO RUL_T "
+                 "DO ALSO (INSERT INTO RUL_LOG VALUES (NEW.A); INSERT INTO RUL_LOG VALUES (NEW.A + 1));\n"
+                 "INSERT INTO RUL_T VALUES (1);",
+         "select A from RUL_LOG order by A", {"1", "2"}},
         {SqliteOnly, "CREATE TABLE TRG_T (A TEXT); CREATE TABLE TRG_LOG (A TEXT);\n"
                      "CREATE TRIGGER TRG_I AFTER INSERT ON TRG_T\nBEGIN\n  INSERT INTO TRG_LOG VALUES (NEW.A || ';');\n"
                      "  INSERT INTO TRG_LOG VALUES ('2');\nEND;\nINSERT INTO TRG_T VALUES ('t');",

@@ -344,6 +344,9 @@ TEST_P(CreateTableSessionTest, ReservedNamesAreRefusedByNameBeforeTheScriptRuns)
         {"ctid", true, false, false},  // a system column's name is no table's
         {"current_date", true, true, false},
         {"NEW.ORDER", true, true, true},
+        {"sqlite_copy", true, false, true},  // SQLite keeps "sqlite_" names for itself
+        {"SQLite_Stat", true, false, true},
+        {"sqlite_col", false, false, false},
         {"A..B", true, true, true},
     };
     OpenWithOwnDestination();
