@@ -365,7 +365,8 @@ TEST_P(ReaderTest, IncrementalLastValueNeverMovesBack)
 // Each kind of incremental field over three submitted runs: every run reads exactly the rows
 // added since the last one (a time of day, a 19-digit integer a double would round, a number
 // with decimals, a date-time under a compact source date pattern), its lower bound given in the
-// form the column holds (dates, or texts), whatever the template declares the column.
+// form the column holds (dates, texts, or compact dates as numbers), whatever the template
+// declares the column.
 TEST_P(ReaderTest, IncrementalFieldKindsReadExactlyTheNewRows)
 {
     struct Case {
@@ -415,6 +416,13 @@ TEST_P(ReaderTest, IncrementalFieldKindsReadExactlyTheNewRows)
          "2025-12-31 23:59:59", "STRING"},
         {"DATE", "date", "dd/mm/yyyy", "01/01/2024",
          {{"'2024-01-15'", "'2024-01-16'"}, {"'2024-02-01'", "'2024-02-02'"}, {"'2025-01-01'", "'2025-12-31'"}},
+         "2025-12-31", "DATE"},
+        // Compact dates written into a date column: PostgreSQL holds dates, SQLite the numbers.
+        {"DATE_TIME", "date", "yyyymmdd", "20240101 00:00:00",
+         {{"'20240115'", "'20240116'"}, {"'20240201'", "'20240202'"}, {"'20250101'", "'20251231'"}},
+         "2025-12-31 00:00:00", "DATE_TIME"},
+        {"DATE", "date", "yyyymmdd", "20240101",
+         {{"'20240115'", "'20240116'"}, {"'20240201'", "'20240202'"}, {"'20250101'", "'20251231'"}},
          "2025-12-31", "DATE"},
     };
     for (const Case &c : cases) {
