@@ -1131,6 +1131,12 @@ TEST_P(ReaderTest, DatesTimesAndBlanksReachTheirDestinationColumns)
         {"query", "STRING", "24:00:00", "DATE_TIME", "dd/mm/yyyy", nullptr, "'24:00:00' is not a valid date and time"},
         {"file", "STRING", "12:00:00 AM", "DATE_TIME", "dd/mm/yyyy", "1899-12-30 00:00:00", nullptr},
         {"file", "STRING", "00:00:00.0005", "DATE_TIME", "dd/mm/yyyy", "1899-12-30 00:00:00", nullptr},
+        {"typed file", "DATE_TIME", "20240115103000", "DATE_TIME", "yyyymmdd", nullptr,
+         "'20240115103000' is not a valid date and time"},
+        {"typed file", "STRING", "20240115xyz", "DATE_TIME", "yyyymmdd", nullptr,
+         "'20240115xyz' is not a valid date and time"},
+        {"typed file", "DATE_TIME", "20240115", "DATE_TIME", "yyyymmdd", "2024-01-15 00:00:00", nullptr},
+        {"typed file", "DATE_TIME", "12:00:00 AM", "DATE_TIME", "dd/mm/yyyy", "1899-12-30 00:00:00", nullptr},
     };
     const auto sqlType = [](const QString &type) {
         return type == "TIME" ? "time" : type == "DATE_TIME" ? "timestamp" : type == "DATE" ? "date" : "varchar(40)";
@@ -1152,6 +1158,12 @@ TEST_P(ReaderTest, DatesTimesAndBlanksReachTheirDestinationColumns)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(QByteArray("ID,V\n1,") + c.value + "\n");
             f.close();
+            if (QString(c.source) == "typed file") {
+                QFile ini(folder + "/Schema.ini");
+                ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+                ini.write(QByteArray("[in.csv]\r\nColNameHeader=True\r\nFormat=CSVDelimited\r\nDateTimeFormat=")
+                          + c.dateFmt + "\r\nCol1=ID Integer\r\nCol2=V DateTime\r\n");
+            }
             addDir(repo, 5, folder);
             addTemplate(repo, {{{"sDBType", "Delimited"}, {"iSrcDirCode", 5}, {"sSrcFieldHdr", "Yes"},
                                 {"sSrcFieldSep", ","}},
