@@ -335,8 +335,10 @@ private:
                 const QString text = QString::fromUtf8(s.data(), qsizetype(s.size()));
                 const QString pattern =
                     format_.dateTimeFormat.isEmpty() ? QStringLiteral("yyyy-mm-dd hh:nn:ss") : format_.dateTimeFormat;
-                const TDateTime v = StrToDateTimeByFormat(text, pattern);
-                if (v != 0) {
+                // Read as a record's value is: a compact date fills its pattern (a longer text
+                // cut to its date would lose the rest), and midnight of 30/12/1899 is a date.
+                TDateTime v = 0;
+                if (TryReadDateTimeByFormat(text, pattern, v)) {
                     date_ = FormatDateTimeText(QStringLiteral("yyyy-mm-dd hh:nn:ss"), v).toStdString();
                     sqlite3_bind_text(stmt_, col, date_.data(), int(date_.size()), SQLITE_TRANSIENT);
                     return;

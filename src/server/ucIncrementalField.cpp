@@ -11,6 +11,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -240,6 +241,12 @@ TIncrementalField::Held TIncrementalField::HeldAs(const QVariant &v) const
     case QMetaType::QTime: return Held::Dates;
     case QMetaType::QString:
     case QMetaType::QByteArray: break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return !std::isnan(readSourceForm(v.toString(), datePattern_, timePattern_, kind_)) ? Held::Numbers
+                                                                                             : Held::Unknown;
     default: return Held::Unknown;
     }
     const QString text = v.toString().trimmed();
@@ -263,11 +270,20 @@ QString TIncrementalField::PlaceholderText(const QString &kept) const
 }
 
 void TIncrementalField::Bind(SqlStatement &q, const QString &name, const QString &kept, const QString &dbKind,
-                             bool textColumn) const
+                             Held form) const
 {
     const bool date = kind_ == DateTime || kind_ == Date || kind_ == Time;
-    if (date && !IsBlank(kept) && textColumn) {
+    if (date && !IsBlank(kept) && form == Held::Texts) {
         SetQueryParamValue(q, name, QStringLiteral("STRING"), PlaceholderText(kept), dbKind, datePattern_, timePattern_);
+        return;
+    }
+    // A compact date held as a number holds no time: the date alone, written as the column's
+    // numbers are (a pattern that writes no number cannot match them, and goes in as its text).
+    if (date && !IsBlank(kept) && form == Held::Numbers) {
+        const QString digits = FormatDateTimeText(datePattern_, readDate(kept));
+        const bool number = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); });
+        SetQueryParamValue(q, name, number ? QStringLiteral("INTEGER") : QStringLiteral("STRING"), digits, dbKind,
+                           datePattern_, timePattern_);
         return;
     }
     if (!date || dbKind == QLatin1String("DB2") || IsBlank(kept)) {

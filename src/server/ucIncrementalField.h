@@ -43,17 +43,19 @@ public:
     QString PlaceholderText(const QString &kept) const;
     // How a source column holds the field's dates, told by one of its values: as dates (a date
     // value, or a text in the kept form, which sorts as the dates do), as texts in the source
-    // patterns (a compact date in a text column), or unknown (a null, a number, a text of
-    // neither form, or a field that is no date).
-    enum class Held { Unknown, Dates, Texts };
+    // patterns (a compact date in a text column), as whole numbers that are compact dates (SQLite
+    // stores '20240115' in a column declared a date as the number), or unknown (a null, another
+    // number, a text of neither form, or a field that is no date).
+    enum class Held { Unknown, Dates, Texts, Numbers };
     Held HeldAs(const QVariant &sourceValue) const;
 
     // Binds ":name" to the kept value: dates and times as values (DB2, which takes the value
     // in the statement text, in the source patterns), numbers as numbers, texts as texts. Where
-    // the column holds its dates as texts in the source patterns (textColumn) the date goes in
-    // as such a text, since the column compares texts, not dates.
+    // the column holds its dates as texts in the source patterns, or as compact dates in whole
+    // numbers (`form`), the date goes in as such a text or number, since the column compares
+    // those, not dates.
     void Bind(SqlStatement &q, const QString &name, const QString &kept, const QString &dbKind,
-              bool textColumn = false) const;
+              Held form = Held::Dates) const;
 
 private:
     // A kept date text read back; raises when it is not one.

@@ -103,6 +103,15 @@ int columnIndex(TdcImp_Src_Fld &f, const TSourceCursor &cursor)
     return f.iSrcColumn;
 }
 
+// " in record N": the record by its place in the source, counting the records read before it.
+QString recordPlace(const TEngineJobContext &ctx)
+{
+    if (!ctx.doJobResumeInfo)
+        return {};
+    const TdcJobResume &r = *ctx.doJobResumeInfo;
+    return " in record " + QString::number(qint64(r.iSrcAccCnt) + r.iSrcRejCnt + 1);
+}
+
 // Sets the field's variable through its kept slot; the slot is looked up (or the variable
 // created) again only when the variable store changed owners of its slots.
 void setFieldVariable(TExpression &expr, TdcImp_Src_Fld &f, bool isNull)
@@ -173,10 +182,16 @@ void loadColumns(TEngineJobContext &ctx, const TRecordView &record)
             f->sValue.clear();
             continue;
         }
-        if (f->bDatetime && !f->bWideMemo)
-            f->sValue = isNull ? QString() : GetSourceDateTimeText(ctx, *v, f->FldDBType);
-        else
+        if (f->bDatetime && !f->bWideMemo) {
+            try {
+                f->sValue = isNull ? QString() : GetSourceDateTimeText(ctx, *v, f->FldDBType);
+            } catch (const EConvertError &e) {
+                throw EConvertError("The value of column " + f->sFldName + recordPlace(ctx) + " cannot be read: "
+                                    + e.message());
+            }
+        } else {
             f->sValue = TRowSet::VariantText(*v);
+        }
         setFieldVariable(expr, *f, isNull);
     }
     if (ctx.bCFGHasScripts && ctx.RunAfterLoadScript)

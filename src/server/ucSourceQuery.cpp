@@ -44,10 +44,11 @@ QString stamp() { return FormatDateTimeText("yyyy-mm-dd hh:nn:ss", NowDateTime()
 // The incremental lower bound goes in as a date first: a date column compares with it, and so
 // does a text column holding dates in the kept form. The first row then tells how the column
 // really holds its values (the declared type may say otherwise): where they are texts in the
-// source patterns (compact dates in a text column), the bound goes in as such a text and the
-// statement runs again. A column that gave no row for the date and may hold texts (a text
-// column; on SQLite any column, typed by its stored values) is asked once with the text, since
-// its texts may sort below the date's own text form.
+// source patterns (compact dates in a text column) or compact dates in whole numbers (SQLite
+// keeps '20240115' in a column declared a date as a number), the bound goes in in that form and
+// the statement runs again. A column that gave no row for the date and may hold texts or numbers
+// (a text column; on SQLite any column, typed by its stored values) is asked with the bound in
+// those forms, since its values may sort below the date's own text form or apart from texts.
 void followIncrementalColumn(TEngineJobContext &ctx, const TIncrementalField &field, const QString &kept)
 {
     TSourceCursor &c = *ctx.qry_Source;
@@ -56,22 +57,35 @@ void followIncrementalColumn(TEngineJobContext &ctx, const TIncrementalField &fi
         return;
     using Held = TIncrementalField::Held;
     const auto held = [&] { return c.Eof() ? Held::Unknown : field.HeldAs(c.ValueAt(column)); };
-    const auto rebind = [&](bool asText) {
+    const auto rebind = [&](Held form) {
         c.Close();
-        field.Bind(c.Statement(), "_INC_FLD_VAL", kept, ctx.sSrcDBType, asText);
+        field.Bind(c.Statement(), "_INC_FLD_VAL", kept, ctx.sSrcDBType, form);
         c.Open();
     };
     if (!c.Eof()) {
-        if (held() == Held::Texts)
-            rebind(true);
+        if (const Held form = held(); form == Held::Texts || form == Held::Numbers)
+            rebind(form);
         return;
     }
-    const int type = c.Statement().record().field(column).metaType().id();
-    if (type != QMetaType::QString && type != QMetaType::UnknownType)
-        return;
-    rebind(true);
-    if (!c.Eof() && held() != Held::Texts)
-        rebind(false);
+    switch (c.Statement().record().field(column).metaType().id()) {
+    case QMetaType::QString:
+    case QMetaType::UnknownType:
+    case QMetaType::Int:
+    case QMetaType::LongLong: break;
+    default: return;
+    }
+    for (const Held form : {Held::Texts, Held::Numbers}) {
+        rebind(form);
+        if (c.Eof())
+            continue;
+        if (const Held got = held(); got == form)
+            return;
+        else if (got == Held::Texts || got == Held::Numbers) {
+            rebind(got);
+            return;
+        }
+    }
+    rebind(Held::Dates);
 }
 
 // Fills the statement's parameters and placeholders; true when the incremental lower bound was

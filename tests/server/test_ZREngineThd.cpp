@@ -853,30 +853,52 @@ TEST_P(EngineRunTest, SourceFilesKeepEveryRecordAndCharacter)
     }
 }
 
-// A value its column cannot take (a text that is no date for a DATE column) ends the job with a
-// text that names the column, the record and the source value the mapping rule read.
+// A value its column cannot take (a text that is no date for a DATE column, or for a source
+// column declared a date) ends the job with a text that names the column, the record and the
+// value read, whether the file is streamed or loaded through the bridge.
 TEST_P(EngineRunTest, AValueItsColumnCannotTakeIsNamedWithRecordAndSourceValue)
 {
-    const QString data = repo->backend.tempFile("dates");
-    QDir().mkpath(data);
-    {
-        QFile f(data + "/dates.csv");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("ID,NAME\n1,2024-01-15\n2,not a date\n3,2024-01-17\n");
+    struct Case {
+        const char *what, *srcType, *destType, *dateFmt, *file, *expected;
+    } cases[] = {
+        {"a destination DATE column", "STRING", "date", "yyyy-mm-dd", "ID,NAME\n1,2024-01-15\n2,not a date\n3,2024-01-17\n",
+         "The value of column NAME in record 2 cannot be written: 'not a date' is not a valid date (source NAME = "
+         "'not a date')"},
+        {"a source column declared DATE_TIME", "DATE_TIME", "text", "yyyymmdd",
+         "ID,NAME\n1,20240115\n2,20240116\n3,20240115103000\n4,20240117\n",
+         "[On load source record]: The value of column NAME in record 3 cannot be read: '20240115103000' is not a "
+         "valid date and time"},
+        {"a source column declared DATE", "DATE", "text", "yyyymmdd", "ID,NAME\n1,2024011x\n",
+         "[On load source record]: The value of column NAME in record 1 cannot be read: '2024011x' is not a valid date"},
+        {"a source column declared TIME", "TIME", "text", "dd/mm/yyyy", "ID,NAME\n1,10:30\n2,25:00\n",
+         "[On load source record]: The value of column NAME in record 2 cannot be read: '25:00' is not a valid time"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        for (const bool streamed : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (streamed ? ", streamed" : ", through the bridge"));
+            const QString data = repo->backend.tempFile(QString("dates%1").arg(++n));
+            QDir().mkpath(data);
+            writeFile(data, "dates.csv", c.file);
+            std::unique_ptr<DbConnection> dest = repo->backend.open();
+            dest->exec("drop table if exists TXT");
+            dest->exec(QString("create table TXT (ID text, NAME %1)").arg(c.destType));
+            for (const char *table : {"Sys_Dir", "IMP_SRC_FLD", "Imp_Dest_Fld", "Imp_Dest_Tbl", "Sys_Log"})
+                repo->exec(QString("delete from %1").arg(table));
+            loadIdAndName(data, repo->backend.connectString());
+            repo->exec(QString("update Imp_Cfg set sSrcSqlQry='select ID, NAME from [dates.csv]%1'")
+                           .arg(streamed ? "" : " where ID <> ''x''"));
+            repo->exec(QString("update IMP_SRC set sSrcDateFmt='%1'").arg(c.dateFmt));
+            repo->exec(QString("update IMP_SRC_FLD set sFldType='%1' where sFldName='NAME'").arg(c.srcType));
+            if (QString(c.destType) == "date")
+                repo->exec("update Imp_Dest_Fld set sFldType='DATE', sFldMap='trim(NAME)' where sFldName='NAME'");
+            QFile::remove(repo->backend.dir().path() + QString("/JobID_%1.log").arg(Job));
+            EXPECT_EQ(runAgain(), "Error");
+            const QStringList logged = repo->rows("select sMsg from Sys_Log");
+            EXPECT_EQ(logged.filter(c.expected).size(), 1) << logged.join("\n").toStdString();
+            EXPECT_TRUE(threadLog().contains(c.expected)) << threadLog().toStdString();
+        }
     }
-    std::unique_ptr<DbConnection> dest = repo->backend.open();
-    dest->exec("create table TXT (ID text, NAME date)");
-    loadIdAndName(data, repo->backend.connectString());
-    repo->exec("update Imp_Cfg set sSrcSqlQry='select ID, NAME from [dates.csv]'");
-    repo->exec("update IMP_SRC set sSrcDateFmt='yyyy-mm-dd'");
-    repo->exec("update Imp_Dest_Fld set sFldType='DATE', sFldMap='trim(NAME)' where sFldName='NAME'");
-    run();
-    EXPECT_EQ(repo->rows(QString("select sStatus from Sys_Jobs_Que where iJobCode=%1").arg(Job)), QStringList{"Error"});
-    const QString expected = "The value of column NAME in record 2 cannot be written: 'not a date' is not a valid "
-                             "date (source NAME = 'not a date')";
-    const QStringList logged = repo->rows("select sMsg from Sys_Log");
-    EXPECT_EQ(logged.filter(expected).size(), 1) << logged.join("\n").toStdString();
-    EXPECT_TRUE(threadLog().contains(expected)) << threadLog().toStdString();
 }
 
 // Columns mapped by a rule that only names a variable, where the value stored could differ from

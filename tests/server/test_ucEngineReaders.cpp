@@ -365,7 +365,8 @@ TEST_P(ReaderTest, IncrementalLastValueNeverMovesBack)
 // Each kind of incremental field over three submitted runs: every run reads exactly the rows
 // added since the last one (a time of day, a 19-digit integer a double would round, a number
 // with decimals, a date-time under a compact source date pattern), its lower bound given in the
-// form the column holds (dates, or texts), whatever the template declares the column.
+// form the column holds (dates, texts, or compact dates as numbers), whatever the template
+// declares the column.
 TEST_P(ReaderTest, IncrementalFieldKindsReadExactlyTheNewRows)
 {
     struct Case {
@@ -415,6 +416,13 @@ TEST_P(ReaderTest, IncrementalFieldKindsReadExactlyTheNewRows)
          "2025-12-31 23:59:59", "STRING"},
         {"DATE", "date", "dd/mm/yyyy", "01/01/2024",
          {{"'2024-01-15'", "'2024-01-16'"}, {"'2024-02-01'", "'2024-02-02'"}, {"'2025-01-01'", "'2025-12-31'"}},
+         "2025-12-31", "DATE"},
+        // Compact dates written into a date column: PostgreSQL holds dates, SQLite the numbers.
+        {"DATE_TIME", "date", "yyyymmdd", "20240101 00:00:00",
+         {{"'20240115'", "'20240116'"}, {"'20240201'", "'20240202'"}, {"'20250101'", "'20251231'"}},
+         "2025-12-31 00:00:00", "DATE_TIME"},
+        {"DATE", "date", "yyyymmdd", "20240101",
+         {{"'20240115'", "'20240116'"}, {"'20240201'", "'20240202'"}, {"'20250101'", "'20251231'"}},
          "2025-12-31", "DATE"},
     };
     for (const Case &c : cases) {
@@ -1123,6 +1131,12 @@ TEST_P(ReaderTest, DatesTimesAndBlanksReachTheirDestinationColumns)
         {"query", "STRING", "24:00:00", "DATE_TIME", "dd/mm/yyyy", nullptr, "'24:00:00' is not a valid date and time"},
         {"file", "STRING", "12:00:00 AM", "DATE_TIME", "dd/mm/yyyy", "1899-12-30 00:00:00", nullptr},
         {"file", "STRING", "00:00:00.0005", "DATE_TIME", "dd/mm/yyyy", "1899-12-30 00:00:00", nullptr},
+        {"typed file", "DATE_TIME", "20240115103000", "DATE_TIME", "yyyymmdd", nullptr,
+         "'20240115103000' is not a valid date and time"},
+        {"typed file", "STRING", "20240115xyz", "DATE_TIME", "yyyymmdd", nullptr,
+         "'20240115xyz' is not a valid date and time"},
+        {"typed file", "DATE_TIME", "20240115", "DATE_TIME", "yyyymmdd", "2024-01-15 00:00:00", nullptr},
+        {"typed file", "DATE_TIME", "12:00:00 AM", "DATE_TIME", "dd/mm/yyyy", "1899-12-30 00:00:00", nullptr},
     };
     const auto sqlType = [](const QString &type) {
         return type == "TIME" ? "time" : type == "DATE_TIME" ? "timestamp" : type == "DATE" ? "date" : "varchar(40)";
@@ -1144,6 +1158,12 @@ TEST_P(ReaderTest, DatesTimesAndBlanksReachTheirDestinationColumns)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(QByteArray("ID,V\n1,") + c.value + "\n");
             f.close();
+            if (QString(c.source) == "typed file") {
+                QFile ini(folder + "/Schema.ini");
+                ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+                ini.write(QByteArray("[in.csv]\r\nColNameHeader=True\r\nFormat=CSVDelimited\r\nDateTimeFormat=")
+                          + c.dateFmt + "\r\nCol1=ID Integer\r\nCol2=V DateTime\r\n");
+            }
             addDir(repo, 5, folder);
             addTemplate(repo, {{{"sDBType", "Delimited"}, {"iSrcDirCode", 5}, {"sSrcFieldHdr", "Yes"},
                                 {"sSrcFieldSep", ","}},
