@@ -42,6 +42,7 @@ TEST(TemplateReportTexts, PasswordLeftOutAndFileNameProposed)
         {"Password=\"ab\"\"cd;x\";User ID=u", "Password=;User ID=u"},
         {"Provider=QPSQL;sslpassword=k;DBPassword=k;Mode=1", "Provider=QPSQL;sslpassword=;DBPassword=;Mode=1"},
         {"Provider=x;Password Length=8", "Provider=x;Password Length=8"},
+        {"Provider=MSDASQL;Pwd={k;y}}z};Mode=1", "Provider=MSDASQL;Pwd=;Mode=1"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ConnectionStringWithoutPassword(c.in), QString::fromLatin1(c.out)) << c.in;
