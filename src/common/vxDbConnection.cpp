@@ -154,7 +154,7 @@ void ScanConnectStringPairs(const QString &s, OnPair onPair)
             break;
         const QString key = s.mid(i, eq - i).trimmed().toUpper();
         i = eq + 1;
-        while (i < n && s[i] == ' ')
+        while (i < n && s[i].isSpace())
             ++i;
         QString value;
         std::optional<QString> braced;

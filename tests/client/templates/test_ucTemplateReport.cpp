@@ -43,6 +43,7 @@ TEST(TemplateReportTexts, PasswordLeftOutAndFileNameProposed)
         {"Provider=QPSQL;sslpassword=k;DBPassword=k;Mode=1", "Provider=QPSQL;sslpassword=;DBPassword=;Mode=1"},
         {"Provider=x;Password Length=8", "Provider=x;Password Length=8"},
         {"Provider=MSDASQL;Pwd={k;y}}z};Mode=1", "Provider=MSDASQL;Pwd=;Mode=1"},
+        {"Provider=MSDASQL;Pwd=\t{k;y};Uid=\t\"u;v\";Mode=1", "Provider=MSDASQL;Pwd=;Uid=\t\"u;v\";Mode=1"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ConnectionStringWithoutPassword(c.in), QString::fromLatin1(c.out)) << c.in;
