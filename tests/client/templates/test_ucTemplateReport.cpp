@@ -227,6 +227,28 @@ TEST_P(TemplateReportTest, DocumentShowsTheTemplateAsTyped)
     QFile::copy(rtf, out + "/report_" + tag + ".rtf");
 }
 
+// A row switched to "DB2" keeps the connection string it had (only a new row's is emptied), and
+// the report shows that text as the table schema: its password stays out all the same.
+TEST_P(TemplateReportTest, ATableSchemaLeftFromAConnectionStringShowsNoPassword)
+{
+    seed();
+    for (const char *table : {"Imp_Src", "Imp_Dest"}) {
+        SqlStatement q(repo());
+        q.setSql(QString("update %1 set sDBType = 'DB2', sDBConnStr = :c where iMainCode = 1001 and iVerNum = 2")
+                     .arg(table));
+        q.setValue(u"c", QStringLiteral("Provider=MSDASQL;Uid=u;Pwd={k;SECRETDB2};Mode=1"));
+        q.exec();
+    }
+    session = open(mytEdit, 1001, 2);
+    const QString rtf = inst->root.path() + "/db2.rtf";
+    TTemplateReport(session->EditBuffer(), 1001, 2, {}).WriteTemplateReport(VX_REPORTS_DIR "/VerantixTempReport.rep", rtf);
+    QFile raw(rtf);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray document = raw.readAll();
+    EXPECT_EQ(document.count("Table Schema:"), 2);
+    EXPECT_FALSE(document.contains("SECRETDB2")) << "a password reached the report";
+}
+
 TEST_P(TemplateReportTest, MissingDefinitionOrBrokenRowsRaise)
 {
     seed();
