@@ -9,19 +9,10 @@ namespace vx {
 
 namespace {
 const QString kEmptyQuotes = QStringLiteral("\"\"");
-
-// An ODBC value as a connection string holds it, without the braces around it.
-QString unbraced(const QString &value)
-{
-    if (value.size() >= 2 && value.startsWith(u'{') && value.endsWith(u'}'))
-        return value.mid(1, value.size() - 2).replace(QStringLiteral("}}"), QStringLiteral("}"));
-    return value;
-}
 } // namespace
 
-QString LocalOdbcDriverName(const QString &stored)
+QString LocalOdbcDriverName(const QString &driver)
 {
-    const QString driver = unbraced(stored);
     // The Windows names of the PostgreSQL driver, as stored templates hold them, and the names
     // odbc-postgresql registers here.
     static const QList<QPair<QString, QString>> names = {
@@ -69,7 +60,7 @@ const QList<QPair<QString, QString>> &OleDbConnectionPresets()
 QString ConnValue(const QString &value)
 {
     if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\''))
-        && value.trimmed() == value)
+        && !value.startsWith(QLatin1Char('{')) && value.trimmed() == value)
         return value;
     QString quoted = value;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
@@ -280,7 +271,7 @@ OdbcTarget OdbcTargetFor(const QString &kind, const QString &connStr, const Odbc
             static const QStringList notAttributes = {"PROVIDER", "DRIVER", "DSN", "UID", "USER ID", "PWD", "PASSWORD"};
             for (auto it = pairs.begin(); it != pairs.end(); ++it)
                 if (!notAttributes.contains(it.key()) && !it.value().isEmpty())
-                    target.attributes << qMakePair(it.key(), unbraced(it.value()));
+                    target.attributes << qMakePair(it.key(), it.value());
         }
     }
     if (target.dsn.isEmpty() && target.driver.isEmpty())

@@ -17,7 +17,8 @@
 namespace vx {
 
 // A value as a connection string holds it, read back whole by ParseConnectStringPairs: in double
-// quotes (a quote inside doubled) when it holds ";", a quote, or blanks at either end.
+// quotes (a quote inside doubled) when it holds ";", a quote, blanks at either end, or begins
+// with the brace that opens an ODBC value.
 QString ConnValue(const QString &value);
 
 // The connection string templates of the stored database types. Every value goes in through
@@ -55,7 +56,7 @@ QString BulkLoaderConnectString(const QString &type, const QString &password, co
 // that names an ODBC driver names it as this platform installs it.
 const QList<QPair<QString, QString>> &OleDbConnectionPresets();
 
-// The ODBC driver name of a string's Driver= value (braces taken off), under the name this
+// The ODBC driver name of a string's Driver= value (as read, out of its braces), under the name this
 // platform installs where the Windows suite stored another; any other name unchanged.
 QString LocalOdbcDriverName(const QString &driver);
 

@@ -1,5 +1,6 @@
 #include "vxDbConnection.h"
 
+#include "ucConnector.h"
 #include "vxDbError.h"
 #include "vxSqliteStatement.h"
 #include "vxSqliteWriteTurn.h"
@@ -17,6 +18,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <mutex>
+#include <optional>
 
 namespace vx {
 
@@ -114,9 +116,31 @@ QString NewConnectionName(const QString &prefix)
 
 namespace {
 
-// Reads "Key=Value;..." pair by pair: the key upper-cased and trimmed, the value unquoted, and
-// where the value's text lies ([from, to): after "=" up to the ";" that ends the pair), so that a
-// writer can blank a value in place.
+// An ODBC value in braces, from its opening brace at i: the text up to the closing brace, "}}"
+// standing for a brace inside, and i moved past the closing brace. Without a closing brace
+// the value is no braced one: nothing, and i unchanged.
+std::optional<QString> ReadBracedValue(const QString &s, qsizetype &i)
+{
+    QString value;
+    for (qsizetype j = i + 1; j < s.size(); ++j) {
+        if (s[j] != u'}') {
+            value += s[j];
+            continue;
+        }
+        if (j + 1 < s.size() && s[j + 1] == u'}') {
+            value += u'}';
+            ++j;
+            continue;
+        }
+        i = j + 1;
+        return value;
+    }
+    return std::nullopt;
+}
+
+// Reads "Key=Value;..." pair by pair: the key upper-cased and trimmed, the value unquoted (or, as
+// ODBC writes it, out of its braces), and where the value's text lies ([from, to): after "=" up
+// to the ";" that ends the pair), so that a writer can blank a value in place.
 template <typename OnPair>
 void ScanConnectStringPairs(const QString &s, OnPair onPair)
 {
@@ -130,10 +154,15 @@ void ScanConnectStringPairs(const QString &s, OnPair onPair)
             break;
         const QString key = s.mid(i, eq - i).trimmed().toUpper();
         i = eq + 1;
-        while (i < n && s[i] == ' ')
+        while (i < n && s[i].isSpace())
             ++i;
         QString value;
-        if (i < n && (s[i] == '"' || s[i] == '\'')) {
+        std::optional<QString> braced;
+        if (i < n && s[i] == u'{' && (braced = ReadBracedValue(s, i))) {
+            value = *braced;
+            while (i < n && s[i] != ';')
+                ++i;
+        } else if (i < n && (s[i] == '"' || s[i] == '\'')) {
             const QChar q = s[i++];
             while (i < n) {
                 if (s[i] == q) {
@@ -177,10 +206,18 @@ QString ConnectionStringWithoutPassword(const QString &connectString)
     // every kind of password counts (Password, PWD, sslpassword, Jet OLEDB:Database Password ...).
     QString out;
     qsizetype copied = 0;
-    ScanConnectStringPairs(connectString, [&](const QString &key, const QString &, qsizetype from, qsizetype to) {
-        if (!key.endsWith(QLatin1String("PASSWORD")) && !key.endsWith(QLatin1String("PWD")))
-            return;
+    ScanConnectStringPairs(connectString, [&](const QString &key, const QString &value, qsizetype from, qsizetype to) {
+        QString kept;
+        if (!key.endsWith(QLatin1String("PASSWORD")) && !key.endsWith(QLatin1String("PWD"))) {
+            // A value may be a connection string itself (MSDASQL's Extended Properties holds the
+            // ODBC one), with passwords of its own.
+            const QString inner = ConnectionStringWithoutPassword(value);
+            if (inner == value)
+                return;
+            kept = ConnValue(inner);
+        }
         out += QStringView(connectString).mid(copied, from - copied);
+        out += kept;
         copied = to;
     });
     out += QStringView(connectString).mid(copied);

@@ -33,7 +33,8 @@ struct DbConnectInfo {
 };
 
 // Keys are case-insensitive (returned upper-cased); a value may be enclosed in double or single
-// quotes, with the quote doubled inside, so that a password may hold ";".
+// quotes, with the quote doubled inside, or as ODBC writes it in braces, "}}" a brace inside
+// (returned without them), so that a password may hold ";".
 QMap<QString, QString> ParseConnectStringPairs(const QString &connectString);
 DbConnectInfo ParseDbConnectString(const QString &connectString);
 // The string with the value of every attribute whose name ends in "password" or "pwd" (any

@@ -81,7 +81,7 @@ TEST(Connector, RegistrationConnectStringsByTypeCode)
 TEST(Connector, ValuesWrittenByConnValueReadBackWhole)
 {
     const QString values[] = {"plain", "", "a;b", "say \"hi\"", "it's", "\"", "'quoted'", " padded ", "x=y;\"z'",
-                              "\"\";;''"};
+                              "\"\";;''", "{x}", "{", "{a}}b}"};
     for (const QString &v : values) {
         const auto info = ParseDbConnectString("Provider=QPSQL;Password=" + ConnValue(v) + ";User ID=" + ConnValue(v)
                                                + ";Data Source=" + ConnValue(v) + ";Initial Catalog=db");
@@ -149,6 +149,37 @@ TEST(Connector, OdbcTemplatePasswordsWithBracesSeparatorsAndQuotesOpen)
                 EXPECT_TRUE(e.message().contains(kind)) << e.message().toStdString();
                 EXPECT_FALSE(e.message().contains(password)) << e.message().toStdString();
             }
+        }
+    }
+}
+
+// An "OLE DB" string of MSDASQL is an ODBC string: a value in braces runs to its closing brace,
+// "}}" standing for a brace inside, as the driver reads it. Such a password logs on through
+// odbc-postgresql; a wrong one fails without showing it.
+TEST(Connector, OdbcBracedValuesOfAnOleDbStringReachTheDriverWhole)
+{
+    const vxtest::PgServer pg = vxtest::pgServer();
+    const QString passwords[] = {QString("a;b"), QString("p;w}d"), QString("}{;PWD=x} y"), QString("{x}"),
+                                 QString("'q'\"")};
+    for (const QString &password : passwords) {
+        SCOPED_TRACE(password.toStdString());
+        vxtest::PgRole role(password);
+        const auto connStr = [&](const QString &pwd) {
+            return "Provider=MSDASQL;Driver={PostgreSQL Unicode};Server=" + pg.host + ";Port=" + QString::number(pg.port)
+                + ";Database={" + pg.database + "};Uid=" + role.name() + ";Pwd={" + QString(pwd).replace("}", "}}")
+                + "};SSLmode=disable";
+        };
+        const QString conn = connStr(password);
+        EXPECT_EQ(ParseConnectStringPairs(conn).value("PWD"), password);
+        EXPECT_EQ(ParseConnectStringPairs(conn).value("SSLMODE"), "disable");
+        auto db = OpenTargetConnection(ResolveConnTarget("OLE DB", conn, 6, "x"), conn);
+        EXPECT_EQ(CurrentUser(*db), role.name());
+        const QString wrong = connStr(password + "x");
+        try {
+            OpenTargetConnection(ResolveConnTarget("OLE DB", wrong, 6, "x"), wrong);
+            ADD_FAILURE() << "a wrong password logged on";
+        } catch (const EVxError &e) {
+            EXPECT_FALSE(e.message().contains(password)) << e.message().toStdString();
         }
     }
 }

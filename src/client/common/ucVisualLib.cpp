@@ -419,10 +419,7 @@ QString BuildConnectString(const QList<QPair<QString, QString>> &pairs)
     for (const auto &[key, value] : pairs) {
         if (key.trimmed().isEmpty() || value.isEmpty())
             continue;
-        QString v = value;
-        if (v.contains(u';') || v.contains(u'"') || v.contains(u'\'') || v != v.trimmed())
-            v = u'"' + QString(v).replace(u'"', QStringLiteral("\"\"")) + u'"';
-        parts << key.trimmed() + u'=' + v;
+        parts << key.trimmed() + u'=' + ConnValue(value);
     }
     return parts.join(u';');
 }

@@ -243,8 +243,9 @@ void TTemplateReport::ReportSource()
     r.PrintText(T2(QStringLiteral("Type:"), type));
     const bool server = In(type, {"DB2", "SQL Server", "SQL Server Native", "Oracle"});
     ReportServerLines(s, type);
+    // The schema's column: a row switched to DB2 still holds the connection string it had.
     if (type == QLatin1String("DB2") && Present(text("sDBConnStr")))
-        r.PrintText(T2(QStringLiteral("Table Schema:"), text("sDBConnStr")));
+        r.PrintText(T2(QStringLiteral("Table Schema:"), ConnectionStringWithoutPassword(text("sDBConnStr"))));
     ReportDsnLines(s, type);
     if (type == QLatin1String("Microsoft Access")) {
         r.PrintText(T2(QStringLiteral("Source Folder:"), view_.srcFolder));
@@ -285,7 +286,7 @@ void TTemplateReport::ReportDestination()
     r.PrintHeading2(QStringLiteral("Destination"));
     r.PrintText(T2(QStringLiteral("Type:"), type));
     if (type == QLatin1String("DB2") && Present(text("sDBConnStr")))
-        r.PrintText(T2(QStringLiteral("Table Schema:"), text("sDBConnStr")));
+        r.PrintText(T2(QStringLiteral("Table Schema:"), ConnectionStringWithoutPassword(text("sDBConnStr"))));
     const bool server = In(type, {"DB2", "SQL Server", "SQL Server Native", "Oracle"});
     ReportServerLines(d, type);
     ReportDsnLines(d, type);

@@ -109,6 +109,17 @@ TEST_P(RuleVerdictTest, EditorAcceptsOnlyWhatTheServerActsOn)
         {RuleKind::Processing, "_DATE", false, nullptr, false},
         {RuleKind::Processing, "ID - 7", true, "False", true},
         {RuleKind::Processing, "Hour(_NOW) < 0", true, "False", true},
+        {RuleKind::Processing, "_TIME", false, nullptr, false},
+        {RuleKind::Processing, "_NOW", false, nullptr, false},
+        // An empty text, and numbers that only read as 0 or as a truth value.
+        {RuleKind::Validation, "Trim(\" \")", false, nullptr, false},
+        {RuleKind::Processing, "Trim(\" \")", false, nullptr, false},
+        {RuleKind::Validation, "\"0.0\"", false, nullptr, false},
+        {RuleKind::Processing, "\"0.0\"", false, nullptr, false},
+        {RuleKind::Processing, "ID - 7.0", true, "False", true},
+        {RuleKind::Validation, "ID - 8", false, nullptr, false},
+        {RuleKind::Processing, "\"-1\"", false, nullptr, false},
+        {RuleKind::Processing, "Minute(_NOW) * 0", true, "False", true},
         // The day is a truth value only on the first of a month ("1"), and never "0".
         {RuleKind::Validation, "Day(_NOW)", firstOfMonth, "True", firstOfMonth},
         {RuleKind::Processing, "Day(_NOW)", firstOfMonth, "True", false},

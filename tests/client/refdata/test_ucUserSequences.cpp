@@ -157,6 +157,12 @@ TEST_P(UserSequencesTest, ACounterARuleDrawsFromIsNotDeleted)
         {"GetCurrentSequence(\"stra\u00dfe\")", "STRASSE", "GetCurrentSequence(\"stra\u00dfe\")"},
         {"GetNextSequence(\"STRASSE\")", "STRASSE", "GetNextCombSequence(\"Stra\u00dfe\", \"0\")"},
         {"GetNextCombSequence(\"z\u00e4hler\", \"0\")", "z\u00e4hler", "GetNextSequence(\"Z\u00c4HLER\")"},
+        // Turkish dotless and dotted i, a ligature, an accent as a combining mark.
+        {"GetNextSequence(\"k\u0131r\")", "KIR", "GetCurrentSequence(\"kir\")"},
+        {"GetNextSequence(\"\u0130l\")", "\u0130L", "getnextsequence(\"\u0130l\")"},
+        {"GetNextSequence(\"e\ufb00\")", "EFF", "GetNextCombSequence(\"e\ufb00\", \"0\")"},
+        {"GetNextSequence(\"za\u0308hler\")", "ZA\u0308HLER", "GetNextSequence(\"za\u0308hler\")"},
+        {"GetNextCombSequence(\"za\u0308hler\", \"0\")", "za\u0308hler", "GetNextSequence(\"ZA\u0308HLER\")"},
     };
     int code = 0;
     for (const Case &c : cases) {

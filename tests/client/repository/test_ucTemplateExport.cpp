@@ -139,6 +139,15 @@ TEST_P(ExportTest, NoFormOfAPasswordReachesTheFile)
         {"Provider=x;Password=\"ab\"SECRETG;Mode=1", "Provider=x;Password=;Mode=1", "SECRETG"},
         {"Provider=x;Jet OLEDB:Database PWD=\"\"\"SECRETH\"\"\"", "Provider=x;Jet OLEDB:Database PWD=", "SECRETH"},
         {"Provider=x;junk;Password=SECRETI", "Provider=x;junk;Password=", "SECRETI"},
+        // ODBC's braces, "}}" a brace inside: the value runs to the closing brace, ";" and all.
+        {"Provider=MSDASQL;Driver={X};PWD={a;SECRETJ}}b};Server=s", "Provider=MSDASQL;Driver={X};PWD=;Server=s",
+         "SECRETJ"},
+        {"Provider=MSDASQL;Pwd = {SECRETK;x} ;Uid=u", "Provider=MSDASQL;Pwd =;Uid=u", "SECRETK"},
+        // An attribute given twice: each value goes.
+        {"Password=SECRETL1;User ID=u;password=SECRETL2", "Password=;User ID=u;password=", "SECRETL"},
+        // An ODBC string inside an OLE DB one: its own password goes too.
+        {"Provider=MSDASQL.1;Extended Properties=\"DSN=d;UID=u;PWD=SECRETM;APP=x\";Mode=1",
+         "Provider=MSDASQL.1;Extended Properties=\"DSN=d;UID=u;PWD=;APP=x\";Mode=1", "SECRETM"},
     };
     int n = 0;
     for (const Case &c : cases) {

@@ -42,6 +42,8 @@ TEST(TemplateReportTexts, PasswordLeftOutAndFileNameProposed)
         {"Password=\"ab\"\"cd;x\";User ID=u", "Password=;User ID=u"},
         {"Provider=QPSQL;sslpassword=k;DBPassword=k;Mode=1", "Provider=QPSQL;sslpassword=;DBPassword=;Mode=1"},
         {"Provider=x;Password Length=8", "Provider=x;Password Length=8"},
+        {"Provider=MSDASQL;Pwd={k;y}}z};Mode=1", "Provider=MSDASQL;Pwd=;Mode=1"},
+        {"Provider=MSDASQL;Pwd=\t{k;y};Uid=\t\"u;v\";Mode=1", "Provider=MSDASQL;Pwd=;Uid=\t\"u;v\";Mode=1"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ConnectionStringWithoutPassword(c.in), QString::fromLatin1(c.out)) << c.in;
@@ -223,6 +225,28 @@ TEST_P(TemplateReportTest, DocumentShowsTheTemplateAsTyped)
     EXPECT_TRUE(RunProgram("pdftoppm", {"-png", "-r", "60", "-f", "1", "-l", "1", "-singlefile", pdf, out + "/report_" + tag}));
     QFile::remove(out + "/report_" + tag + ".rtf");
     QFile::copy(rtf, out + "/report_" + tag + ".rtf");
+}
+
+// A row switched to "DB2" keeps the connection string it had (only a new row's is emptied), and
+// the report shows that text as the table schema: its password stays out all the same.
+TEST_P(TemplateReportTest, ATableSchemaLeftFromAConnectionStringShowsNoPassword)
+{
+    seed();
+    for (const char *table : {"Imp_Src", "Imp_Dest"}) {
+        SqlStatement q(repo());
+        q.setSql(QString("update %1 set sDBType = 'DB2', sDBConnStr = :c where iMainCode = 1001 and iVerNum = 2")
+                     .arg(table));
+        q.setValue(u"c", QStringLiteral("Provider=MSDASQL;Uid=u;Pwd={k;SECRETDB2};Mode=1"));
+        q.exec();
+    }
+    session = open(mytEdit, 1001, 2);
+    const QString rtf = inst->root.path() + "/db2.rtf";
+    TTemplateReport(session->EditBuffer(), 1001, 2, {}).WriteTemplateReport(VX_REPORTS_DIR "/VerantixTempReport.rep", rtf);
+    QFile raw(rtf);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray document = raw.readAll();
+    EXPECT_EQ(document.count("Table Schema:"), 2);
+    EXPECT_FALSE(document.contains("SECRETDB2")) << "a password reached the report";
 }
 
 TEST_P(TemplateReportTest, MissingDefinitionOrBrokenRowsRaise)
