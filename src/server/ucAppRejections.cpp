@@ -15,17 +15,7 @@ void WriteRejectedRow(DbConnection &conn, const TRejectedRow &r)
     q.setSql("Insert into Sys_Rejected (iJobCode,iJobRunSeq,iRuleCode,iFrom,sParam1,sParam2,sParam3,skey1,skey2,"
              "skey3,MapExc)\nValues(:iJobCode,:iJobRunSeq,:iRuleCode,:iFrom,:sParam1,:sParam2,:sParam3,:skey1,"
              ":skey2,:skey3,:MapExc)");
-    q.setValue(u"iJobCode", r.iJobCode);
-    q.setValue(u"iJobRunSeq", r.iJobRunSeq);
-    q.setValue(u"iRuleCode", r.iRuleCode);
-    q.setValue(u"iFrom", r.iFrom);
-    q.setValue(u"sParam1", r.sParam1);
-    q.setValue(u"sParam2", r.sParam2);
-    q.setValue(u"sParam3", r.sParam3);
-    q.setValue(u"skey1", r.sKey1);
-    q.setValue(u"skey2", r.sKey2);
-    q.setValue(u"skey3", r.sKey3);
-    q.setValue(u"MapExc", r.MapExc);
+    BindRejectedValues(q, r);
     q.exec();
 }
 

@@ -107,17 +107,11 @@ void writeRejections(DbConnection &dest, const TCommitPoint &p)
              + ")\nvalues (" + params.join(',') + ")");
     int rowNo = 0;
     for (const TRejectedRow &r : p.rejections) {
+        BindRejectedValues(i, r);
+        // Kept under the point's key, which the next point's delete and a resume's read use.
         i.setValue(u"iJobCode", p.iJobCode);
         i.setValue(u"iJobRunSeq", p.iJobRunSeq);
         i.setValue(u"iRowNo", ++rowNo);
-        i.setValue(u"iRuleCode", r.iRuleCode);
-        i.setValue(u"iFrom", r.iFrom);
-        i.setValue(u"sParam1", r.sParam1);
-        i.setValue(u"sParam2", r.sParam2);
-        i.setValue(u"sParam3", r.sParam3);
-        i.setValue(u"sKey1", r.sKey1);
-        i.setValue(u"sKey2", r.sKey2);
-        i.setValue(u"sKey3", r.sKey3);
         i.setValue(u"MapExc", r.MapExc.left(MapExcWidth));
         i.exec();
     }
@@ -171,6 +165,21 @@ void BindResumeValues(SqlStatement &q, const TCommitPoint &p)
     q.setValue(u"sKey1", p.sKey1.left(50));
     q.setValue(u"sKey2", p.sKey2.left(50));
     q.setValue(u"sKey3", p.sKey3.left(50));
+}
+
+void BindRejectedValues(SqlStatement &q, const TRejectedRow &r)
+{
+    q.setValue(u"iJobCode", r.iJobCode);
+    q.setValue(u"iJobRunSeq", r.iJobRunSeq);
+    q.setValue(u"iRuleCode", r.iRuleCode);
+    q.setValue(u"iFrom", r.iFrom);
+    q.setValue(u"sParam1", r.sParam1);
+    q.setValue(u"sParam2", r.sParam2);
+    q.setValue(u"sParam3", r.sParam3);
+    q.setValue(u"sKey1", r.sKey1);
+    q.setValue(u"sKey2", r.sKey2);
+    q.setValue(u"sKey3", r.sKey3);
+    q.setValue(u"MapExc", r.MapExc);
 }
 
 bool TDestCommitPoint::TableExists(DbConnection &dest)

@@ -47,6 +47,9 @@ struct TRejectedRow {
     QString sParam1, sParam2, sParam3, sKey1, sKey2, sKey3, MapExc;
 };
 
+// Binds the row's values to the parameters of the same names (the columns that Sys_Rejected and
+// Sys_Commit_Rejected share).
+void BindRejectedValues(SqlStatement &q, const TRejectedRow &row);
 // Inserts the row into Sys_Rejected on the connection as it is.
 void WriteRejectedRow(DbConnection &conn, const TRejectedRow &row);
 
