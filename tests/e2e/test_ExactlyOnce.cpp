@@ -8,18 +8,17 @@
 // (parsed ahead of the records in work), refuses every 97th by a source rule and every 89th of
 // the rest for its keyless table by a destination rule, and writes the others into a keyed and a
 // keyless table, or into the keyless one alone, committing every 1,000 rows. Each run interrupts
-// its job once, in
-// turn: the server killed (SIGKILL), then unlocked as the client does after the restart; the
-// service stopped (SIGTERM), which suspends the job at its next commit point, and started again,
-// which takes the job up on its own; or a suspend request written as the client's job window and
-// the job manager write it, carried out by the server at its next poll, then the job unlocked as
-// the client's Resume does. The repository's half of each commit is made slower by a trigger, so
-// that many kills fall between the warehouse's commit and the repository's: the window a second
-// copy of a batch came from. Several lanes (one processing server and one warehouse each) run
-// their share of the runs side by side, so that the whole stays within a few minutes; the lanes
-// differ by source, warehouse (an SQLite file, or a PostgreSQL database, where the Insert method
-// takes the server's COPY path) and tables (a keyless table alone gets whole batches through one
-// COPY).
+// its job once, in turn: the server killed (SIGKILL), then unlocked as the client does after the
+// restart; the service stopped (SIGTERM), which suspends the job at its next commit point, and
+// started again, which takes the job up on its own; or a suspend request written as the client's
+// job window and the job manager write it, carried out by the server at its next poll, then the
+// job unlocked as the client's Resume does. The repository's half of each commit is made slower
+// by a trigger, so that many kills fall between the warehouse's commit and the repository's: the
+// window a second copy of a batch, or a lost batch of rejection rows, came from. Several lanes
+// (one processing server and one warehouse each) run their share of the runs side by side, so
+// that the whole stays within a few minutes; the lanes differ by source, warehouse (an SQLite
+// file, or a PostgreSQL database, where the Insert method takes the server's COPY path) and
+// tables (a keyless table alone gets whole batches through one COPY).
 // The moments come from a fixed seed.
 //
 // Every wait below waits for the programs' work, not for a time: the deadlines only keep a
