@@ -648,24 +648,38 @@ bool Tdm_Main::PrepareJobLog(const QString &name)
 
 // ---- Repository writes of a batch ----
 
-void Tdm_Main::RepositoryWrite(const std::function<void(DbConnection &)> &write)
+void Tdm_Main::queueOrWrite(PendingWrite w)
 {
     if (batch_) {
-        pending_.push_back({write, false});
+        pending_.push_back(std::move(w));
         return;
     }
     DbConnection &conn = Main();
-    conn.inOwnTransaction([&] { write(conn); });
+    conn.inOwnTransaction([&] { w.write(conn); });
+}
+
+void Tdm_Main::RepositoryWrite(const std::function<void(DbConnection &)> &write)
+{
+    queueOrWrite({write, false, std::nullopt});
 }
 
 void Tdm_Main::RepositoryLogWrite(const std::function<void(DbConnection &)> &write)
 {
-    if (batch_) {
-        pending_.push_back({write, true});
-        return;
-    }
-    DbConnection &conn = Main();
-    conn.inOwnTransaction([&] { write(conn); });
+    queueOrWrite({write, true, std::nullopt});
+}
+
+void Tdm_Main::RepositoryRejectedWrite(const TRejectedRow &row)
+{
+    queueOrWrite({[row](DbConnection &conn) { WriteRejectedRow(conn, row); }, true, row});
+}
+
+std::vector<TRejectedRow> Tdm_Main::BatchRejections() const
+{
+    std::vector<TRejectedRow> rows;
+    for (const PendingWrite &w : pending_)
+        if (w.rejected)
+            rows.push_back(*w.rejected);
+    return rows;
 }
 
 void Tdm_Main::flushPending(DbConnection &conn)

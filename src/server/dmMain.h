@@ -21,12 +21,14 @@
 #include "common/vxTextDriver.h"
 #include "common/ucRowSet.h"
 #include "server/ucAffinityMap.h"
+#include "server/ucDestCommitPoint.h"
 
 #include <QString>
 #include <QStringList>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vx::server {
@@ -93,6 +95,11 @@ public:
     // text log is. A batch that fails for another reason takes them back with it: it is
     // repeated when the job resumes, and writes them again then.
     void RepositoryLogWrite(const std::function<void(DbConnection &)> &write);
+    // A rejection row, queued as a log write; the batch's rows also go with the destination's
+    // commit point (BatchRejections).
+    void RepositoryRejectedWrite(const TRejectedRow &row);
+    // The rejection rows the batch has queued so far, in order.
+    std::vector<TRejectedRow> BatchRejections() const;
     void KeepLogWritesOfFailedBatch() { keepLogWrites_ = true; }
     void BeginBatch();
     // Commits sources and destination, then the queued repository writes; a failure raises
@@ -184,8 +191,10 @@ private:
     struct PendingWrite {
         std::function<void(DbConnection &)> write;
         bool keptOnRollback = false;
+        std::optional<TRejectedRow> rejected;
     };
     std::vector<PendingWrite> pending_;
+    void queueOrWrite(PendingWrite w);
     bool keepLogWrites_ = false;
     bool batch_ = false;
     // Declared after the connections: it goes before them.

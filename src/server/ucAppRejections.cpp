@@ -9,30 +9,31 @@
 
 namespace vx::server {
 
+void WriteRejectedRow(DbConnection &conn, const TRejectedRow &r)
+{
+    SqlStatement q(conn);
+    q.setSql("Insert into Sys_Rejected (iJobCode,iJobRunSeq,iRuleCode,iFrom,sParam1,sParam2,sParam3,skey1,skey2,"
+             "skey3,MapExc)\nValues(:iJobCode,:iJobRunSeq,:iRuleCode,:iFrom,:sParam1,:sParam2,:sParam3,:skey1,"
+             ":skey2,:skey3,:MapExc)");
+    BindRejectedValues(q, r);
+    q.exec();
+}
+
 void TucApplication::Log_Bus_Err(TdcRejected *r, bool pi_bIncCnt)
 {
-    const qint64 job = qint64(std::llround(r->iJobCode));
-    const qint64 rule = qint64(std::llround(r->iRuleCode));
-    const int run = iJobRunSeq;
-    const int from = r->iFrom;
-    const QString texts[6] = {r->sParam1.left(50), r->sParam2.left(50), r->sParam3.left(50),
-                              r->sKey1.left(50),   r->sKey2.left(50),   r->sKey3.left(50)};
-    const QString mapExc = r->MapExc;
-    ldm_Main->RepositoryLogWrite([=](DbConnection &conn) {
-        SqlStatement q(conn);
-        q.setSql("Insert into Sys_Rejected (iJobCode,iJobRunSeq,iRuleCode,iFrom,sParam1,sParam2,sParam3,skey1,skey2,"
-                 "skey3,MapExc)\nValues(:iJobCode,:iJobRunSeq,:iRuleCode,:iFrom,:sParam1,:sParam2,:sParam3,:skey1,"
-                 ":skey2,:skey3,:MapExc)");
-        q.setValue(u"iJobCode", job);
-        q.setValue(u"iJobRunSeq", run);
-        q.setValue(u"iRuleCode", rule);
-        q.setValue(u"iFrom", from);
-        static const char16_t *names[6] = {u"sParam1", u"sParam2", u"sParam3", u"skey1", u"skey2", u"skey3"};
-        for (int i = 0; i < 6; ++i)
-            q.setValue(QStringView(names[i]), texts[i]);
-        q.setValue(u"MapExc", mapExc);
-        q.exec();
-    });
+    TRejectedRow row;
+    row.iJobCode = qint64(std::llround(r->iJobCode));
+    row.iRuleCode = qint64(std::llround(r->iRuleCode));
+    row.iJobRunSeq = iJobRunSeq;
+    row.iFrom = r->iFrom;
+    row.sParam1 = r->sParam1.left(50);
+    row.sParam2 = r->sParam2.left(50);
+    row.sParam3 = r->sParam3.left(50);
+    row.sKey1 = r->sKey1.left(50);
+    row.sKey2 = r->sKey2.left(50);
+    row.sKey3 = r->sKey3.left(50);
+    row.MapExc = r->MapExc;
+    ldm_Main->RepositoryRejectedWrite(row);
     if (pi_bIncCnt)
         iCurrRejCnt += 1;
     if (iCurrRejCnt >= iMaxLogErrors) {

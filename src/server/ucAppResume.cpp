@@ -276,13 +276,15 @@ TCommitPoint TucApplication::CurrentCommitPoint(int cfgCode, const TDestTableLis
         p.sMinIncFieldValue = jnl->sMinIncFieldValue;
         p.sMaxIncFieldValue = jnl->sMaxIncFieldValue;
     }
+    p.rejections = ldm_Main->BatchRejections();
     return p;
 }
 
 // A crash between the destination's commit and the repository's leaves the destination one
 // batch further on. Its commit point is then written into the repository, all of it in one
 // transaction, so that every later step (counts of the configuration, sequences, journal
-// bounds, the job's totals) reads one consistent state.
+// bounds, the job's totals) reads one consistent state; the batch's rejection rows, lost with
+// the repository's transaction, go in with it, so that the rejection log matches the counts.
 void TucApplication::takeDestinationCommitPoint()
 {
     bResumeFromDestination = false;
@@ -302,6 +304,8 @@ void TucApplication::takeDestinationCommitPoint()
             writeResumeSequence(main, p.iJobCode, p.iJobRunSeq, s.first, s.second);
         if (p.bIncBounds)
             WriteCfgJnlIncBounds(main, p.iJobCode, p.iCfgCode, p.sMinIncFieldValue, p.sMaxIncFieldValue);
+        for (const TRejectedRow &row : p.rejections)
+            WriteRejectedRow(main, row);
     });
     r.iCfgSeq = p.iCfgSeq;
     r.iSrcRejCnt = p.iSrcRejCnt;

@@ -11,6 +11,7 @@
 namespace vx::server {
 
 const QString TDestCommitPoint::TableName = QStringLiteral("Sys_Commit_Point");
+const QString TDestCommitPoint::RejectedTableName = QStringLiteral("Sys_Commit_Rejected");
 
 namespace {
 
@@ -65,6 +66,85 @@ void bindPoint(SqlStatement &q, const TCommitPoint &p)
 // The width of the columns that hold the table counts and the sequences.
 constexpr int ListColumnWidth = 2000;
 
+const char *const RejectedColumns =
+    "iJobCode,iJobRunSeq,iRowNo,iRuleCode,iFrom,sParam1,sParam2,sParam3,sKey1,sKey2,sKey3,MapExc";
+
+// The width of the rejection log's MapExc column.
+constexpr int MapExcWidth = 512;
+
+void createTable(DbConnection &dest, const QString &table, const QStringList &columns, const QString &key)
+{
+    if (vx::server::TableExists(dest, table))
+        return;
+    QStringList lines;
+    lines << "create table " + table << "(" << columns.join(",\n") + "," << "primary key (" + key + ")" << ")";
+    try {
+        dest.inOwnTransaction([&] { dest.exec(lines.join('\n')); });
+    } catch (const std::exception &) {
+        // Two jobs into one destination may both find the table missing; the loser's error
+        // means nothing once the table is there.
+        if (!vx::server::TableExists(dest, table))
+            throw;
+    }
+}
+
+// Replaces the rejection rows kept for the job's run by the point's.
+void writeRejections(DbConnection &dest, const TCommitPoint &p)
+{
+    SqlStatement d(dest);
+    d.setSql("delete from " + TDestCommitPoint::RejectedTableName
+             + " where iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq");
+    d.setValue(u"iJobCode", p.iJobCode);
+    d.setValue(u"iJobRunSeq", p.iJobRunSeq);
+    d.exec();
+    if (p.rejections.empty())
+        return;
+    QStringList params;
+    for (const QString &c : QString::fromLatin1(RejectedColumns).split(','))
+        params << ":" + c;
+    SqlStatement i(dest);
+    i.setSql("insert into " + TDestCommitPoint::RejectedTableName + " (" + QString::fromLatin1(RejectedColumns)
+             + ")\nvalues (" + params.join(',') + ")");
+    int rowNo = 0;
+    for (const TRejectedRow &r : p.rejections) {
+        BindRejectedValues(i, r);
+        // Kept under the point's key, which the next point's delete and a resume's read use.
+        i.setValue(u"iJobCode", p.iJobCode);
+        i.setValue(u"iJobRunSeq", p.iJobRunSeq);
+        i.setValue(u"iRowNo", ++rowNo);
+        i.setValue(u"MapExc", r.MapExc.left(MapExcWidth));
+        i.exec();
+    }
+}
+
+std::vector<TRejectedRow> readRejections(DbConnection &dest, qint64 jobCode, int runSeq)
+{
+    SqlStatement q(dest);
+    q.setSql("select " + QString::fromLatin1(RejectedColumns) + " from " + TDestCommitPoint::RejectedTableName
+             + " where iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq order by iRowNo");
+    q.setValue(u"iJobCode", jobCode);
+    q.setValue(u"iJobRunSeq", runSeq);
+    q.exec();
+    std::vector<TRejectedRow> rows;
+    while (q.next()) {
+        TRejectedRow r;
+        r.iJobCode = jobCode;
+        r.iJobRunSeq = runSeq;
+        r.iRuleCode = qint64(q.numberValue("iRuleCode"));
+        r.iFrom = int(q.numberValue("iFrom"));
+        r.sParam1 = q.value(QStringLiteral("sParam1")).toString();
+        r.sParam2 = q.value(QStringLiteral("sParam2")).toString();
+        r.sParam3 = q.value(QStringLiteral("sParam3")).toString();
+        r.sKey1 = q.value(QStringLiteral("sKey1")).toString();
+        r.sKey2 = q.value(QStringLiteral("sKey2")).toString();
+        r.sKey3 = q.value(QStringLiteral("sKey3")).toString();
+        r.MapExc = q.value(QStringLiteral("MapExc")).toString();
+        rows.push_back(std::move(r));
+    }
+    q.close();
+    return rows;
+}
+
 const char *const Columns = "iJobCode,iJobRunSeq,iCfgSeq,iCfgCode,iResumeSrcCnt,iSrcAccCnt,iSrcRejCnt,iDestAccCnt,"
                             "iDestRejCnt,sTblName,sKey1,sKey2,sKey3,sTblCounts,sSequences,sMinIncFieldValue,"
                             "sMaxIncFieldValue";
@@ -87,6 +167,21 @@ void BindResumeValues(SqlStatement &q, const TCommitPoint &p)
     q.setValue(u"sKey3", p.sKey3.left(50));
 }
 
+void BindRejectedValues(SqlStatement &q, const TRejectedRow &r)
+{
+    q.setValue(u"iJobCode", r.iJobCode);
+    q.setValue(u"iJobRunSeq", r.iJobRunSeq);
+    q.setValue(u"iRuleCode", r.iRuleCode);
+    q.setValue(u"iFrom", r.iFrom);
+    q.setValue(u"sParam1", r.sParam1);
+    q.setValue(u"sParam2", r.sParam2);
+    q.setValue(u"sParam3", r.sParam3);
+    q.setValue(u"sKey1", r.sKey1);
+    q.setValue(u"sKey2", r.sKey2);
+    q.setValue(u"sKey3", r.sKey3);
+    q.setValue(u"MapExc", r.MapExc);
+}
+
 bool TDestCommitPoint::TableExists(DbConnection &dest)
 {
     return vx::server::TableExists(dest, TableName);
@@ -94,30 +189,25 @@ bool TDestCommitPoint::TableExists(DbConnection &dest)
 
 void TDestCommitPoint::EnsureTable(DbConnection &dest)
 {
-    if (TableExists(dest))
-        return;
     const SqlDialect &d = dest.dialect();
     const QString text50 = d.columnType(ftWideString, "50"), text100 = d.columnType(ftWideString, "100"),
-                  text2000 = d.columnType(ftWideString, QString::number(ListColumnWidth));
+                  text2000 = d.columnType(ftWideString, QString::number(ListColumnWidth)),
+                  textMapExc = d.columnType(ftWideString, QString::number(MapExcWidth));
     const QString number = " Numeric(19,0)";
-    QStringList lines;
-    lines << "create table " + TableName << "(" << "iJobCode" + number + " not null,"
-          << "iJobRunSeq" + number + " not null,";
+    QStringList point{"iJobCode" + number + " not null", "iJobRunSeq" + number + " not null"};
     for (const char *c : {"iCfgSeq", "iCfgCode", "iResumeSrcCnt", "iSrcAccCnt", "iSrcRejCnt", "iDestAccCnt",
                           "iDestRejCnt"})
-        lines << QString::fromLatin1(c) + number + " null,";
-    lines << "sTblName" + text100 + " null," << "sKey1" + text50 + " null," << "sKey2" + text50 + " null,"
-          << "sKey3" + text50 + " null," << "sTblCounts" + text2000 + " null," << "sSequences" + text2000 + " null,"
-          << "sMinIncFieldValue" + text50 + " null," << "sMaxIncFieldValue" + text50 + " null,"
-          << "primary key (iJobCode, iJobRunSeq)" << ")";
-    try {
-        dest.inOwnTransaction([&] { dest.exec(lines.join('\n')); });
-    } catch (const std::exception &) {
-        // Two jobs into one destination may both find the table missing; the loser's error
-        // means nothing once the table is there.
-        if (!TableExists(dest))
-            throw;
-    }
+        point << QString::fromLatin1(c) + number + " null";
+    point << "sTblName" + text100 + " null" << "sKey1" + text50 + " null" << "sKey2" + text50 + " null"
+          << "sKey3" + text50 + " null" << "sTblCounts" + text2000 + " null" << "sSequences" + text2000 + " null"
+          << "sMinIncFieldValue" + text50 + " null" << "sMaxIncFieldValue" + text50 + " null";
+    createTable(dest, TableName, point, "iJobCode, iJobRunSeq");
+    QStringList rejected{"iJobCode" + number + " not null", "iJobRunSeq" + number + " not null",
+                         "iRowNo" + number + " not null", "iRuleCode" + number + " null", "iFrom" + number + " null"};
+    for (const char *c : {"sParam1", "sParam2", "sParam3", "sKey1", "sKey2", "sKey3"})
+        rejected << QString::fromLatin1(c) + text50 + " null";
+    rejected << "MapExc" + textMapExc + " null";
+    createTable(dest, RejectedTableName, rejected, "iJobCode, iJobRunSeq, iRowNo");
 }
 
 bool TDestCommitPoint::Write(DbConnection &dest, const TCommitPoint &point)
@@ -134,15 +224,17 @@ bool TDestCommitPoint::Write(DbConnection &dest, const TCommitPoint &point)
                "where iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq");
     bindPoint(u, point);
     u.exec();
-    if (u.rowsAffected() > 0)
-        return true;
-    QStringList params;
-    for (const QString &c : QString::fromLatin1(Columns).split(','))
-        params << ":" + c;
-    SqlStatement i(dest);
-    i.setSql("insert into " + TableName + " (" + QString::fromLatin1(Columns) + ")\nvalues (" + params.join(',') + ")");
-    bindPoint(i, point);
-    i.exec();
+    if (u.rowsAffected() <= 0) {
+        QStringList params;
+        for (const QString &c : QString::fromLatin1(Columns).split(','))
+            params << ":" + c;
+        SqlStatement i(dest);
+        i.setSql("insert into " + TableName + " (" + QString::fromLatin1(Columns) + ")\nvalues (" + params.join(',')
+                 + ")");
+        bindPoint(i, point);
+        i.exec();
+    }
+    writeRejections(dest, point);
     return true;
 }
 
@@ -180,6 +272,10 @@ std::optional<TCommitPoint> TDestCommitPoint::Read(DbConnection &dest, qint64 jo
     p.sMinIncFieldValue = minV.toString();
     p.sMaxIncFieldValue = maxV.toString();
     q.close();
+    // A destination whose point was written before the rejection rows travelled with it has no
+    // table for them.
+    if (vx::server::TableExists(dest, RejectedTableName))
+        p.rejections = readRejections(dest, jobCode, runSeq);
     return p;
 }
 
@@ -187,11 +283,16 @@ void TDestCommitPoint::Remove(DbConnection &dest, qint64 jobCode)
 {
     if (!TableExists(dest))
         return;
+    QStringList tables{TableName};
+    if (vx::server::TableExists(dest, RejectedTableName))
+        tables << RejectedTableName;
     dest.inOwnTransaction([&] {
-        SqlStatement q(dest);
-        q.setSql("delete from " + TableName + " where iJobCode=:iJobCode");
-        q.setValue(u"iJobCode", jobCode);
-        q.exec();
+        for (const QString &table : tables) {
+            SqlStatement q(dest);
+            q.setSql("delete from " + table + " where iJobCode=:iJobCode");
+            q.setValue(u"iJobCode", jobCode);
+            q.exec();
+        }
     });
 }
 

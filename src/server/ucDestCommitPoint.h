@@ -8,17 +8,22 @@
 // also written into the destination, in the same transaction as the batch's rows: whatever
 // survives a crash there, the rows and their commit point survive together. On resume the
 // destination's point wins where it is further on than the repository's, and it is written
-// back into the repository before the run goes on. The row of a job goes when the job
-// completes.
+// back into the repository before the run goes on. The batch's rejection rows go with it: they
+// were written into the repository's transaction that never committed, and the counts the point
+// carries count them. The rows of a job go when the job completes.
 //
-// The table (one row per job and run) is created by the server in the destination database
-// on first use:
+// The two tables are created by the server in the destination database on first use; the
+// point (one row per job and run):
 //   Sys_Commit_Point (iJobCode, iJobRunSeq, iCfgSeq, iCfgCode, iResumeSrcCnt, iSrcAccCnt,
 //                     iSrcRejCnt, iDestAccCnt, iDestRejCnt, sTblName, sKey1, sKey2, sKey3,
 //                     sTblCounts, sSequences, sMinIncFieldValue, sMaxIncFieldValue)
 // sTblCounts holds the destination tables' counts as a JSON array of
 // [table, inserted, updated, deleted, rejected]; sSequences the engine's sequences as
 // [name, current value]. The incremental bounds are NULL when the configuration has no journal.
+// The rejection rows of the batch that ends at the point, numbered from 1 in the order they were
+// logged (each point replaces the rows of the one before):
+//   Sys_Commit_Rejected (iJobCode, iJobRunSeq, iRowNo, iRuleCode, iFrom, sParam1, sParam2, sParam3,
+//                        sKey1, sKey2, sKey3, MapExc)
 #include "common/vxDbConnection.h"
 #include "common/vxSqlStatement.h"
 
@@ -35,6 +40,19 @@ struct TTableCounts {
     int inserted = 0, updated = 0, deleted = 0, rejected = 0;
 };
 
+// One row of the rejection log (Sys_Rejected), its texts already cut to their columns.
+struct TRejectedRow {
+    qint64 iJobCode = 0, iRuleCode = 0;
+    int iJobRunSeq = 0, iFrom = 0;
+    QString sParam1, sParam2, sParam3, sKey1, sKey2, sKey3, MapExc;
+};
+
+// Binds the row's values to the parameters of the same names (the columns that Sys_Rejected and
+// Sys_Commit_Rejected share).
+void BindRejectedValues(SqlStatement &q, const TRejectedRow &row);
+// Inserts the row into Sys_Rejected on the connection as it is.
+void WriteRejectedRow(DbConnection &conn, const TRejectedRow &row);
+
 struct TCommitPoint {
     qint64 iJobCode = 0;
     int iJobRunSeq = 0, iCfgSeq = 0, iCfgCode = 0, iResumeSrcCnt = 1;
@@ -44,6 +62,8 @@ struct TCommitPoint {
     std::vector<std::pair<QString, double>> sequences;
     bool bIncBounds = false;
     QString sMinIncFieldValue, sMaxIncFieldValue;
+    // The rejection rows of the batch that ends at this point.
+    std::vector<TRejectedRow> rejections;
 };
 
 // Binds the resume position, counts and keys of the point to the parameters of the same names
@@ -52,19 +72,20 @@ void BindResumeValues(SqlStatement &q, const TCommitPoint &p);
 
 class TDestCommitPoint {
 public:
-    static const QString TableName;
+    static const QString TableName, RejectedTableName;
 
     static bool TableExists(DbConnection &dest);
-    // Creates the table when it is missing; another job creating it at the same moment is no
-    // error.
+    // Creates the tables when they are missing; another job creating them at the same moment is
+    // no error.
     static void EnsureTable(DbConnection &dest);
-    // Writes the job's row on the connection as it is: inside the batch's open transaction.
-    // False, with nothing written, when the table counts or the sequences are longer than
-    // their columns hold.
+    // Writes the job's row and the batch's rejection rows on the connection as it is: inside the
+    // batch's open transaction. False, with nothing written, when the table counts or the
+    // sequences are longer than their columns hold.
     static bool Write(DbConnection &dest, const TCommitPoint &point);
-    // The job's row for the run; nothing when the table or the row is missing.
+    // The job's row for the run with its rejection rows; nothing when the table or the row is
+    // missing.
     static std::optional<TCommitPoint> Read(DbConnection &dest, qint64 jobCode, int runSeq);
-    // Removes every row of the job (all its runs) in a short transaction of its own.
+    // Removes every row of the job (all its runs, both tables) in a short transaction of its own.
     static void Remove(DbConnection &dest, qint64 jobCode);
     // Whether the point lies beyond the position (configuration sequence, next record).
     static bool IsFurtherOn(const TCommitPoint &point, int cfgSeq, int resumeSrcCnt);

@@ -1,20 +1,24 @@
 // A job whose destination is not the repository, interrupted at random moments and resumed,
-// writes every source row exactly once: the processing server keeps each batch's commit point
-// in the destination too, in the batch's own transaction, and a resume takes it where it is
-// further on than the repository's.
+// writes every source row exactly once and logs every rejection once: the processing server
+// keeps each batch's commit point, with the batch's rejection rows, in the destination too, in
+// the batch's own transaction, and a resume takes it where it is further on than the
+// repository's.
 //
-// PostgreSQL repository; the job reads 100,000 rows from the repository and writes each into a
-// keyed and a keyless table, committing every 1,000 rows. Each run interrupts its job once, in
-// turn: the server killed (SIGKILL), then unlocked as the client does after the restart; the
-// service stopped (SIGTERM), which suspends the job at its next commit point, and started again,
-// which takes the job up on its own; or a suspend request written as the client's job window and
-// the job manager write it, carried out by the server at its next poll, then the job unlocked as
-// the client's Resume does. The repository's half of each commit is made slower by a trigger, so
-// that many kills fall between the warehouse's commit and the repository's: the window a second
-// copy of a batch came from. Several lanes (one processing server and one warehouse each) run
-// their share of the runs side by side, so that the whole stays within a few minutes; the
-// warehouses are SQLite files, and one lane's is a PostgreSQL database, where the Insert method
-// takes the server's COPY path.
+// PostgreSQL repository; the job reads 100,000 rows, from the repository or from a delimited file
+// (parsed ahead of the records in work), refuses every 97th by a source rule and every 89th of
+// the rest for its keyless table by a destination rule, and writes the others into a keyed and a
+// keyless table, or into the keyless one alone, committing every 1,000 rows. Each run interrupts
+// its job once, in turn: the server killed (SIGKILL), then unlocked as the client does after the
+// restart; the service stopped (SIGTERM), which suspends the job at its next commit point, and
+// started again, which takes the job up on its own; or a suspend request written as the client's
+// job window and the job manager write it, carried out by the server at its next poll, then the
+// job unlocked as the client's Resume does. The repository's half of each commit is made slower
+// by a trigger, so that many kills fall between the warehouse's commit and the repository's: the
+// window a second copy of a batch, or a lost batch of rejection rows, came from. Several lanes
+// (one processing server and one warehouse each) run their share of the runs side by side, so
+// that the whole stays within a few minutes; the lanes differ by source, warehouse (an SQLite
+// file, or a PostgreSQL database, where the Insert method takes the server's COPY path) and
+// tables (a keyless table alone gets whole batches through one COPY).
 // The moments come from a fixed seed.
 //
 // Every wait below waits for the programs' work, not for a time: the deadlines only keep a
@@ -47,8 +51,23 @@ namespace {
 
 constexpr int Rows = 100000;
 constexpr int CommitEvery = 1000;
-// Every fifth lane's warehouse is a PostgreSQL database.
-constexpr int PostgresLaneEvery = 5;
+// The source rule refuses every record whose ID is a multiple of the first; the destination rule
+// of the keyless table every other one whose ID is a multiple of the second.
+constexpr int SourceRuleEvery = 97, DestRuleEvery = 89;
+constexpr int SourceRejected = Rows / SourceRuleEvery;
+constexpr int DestRejected = Rows / DestRuleEvery - Rows / (SourceRuleEvery * DestRuleEvery);
+
+enum class Source { Query, File };
+// The lanes, in turn.
+struct LaneKind {
+    Source source;
+    bool postgres;  // the warehouse: PostgreSQL, else SQLite
+    bool keyed;     // the keyed table DSTK beside the keyless DSTN
+};
+const LaneKind LaneKinds[] = {
+    {Source::Query, false, true}, {Source::File, false, true}, {Source::File, true, false},
+    {Source::Query, true, false}, {Source::Query, true, true},
+};
 
 enum class Interruption { Kill, Stop, Suspend };
 const char *const InterruptionNames[] = {"kill", "stop", "suspend"};
@@ -89,6 +108,13 @@ protected:
         exec(*db, "insert into Sys_ErrorsSet (iErrorSetCode, sErrorSet, iMaxErrors) values (1, 'E2E', 1000000)");
         exec(*db, "create table SRC (ID bigint, NAME varchar(20))");
         exec(*db, QString("insert into SRC (ID, NAME) select g, 'N' || g from generate_series(1, %1) g").arg(Rows));
+        // The same rows as a delimited file.
+        QByteArray csv = "ID,NAME\n";
+        for (int i = 1; i <= Rows; ++i)
+            csv += QByteArray::number(i) + ",N" + QByteArray::number(i) + "\n";
+        vxtest::writeFile(root.path() + "/csv/rows.csv", csv);
+        insert(*db, "Sys_Dir", {{"iDirCode", 5}, {"sDirName", "CSV"}, {"sPath", root.path() + "/csv"},
+                                {"sClientPath", root.path() + "/csv"}, {"sProcSvr", "ONCE1"}});
         // A job's commits take 10 ms more, or as long as ONCE_PACE says for it.
         exec(*db, "create table ONCE_PACE (iJobCode bigint primary key, fSeconds float)");
         exec(*db, "create function slow_resume() returns trigger language plpgsql as "
@@ -136,37 +162,59 @@ protected:
         q.exec();
     }
 
-    // Template m copies SRC into the warehouse's tables DSTK (keyed) and DSTN (no key);
-    // warehouse is the destination's connection string.
-    void addTemplate(DbConnection &c, int m, const QString &warehouse)
+    // Template m copies the lane's source into the lane's tables; warehouse is the destination's
+    // connection string. The rules refuse records as said above; the keyless table logs its
+    // refusals.
+    void addTemplate(DbConnection &c, int m, const LaneKind &kind, const QString &warehouse)
     {
-        const QString source = QString("Provider=QPSQL;Password=%1;User ID=%2;Data Source=%3;Initial Catalog=%4")
-                                   .arg(pg.password, pg.user, server, database);
         insert(c, "IMP_MAIN", {{"iMainCode", m}, {"iVerNum", 1}, {"sName", "Once " + QString::number(m)},
                                {"sCreatedBy", "TEST"}, {"iErrorSetCode", 1}, {"sWhatIf", "No"},
                                {"sRulesTrgOn", "1"}, {"sStatus", "Ready"}});
-        insert(c, "IMP_SRC", {{"iMainCode", m}, {"iVerNum", 1}, {"sDBType", "OLE DB"}, {"sDBConnStr", source}});
+        if (kind.source == Source::Query)
+            insert(c, "IMP_SRC", {{"iMainCode", m}, {"iVerNum", 1}, {"sDBType", "OLE DB"},
+                                  {"sDBConnStr", QString("Provider=QPSQL;Password=%1;User ID=%2;Data Source=%3;"
+                                                         "Initial Catalog=%4")
+                                                     .arg(pg.password, pg.user, server, database)}});
+        else
+            insert(c, "IMP_SRC", {{"iMainCode", m}, {"iVerNum", 1}, {"sDBType", "Delimited"}, {"iSrcDirCode", 5},
+                                  {"sSrcFieldHdr", "Yes"}, {"sSrcFieldSep", ","}});
         insert(c, "IMP_DEST", {{"iMainCode", m}, {"iVerNum", 1}, {"sDBType", "OLE DB"},
                                {"sDBConnStr", warehouse}, {"sStopDBErr", "Yes"},
                                {"sTransControl", "Yes"}, {"iCommitEvery", CommitEvery}});
         insert(c, "IMP_CFG", {{"iCfgCode", m}, {"iMainCode", m}, {"iVerNum", 1}, {"iCfgSeq", 10},
-                              {"sSrcSqlQry", "select ID, NAME from SRC order by ID"}, {"sSrcKey1", "ID"}});
+                              {"sSrcSqlQry", kind.source == Source::Query ? "select ID, NAME from SRC order by ID"
+                                                                          : "select ID, NAME from [rows.csv]"},
+                              {"sSrcKey1", "ID"}});
         const QStringList names{"ID", "NAME"}, types{"INTEGER", "STRING"};
         for (int f = 0; f < 2; ++f)
             insert(c, "IMP_SRC_FLD", {{"iFldCode", m * 100 + f}, {"iCfgCode", m}, {"iMainCode", m}, {"iVerNum", 1},
                                       {"sFldName", names[f]}, {"sFldType", types[f]}, {"iFldPosInFile", f + 1},
                                       {"iVertual", 0}});
-        const QStringList tables{"DSTK", "DSTN"};
-        for (int t = 0; t < 2; ++t) {
-            const int tbl = m * 10 + t;
+        const auto rule = [&](int code, int fldCode, int every) {
+            insert(c, "IMP_RULES", {{"iRuleCode", code}, {"iCfgCode", m}, {"iFldCode", fldCode}, {"iMainCode", m},
+                                    {"iVerNum", 1}, {"iErrorNum", 1},
+                                    {"sRulZiv", QString("ID mod %1 = 0").arg(every)}});
+        };
+        rule(m * 100 + 1, m * 100, SourceRuleEvery);
+        const QStringList tables = tablesOf(kind);
+        for (int t = 0; t < tables.size(); ++t) {
+            // Its fields' codes (tbl * 10 + f) stay clear of the source fields' (m * 100 + f).
+            const int tbl = m * 10 + t + 1;
+            const bool keyless = tables[t] == "DSTN";
             insert(c, "IMP_DEST_TBL", {{"iTblCode", tbl}, {"iCfgCode", m}, {"iMainCode", m}, {"iVerNum", 1},
                                        {"iTblSeq", t + 1}, {"sTblName", tables[t]}, {"sMethod", "Insert"},
-                                       {"sLog", "No"}});
+                                       {"sLog", keyless ? "Yes" : "No"}});
             for (int f = 0; f < 2; ++f)
                 insert(c, "IMP_DEST_FLD", {{"iFldCode", tbl * 10 + f}, {"iTblCode", tbl}, {"iCfgCode", m},
                                            {"iMainCode", m}, {"iVerNum", 1}, {"sFldName", names[f]},
                                            {"sFldType", types[f]}, {"sFldMap", names[f]}, {"iFldPosInFile", f + 1}});
+            if (keyless)
+                rule(m * 100 + 2, tbl * 10 + 1, DestRuleEvery);
         }
+    }
+    static QStringList tablesOf(const LaneKind &kind)
+    {
+        return kind.keyed ? QStringList{"DSTK", "DSTN"} : QStringList{"DSTN"};
     }
 
     // A job of template m for the machine, queued as a submission leaves it.
@@ -191,7 +239,8 @@ protected:
         QStringList failures;
     };
     static QString machineOf(int lane) { return QString("ONCE%1").arg(lane + 1); }
-    static bool onPostgres(int lane) { return lane % PostgresLaneEvery == PostgresLaneEvery - 1; }
+    static const LaneKind &kindOf(int lane) { return LaneKinds[lane % std::size(LaneKinds)]; }
+    static bool onPostgres(int lane) { return kindOf(lane).postgres; }
     QString warehouseOf(int lane) const
     {
         return onPostgres(lane) ? QString("%1_w%2").arg(database).arg(lane + 1)
@@ -215,7 +264,8 @@ protected:
         }
         {
             auto w = openWarehouse(lane);
-            exec(*w, "create table DSTK (ID bigint primary key, NAME varchar(20))");
+            if (kindOf(lane).keyed)
+                exec(*w, "create table DSTK (ID bigint primary key, NAME varchar(20))");
             exec(*w, "create table DSTN (ID bigint, NAME varchar(20))");
             if (onPostgres(lane)) {
                 // The rows each statement stored, and the statement: COPY or INSERT.
@@ -229,14 +279,14 @@ protected:
         }
         setup::TRegistration(*db, machine).RegisterProcessingServer(true);
         exec(*db, "update Sys_Proc_Svr set iThreads = 1, iPollEvery = 5 where sProcSvr = '" + machine + "'");
-        db->inOwnTransaction([&] { addTemplate(*db, lane + 1, destination); });
+        db->inOwnTransaction([&] { addTemplate(*db, lane + 1, kindOf(lane), destination); });
     }
 
-    LaneResult runLane(int lane, int runs)
+    void runLane(int lane, int runs, LaneResult &result)
     {
-        LaneResult result;
         const QString machine = machineOf(lane);
         const int m = lane + 1;
+        const QStringList tables = tablesOf(kindOf(lane));
         auto repo = connect(database);
         std::mt19937 random(20261214u + unsigned(lane));
         std::unique_ptr<QProcess> server;
@@ -263,8 +313,8 @@ protected:
             const int extraMs = std::uniform_int_distribution<int>(0, 39)(random);
             {
                 auto w = openWarehouse(lane);
-                exec(*w, "delete from DSTK");
-                exec(*w, "delete from DSTN");
+                for (const QString &t : tables)
+                    exec(*w, "delete from " + t);
                 if (onPostgres(lane))
                     exec(*w, "delete from STMT_ROWS");
             }
@@ -308,7 +358,8 @@ protected:
             const qint64 repositoryAt = number("select max(iResumeSrcCnt) from Sys_Resume_Jobs" + where);
             {
                 auto w = openWarehouse(lane);
-                const qint64 warehouseAt = scalar(*w, "select count(*) from DSTN").toLongLong() + 1;
+                const qint64 warehouseAt =
+                    scalar(*w, "select max(iResumeSrcCnt) from Sys_Commit_Point" + where).toLongLong();
                 if (warehouseAt > repositoryAt)
                     result.killedBetweenCommits += 1;
             }
@@ -349,14 +400,14 @@ protected:
                 break;
             }
             auto w = openWarehouse(lane);
-            const QStringList checks{
-                "select count(*) from DSTK", "select count(distinct ID) from DSTK", "select count(*) from DSTN",
-                "select count(distinct ID) from DSTN"};
-            for (const QString &sql : checks)
-                if (const qint64 n = scalar(*w, sql).toLongLong(); n != Rows)
-                    fail(howName + ", " + sql + ": " + QString::number(n));
-            if (scalar(*w, "select max(ID) from DSTN").toLongLong() != Rows)
-                fail(howName + ", rows missing at the end");
+            for (const QString &t : tables) {
+                const qint64 expected = Rows - SourceRejected - (t == "DSTN" ? DestRejected : 0);
+                for (const QString &sql : {"select count(*) from " + t, "select count(distinct ID) from " + t})
+                    if (const qint64 n = scalar(*w, sql).toLongLong(); n != expected)
+                        fail(howName + ", " + sql + ": " + QString::number(n));
+                if (scalar(*w, "select max(ID) from " + t).toLongLong() != Rows)
+                    fail(howName + ", rows missing at the end of " + t);
+            }
             if (onPostgres(lane)) {
                 const qint64 copied =
                     scalar(*w, "select coalesce(sum(N), 0) from STMT_ROWS where upper(ltrim(Q)) like 'COPY%'")
@@ -366,23 +417,46 @@ protected:
                 // the rows are the same, only the way differs. The share is printed.
                 if (copied == 0)
                     fail("nothing written through COPY");
+                // Alone in its configuration, the table takes whole batches through one COPY.
+                const qint64 perCopy =
+                    scalar(*w, "select max(N) from STMT_ROWS where upper(ltrim(Q)) like 'COPY%'").toLongLong();
+                if (!kindOf(lane).keyed && perCopy < CommitEvery / 2)
+                    fail(QString("a COPY stored %1 rows at most").arg(perCopy));
                 result.copiedRows += copied;
-                result.rowsPerCopy = std::max(
-                    result.rowsPerCopy,
-                    scalar(*w, "select max(N) from STMT_ROWS where upper(ltrim(Q)) like 'COPY%'").toLongLong());
+                result.rowsPerCopy = std::max(result.rowsPerCopy, perCopy);
             }
-            // The server clears the commit point after it has marked the job complete.
-            if (!wait([&] { return scalar(*w, "select count(*) from Sys_Commit_Point" + where).toLongLong() == 0; },
-                      60))
+            const QString journal =
+                scalar(*repo, "select concat_ws(' ', iSrcAccCnt, iSrcRejCnt, iDestAccCnt, iDestRejCnt) "
+                              "from Sys_Jobs_Jnl" + where).toString();
+            const QString expected = QString("%1 %2 %3 %4")
+                                         .arg(Rows - SourceRejected)
+                                         .arg(SourceRejected)
+                                         .arg(qint64(Rows - SourceRejected) * tables.size() - DestRejected)
+                                         .arg(DestRejected);
+            if (journal != expected)
+                fail(howName + ": the journal counts " + journal + ", not " + expected);
+            // One row in the rejection log per refusal the journal counts: by the source rule
+            // (iFrom 0) and by the keyless table's rule (iFrom 1).
+            const QString logged =
+                scalar(*repo, "select concat_ws(' ', sum(1 - iFrom), count(distinct case iFrom when 0 then skey1 end), "
+                              "sum(iFrom), count(distinct case iFrom when 1 then skey1 end)) from Sys_Rejected"
+                                  + where)
+                    .toString();
+            const QString expectedLog = QString("%1 %1 %2 %2").arg(SourceRejected).arg(DestRejected);
+            if (logged != expectedLog)
+                fail(howName + ": the rejection log holds " + logged + ", not " + expectedLog);
+            // The server clears the commit point and its rejection rows after it has marked the
+            // job complete.
+            if (!wait([&] {
+                    return scalar(*w, "select (select count(*) from Sys_Commit_Point" + where
+                                          + ") + (select count(*) from Sys_Commit_Rejected" + where + ")")
+                               .toLongLong()
+                        == 0;
+                }, 60))
                 fail("commit point left in the warehouse");
-            const qint64 srcAcc = number("select iSrcAccCnt from Sys_Jobs_Jnl" + where);
-            const qint64 destAcc = number("select iDestAccCnt from Sys_Jobs_Jnl" + where);
-            if (srcAcc != Rows || destAcc != 2 * Rows)
-                fail(QString("%1: journal says %2 read and %3 written").arg(howName).arg(srcAcc).arg(destAcc));
         }
         server->terminate();
         server->waitForFinished(60000);
-        return result;
     }
 
     vxtest::PgServer pg;
@@ -403,7 +477,13 @@ TEST_F(ExactlyOnce, InterruptedAtRandomMomentsAndResumedEveryRowIsWrittenOnce)
         std::vector<std::thread> threads;
         for (int lane = 0; lane < lanes; ++lane) {
             const int share = runs / lanes + (lane < runs % lanes ? 1 : 0);
-            threads.emplace_back([&, lane, share] { results[lane] = runLane(lane, share); });
+            threads.emplace_back([&, lane, share] {
+                try {
+                    runLane(lane, share, results[lane]);
+                } catch (const std::exception &e) {
+                    results[lane].failures << machineOf(lane) + ": " + QString::fromUtf8(e.what());
+                }
+            });
         }
         for (auto &t : threads)
             t.join();

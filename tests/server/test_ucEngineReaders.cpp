@@ -926,8 +926,9 @@ TEST_P(ReaderTest, AcceptedKeysGoToASourceApartFromTheDestination)
 
 // A crash between a batch's two commits: the destination (another database) holds the second
 // batch and its commit point, the repository still the first. The resume takes the
-// destination's point, repairs the repository's counts, and writes no row twice; resumed again
-// after the configuration's last commit, it reads nothing more.
+// destination's point, repairs the repository's counts and the batch's rejection rows, and
+// writes no row twice; resumed again after the configuration's last commit, it reads nothing
+// more.
 TEST_P(ReaderTest, DestinationCommitPointAheadOfTheRepositoryWinsOnResume)
 {
     ServerRepo repo(GetParam());
@@ -951,9 +952,15 @@ TEST_P(ReaderTest, DestinationCommitPointAheadOfTheRepositoryWinsOnResume)
     repo.exec("update Sys_Resume_Jobs set iResumeSrcCnt = 101, iSrcAccCnt = 96, iSrcRejCnt = 4, iDestAccCnt = 96");
     repo.exec("update Sys_Jobs_SrcCnt set iSourceCnt = 96, iRejcted = 4");
     repo.exec("update Sys_Jobs_DstCnt set iInserted = 96");
+    repo.exec("delete from Sys_Rejected where iJobCode = 100 and iRuleCode = 7 and sParam2 in ('125', '150', "
+              "'175', '200')");
+    ASSERT_EQ(repo.count("Sys_Rejected"), 4);
 
     EXPECT_EQ(runJob(repo), QString());
     EXPECT_EQ(destRows("select count(*), count(distinct ID) from DST2"), QStringList{"240|240"});
+    EXPECT_EQ(repo.rows("select count(*), count(distinct skey1), min(iJobRunSeq), max(iJobRunSeq) from Sys_Rejected "
+                        "where iJobCode = 100 and iRuleCode = 7 and iFrom = 0 and sParam1 = 'ID'"),
+              QStringList{"10|10|1|1"});
     EXPECT_EQ(repo.rows("select iSourceCnt, iRejcted from Sys_Jobs_SrcCnt"), QStringList{"240|10"});
     EXPECT_EQ(repo.rows("select iInserted from Sys_Jobs_DstCnt"), QStringList{"240"});
     EXPECT_EQ(repo.rows("select iResumeSrcCnt from Sys_Resume_Jobs"), QStringList{"251"});
