@@ -31,18 +31,23 @@ QVariant exactNumber(const QString &text)
     const QByteArray latin = text.toLatin1();
     qsizetype i = latin.startsWith('-') ? 1 : 0;
     int significant = 0, zeros = 0;
-    bool point = false, digits = i < latin.size();
-    for (; i < latin.size() && digits; ++i) {
+    bool point = false, digits = false;
+    for (; i < latin.size(); ++i) {
         const char c = latin[i];
         if (c == '.' && !point) {
             point = true;
-        } else if (c == '0') {
+            continue;
+        }
+        if (c < '0' || c > '9') {
+            digits = false;
+            break;
+        }
+        digits = true;
+        if (c == '0') {
             zeros += significant > 0 ? 1 : 0;
-        } else if (c >= '1' && c <= '9') {
+        } else {
             significant += zeros + 1;
             zeros = 0;
-        } else {
-            digits = false;
         }
     }
     bool ok = false;
