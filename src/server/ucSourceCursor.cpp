@@ -6,14 +6,64 @@
 #include "common/ucConnector.h"
 
 #include <QSqlDriver>
+#include <QSqlField>
 #include <QSqlRecord>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace vx::server {
 
 namespace {
 std::atomic<uint64_t> lastLayout{0};
+
+// Type codes of exact decimal columns as the drivers report them: PostgreSQL's numeric (the
+// type's oid) and ODBC's SQL_NUMERIC and SQL_DECIMAL.
+constexpr int pgNumericOid = 1700;
+constexpr int odbcNumeric = 2, odbcDecimal = 3;
+
+// An exact decimal given as the driver's text. Within 15 significant digits it becomes the
+// double it was always read as, so that its text (3.50 as "3.5", 1e-7 as "1e-07") and every
+// use of it stay as they were; longer, a double would lose digits, and it stays a text with
+// every digit, zeros that end its fraction left off.
+QVariant exactNumber(const QString &text)
+{
+    const QByteArray latin = text.toLatin1();
+    qsizetype i = latin.startsWith('-') ? 1 : 0;
+    int significant = 0, zeros = 0;
+    bool point = false, digits = false;
+    for (; i < latin.size(); ++i) {
+        const char c = latin[i];
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9') {
+            digits = false;
+            break;
+        }
+        digits = true;
+        if (c == '0') {
+            zeros += significant > 0 ? 1 : 0;
+        } else {
+            significant += zeros + 1;
+            zeros = 0;
+        }
+    }
+    bool ok = false;
+    const double d = latin.toDouble(&ok);
+    if (!digits || (significant <= 15 && ok && std::isfinite(d)))
+        return ok ? QVariant(d) : QVariant();
+    QString exact = text;
+    if (point) {
+        while (exact.endsWith(u'0'))
+            exact.chop(1);
+        if (exact.endsWith(u'.'))
+            exact.chop(1);
+    }
+    return exact;
 }
+} // namespace
 
 TSourceCursor::TSourceCursor(DbConnection &conn) : conn_(&conn), stmt_(std::make_unique<SqlStatement>(conn)) {}
 
@@ -56,12 +106,19 @@ void TSourceCursor::Open()
     }
     stmt_->setForwardOnly(true);
     stmt_->setNativeStream(true);
+    // In high precision PostgreSQL gives only its numeric columns as text; ODBC would give its
+    // double columns so too, and is switched column by column instead (exactValueAt).
+    const QString driver = conn_->database().driverName();
+    odbc_ = driver == QLatin1String("QODBC");
+    stmt_->query().setNumericalPrecisionPolicy(driver == QLatin1String("QPSQL") ? QSql::HighPrecision
+                                                                               : QSql::LowPrecisionDouble);
     stmt_->exec();
     const QSqlRecord rec = stmt_->record();
     QStringList names;
     for (int i = 0; i < rec.count(); ++i)
         names << rec.fieldName(i);
     setColumns(names);
+    findExactColumns();
     active_ = true;
     eof_ = false;
     Next();
@@ -77,6 +134,46 @@ void TSourceCursor::setColumns(const QStringList &names)
     layout_ = lastLayout.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
+void TSourceCursor::findExactColumns()
+{
+    exact_.clear();
+    odbcRead_ = 0;
+    const QString driver = conn_->database().driverName();
+    const bool pg = driver == QLatin1String("QPSQL");
+    if (!pg && !odbc_)
+        return;
+    const QSqlRecord rec = stmt_->record();
+    std::vector<bool> exact(size_t(rec.count()), false);
+    bool any = false;
+    for (int i = 0; i < rec.count(); ++i) {
+        const int type = rec.field(i).typeID();
+        exact[size_t(i)] = pg ? type == pgNumericOid : type == odbcNumeric || type == odbcDecimal;
+        any = any || exact[size_t(i)];
+    }
+    if (any)
+        exact_ = std::move(exact);
+}
+
+QVariant TSourceCursor::exactValueAt(int column) const
+{
+    const bool exact = column >= 0 && size_t(column) < exact_.size() && exact_[size_t(column)];
+    if (odbc_) {
+        // The ODBC driver reads the columns before the one asked for into its row with the
+        // precision of the moment: each is read first with its own.
+        QSqlQuery &q = stmt_->query();
+        for (; odbcRead_ < column && size_t(odbcRead_) < exact_.size(); ++odbcRead_) {
+            q.setNumericalPrecisionPolicy(exact_[size_t(odbcRead_)] ? QSql::HighPrecision : QSql::LowPrecisionDouble);
+            q.value(odbcRead_);
+        }
+        q.setNumericalPrecisionPolicy(exact ? QSql::HighPrecision : QSql::LowPrecisionDouble);
+        odbcRead_ = std::max(odbcRead_, column + 1);
+    }
+    const QVariant v = stmt_->value(column);
+    if (!exact || v.typeId() != QMetaType::QString)
+        return v;
+    return exactNumber(v.toString());
+}
+
 void TSourceCursor::Close()
 {
     if (active_ && !stream_)
@@ -89,6 +186,7 @@ bool TSourceCursor::Next()
 {
     if (!active_ || eof_)
         return false;
+    odbcRead_ = 0;
     if (stream_ ? stream_->next() : stmt_->next())
         return true;
     eof_ = true;

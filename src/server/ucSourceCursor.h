@@ -15,6 +15,7 @@
 #include <QVariant>
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace vx::server {
 
@@ -50,7 +51,9 @@ public:
     {
         if (!active_ || eof_)
             return {};
-        return stream_ ? stream_->value(column) : stmt_->value(column);
+        if (stream_)
+            return stream_->value(column);
+        return exact_.empty() ? stmt_->value(column) : exactValueAt(column);
     }
     // A file read straight from disk gives its column in place (valid until Next()), without
     // a copy of the value; null for every other source, which gives its values by ValueAt.
@@ -80,6 +83,8 @@ public:
 private:
     int column(const QString &name) const;
     void setColumns(const QStringList &names);
+    void findExactColumns();
+    QVariant exactValueAt(int column) const;
     std::unique_ptr<TextFolderSource> text_;
     std::unique_ptr<TextFileStream> stream_;
     DbConnection *conn_;
@@ -90,6 +95,12 @@ private:
     bool active_ = false, eof_ = true;
     uint64_t layout_ = 0;
     bool opened_ = false;  // the stream has been read from
+    // Exact decimal columns (numeric, decimal), read as the driver's text: empty when the
+    // result has none. On ODBC only they are read so (the others keep the driver's doubles),
+    // and odbcRead_ counts the columns of the row the driver has read so far.
+    std::vector<bool> exact_;
+    bool odbc_ = false;
+    mutable int odbcRead_ = 0;
     // The last names looked up, matched by their text buffer first: callers ask for the same
     // key columns by the same strings on every row.
     struct Recent {

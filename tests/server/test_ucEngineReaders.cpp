@@ -1952,6 +1952,152 @@ TEST(OdbcTemplates, TheStoredWindowsNameOfThePostgreSqlDriverReachesTheLocalOne)
     EXPECT_EQ(t.attributes, (QList<QPair<QString, QString>>{{"DATABASE", "d"}, {"PORT", "5"}, {"SERVER", "h"}}));
 }
 
+// ---- Exact numbers ----
+
+// Source numbers reach the destinations with every digit: exact decimals (PostgreSQL numeric,
+// read directly or through ODBC) and 64-bit integers (PostgreSQL bigint, SQLite integers). A
+// number of at most 15 significant digits is written as it always was (3.50 as "3.5", 1e-7 as
+// "1e-07"); a double column keeps its 15 digits.
+TEST(SourceNumbers, ExactSourceNumbersReachEveryDestinationWithEveryDigit)
+{
+    struct Case {
+        const char *pgType;    // the PostgreSQL source column (null: SQLite only)
+        const char *liteType;  // the SQLite source column (null: PostgreSQL only)
+        const char *fldType;   // the source and destination columns' type in the template
+        const char *value;     // the source literal
+        const char *text;      // what a text column and a file field receive
+        // A numeric destination column holds what PostgreSQL, respectively SQLite, makes of the
+        // source's exact text (a number written as before in exponent form becomes a double in SQLite).
+        bool pgSame, liteSame;
+    };
+    const Case cases[] = {
+        {"numeric(19,0)", nullptr, "NUMBER", "4111111111111111111", "4111111111111111111", true, true},
+        {"numeric(19,0)", nullptr, "NUMBER", "-4111111111111111111", "-4111111111111111111", true, true},
+        {"numeric(25,0)", nullptr, "NUMBER", "4111111111111111111111111", "4111111111111111111111111", true, true},
+        {"numeric(38,10)", nullptr, "NUMBER", "4111111111111111111", "4111111111111111111", true, true},
+        {"numeric(38,10)", nullptr, "NUMBER", "1234567890123456789.0123456789", "1234567890123456789.0123456789", true, true},
+        {"numeric(38,10)", nullptr, "NUMBER", "0.1234567891", "0.1234567891", true, true},
+        {"numeric(38,10)", nullptr, "NUMBER", "12", "12", true, true},
+        {"numeric", nullptr, "NUMBER", "3.50", "3.5", true, true},
+        {"numeric", nullptr, "NUMBER", "0.1", "0.1", true, true},
+        {"numeric", nullptr, "NUMBER", "-0", "0", true, true},
+        {"numeric", nullptr, "NUMBER", "1e-7", "1e-07", true, true},
+        {"numeric", nullptr, "NUMBER", "12345678901234.5", "12345678901234.5", true, true},
+        {"numeric", nullptr, "NUMBER", "123456789012345", "123456789012345", true, true},
+        {"numeric", nullptr, "NUMBER", "1234567890123456", "1234567890123456", true, true},
+        {"numeric", nullptr, "NUMBER", "4111111111111110000", "4.11111111111111e+18", true, false},
+        {"numeric", nullptr, "NUMBER", "-0.00000000000000000001234567890123456789", "-0.00000000000000000001234567890123456789",
+         true, true},
+        {"bigint", "integer", "INTEGER", "9223372036854775807", "9223372036854775807", true, true},
+        {"bigint", "integer", "INTEGER", "-9223372036854775808", "-9223372036854775808", true, true},
+        {nullptr, "integer", "INTEGER", "9007199254740993", "9007199254740993", true, true},
+        {"float8", "real", "FLOAT", "0.1", "0.1", true, true},
+        {"float8", nullptr, "FLOAT", "4111111111111111111", "4.11111111111111e+18", true, false},
+        {nullptr, "real", "FLOAT", "4111111111111111111", "4.11111111111111e+18", false, false},
+    };
+    enum class Source { Postgres, Odbc, Sqlite };
+    enum class Dest { Database, SqliteFile, File };
+    struct Run {
+        const char *name;
+        Source source;
+        Dest dest;
+    };
+    const Run runs[] = {
+        {"PostgreSQL into PostgreSQL", Source::Postgres, Dest::Database},
+        {"PostgreSQL into SQLite", Source::Postgres, Dest::SqliteFile},
+        {"PostgreSQL into a file", Source::Postgres, Dest::File},
+        {"ODBC into PostgreSQL", Source::Odbc, Dest::Database},
+        {"ODBC into a file", Source::Odbc, Dest::File},
+        {"SQLite into SQLite", Source::Sqlite, Dest::Database},
+        {"SQLite into a file", Source::Sqlite, Dest::File},
+    };
+    const PgServer pg = pgServer();
+    for (const Run &r : runs) {
+        SCOPED_TRACE(r.name);
+        const bool lite = r.source == Source::Sqlite;
+        ServerRepo repo(lite ? Backend::Sqlite : Backend::Postgres);
+        QList<int> used;  // the cases the source has, by column number
+        QStringList srcCols, srcValues, destCols, selected;
+        for (int i = 0; i < int(std::size(cases)); ++i) {
+            const char *type = lite ? cases[i].liteType : cases[i].pgType;
+            if (!type)
+                continue;
+            const QString n = QString::number(i);
+            used << i;
+            srcCols << "V" + n + " " + type;
+            srcValues << cases[i].value;
+            destCols << "T" + n + " varchar(80)" << "N" + n + " numeric";
+            selected << "V" + n;
+        }
+        repo.exec("create table SRC (ID integer, " + srcCols.join(", ") + ")");
+        repo.exec("insert into SRC values (1, " + srcValues.join(", ") + ")");
+        addTemplate(repo, {{{"sDBType", "OLE DB"}, {"sDBConnStr", repo.backend.connectString()}},
+                           {},
+                           {{"sSrcSqlQry", "select ID, " + selected.join(", ") + " from SRC"}}});
+        const SqlDialect &d = repo.dm->Main().dialect();
+        if (r.source == Source::Odbc) {
+            writePgOdbcDataSource(repo.backend.dir().path(), repo.schema, repo.schema);
+            repo.exec("update IMP_SRC set sDBType = 'ODBC', sDBSchema = '" + repo.schema + "', sDBUserName = "
+                      + d.quoteLiteral(pg.user) + ", sDBPassword = " + d.quoteLiteral("~~^" + pg.password));
+        }
+        const QString destFile = repo.backend.tempFile("dest.db");
+        std::unique_ptr<DbConnection> liteDest;
+        if (r.dest == Dest::SqliteFile) {
+            liteDest = DbConnection::openSqliteFile(destFile);
+            liteDest->exec("create table DST (ID integer, " + destCols.join(", ") + ")");
+            repo.exec("update IMP_DEST set sDBConnStr = " + d.quoteLiteral("Provider=QSQLITE;Data Source=" + destFile));
+        } else if (r.dest == Dest::Database) {
+            repo.exec("create table DST (ID integer, " + destCols.join(", ") + ")");
+        }
+        repo.addDestTable(1, "DST", "Insert");
+        const QString out = r.dest == Dest::File ? makeTextFileDest(repo) : QString();
+        addSourceField(repo, 100, "ID", "INTEGER");
+        repo.addDestField(1, 1, "ID", "INTEGER", "ID");
+        for (int i : used) {
+            const QString n = QString::number(i);
+            const QString type = cases[i].fldType;
+            addSourceField(repo, 101 + i, "V" + n, type);
+            repo.addDestField(1, 2 + 2 * i, "T" + n, "STRING", "V" + n);
+            if (r.dest != Dest::File)
+                repo.addDestField(1, 3 + 2 * i, "N" + n, type, "V" + n);
+        }
+        EngineRun run(repo, 100, 1);
+        ASSERT_EQ(run.Run(), QString());
+        DbConnection &destConn = liteDest ? *liteDest : repo.dm->Main();
+        QStringList fileFields;
+        if (r.dest == Dest::File) {
+            const QStringList lines = fileLines(out + "/dst.txt");
+            ASSERT_EQ(lines.size(), 1);
+            fileFields = lines[0].split(',');
+            ASSERT_EQ(fileFields.size(), used.size() + 1);
+        }
+        for (int k = 0; k < used.size(); ++k) {
+            const Case &c = cases[used[k]];
+            const QString n = QString::number(used[k]);
+            SCOPED_TRACE(QString("%1 %2").arg(lite ? c.liteType : c.pgType, c.value).toStdString());
+            if (r.dest == Dest::File) {
+                EXPECT_EQ(fileFields[k + 1], c.text);
+                continue;
+            }
+            EXPECT_EQ(ServerRepo::rowsOf(destConn, "select T" + n + " from DST"), QStringList{c.text});
+            if (liteDest || lite) {
+                // SQLite keeps in a numeric column what it makes of the source's exact text (without the
+                // zeros that end its fraction).
+                const QString exact =
+                    lite ? c.value : repo.rows("select trim_scale(V" + n + "::numeric)::text from SRC").value(0);
+                destConn.exec("create temp table if not exists REF (N numeric)");
+                destConn.exec("delete from REF");
+                destConn.exec("insert into REF values (" + d.quoteLiteral(exact) + ")");
+                const QString same =
+                    ServerRepo::rowsOf(destConn, "select quote(N" + n + ") = (select quote(N) from REF) from DST").value(0);
+                EXPECT_EQ(same, c.liteSame ? "1" : "0");
+            } else {
+                EXPECT_EQ(repo.rows("select V" + n + "::numeric = N" + n + " from SRC, DST"),
+                          QStringList{c.pgSame ? "true" : "false"});
+            }
+        }
+    }
+}
 // ---- Pieces without a repository ----
 
 // Kept incremental values compare as their kind: times of day with midnight a value like any
