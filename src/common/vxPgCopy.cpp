@@ -381,6 +381,24 @@ bool PgCopyText::appendAscii(QStringView text)
     return true;
 }
 
+void PgCopyText::appendUtf8(QByteArrayView utf8)
+{
+    // The bytes AppendText writes for the text they encode: no byte of a multi-byte sequence is
+    // one COPY escapes.
+    char *const begin = text_.room(size_t(2 * utf8.size()));
+    char *out = begin;
+    for (const char c : utf8) {
+        switch (c) {
+        case '\\': *out++ = '\\'; *out++ = '\\'; break;
+        case '\t': *out++ = '\\'; *out++ = 't'; break;
+        case '\n': *out++ = '\\'; *out++ = 'n'; break;
+        case '\r': *out++ = '\\'; *out++ = 'r'; break;
+        default: *out++ = c; break;
+        }
+    }
+    text_.added(size_t(out - begin));
+}
+
 void PgCopyText::appendValue(const QVariant &value)
 {
     if (value.isNull()) {

@@ -215,6 +215,91 @@ QString decodeField(const char *p, size_t n, const TextFileFormat &format)
                                                   : platform::fromUtf8KeepingMark(QByteArrayView(p, qsizetype(n)));
 }
 
+// The length of the UTF-8 sequences that open p[0..n), up to the first that is not well formed
+// (an overlong form, a surrogate, a code point past U+10FFFF or a cut-off sequence).
+size_t validUtf8Prefix(const unsigned char *p, size_t n)
+{
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t need;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF)
+            need = 1;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            need = 2;
+            if (c == 0xE0)
+                lo = 0xA0;
+            else if (c == 0xED)
+                hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            need = 3;
+            if (c == 0xF0)
+                lo = 0x90;
+            else if (c == 0xF4)
+                hi = 0x8F;
+        } else {
+            return i;
+        }
+        if (i + need >= n)
+            return i;
+        if (p[i + 1] < lo || p[i + 1] > hi)
+            return i;
+        for (size_t k = 2; k <= need; ++k)
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF)
+                return i;
+        i += need + 1;
+    }
+    return i;
+}
+
+// A field's bytes as the UTF-8 its text is, appended to out: a Windows-1252 field converted, a
+// UTF-8 field as it is (a sequence that is not UTF-8 replaced, as decoding it would). Decoding
+// the result as UTF-8 gives the text decodeField gives for the field's own bytes.
+void appendFieldUtf8(std::string &out, const char *p, size_t n, const TextFileFormat &format)
+{
+    if (!hasHighByte(p, n)) {
+        out.append(p, n);
+        return;
+    }
+    if (format.charset == TextFileFormat::Ansi) {
+        for (size_t k = 0; k < n; ++k) {
+            const unsigned char b = static_cast<unsigned char>(p[k]);
+            if (b < 0x80) {
+                out.push_back(char(b));
+                continue;
+            }
+            const char16_t u = platform::ansiChar(b).unicode();
+            if (u < 0x800) {
+                out.push_back(char(0xC0 | (u >> 6)));
+                out.push_back(char(0x80 | (u & 0x3F)));
+            } else {
+                out.push_back(char(0xE0 | (u >> 12)));
+                out.push_back(char(0x80 | ((u >> 6) & 0x3F)));
+                out.push_back(char(0x80 | (u & 0x3F)));
+            }
+        }
+        return;
+    }
+    if (validUtf8Prefix(reinterpret_cast<const unsigned char *>(p), n) == n) {
+        out.append(p, n);
+        return;
+    }
+    out.append(platform::fromUtf8KeepingMark(QByteArrayView(p, qsizetype(n))).toUtf8().toStdString());
+}
+
+// The text of a field appendFieldUtf8 wrote.
+QString decodeUtf8Field(const char *p, size_t n)
+{
+    if (!hasHighByte(p, n))
+        return QString::fromLatin1(p, qsizetype(n));
+    return platform::fromUtf8KeepingMark(QByteArrayView(p, qsizetype(n)));
+}
+
 // Writes records into one table through a prepared insert on the sqlite3 handle. Fields are
 // byte ranges of the record arena, bound without copying.
 class TableWriter final : public RecordSink {
@@ -958,8 +1043,11 @@ struct TextFileStream::Reader final : RecordSink {
                 b.spans.emplace_back(0, 0);
                 continue;
             }
-            b.spans.emplace_back(b.bytes.size(), fields[size_t(i)].second);
-            b.bytes.append(arena + fields[size_t(i)].first, fields[size_t(i)].second);
+            // Converted to UTF-8 here, on the parsing thread: the caller takes the bytes as
+            // they are, or decodes them as UTF-8 only.
+            const size_t at = b.bytes.size();
+            appendFieldUtf8(b.bytes, arena + fields[size_t(i)].first, fields[size_t(i)].second, format);
+            b.spans.emplace_back(at, b.bytes.size() - at);
         }
         ++b.records;
     }
@@ -1012,10 +1100,15 @@ struct TextFileStream::Reader final : RecordSink {
     {
         if (!(made[column] & kTextMade)) {
             const auto [at, n] = current->spans[first + column];
-            texts_[column] = n == 0 ? QString() : decodeField(current->bytes.data() + at, n, format);
+            texts_[column] = n == 0 ? QString() : decodeUtf8Field(current->bytes.data() + at, n);
             made[column] |= kTextMade;
         }
         return texts_[column];
+    }
+    QByteArrayView bytes(size_t column) const
+    {
+        const auto [at, n] = current->spans[first + column];
+        return QByteArrayView(current->bytes.data() + at, qsizetype(n));
     }
     const QVariant &value(size_t column)
     {
@@ -1126,6 +1219,15 @@ const QString &TextFileStream::textRef(int column) const
     static const QString none;
     Reader &r = *reader_;
     return r.hasCurrent && column >= 0 && size_t(column) < r.indices.size() ? r.text(size_t(column)) : none;
+}
+
+bool TextFileStream::bytesRef(int column, QByteArrayView &bytes) const
+{
+    const Reader &r = *reader_;
+    if (!r.hasCurrent || column < 0 || size_t(column) >= r.indices.size())
+        return false;
+    bytes = r.bytes(size_t(column));
+    return true;
 }
 
 std::unique_ptr<TextFileStream> TextFolderSource::openStream(const QString &sql)

@@ -206,7 +206,11 @@ bool TBulkInsert::Add(TBulkRow &&row, SqlStatement &insert, const TBulkResolve &
                 lines_.appendSeparator();
             first = false;
             const int at = TbcImp_Dest_Tbl::DestParamIndex(insert, *f);
-            if (at >= 0) {
+            QByteArrayView utf8;
+            if (at >= 0 && insert.paramUtf8At(at, utf8)) {
+                lines_.appendUtf8(utf8);
+                types_.push_back(QMetaType::QString);
+            } else if (at >= 0) {
                 const QVariant &value = insert.paramValueAt(at);
                 lines_.appendValue(value);
                 types_.push_back(value.typeId());

@@ -67,6 +67,12 @@ public:
             return nullptr;
         return &stream_->textRef(column);
     }
+    // The same field as its UTF-8 bytes (see TextFileStream::bytesRef): false for every other
+    // source.
+    bool BytesAt(int column, QByteArrayView &bytes) const
+    {
+        return stream_ && active_ && !eof_ && stream_->bytesRef(column, bytes);
+    }
     uint64_t Layout() const { return layout_; }
     // The current row's column for the rule language's column functions.
     bool ColumnValue(const QString &name, QVariant &value) const override;
