@@ -206,7 +206,8 @@ public:
     // The same for a value that is not empty given as its UTF-8 bytes, set as bytes where the
     // column's type takes them as they are (texts; numbers and integers of plain ASCII checked
     // here); false, with nothing set, where the value must go through its text instead.
-    bool Set_DBDestFieldUtf8(TdcImp_Dest_Fld *f, QByteArrayView utf8);
+    // q is the table's statement (qry_Dest), asked once for the record's columns.
+    bool Set_DBDestFieldUtf8(SqlStatement &q, TdcImp_Dest_Fld *f, QByteArrayView utf8);
     // The position of the field's own parameter in q (-1 when q has none).
     static int DestParamIndex(const SqlStatement &q, TdcImp_Dest_Fld &f);
     const QByteArray &GetSrcBlobValue(TdcImp_Dest_Fld *pi_doImp_Dest_Fld);

@@ -394,10 +394,15 @@ void TucApplication::InsertRecord(TbcImp_Dest_Tbl *t, double job, const QString 
     const auto values = VX_PASS(true, true, copy, bytes);
     if (NotWritten(t, fired, ok, &t->iInserted))
         return;
+    SqlStatement *q = nullptr;
     for (const FieldValue &v : values) {
-        if (v.utf8.isEmpty())
+        if (v.utf8.isEmpty()) {
             t->Set_DBDestFieldValue(v.field, v.value, v.isNull);
-        else if (!t->Set_DBDestFieldUtf8(v.field, v.utf8))
+            continue;
+        }
+        if (!q)
+            q = &t->qry_Dest();
+        if (!t->Set_DBDestFieldUtf8(*q, v.field, v.utf8))
             t->Set_DBDestFieldValue(v.field, platform::fromUtf8KeepingMark(v.utf8), v.isNull);
     }
     if (!copy && BulkInsert(*this, t))

@@ -69,8 +69,10 @@ static void compileMapping(TExpression *engine, TdcImp_Dest_Fld &f)
 bool TucApplication::EvalMappingUtf8(TdcImp_Dest_Fld &f, QByteArrayView &utf8, bool &isNull)
 {
     compileMapping(OExpression, f);
-    if (!f.mapNamed)
+    if (!f.mapNamed) {
+        f.bytesTaken = 0;  // a rule: its value is always a text
         return false;
+    }
     isNull = false;
     return OExpression->ExecNamedUtf8(f.mapNamed, utf8, isNull);
 }

@@ -136,13 +136,11 @@ bool isAscii(QByteArrayView b)
 
 } // namespace
 
-bool TbcImp_Dest_Tbl::Set_DBDestFieldUtf8(TdcImp_Dest_Fld *f, QByteArrayView utf8)
+bool TbcImp_Dest_Tbl::Set_DBDestFieldUtf8(SqlStatement &q, TdcImp_Dest_Fld *f, QByteArrayView utf8)
 {
-    if (!bUseSQLParams || utf8.isEmpty())
+    // A NUL goes through the text, which a destination that cannot store it refuses.
+    if (!bUseSQLParams || utf8.isEmpty() || (refusesNul() && utf8.contains('\0')))
         return false;
-    if (refusesNul() && utf8.contains('\0'))
-        return false;
-    SqlStatement &q = qry_Dest();
     const int at = DestParamIndex(q, *f);
     if (at < 0)
         return false;
