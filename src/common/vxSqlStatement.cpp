@@ -203,13 +203,13 @@ void SqlStatement::setUtf8At(int index, QByteArrayView utf8)
     p.isUtf8 = p.valueStale = p.assigned = true;
 }
 
-bool SqlStatement::paramUtf8At(int index, QByteArrayView &utf8) const
+const QVariant *SqlStatement::paramValueOrUtf8At(int index, QByteArrayView &utf8) const
 {
     const Param &p = const_cast<SqlStatement *>(this)->needAt(index);
     if (!p.isUtf8)
-        return false;
+        return &p.value;
     utf8 = QByteArrayView(p.utf8.data(), qsizetype(p.utf8.size()));
-    return true;
+    return nullptr;
 }
 
 const QVariant &SqlStatement::paramValueAt(int index) const

@@ -62,8 +62,8 @@ public:
     // A text value given as its UTF-8 bytes (copied): a writer that takes bytes
     // (placeholderValues, paramUtf8At) takes them as they are; anything else reads the text.
     void setUtf8At(int index, QByteArrayView utf8);
-    // The bytes setUtf8At gave the parameter; false when its value was set otherwise.
-    bool paramUtf8At(int index, QByteArrayView &utf8) const;
+    // The bytes setUtf8At gave the parameter (null returned), else its value, in one look-up.
+    const QVariant *paramValueOrUtf8At(int index, QByteArrayView &utf8) const;
 
     // Runs the statement; raises EDbError with the database's message. A select leaves the
     // result positioned before its first row.

@@ -207,13 +207,14 @@ bool TBulkInsert::Add(TBulkRow &&row, SqlStatement &insert, const TBulkResolve &
             first = false;
             const int at = TbcImp_Dest_Tbl::DestParamIndex(insert, *f);
             QByteArrayView utf8;
-            if (at >= 0 && insert.paramUtf8At(at, utf8)) {
-                lines_.appendUtf8(utf8);
-                types_.push_back(QMetaType::QString);
-            } else if (at >= 0) {
-                const QVariant &value = insert.paramValueAt(at);
-                lines_.appendValue(value);
-                types_.push_back(value.typeId());
+            if (at >= 0) {
+                if (const QVariant *value = insert.paramValueOrUtf8At(at, utf8)) {
+                    lines_.appendValue(*value);
+                    types_.push_back(value->typeId());
+                } else {
+                    lines_.appendUtf8(utf8);
+                    types_.push_back(QMetaType::QString);
+                }
             } else {
                 const QVariant value = insert.paramValue(f->sFldName);
                 lines_.appendValue(value);
