@@ -1221,12 +1221,14 @@ const QString &TextFileStream::textRef(int column) const
     return r.hasCurrent && column >= 0 && size_t(column) < r.indices.size() ? r.text(size_t(column)) : none;
 }
 
-bool TextFileStream::bytesRef(int column, QByteArrayView &bytes) const
+bool TextFileStream::bytesRef(int column, QByteArrayView &bytes, const QString *&text) const
 {
     const Reader &r = *reader_;
     if (!r.hasCurrent || column < 0 || size_t(column) >= r.indices.size())
         return false;
-    bytes = r.bytes(size_t(column));
+    text = r.made[size_t(column)] & Reader::kTextMade ? &r.texts_[size_t(column)] : nullptr;
+    if (!text)
+        bytes = r.bytes(size_t(column));
     return true;
 }
 

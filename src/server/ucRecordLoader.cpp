@@ -150,8 +150,14 @@ void loadColumns(TEngineJobContext &ctx, const TRecordView &record)
             // value made around it; the same text and null flag as through the value.
             if (f->bWideMemo || (!f->bBlob && !f->bDatetime)) {
                 QByteArrayView utf8;
-                if (record.cursor->BytesAt(column, utf8)) {
-                    setFieldVariableUtf8(expr, *f, utf8);
+                const QString *made = nullptr;
+                if (record.cursor->BytesAt(column, utf8, made)) {
+                    if (made) {
+                        f->sValue = *made;
+                        setFieldVariable(expr, *f, made->isNull());
+                    } else {
+                        setFieldVariableUtf8(expr, *f, utf8);
+                    }
                     continue;
                 }
                 const QString *text = nullptr;
