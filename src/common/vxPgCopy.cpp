@@ -384,17 +384,27 @@ bool PgCopyText::appendAscii(QStringView text)
 void PgCopyText::appendUtf8(QByteArrayView utf8)
 {
     // The bytes AppendText writes for the text they encode: no byte of a multi-byte sequence is
-    // one COPY escapes.
+    // one COPY escapes. Runs without a control character or backslash are copied whole.
     char *const begin = text_.room(size_t(2 * utf8.size()));
     char *out = begin;
-    for (const char c : utf8) {
-        switch (c) {
+    const char *p = utf8.data();
+    const char *const end = p + utf8.size();
+    while (p < end) {
+        const char *q = p;
+        while (q < end && *q != '\\' && static_cast<unsigned char>(*q) >= 0x20)
+            ++q;
+        memcpy(out, p, size_t(q - p));
+        out += q - p;
+        if (q == end)
+            break;
+        switch (*q) {
         case '\\': *out++ = '\\'; *out++ = '\\'; break;
         case '\t': *out++ = '\\'; *out++ = 't'; break;
         case '\n': *out++ = '\\'; *out++ = 'n'; break;
         case '\r': *out++ = '\\'; *out++ = 'r'; break;
-        default: *out++ = c; break;
+        default: *out++ = *q; break;
         }
+        p = q + 1;
     }
     text_.added(size_t(out - begin));
 }
