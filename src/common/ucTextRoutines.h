@@ -64,6 +64,8 @@ inline QString WTrim(const QString &text) { return UTrim(text); }
 
 // Blank tests: every character up to U+0020 counts as blank here.
 bool IsNotBlank(const QString &text);
+// Whether a byte is not ASCII (eight at a time: most fields and values are short ASCII).
+bool HasHighByte(QByteArrayView bytes);
 bool IsBlank(const QString &text);
 
 // Clears `list` and adds the pieces between delimiters, empty pieces included, except an empty

@@ -4,6 +4,7 @@
 
 #include "common/ucDateRoutines.h"
 #include "common/ucIniFile.h"
+#include "common/ucTextRoutines.h"
 #include "platform/vxAnsiCodec.h"
 #include "platform/vxError.h"
 #include "platform/vxPaths.h"
@@ -118,21 +119,7 @@ private:
     unsigned char lo_ = 0x80, hi_ = 0xBF;
 };
 
-bool hasHighByte(const char *p, size_t n)
-{
-    // Eight bytes at a time: most fields are short ASCII.
-    size_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-        uint64_t word;
-        memcpy(&word, p + k, 8);
-        if (word & 0x8080808080808080ull)
-            return true;
-    }
-    for (; k < n; ++k)
-        if (static_cast<unsigned char>(p[k]) >= 0x80)
-            return true;
-    return false;
-}
+bool hasHighByte(const char *p, size_t n) { return HasHighByte(QByteArrayView(p, qsizetype(n))); }
 
 TextColumn::Type typeFromSchema(const QString &word)
 {
@@ -215,48 +202,6 @@ QString decodeField(const char *p, size_t n, const TextFileFormat &format)
                                                   : platform::fromUtf8KeepingMark(QByteArrayView(p, qsizetype(n)));
 }
 
-// The length of the UTF-8 sequences that open p[0..n), up to the first that is not well formed
-// (an overlong form, a surrogate, a code point past U+10FFFF or a cut-off sequence).
-size_t validUtf8Prefix(const unsigned char *p, size_t n)
-{
-    size_t i = 0;
-    while (i < n) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t need;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF)
-            need = 1;
-        else if (c >= 0xE0 && c <= 0xEF) {
-            need = 2;
-            if (c == 0xE0)
-                lo = 0xA0;
-            else if (c == 0xED)
-                hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            need = 3;
-            if (c == 0xF0)
-                lo = 0x90;
-            else if (c == 0xF4)
-                hi = 0x8F;
-        } else {
-            return i;
-        }
-        if (i + need >= n)
-            return i;
-        if (p[i + 1] < lo || p[i + 1] > hi)
-            return i;
-        for (size_t k = 2; k <= need; ++k)
-            if (p[i + k] < 0x80 || p[i + k] > 0xBF)
-                return i;
-        i += need + 1;
-    }
-    return i;
-}
-
 // A field's bytes as the UTF-8 its text is, appended to out: a Windows-1252 field converted, a
 // UTF-8 field as it is (a sequence that is not UTF-8 replaced, as decoding it would). Decoding
 // the result as UTF-8 gives the text decodeField gives for the field's own bytes.
@@ -285,7 +230,10 @@ void appendFieldUtf8(std::string &out, const char *p, size_t n, const TextFileFo
         }
         return;
     }
-    if (validUtf8Prefix(reinterpret_cast<const unsigned char *>(p), n) == n) {
+    Utf8Scanner check;
+    check.scan(reinterpret_cast<const unsigned char *>(p), n);
+    check.finish();
+    if (check.valid()) {
         out.append(p, n);
         return;
     }

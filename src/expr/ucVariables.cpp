@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 
 namespace vx {
 
@@ -17,24 +16,6 @@ constexpr qsizetype kMaxLineValue = 600000;
 // can never match a different store that happens to reuse an address.
 std::atomic<uint64_t> lastGeneration{0};
 uint64_t nextGeneration() { return lastGeneration.fetch_add(1, std::memory_order_relaxed) + 1; }
-
-// Eight bytes at a time: most values are short ASCII, which Latin-1's path decodes cheapest.
-bool asciiOnly(QByteArrayView b)
-{
-    const char *p = b.data();
-    const size_t n = size_t(b.size());
-    size_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-        uint64_t word;
-        memcpy(&word, p + k, 8);
-        if (word & 0x8080808080808080ull)
-            return false;
-    }
-    for (; k < n; ++k)
-        if (static_cast<unsigned char>(p[k]) >= 0x80)
-            return false;
-    return true;
-}
 } // namespace
 
 TVariables::TVariables(const QString &pi_sDateFormat, const QString &pi_sTimeFormat)
@@ -112,7 +93,8 @@ QString TVariables::DecodeUtf8(QByteArrayView utf8)
 {
     if (utf8.isEmpty())
         return {};
-    return asciiOnly(utf8) ? QString::fromLatin1(utf8) : platform::fromUtf8KeepingMark(utf8);
+    // Most values are short ASCII, which Latin-1's path decodes cheapest.
+    return !HasHighByte(utf8) ? QString::fromLatin1(utf8) : platform::fromUtf8KeepingMark(utf8);
 }
 
 void TVariables::decodeUtf8(int slot) const

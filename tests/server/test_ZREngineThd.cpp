@@ -373,13 +373,7 @@ protected:
     // are into the table TXT of the destination `destConn`.
     void loadIdAndName(const QString &data, const QString &destConn)
     {
-        repo->insert("Sys_Dir", {{"iDirCode", 5}, {"sDirName", "IN"}, {"sPath", data}, {"sClientPath", data},
-                                 {"sProcSvr", "ENGTEST"}});
-        repo->exec("update IMP_SRC set sDBType='Delimited', iSrcDirCode=5, sSrcFieldHdr='Yes', sSrcFieldSep=','");
-        SqlStatement q(repo->dm->Main());
-        q.setSql("update IMP_DEST set sDBConnStr=:c");
-        q.setValue(u"c", destConn);
-        q.exec();
+        readDelimited(data, destConn);
         repo->addDestTable(1, "TXT", "Insert", "ID");
         int code = 0;
         for (const char *c : {"ID", "NAME"}) {
@@ -389,6 +383,18 @@ protected:
                                          {"iFldPosInFile", code}, {"iVertual", 0}});
             repo->addDestField(1, code, c, "STRING", c);
         }
+    }
+    // The source: delimited files with a header in the folder `data`; the destination:
+    // `destConn`, with the further settings of IMP_DEST `destSettings` gives ("a=1, b='x'").
+    void readDelimited(const QString &data, const QString &destConn, const QString &destSettings = {})
+    {
+        repo->insert("Sys_Dir", {{"iDirCode", 5}, {"sDirName", "IN"}, {"sPath", data}, {"sClientPath", data},
+                                 {"sProcSvr", "ENGTEST"}});
+        repo->exec("update IMP_SRC set sDBType='Delimited', iSrcDirCode=5, sSrcFieldHdr='Yes', sSrcFieldSep=','");
+        SqlStatement q(repo->dm->Main());
+        q.setSql("update IMP_DEST set sDBConnStr=:c" + (destSettings.isEmpty() ? QString() : ", " + destSettings));
+        q.setValue(u"c", destConn);
+        q.exec();
     }
     // A new folder of source files.
     QString dataFolder(const QString &name)
@@ -904,13 +910,7 @@ TEST_P(EngineRunTest, FieldsTakenAsBytesStoreWhatTheirTextsStore)
     for (const char *v : variants)
         dest->exec(QString("create table T_%1 (ID %2, AMT numeric, RATE %3, DAY date, NAME text, NOTE text)")
                        .arg(v, sqlite ? "integer" : "bigint", sqlite ? "real" : "double precision"));
-    repo->insert("Sys_Dir", {{"iDirCode", 5}, {"sDirName", "IN"}, {"sPath", data}, {"sClientPath", data},
-                             {"sProcSvr", "ENGTEST"}});
-    repo->exec("update IMP_SRC set sDBType='Delimited', iSrcDirCode=5, sSrcFieldHdr='Yes', sSrcFieldSep=','");
-    SqlStatement q(repo->dm->Main());
-    q.setSql("update IMP_DEST set sDBConnStr=:c, sStopDBErr='No', iCommitEvery=3");
-    q.setValue(u"c", destConn);
-    q.exec();
+    readDelimited(data, destConn, "sStopDBErr='No', iCommitEvery=3");
     repo->addDestTable(1, "T_BYTES", "Insert");
     const char *const columns[][2] = {{"ID", "INTEGER"}, {"AMT", "NUMBER"}, {"RATE", "FLOAT"},
                                       {"DAY", "DATE"},   {"NAME", "STRING"}, {"NOTE", "STRING"}};
