@@ -391,6 +391,14 @@ void PgCopyText::appendUtf8(QByteArrayView utf8)
     const char *const end = p + utf8.size();
     while (p < end) {
         const char *q = p;
+        // Eight bytes at a time while none is below 0x20 or a backslash.
+        constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+        for (uint64_t w; end - q >= 8; q += 8) {
+            memcpy(&w, q, 8);
+            const uint64_t slash = w ^ (ones * '\\');
+            if ((((w - ones * 0x20) & ~w) | ((slash - ones) & ~slash)) & highs)
+                break;
+        }
         while (q < end && *q != '\\' && static_cast<unsigned char>(*q) >= 0x20)
             ++q;
         memcpy(out, p, size_t(q - p));
