@@ -72,23 +72,6 @@ QString UTrim(const QString &text)
 
 // ---- blank tests, splitting, case and filters ----
 
-bool HasHighByte(QByteArrayView bytes)
-{
-    const char *p = bytes.data();
-    const size_t n = size_t(bytes.size());
-    size_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-        uint64_t word;
-        memcpy(&word, p + k, 8);
-        if (word & 0x8080808080808080ull)
-            return true;
-    }
-    for (; k < n; ++k)
-        if (static_cast<unsigned char>(p[k]) >= 0x80)
-            return true;
-    return false;
-}
-
 bool IsNotBlank(const QString &text)
 {
     // Something is left after stripping U+0000..U+0020 from both ends exactly when some
