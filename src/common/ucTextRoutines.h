@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <cstring>
 #include <pthread.h>
 
 namespace vx {
@@ -64,6 +65,24 @@ inline QString WTrim(const QString &text) { return UTrim(text); }
 
 // Blank tests: every character up to U+0020 counts as blank here.
 bool IsNotBlank(const QString &text);
+// Whether a byte is not ASCII (eight at a time: most fields and values are short ASCII). Inline:
+// it runs for every field of a record.
+inline bool HasHighByte(QByteArrayView bytes)
+{
+    const char *p = bytes.data();
+    const size_t n = size_t(bytes.size());
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t word;
+        memcpy(&word, p + k, 8);
+        if (word & 0x8080808080808080ull)
+            return true;
+    }
+    for (; k < n; ++k)
+        if (static_cast<unsigned char>(p[k]) >= 0x80)
+            return true;
+    return false;
+}
 bool IsBlank(const QString &text);
 
 // Clears `list` and adds the pieces between delimiters, empty pieces included, except an empty

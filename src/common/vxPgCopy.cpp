@@ -381,6 +381,42 @@ bool PgCopyText::appendAscii(QStringView text)
     return true;
 }
 
+void PgCopyText::appendUtf8(QByteArrayView utf8)
+{
+    // The bytes AppendText writes for the text they encode: no byte of a multi-byte sequence is
+    // one COPY escapes. Runs without a control character or backslash are copied whole.
+    char *const begin = text_.room(size_t(2 * utf8.size()));
+    char *out = begin;
+    const char *p = utf8.data();
+    const char *const end = p + utf8.size();
+    while (p < end) {
+        const char *q = p;
+        // Eight bytes at a time while none is below 0x20 or a backslash.
+        constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+        for (uint64_t w; end - q >= 8; q += 8) {
+            memcpy(&w, q, 8);
+            const uint64_t slash = w ^ (ones * '\\');
+            if ((((w - ones * 0x20) & ~w) | ((slash - ones) & ~slash)) & highs)
+                break;
+        }
+        while (q < end && *q != '\\' && static_cast<unsigned char>(*q) >= 0x20)
+            ++q;
+        memcpy(out, p, size_t(q - p));
+        out += q - p;
+        if (q == end)
+            break;
+        switch (*q) {
+        case '\\': *out++ = '\\'; *out++ = '\\'; break;
+        case '\t': *out++ = '\\'; *out++ = 't'; break;
+        case '\n': *out++ = '\\'; *out++ = 'n'; break;
+        case '\r': *out++ = '\\'; *out++ = 'r'; break;
+        default: *out++ = *q; break;
+        }
+        p = q + 1;
+    }
+    text_.added(size_t(out - begin));
+}
+
 void PgCopyText::appendValue(const QVariant &value)
 {
     if (value.isNull()) {

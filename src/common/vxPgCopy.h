@@ -80,6 +80,8 @@ private:
 class PgCopyText {
 public:
     void appendValue(const QVariant &value);
+    // A text given as its UTF-8 bytes, written as appendValue writes that text.
+    void appendUtf8(QByteArrayView utf8);
     void appendSeparator() { put('\t'); }
     void endLine() { put('\n'); }
     const char *data() const { return text_.data(); }

@@ -2,6 +2,7 @@
 #include "ucWallClock.h"
 
 #include "vxDbError.h"
+#include "platform/vxAnsiCodec.h"
 #include "platform/vxError.h"
 
 #include <QDateTime>
@@ -98,6 +99,7 @@ void SqlStatement::setSql(const QString &sql)
 {
     static std::atomic<quint64> texts{0};
     textId_ = ++texts;
+    materializeUtf8();
     std::vector<Param> old;
     old.swap(params_);
     pieces_.clear();
@@ -191,11 +193,44 @@ void SqlStatement::setValueAt(int index, QVariant &&value)
     Param &p = needAt(index);
     p.value = std::move(value);
     p.assigned = true;
+    p.isUtf8 = false;
+}
+
+void SqlStatement::setUtf8At(int index, QByteArrayView utf8)
+{
+    Param &p = needAt(index);
+    p.utf8.assign(utf8.data(), size_t(utf8.size()));
+    p.isUtf8 = p.valueStale = p.assigned = true;
+}
+
+const QVariant *SqlStatement::paramValueOrUtf8At(int index, QByteArrayView &utf8) const
+{
+    const Param &p = const_cast<SqlStatement *>(this)->needAt(index);
+    if (!p.isUtf8)
+        return &p.value;
+    utf8 = QByteArrayView(p.utf8.data(), qsizetype(p.utf8.size()));
+    return nullptr;
 }
 
 const QVariant &SqlStatement::paramValueAt(int index) const
 {
-    return const_cast<SqlStatement *>(this)->needAt(index).value;
+    Param &p = const_cast<SqlStatement *>(this)->needAt(index);
+    materialize(p);
+    return p.value;
+}
+
+void SqlStatement::materialize(Param &p)
+{
+    if (!p.isUtf8 || !p.valueStale)
+        return;
+    p.valueStale = false;
+    p.value = QVariant(platform::fromUtf8KeepingMark(QByteArrayView(p.utf8.data(), qsizetype(p.utf8.size()))));
+}
+
+void SqlStatement::materializeUtf8() const
+{
+    for (Param &p : params_)
+        materialize(p);
 }
 
 QStringList SqlStatement::paramNames() const
@@ -226,6 +261,7 @@ void SqlStatement::setValue(QStringView name, const QVariant &value)
     Param &p = need(name);
     p.value = value;
     p.assigned = true;
+    p.isUtf8 = false;
 }
 
 void SqlStatement::setValue(QStringView name, QVariant &&value)
@@ -233,6 +269,7 @@ void SqlStatement::setValue(QStringView name, QVariant &&value)
     Param &p = need(name);
     p.value = std::move(value);
     p.assigned = true;
+    p.isUtf8 = false;
 }
 
 void SqlStatement::setWallClock(QStringView name, const WallClock &value)
@@ -245,6 +282,7 @@ QVariant SqlStatement::paramValue(QStringView name) const
     const Param *p = find(name);
     if (!p)
         throw EVxError("Parameter '" + name.toString() + "' not found");
+    materialize(const_cast<Param &>(*p));
     return p->value;
 }
 
@@ -287,6 +325,7 @@ void SqlStatement::exec()
 {
     conn_->finishBulkWrite();
     checkAssigned();
+    materializeUtf8();
     bool anyParam = false;
     for (const Piece &piece : pieces_)
         anyParam = anyParam || piece.param >= 0;
@@ -370,7 +409,12 @@ void SqlStatement::placeholderValues(SqliteRowBuffer &out) const
     for (const Piece &piece : pieces_) {
         if (piece.param < 0)
             continue;
-        const QVariant &value = params_[size_t(piece.param)].value;
+        const Param &p = params_[size_t(piece.param)];
+        if (p.isUtf8) {
+            out.appendUtf8(QByteArrayView(p.utf8.data(), qsizetype(p.utf8.size())));
+            continue;
+        }
+        const QVariant &value = p.value;
         const int type = value.typeId();
         if (type == QMetaType::QDateTime || type == QMetaType::QDate || type == QMetaType::QTime)
             out.append(bindable(value));

@@ -13,6 +13,7 @@
 #include <QTime>
 #include <QVariant>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vx {
@@ -58,6 +59,11 @@ public:
     quint64 textId() const { return textId_; }
     void setValueAt(int index, QVariant &&value);
     const QVariant &paramValueAt(int index) const;
+    // A text value given as its UTF-8 bytes (copied): a writer that takes bytes
+    // (placeholderValues, paramUtf8At) takes them as they are; anything else reads the text.
+    void setUtf8At(int index, QByteArrayView utf8);
+    // The bytes setUtf8At gave the parameter (null returned), else its value, in one look-up.
+    const QVariant *paramValueOrUtf8At(int index, QByteArrayView &utf8) const;
 
     // Runs the statement; raises EDbError with the database's message. A select leaves the
     // result positioned before its first row.
@@ -98,6 +104,10 @@ private:
         int dataType = 0;
         bool assigned = false;
         bool removed = false;
+        // The value is the text of these UTF-8 bytes (setUtf8At); valueStale until value
+        // holds that text.
+        std::string utf8;
+        bool isUtf8 = false, valueStale = false;
     };
     struct Piece {
         QString text;
@@ -108,6 +118,8 @@ private:
     Param &need(QStringView name);
     Param &needAt(int index);
     static QVariant bindable(const QVariant &v);
+    static void materialize(Param &p);
+    void materializeUtf8() const;
     void checkAssigned() const;
     EDbError nativeError() const;
     QVariant queryValue(int column) const;
@@ -116,7 +128,7 @@ private:
     DbConnection *conn_;
     QSqlQuery query_;
     QString sql_;
-    std::vector<Param> params_;
+    mutable std::vector<Param> params_;  // mutable: a text given as bytes is decoded when read
     mutable size_t lastFound_ = 0;  // the parameter find() found last
     quint64 textId_ = 0;
     std::vector<Piece> pieces_;

@@ -190,6 +190,17 @@ void SqliteRowBuffer::append(const QVariant &value)
 
 // Texts as UTF-8: one of ASCII characters only (most field values) is its own UTF-8, byte for
 // byte; any other goes through the encoder.
+void SqliteRowBuffer::appendUtf8(QByteArrayView utf8)
+{
+    Value &v = values_.emplace_back();
+    v.kind = Kind::Text;
+    v.offset = bytes_.size();
+    v.length = int(utf8.size());
+    if (!utf8.isEmpty())
+        memcpy(bytes_.room(size_t(utf8.size())), utf8.data(), size_t(utf8.size()));
+    bytes_.added(size_t(utf8.size()));
+}
+
 void SqliteRowBuffer::appendText(Value &v, const QString &text)
 {
     v.kind = Kind::Text;

@@ -25,6 +25,8 @@ class DbConnection;
 class SqliteRowBuffer {
 public:
     void append(const QVariant &value);
+    // A text given as its UTF-8 bytes.
+    void appendUtf8(QByteArrayView utf8);
     qsizetype size() const { return qsizetype(values_.size()); }
     void clear()
     {

@@ -4,6 +4,7 @@
 
 #include "common/ucDateRoutines.h"
 #include "common/ucIniFile.h"
+#include "common/ucTextRoutines.h"
 #include "platform/vxAnsiCodec.h"
 #include "platform/vxError.h"
 #include "platform/vxPaths.h"
@@ -123,21 +124,7 @@ private:
     bool cr_ = false;  // the last byte was a CR: an LF after it ends no further line
 };
 
-bool hasHighByte(const char *p, size_t n)
-{
-    // Eight bytes at a time: most fields are short ASCII.
-    size_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-        uint64_t word;
-        memcpy(&word, p + k, 8);
-        if (word & 0x8080808080808080ull)
-            return true;
-    }
-    for (; k < n; ++k)
-        if (static_cast<unsigned char>(p[k]) >= 0x80)
-            return true;
-    return false;
-}
+bool hasHighByte(const char *p, size_t n) { return HasHighByte(QByteArrayView(p, qsizetype(n))); }
 
 TextColumn::Type typeFromSchema(const QString &word)
 {
@@ -218,6 +205,52 @@ QString decodeField(const char *p, size_t n, const TextFileFormat &format)
         return QString::fromLatin1(p, qsizetype(n));
     return format.charset == TextFileFormat::Ansi ? platform::fromAnsi(QByteArrayView(p, qsizetype(n)))
                                                   : platform::fromUtf8KeepingMark(QByteArrayView(p, qsizetype(n)));
+}
+
+// A field's bytes as the UTF-8 its text is, appended to out: a Windows-1252 field converted, a
+// UTF-8 field as it is (a sequence that is not UTF-8 replaced, as decoding it would). Decoding
+// the result as UTF-8 gives the text decodeField gives for the field's own bytes.
+void appendFieldUtf8(std::string &out, const char *p, size_t n, const TextFileFormat &format)
+{
+    if (!hasHighByte(p, n)) {
+        out.append(p, n);
+        return;
+    }
+    if (format.charset == TextFileFormat::Ansi) {
+        for (size_t k = 0; k < n; ++k) {
+            const unsigned char b = static_cast<unsigned char>(p[k]);
+            if (b < 0x80) {
+                out.push_back(char(b));
+                continue;
+            }
+            const char16_t u = platform::ansiChar(b).unicode();
+            if (u < 0x800) {
+                out.push_back(char(0xC0 | (u >> 6)));
+                out.push_back(char(0x80 | (u & 0x3F)));
+            } else {
+                out.push_back(char(0xE0 | (u >> 12)));
+                out.push_back(char(0x80 | ((u >> 6) & 0x3F)));
+                out.push_back(char(0x80 | (u & 0x3F)));
+            }
+        }
+        return;
+    }
+    Utf8Scanner check;
+    check.scan(reinterpret_cast<const unsigned char *>(p), n);
+    check.finish();
+    if (check.valid()) {
+        out.append(p, n);
+        return;
+    }
+    out.append(platform::fromUtf8KeepingMark(QByteArrayView(p, qsizetype(n))).toUtf8().toStdString());
+}
+
+// The text of a field appendFieldUtf8 wrote.
+QString decodeUtf8Field(const char *p, size_t n)
+{
+    if (!hasHighByte(p, n))
+        return QString::fromLatin1(p, qsizetype(n));
+    return platform::fromUtf8KeepingMark(QByteArrayView(p, qsizetype(n)));
 }
 
 // Writes records into one table through a prepared insert on the sqlite3 handle. Fields are
@@ -975,8 +1008,11 @@ struct TextFileStream::Reader final : RecordSink {
                 b.spans.emplace_back(0, 0);
                 continue;
             }
-            b.spans.emplace_back(b.bytes.size(), fields[size_t(i)].second);
-            b.bytes.append(arena + fields[size_t(i)].first, fields[size_t(i)].second);
+            // Converted to UTF-8 here, on the parsing thread: the caller takes the bytes as
+            // they are, or decodes them as UTF-8 only.
+            const size_t at = b.bytes.size();
+            appendFieldUtf8(b.bytes, arena + fields[size_t(i)].first, fields[size_t(i)].second, format);
+            b.spans.emplace_back(at, b.bytes.size() - at);
         }
         ++b.records;
     }
@@ -1029,10 +1065,15 @@ struct TextFileStream::Reader final : RecordSink {
     {
         if (!(made[column] & kTextMade)) {
             const auto [at, n] = current->spans[first + column];
-            texts_[column] = n == 0 ? QString() : decodeField(current->bytes.data() + at, n, format);
+            texts_[column] = n == 0 ? QString() : decodeUtf8Field(current->bytes.data() + at, n);
             made[column] |= kTextMade;
         }
         return texts_[column];
+    }
+    QByteArrayView bytes(size_t column) const
+    {
+        const auto [at, n] = current->spans[first + column];
+        return QByteArrayView(current->bytes.data() + at, qsizetype(n));
     }
     const QVariant &value(size_t column)
     {
@@ -1143,6 +1184,17 @@ const QString &TextFileStream::textRef(int column) const
     static const QString none;
     Reader &r = *reader_;
     return r.hasCurrent && column >= 0 && size_t(column) < r.indices.size() ? r.text(size_t(column)) : none;
+}
+
+bool TextFileStream::bytesRef(int column, QByteArrayView &bytes, const QString *&text) const
+{
+    const Reader &r = *reader_;
+    if (!r.hasCurrent || column < 0 || size_t(column) >= r.indices.size())
+        return false;
+    text = r.made[size_t(column)] & Reader::kTextMade ? &r.texts_[size_t(column)] : nullptr;
+    if (!text)
+        bytes = r.bytes(size_t(column));
+    return true;
 }
 
 std::unique_ptr<TextFileStream> TextFolderSource::openStream(const QString &sql)

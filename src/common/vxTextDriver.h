@@ -81,6 +81,12 @@ public:
     // The column's text in place (null for an empty field), without a value around it; valid
     // until the next move.
     const QString &textRef(int column) const;
+    // The column's field as the UTF-8 bytes of that text (empty for an empty field), converted
+    // once when the file was parsed (a Windows-1252 file's fields, the leading mark dropped);
+    // valid until the next move. Where textRef has already made the text, text points to it
+    // instead (bytes untouched), so that the field is not decoded twice. False where there is
+    // no such column or record.
+    bool bytesRef(int column, QByteArrayView &bytes, const QString *&text) const;
     // Back to the start of the file.
     void restart();
     // From the next record on the file is parsed ahead on a thread of its own (onThreadStart

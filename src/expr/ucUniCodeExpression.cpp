@@ -170,8 +170,7 @@ std::shared_ptr<const TCompiledExpr> TExpression::CompileNamed(const QString &te
     return compiled;
 }
 
-QString TExpression::ExecNamed(const QString &text, const std::shared_ptr<const TCompiledExpr> &named,
-                               bool &pio_isNull)
+int TExpression::namedSlot(const std::shared_ptr<const TCompiledExpr> &named)
 {
     // A variable the store lacks (the external resolver's, or error 1022) and the date output of
     // a file destination take the rule's own run.
@@ -181,14 +180,15 @@ QString TExpression::ExecNamed(const QString &text, const std::shared_ptr<const 
     if (node->slotGeneration != vars.Generation() || slot == 0) {
         slot = vars.SlotOfNormal(node->upperName);
         if (slot == 0)
-            return ExecExpression(text, pio_isNull);
+            return 0;
         node->slot = slot;
         node->slotGeneration = vars.Generation();
     }
     if (bFileOutput)
-        return ExecExpression(text, pio_isNull);
+        return 0;
     // What a run of the one operand leaves (TExprRun::Execute, takeRunResults).
-    lastCompiled_ = named;
+    if (lastCompiled_ != named)
+        lastCompiled_ = named;
     run_.fErr = false;
     if (!run_.fErrText.isEmpty())
         run_.fErrText.clear();
@@ -199,8 +199,27 @@ QString TExpression::ExecNamed(const QString &text, const std::shared_ptr<const 
     isFunctionResultDateTime = false;
     fResultType = node->category;
     fFunctionResultType = node->category;
+    return slot;
+}
+
+QString TExpression::ExecNamed(const QString &text, const std::shared_ptr<const TCompiledExpr> &named,
+                               bool &pio_isNull)
+{
+    const int slot = namedSlot(named);
+    if (slot == 0)
+        return ExecExpression(text, pio_isNull);
     pio_isNull = bVaraibleisNull;
-    return vars.SlotValue(slot);
+    return fVariables->SlotValue(slot);
+}
+
+bool TExpression::ExecNamedUtf8(const std::shared_ptr<const TCompiledExpr> &named, QByteArrayView &utf8,
+                                bool &pio_isNull)
+{
+    const int slot = namedSlot(named);
+    if (slot == 0 || !fVariables->SlotUtf8(slot, utf8))
+        return false;
+    pio_isNull = bVaraibleisNull;
+    return true;
 }
 
 bool TExpression::initExpression(const QString &s)

@@ -63,6 +63,10 @@ public:
     // ExecExpression(text) for a text CompileNamed gave: the variable's value read from the
     // store without running the rule, with the same null flag and results of the last call.
     QString ExecNamed(const QString &text, const std::shared_ptr<const TCompiledExpr> &named, bool &pio_isNull);
+    // The same value as the UTF-8 bytes it was set as (SetVariableBySlotUtf8), with the same
+    // results of the last call, without decoding it; false where ExecNamed must run instead
+    // (the variable was set as a text, or the text runs as a rule).
+    bool ExecNamedUtf8(const std::shared_ptr<const TCompiledExpr> &named, QByteArrayView &utf8, bool &pio_isNull);
 
     // Variables.
     void SetVariable(const QString &sVarName, const QString &sValue, TFieldType pi_DataType, bool pi_bNull);
@@ -73,6 +77,10 @@ public:
     void SetVariableBySlot(int slot, const QString &sValue, TFieldType pi_DataType, bool pi_bNull)
     {
         fVariables->SetSlot(slot, sValue, pi_bNull, pi_DataType);
+    }
+    void SetVariableBySlotUtf8(int slot, QByteArrayView utf8, TFieldType pi_DataType, bool pi_bNull)
+    {
+        fVariables->SetSlotUtf8(slot, utf8, pi_bNull, pi_DataType);
     }
     uint64_t VariablesGeneration() const { return fVariables->Generation(); }
     // The Variables property: NAME=value lines; writing replaces every variable and re-creates
@@ -160,6 +168,9 @@ public:
     bool isFunctionResultDateTime = false;
 
 private:
+    // The slot a text CompileNamed gave reads, with the results of the last call set as running
+    // it would; 0 where the text must run as a rule.
+    int namedSlot(const std::shared_ptr<const TCompiledExpr> &named);
     friend class TExprRun;
     void InitSystemVariables();
     void ApplyGlobalVariables();

@@ -1,6 +1,7 @@
 #include "expr/ucVariables.h"
 
 #include "common/ucTextRoutines.h"
+#include "platform/vxAnsiCodec.h"
 
 #include <algorithm>
 #include <atomic>
@@ -27,6 +28,7 @@ void TVariables::Clear()
     index_.clear();
     order_.clear();
     values_.clear();
+    utf8_.clear();
     nulls_.clear();
     types_.clear();
     numbers_.clear();
@@ -60,6 +62,7 @@ int TVariables::create(const QString &upperName)
         // Slots grow ten at a time; slot 0 is never used.
         fMaxCnt += 10;
         values_.resize(size_t(fMaxCnt));
+        utf8_.resize(size_t(fMaxCnt));
         nulls_.resize(size_t(fMaxCnt), 0);
         types_.resize(size_t(fMaxCnt), ftUnknown);
         numbers_.resize(size_t(fMaxCnt));
@@ -79,9 +82,27 @@ void TVariables::SetValue(const QString &name, const QString &txt, bool pi_bNull
 void TVariables::SetSlot(int slot, const QString &txt, bool pi_bNull, TFieldType pi_DataType)
 {
     values_[size_t(slot)] = txt;
+    TSlotUtf8 &b = utf8_[size_t(slot)];
+    b.set = b.pending = false;
     numbers_[size_t(slot)].known = false;
     nulls_[size_t(slot)] = pi_bNull ? 1 : 0;
     types_[size_t(slot)] = pi_DataType;
+}
+
+QString TVariables::DecodeUtf8(QByteArrayView utf8)
+{
+    if (utf8.isEmpty())
+        return {};
+    // Most values are short ASCII, which Latin-1's path decodes cheapest.
+    return !HasHighByte(utf8) ? QString::fromLatin1(utf8) : platform::fromUtf8KeepingMark(utf8);
+}
+
+void TVariables::decodeUtf8(int slot) const
+{
+    TSlotUtf8 &b = utf8_[size_t(slot)];
+    b.pending = false;
+    b.decoded = true;
+    values_[size_t(slot)] = DecodeUtf8(QByteArrayView(b.bytes.data(), qsizetype(b.bytes.size())));
 }
 
 bool TVariables::Rename(const QString &oldName, const QString &newName)
@@ -105,6 +126,7 @@ void TVariables::Delete(const QString &name)
         return;
     const int slot = it.value();
     values_[size_t(slot)].clear();
+    utf8_[size_t(slot)].set = utf8_[size_t(slot)].pending = false;
     numbers_[size_t(slot)].known = false;
     nulls_[size_t(slot)] = 1;
     index_.erase(it);

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QString>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vx {
@@ -52,17 +53,52 @@ public:
     static QString NormalName(const QString &name) { return name.toUpper(); }
     int SlotOf(const QString &name) const { return SlotOfNormal(NormalName(name)); }
     int SlotOfNormal(const QString &upperName) const { return index_.value(upperName, 0); }
-    const QString &SlotValue(int slot) const { return values_[size_t(slot)]; }
+    const QString &SlotValue(int slot) const
+    {
+        if (utf8_[size_t(slot)].pending)
+            decodeUtf8(slot);
+        return values_[size_t(slot)];
+    }
     bool SlotIsNull(int slot) const { return nulls_[size_t(slot)] != 0; }
     TFieldType SlotType(int slot) const { return types_[size_t(slot)]; }
     void SetSlot(int slot, const QString &txt, bool pi_bNull, TFieldType pi_DataType);
+    // A value given as its UTF-8 bytes (a record's field): kept as bytes and decoded into the
+    // slot's text the first time the text is read, so that a value no rule reads is never
+    // decoded. A slot whose previous value was read as text and not asked for as bytes (a field
+    // only rules read) is decoded at once instead, without keeping the bytes.
+    void SetSlotUtf8(int slot, QByteArrayView utf8, bool pi_bNull, TFieldType pi_DataType)
+    {
+        TSlotUtf8 &b = utf8_[size_t(slot)];
+        if (b.decoded && !b.asked) {
+            b.set = b.pending = false;
+            values_[size_t(slot)] = DecodeUtf8(utf8);
+        } else {
+            b.decoded = b.asked = false;
+            b.bytes.assign(utf8.data(), size_t(utf8.size()));
+            b.set = b.pending = true;
+        }
+        numbers_[size_t(slot)].known = false;
+        nulls_[size_t(slot)] = pi_bNull ? 1 : 0;
+        types_[size_t(slot)] = pi_DataType;
+    }
+    // The bytes the slot's value was given as by SetSlotUtf8, decoded or not since; false once
+    // the value has been set as a text.
+    bool SlotUtf8(int slot, QByteArrayView &utf8) const
+    {
+        TSlotUtf8 &b = utf8_[size_t(slot)];
+        b.asked = true;
+        if (!b.set)
+            return false;
+        utf8 = QByteArrayView(b.bytes.data(), qsizetype(b.bytes.size()));
+        return true;
+    }
     // The number the slot's text reads as (TryParseExprNumber), read once while the text stays
     // the same: a record's field is read by several rules. False when the text is no number.
     bool SlotNumber(int slot, TExprNumber &value) const
     {
         TSlotNumber &n = numbers_[size_t(slot)];
         if (!n.known) {
-            if (!TryParseExprNumber(values_[size_t(slot)], n.value))
+            if (!TryParseExprNumber(SlotValue(slot), n.value))
                 return false;
             n.known = true;
         }
@@ -76,10 +112,20 @@ public:
 
 private:
     int create(const QString &upperName);
+    void decodeUtf8(int slot) const;
+    static QString DecodeUtf8(QByteArrayView utf8);
 
     QHash<QString, int> index_;   // upper-cased name -> slot
     std::vector<QString> order_;  // upper-cased names in order of creation
-    std::vector<QString> values_;
+    mutable std::vector<QString> values_;
+    struct TSlotUtf8 {
+        std::string bytes;     // the room is kept from record to record
+        bool set = false;      // the value was given as these bytes
+        bool pending = false;  // and values_ does not hold their text yet
+        // Since the slot last kept its bytes: its text was read; its bytes were asked for.
+        bool decoded = false, asked = false;
+    };
+    mutable std::vector<TSlotUtf8> utf8_;
     std::vector<char> nulls_;
     std::vector<TFieldType> types_;
     struct TSlotNumber {

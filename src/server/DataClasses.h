@@ -7,6 +7,7 @@
 #include "common/ucAppConstants.h"
 #include "common/ucFormatSettings.h"
 #include "common/vxSqlStatement.h"
+#include "platform/vxAnsiCodec.h"
 #include "platform/vxError.h"
 #include "server/BaseDataClass.h"
 
@@ -49,6 +50,18 @@ public:
     int iFldLen = 0, iFldPosInFile = 0, iFldStratPos = 0;
     QString sFldMap, sFldDefValue, sFldFiller;
     QString sValue;
+    // A file's field loaded as its UTF-8 bytes (valid while its record is current) is decoded
+    // into sValue only when its text is asked for.
+    QByteArrayView pendingUtf8;
+    bool bValuePending = false;
+    const QString &Value()
+    {
+        if (bValuePending) {
+            bValuePending = false;
+            sValue = pendingUtf8.isEmpty() ? QString() : platform::fromUtf8KeepingMark(pendingUtf8);
+        }
+        return sValue;
+    }
     QByteArray BlobValue;
     bool bBlob = false, bBytes = false, bDatetime = false, bWideMemo = false;
     TRuleList doaImpRules;
@@ -98,6 +111,8 @@ public:
     const TExpression *mapEngine = nullptr;
     QString mapText;
     std::shared_ptr<const TCompiledExpr> mapNamed;
+    // Whether the column's value may go to the writer as bytes, once decided (-1: not yet).
+    signed char bytesTaken = -1;
 };
 
 class Tdc_Cfg_Jnl : public TdcBase {
@@ -188,6 +203,11 @@ public:
     // As Set_DBDestParamValue for the field's own parameter (its name, its type): the
     // parameter's position is looked up once per statement text, not for every record.
     void Set_DBDestFieldValue(TdcImp_Dest_Fld *f, const QString &pi_sValue, bool pi_bIsNull);
+    // The same for a value that is not empty given as its UTF-8 bytes, set as bytes where the
+    // column's type takes them as they are (texts; numbers and integers of plain ASCII checked
+    // here); false, with nothing set, where the value must go through its text instead.
+    // q is the table's statement (qry_Dest), asked once for the record's columns.
+    bool Set_DBDestFieldUtf8(SqlStatement &q, TdcImp_Dest_Fld *f, QByteArrayView utf8);
     // The position of the field's own parameter in q (-1 when q has none).
     static int DestParamIndex(const SqlStatement &q, TdcImp_Dest_Fld &f);
     const QByteArray &GetSrcBlobValue(TdcImp_Dest_Fld *pi_doImp_Dest_Fld);

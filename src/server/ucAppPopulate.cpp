@@ -7,6 +7,7 @@
 #include "common/ucTextRoutines.h"
 #include "common/vxSqlDialectText.h"
 #include "expr/ucUniCodeExpression.h"
+#include "platform/vxAnsiCodec.h"
 #include "platform/vxError.h"
 #include "server/dmMain.h"
 #include "server/ucBulkInsert.h"
@@ -36,8 +37,8 @@ QString sourceValuesNamedIn(const TSrcFieldList *fields, const QString &rule)
         const auto match = m.next();
         if (match.captured(1).isEmpty() || !match.captured(2).isEmpty())
             continue;
-        for (const TdcImp_Src_Fld *f : *fields) {
-            const QString item = f->sFldName + " = '" + f->sValue + "'";
+        for (TdcImp_Src_Fld *f : *fields) {
+            const QString item = f->sFldName + " = '" + f->Value() + "'";
             if (f->sFldName.compare(match.captured(1), Qt::CaseInsensitive) == 0 && !named.contains(item))
                 named << item;
         }
@@ -50,7 +51,22 @@ struct FieldValue {
     TdcImp_Dest_Fld *field;
     QString value;
     bool isNull;
+    // A file's field taken as its UTF-8 bytes (value is then empty): see bytesField.
+    QByteArrayView utf8 = {};
 };
+
+// Whether the column's value may go to the writer as the bytes its file's field was read as:
+// a mapping that only names a variable, no rule of the column's own and no default to put in
+// its place, and not a key the run log keeps as text.
+// Decided once per column: the Insert that asks keeps the same table, keys and run log.
+bool bytesField(const TbcImp_Dest_Tbl &t, TdcImp_Dest_Fld &f, bool jobLog)
+{
+    if (f.bytesTaken < 0) {
+        const bool key = jobLog && (f.sFldName == t.sPrmyKey || f.sFldName == t.sKey2 || f.sFldName == t.sKey3);
+        f.bytesTaken = !f.bBlob && f.doaImpRules.empty() && IsBlank(f.sFldDefValue) && !key ? 1 : 0;
+    }
+    return f.bytesTaken == 1;
+}
 
 } // namespace
 
@@ -241,7 +257,7 @@ template <typename Eval, typename Rules, typename Track>
 static std::vector<FieldValue> valuePass(TucApplication &app, TbcImp_Dest_Tbl *t, double job, const QString &k1,
                                          const QString &k2, const QString &k3, int &count, bool blobMarker,
                                          bool keys, bool copy, bool &fired, const Eval &eval, const Rules &rules,
-                                         const Track &track)
+                                         const Track &track, bool bytes = false)
 {
     std::vector<FieldValue> values;
     values.reserve(t->doaImp_Dest_Fld.size());
@@ -250,6 +266,14 @@ static std::vector<FieldValue> valuePass(TucApplication &app, TbcImp_Dest_Tbl *t
         TdcImp_Dest_Fld *f = fp.get();
         QString value;
         bool isNull = false;
+        if (bytes && bytesField(*t, *f, app.doJobLog != nullptr)) {
+            QByteArrayView utf8;
+            if (app.EvalMappingUtf8(*f, utf8, isNull) && !utf8.isEmpty()) {
+                app.bsDestValueIsNull = isNull;
+                values.push_back({f, QString(), isNull, utf8});
+                continue;
+            }
+        }
         if (blobMarker && f->bBlob) {
             value = "BLOB";
         } else if (copy) {
@@ -274,11 +298,11 @@ static std::vector<FieldValue> valuePass(TucApplication &app, TbcImp_Dest_Tbl *t
     return values;
 }
 
-#define VX_PASS(blob, keys, copy)                                                                                   \
+#define VX_PASS(blob, keys, copy, ...)                                                                              \
     valuePass(*this, t, job, k1, k2, k3, count, blob, keys, copy, fired,                                            \
               [this](TdcImp_Dest_Fld &f, bool &n) { return EvalMapping(f, n); },                                   \
               [&](TdcImp_Dest_Fld *f, const QString &v) { return RunRules(t, f, v, job, k1, k2, k3, count); },      \
-              [&](TdcImp_Dest_Fld *f, const QString &v) { TrackKeys(t, f, v); })
+              [&](TdcImp_Dest_Fld *f, const QString &v) { TrackKeys(t, f, v); } __VA_OPT__(, ) __VA_ARGS__)
 
 // What populate_Destination and WriteRunLog do for a row inserted on its own.
 static void SettleBulkRow(TucApplication &app, const TBulkRow &row, int rows, const QString *error)
@@ -363,11 +387,24 @@ void TucApplication::InsertRecord(TbcImp_Dest_Tbl *t, double job, const QString 
     if (!t->bUseSQLParams)
         t->SetDestText(t->FInsert);
     bool fired = false;
-    const auto values = VX_PASS(true, true, copy);
+    // A row the writing stage takes gets the file's fields as their bytes: they reach its
+    // buffer without being made into texts.
+    TBulkInsert *bulk = copy ? nullptr : ldm_Main->BulkInsert();
+    const bool bytes = bulk && bulk->Takes(t);
+    const auto values = VX_PASS(true, true, copy, bytes);
     if (NotWritten(t, fired, ok, &t->iInserted))
         return;
-    for (const FieldValue &v : values)
-        t->Set_DBDestFieldValue(v.field, v.value, v.isNull);
+    SqlStatement *q = nullptr;
+    for (const FieldValue &v : values) {
+        if (v.utf8.isEmpty()) {
+            t->Set_DBDestFieldValue(v.field, v.value, v.isNull);
+            continue;
+        }
+        if (!q)
+            q = &t->qry_Dest();
+        if (!t->Set_DBDestFieldUtf8(*q, v.field, v.utf8))
+            t->Set_DBDestFieldValue(v.field, platform::fromUtf8KeepingMark(v.utf8), v.isNull);
+    }
     if (!copy && BulkInsert(*this, t))
         return;
     const int rows = t->ExecDest();

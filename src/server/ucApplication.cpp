@@ -53,17 +53,33 @@ QString TucApplication::Eval(const QString &text, bool &isNull)
     return OExpression->ExecExpression(text, isNull);
 }
 
+// A mapping that only names a column (or another variable) is recognised once per field and
+// then read from the variable store for each record rather than run as a rule.
+static void compileMapping(TExpression *engine, TdcImp_Dest_Fld &f)
+{
+    if (!engine)
+        throw EVxError("No expression engine for the job");
+    if (f.mapEngine != engine || !f.mapText.data_ptr().isSharedWith(f.sFldMap.data_ptr())) {
+        f.mapNamed = engine->CompileNamed(f.sFldMap);
+        f.mapText = f.sFldMap;
+        f.mapEngine = engine;
+    }
+}
+
+bool TucApplication::EvalMappingUtf8(TdcImp_Dest_Fld &f, QByteArrayView &utf8, bool &isNull)
+{
+    compileMapping(OExpression, f);
+    if (!f.mapNamed) {
+        f.bytesTaken = 0;  // a rule: its value is always a text
+        return false;
+    }
+    isNull = false;
+    return OExpression->ExecNamedUtf8(f.mapNamed, utf8, isNull);
+}
+
 QString TucApplication::EvalMapping(TdcImp_Dest_Fld &f, bool &isNull)
 {
-    if (!OExpression)
-        throw EVxError("No expression engine for the job");
-    // A mapping that only names a column (or another variable) is recognised once per field and
-    // then read from the variable store for each record rather than run as a rule.
-    if (f.mapEngine != OExpression || !f.mapText.data_ptr().isSharedWith(f.sFldMap.data_ptr())) {
-        f.mapNamed = OExpression->CompileNamed(f.sFldMap);
-        f.mapText = f.sFldMap;
-        f.mapEngine = OExpression;
-    }
+    compileMapping(OExpression, f);
     if (!f.mapNamed)
         return Eval(f.sFldMap, isNull);
     isNull = false;

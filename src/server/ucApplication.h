@@ -127,6 +127,10 @@ public:
     QString sExceptionStr;
     bool bIsNull = false;
     bool bsDestValueIsNull = false;
+    // The mapping's value as the UTF-8 bytes a file's field was loaded as, when the mapping
+    // only names that field's variable and nothing has set it since; false otherwise (then
+    // EvalMapping gives the value).
+    bool EvalMappingUtf8(TdcImp_Dest_Fld &f, QByteArrayView &utf8, bool &isNull);
     QString sMachineName;
     double iServerCodeID = 0;
     TFieldType DestFieldType = ftUnknown;

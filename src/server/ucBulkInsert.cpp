@@ -206,10 +206,15 @@ bool TBulkInsert::Add(TBulkRow &&row, SqlStatement &insert, const TBulkResolve &
                 lines_.appendSeparator();
             first = false;
             const int at = TbcImp_Dest_Tbl::DestParamIndex(insert, *f);
+            QByteArrayView utf8;
             if (at >= 0) {
-                const QVariant &value = insert.paramValueAt(at);
-                lines_.appendValue(value);
-                types_.push_back(value.typeId());
+                if (const QVariant *value = insert.paramValueOrUtf8At(at, utf8)) {
+                    lines_.appendValue(*value);
+                    types_.push_back(value->typeId());
+                } else {
+                    lines_.appendUtf8(utf8);
+                    types_.push_back(QMetaType::QString);
+                }
             } else {
                 const QVariant value = insert.paramValue(f->sFldName);
                 lines_.appendValue(value);

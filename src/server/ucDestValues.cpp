@@ -12,7 +12,10 @@
 #include "server/dmMain.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace vx::server {
@@ -106,6 +109,78 @@ void TbcImp_Dest_Tbl::Set_DBDestFieldValue(TdcImp_Dest_Fld *f, const QString &pi
         throw;
     } catch (const EConvertError &e) {
         throw EDestValueError(f->sFldName, f->sFldMap, e.message());
+    }
+}
+
+namespace {
+
+bool asciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The bytes without the blanks QString::trimmed takes off, for a value of plain ASCII.
+QByteArrayView trimmedAscii(QByteArrayView b)
+{
+    while (!b.isEmpty() && asciiSpace(b.front()))
+        b = b.sliced(1);
+    while (!b.isEmpty() && asciiSpace(b.back()))
+        b.chop(1);
+    return b;
+}
+
+bool isAscii(QByteArrayView b)
+{
+    for (const char c : b)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool TbcImp_Dest_Tbl::Set_DBDestFieldUtf8(SqlStatement &q, TdcImp_Dest_Fld *f, QByteArrayView utf8)
+{
+    // A NUL goes through the text, which a destination that cannot store it refuses.
+    if (!bUseSQLParams || utf8.isEmpty() || (refusesNul() && utf8.contains('\0')))
+        return false;
+    const int at = DestParamIndex(q, *f);
+    if (at < 0)
+        return false;
+    switch (f->ftFldType) {
+    case ftQVString:
+    case ftQVMemo:
+    case ftQVClob:
+    case ftQVnClob: q.setUtf8At(at, utf8); return true;
+    case ftQVNumber:
+    case ftQVFloat: {
+        // Checked as numberText checks the text; anything but a short ASCII text goes there.
+        constexpr qsizetype kMax = 64;
+        if (utf8.size() > kMax || !isAscii(utf8))
+            return false;
+        char16_t text[kMax];
+        for (qsizetype i = 0; i < utf8.size(); ++i)
+            text[i] = char16_t(utf8[i]);
+        if (!IsFiniteNumberText(QStringView(text, utf8.size())))
+            return false;
+        q.setUtf8At(at, trimmedAscii(utf8));
+        return true;
+    }
+    case ftQVInt: {
+        // [sign] digits only, as integerValue reads them; any other form goes there.
+        QByteArrayView digits = trimmedAscii(utf8);
+        if (!isAscii(utf8) || digits.isEmpty())
+            return false;
+        const bool minus = digits.front() == '-';
+        if (digits.front() == '+' || minus)
+            digits = digits.sliced(1);
+        if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return false;
+        quint64 v = 0;
+        const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+        if (r.ec != std::errc() || v > quint64(std::numeric_limits<qint64>::max()) + (minus ? 1 : 0))
+            return false;
+        q.setValueAt(at, QVariant(minus ? qint64(0 - v) : qint64(v)));
+        return true;
+    }
+    default: return false;
     }
 }
 

@@ -129,11 +129,32 @@ void setFieldVariable(TExpression &expr, TdcImp_Src_Fld &f, bool isNull)
     expr.SetVariableBySlot(f.iVarSlot, f.sValue, f.FldDBType, isNull);
 }
 
+// The same for a file's field given as its UTF-8 bytes: neither the variable nor sValue is
+// decoded until a rule or a message reads it.
+void setFieldVariableUtf8(TExpression &expr, TdcImp_Src_Fld &f, QByteArrayView utf8)
+{
+    const bool isNull = utf8.isEmpty();
+    f.pendingUtf8 = utf8;
+    f.bValuePending = true;
+    if (f.iVarGeneration != expr.VariablesGeneration() || f.iVarSlot == 0) {
+        f.iVarSlot = expr.VariableSlot(f.sFldName);
+        if (f.iVarSlot == 0) {
+            expr.SetVariable(f.sFldName, f.Value(), f.FldDBType, isNull);
+            f.iVarSlot = expr.VariableSlot(f.sFldName);
+            f.iVarGeneration = expr.VariablesGeneration();
+            return;
+        }
+        f.iVarGeneration = expr.VariablesGeneration();
+    }
+    expr.SetVariableBySlotUtf8(f.iVarSlot, utf8, f.FldDBType, isNull);
+}
+
 // Loads the columns of the record; the text each column received is kept in its sValue.
 void loadColumns(TEngineJobContext &ctx, const TRecordView &record)
 {
     TExpression &expr = *ctx.OExpression;
     for (TdcImp_Src_Fld *f : *ctx.lstSrcFld) {
+        f->bValuePending = false;
         if (!f->bNotVertual) {
             bool isNull = false;
             f->sValue = expr.ExecExpression(f->sFldMap, isNull);
@@ -149,6 +170,17 @@ void loadColumns(TEngineJobContext &ctx, const TRecordView &record)
             // A file's column that stays a text is taken as the text it was decoded into, no
             // value made around it; the same text and null flag as through the value.
             if (f->bWideMemo || (!f->bBlob && !f->bDatetime)) {
+                QByteArrayView utf8;
+                const QString *made = nullptr;
+                if (record.cursor->BytesAt(column, utf8, made)) {
+                    if (made) {
+                        f->sValue = *made;
+                        setFieldVariable(expr, *f, made->isNull());
+                    } else {
+                        setFieldVariableUtf8(expr, *f, utf8);
+                    }
+                    continue;
+                }
                 const QString *text = nullptr;
                 try {
                     text = record.cursor->TextRefAt(column);
@@ -212,7 +244,7 @@ bool checkRules(TEngineJobContext &ctx)
             r.iRuleCode = rule->iRuleCode;
             r.iFrom = 0;
             r.sParam1 = f->sFldName;
-            r.sParam2 = f->sValue;
+            r.sParam2 = f->Value();
             r.sParam3.clear();
             bool n = false;
             r.sKey1 = ctx.bSrcKey1 ? expr.ExecExpression(ctx.sSrcKey1, n) : QString();
@@ -259,6 +291,7 @@ bool LoadPlugInRecord(TEngineJobContext &ctx, TDLLInterface &plugIn)
     try {
         TExpression &expr = *ctx.OExpression;
         for (TdcImp_Src_Fld *f : *ctx.lstSrcFld) {
+            f->bValuePending = false;
             f->sValue = plugIn.GetFieldByName(f->sFldName);
             expr.SetVariable(f->sFldName, f->sValue, f->FldDBType, false);
         }

@@ -70,6 +70,12 @@ public:
             return nullptr;
         return &stream_->textRef(column);
     }
+    // The same field as its UTF-8 bytes, or its text where that is made already (see
+    // TextFileStream::bytesRef): false for every other source.
+    bool BytesAt(int column, QByteArrayView &bytes, const QString *&text) const
+    {
+        return stream_ && active_ && !eof_ && stream_->bytesRef(column, bytes, text);
+    }
     uint64_t Layout() const { return layout_; }
     // The current row's column for the rule language's column functions.
     bool ColumnValue(const QString &name, QVariant &value) const override;

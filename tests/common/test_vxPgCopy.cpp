@@ -34,9 +34,11 @@ TEST(PgCopy, ValuesRoundTrip)
          "7|a\tb\\ Zürich\n€\r\\N end|-90000000.0000|||"},
         {8, QString::fromUtf8("😀\t"), 1e-3, QVariant(), QVariant(), QVariant(), "8|😀\t|0.0010|||"},
     };
-    // Each row as PutRow writes it, then as the lines of a PgCopyText: the same rows stored.
-    for (const bool lines : {false, true}) {
-        SCOPED_TRACE(lines ? "PgCopyText" : "PutRow");
+    // Each row as PutRow writes it, then as the lines of a PgCopyText, then with its texts given
+    // as UTF-8 bytes (appendUtf8): the same rows stored.
+    for (const int mode : {0, 1, 2}) {
+        const bool lines = mode > 0;
+        SCOPED_TRACE(mode == 0 ? "PutRow" : mode == 1 ? "PgCopyText" : "PgCopyText, texts as bytes");
         conn->exec("truncate T");
         conn->beginTransaction();
         PgCopy copy(*conn);
@@ -52,7 +54,10 @@ TEST(PgCopy, ValuesRoundTrip)
             for (const QVariant &v : values) {
                 if (&v != values)
                     text.appendSeparator();
-                text.appendValue(v);
+                if (mode == 2 && v.typeId() == QMetaType::QString && !v.toString().isEmpty())
+                    text.appendUtf8(v.toString().toUtf8());
+                else
+                    text.appendValue(v);
             }
             text.endLine();
         }

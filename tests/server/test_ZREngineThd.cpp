@@ -373,13 +373,7 @@ protected:
     // are into the table TXT of the destination `destConn`.
     void loadIdAndName(const QString &data, const QString &destConn)
     {
-        repo->insert("Sys_Dir", {{"iDirCode", 5}, {"sDirName", "IN"}, {"sPath", data}, {"sClientPath", data},
-                                 {"sProcSvr", "ENGTEST"}});
-        repo->exec("update IMP_SRC set sDBType='Delimited', iSrcDirCode=5, sSrcFieldHdr='Yes', sSrcFieldSep=','");
-        SqlStatement q(repo->dm->Main());
-        q.setSql("update IMP_DEST set sDBConnStr=:c");
-        q.setValue(u"c", destConn);
-        q.exec();
+        readDelimited(data, destConn);
         repo->addDestTable(1, "TXT", "Insert", "ID");
         int code = 0;
         for (const char *c : {"ID", "NAME"}) {
@@ -389,6 +383,18 @@ protected:
                                          {"iFldPosInFile", code}, {"iVertual", 0}});
             repo->addDestField(1, code, c, "STRING", c);
         }
+    }
+    // The source: delimited files with a header in the folder `data`; the destination:
+    // `destConn`, with the further settings of IMP_DEST `destSettings` gives ("a=1, b='x'").
+    void readDelimited(const QString &data, const QString &destConn, const QString &destSettings = {})
+    {
+        repo->insert("Sys_Dir", {{"iDirCode", 5}, {"sDirName", "IN"}, {"sPath", data}, {"sClientPath", data},
+                                 {"sProcSvr", "ENGTEST"}});
+        repo->exec("update IMP_SRC set sDBType='Delimited', iSrcDirCode=5, sSrcFieldHdr='Yes', sSrcFieldSep=','");
+        SqlStatement q(repo->dm->Main());
+        q.setSql("update IMP_DEST set sDBConnStr=:c" + (destSettings.isEmpty() ? QString() : ", " + destSettings));
+        q.setValue(u"c", destConn);
+        q.exec();
     }
     // A new folder of source files.
     QString dataFolder(const QString &name)
@@ -981,6 +987,95 @@ TEST_P(EngineRunTest, StraightMappedColumnsStoreWhatTheirRuleGives)
     ASSERT_EQ(stored.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i)
         EXPECT_EQ(stored[qsizetype(i)], QString::fromUtf8(expected[i])) << "record " << i + 1;
+}
+
+// A file's fields that reach their columns with no rule go to the writer as the bytes they were
+// read as; a column with a rule of its own, or a row written record by record, takes the text the
+// rule engine decodes. The same files (UTF-8, UTF-8 with a mark, the mark with a stray byte,
+// Windows-1252) loaded each way must store the same value, of the same type, in every cell:
+// integers, decimals, dates, empty and quoted fields with delimiters, line breaks and escapes.
+TEST_P(EngineRunTest, FieldsTakenAsBytesStoreWhatTheirTextsStore)
+{
+    const QString data = dataFolder("bytes");
+    const QByteArray head = "ID,AMT,RATE,DAY,NAME,NOTE\r\n";
+    const QByteArray rows = "1,12.50,0.25,16/12/2026,Zo\xC3\xAB,\"a, b\"\r\n"
+                            "2, 7 ,1e3,01/01/2000,\xE6\x97\xA5\xE6\x9C\xAC,\"line1\nline2\"\r\n"
+                            "+3,-0,-0.000,,\"\",plain\r\n"
+                            "007,1234567890.123456789,3.5,29/02/2024,\xE2\x82\xAC 5,\"say \"\"hi\"\"\"\r\n"
+                            "-9223372036854775808,0,0,31/12/1999,\xF0\x9F\x98\x80,\ttab\\back\r\n"
+                            "5,,,,,\r\n"
+                            "6,  42  ,  1.5 ,02/02/2002,  lead and trail  ,\"cr\rin\"\r\n"
+                            "7,1.5.5,abc,32/01/2001,x,\xEF\xBB\xBFmark\r\n"
+                            "8 ,- 4,1e999,,\" , \",\"\"\"\"\r\n"
+                            "9,,,,\xC2\xA0nbsp\xC2\xA0,\"\xC3\xA9\r\n\xC3\xA9\"\r\n";
+    const QByteArray ansiRows = "1,12.50,0.25,16/12/2026,Zo\xEB,\"a, b\"\r\n"
+                                "2,\xA0 7,1e3,01/01/2000,caf\xE9,\"line1\nline2\"\r\n"
+                                "3,-0,-0.000,,\x80 5,\"say \"\"hi\"\"\"\r\n"
+                                "4,7,\xB2,,\x81\x8D\x8F\x90\x9D,\xEF\xBB\xBF\r\n"
+                                "5,,,,,\r\n";
+    writeFile(data, "utf8.csv", head + rows);
+    writeFile(data, "mark.csv", "\xEF\xBB\xBF" + head + rows);
+    writeFile(data, "stray.csv", "\xEF\xBB\xBF" + head + rows + "10,1,1,,caf\xE9,x\r\n");
+    writeFile(data, "w1252.csv", head + ansiRows);
+
+    const bool sqlite = GetParam() == Backend::Sqlite;
+    const QString warehouse = repo->backend.tempFile("bytes.db");
+    const QString destConn = sqlite ? "Provider=QSQLITE;Data Source=" + warehouse : repo->backend.connectString();
+    std::unique_ptr<DbConnection> dest = sqlite ? DbConnection::openSqliteFile(warehouse) : repo->backend.open();
+    const char *const variants[] = {"BYTES", "READ", "RULES", "ROWS"};
+    for (const char *v : variants)
+        dest->exec(QString("create table T_%1 (ID %2, AMT numeric, RATE %3, DAY date, NAME text, NOTE text)")
+                       .arg(v, sqlite ? "integer" : "bigint", sqlite ? "real" : "double precision"));
+    readDelimited(data, destConn, "sStopDBErr='No', iCommitEvery=3");
+    repo->addDestTable(1, "T_BYTES", "Insert");
+    const char *const columns[][2] = {{"ID", "INTEGER"}, {"AMT", "NUMBER"}, {"RATE", "FLOAT"},
+                                      {"DAY", "DATE"},   {"NAME", "STRING"}, {"NOTE", "STRING"}};
+    for (int i = 0; i < 6; ++i) {
+        repo->insert("IMP_SRC_FLD", {{"iFldCode", 101 + i}, {"iCfgCode", 1}, {"iMainCode", 1}, {"iVerNum", 1},
+                                     {"sFldName", columns[i][0]}, {"sFldType", "STRING"}, {"iFldPosInFile", i + 1},
+                                     {"iVertual", 0}});
+        repo->addDestField(1, 1 + i, columns[i][0], columns[i][1], columns[i][0]);
+    }
+    QStringList cells;
+    for (const auto &c : columns)
+        cells << (sqlite ? QString("typeof(%1) || ':' || coalesce(%1, 'null')").arg(c[0])
+                         : QString("'#' || coalesce(%1::text, 'null')").arg(c[0]));
+    for (const char *file : {"utf8.csv", "mark.csv", "stray.csv", "w1252.csv"}) {
+        SCOPED_TRACE(file);
+        repo->exec(QString("update Imp_Cfg set sSrcSqlQry='select ID, AMT, RATE, DAY, NAME, NOTE from [%1]'").arg(file));
+        repo->exec("delete from IMP_RULES");
+        repo->exec("update IMP_DEST set sTransControl='Yes'");
+        QMap<QString, QStringList> stored;
+        for (const char *v : variants) {
+            SCOPED_TRACE(v);
+            dest->exec(QString("delete from T_%1").arg(v));
+            repo->exec(QString("update IMP_DEST_TBL set sTblName='T_%1'").arg(v));
+            // A validation rule of the source field reads it as text and its column still takes
+            // the bytes; a rule of the column's own that never fires makes the column take the
+            // text; without a transaction the rows are written one by one.
+            const auto neverFires = [&](int fieldCode, int ruleCode, int column) {
+                repo->addRule(fieldCode, ruleCode, QString("%1 = \"~never~\"").arg(columns[column][0]));
+            };
+            if (QString(v) == "READ")
+                for (int i = 0; i < 6; ++i)
+                    neverFires(101 + i, 20 + i, i);
+            if (QString(v) == "RULES") {
+                repo->exec("delete from IMP_RULES");
+                for (int i = 0; i < 6; ++i)
+                    neverFires(1 + i, 10 + i, i);
+            }
+            if (QString(v) == "ROWS") {
+                repo->exec("delete from IMP_RULES");
+                repo->exec("update IMP_DEST set sTransControl='No'");
+            }
+            ASSERT_EQ(runAgain(), "Completed") << repo->rows("select sMsg from Sys_Log").join("\n").toStdString();
+            stored[v] = ServerRepo::rowsOf(*dest, QString("select %1 from T_%2 order by ID, NOTE").arg(cells.join(", "), v));
+        }
+        EXPECT_GE(stored["ROWS"].size(), 3);
+        EXPECT_EQ(stored["BYTES"], stored["READ"]);
+        EXPECT_EQ(stored["BYTES"], stored["RULES"]);
+        EXPECT_EQ(stored["BYTES"], stored["ROWS"]);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, EngineRunTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
