@@ -140,7 +140,7 @@ TEST(WebServiceFlood, LoginAndCloseCallersFromOneAddressHoldUpNoOtherCaller)
             const QJsonObject login = logins[i].toObject();
             EXPECT_TRUE(login.value("answer").toString().startsWith("PASS [ "))
                 << login.value("answer").toString().toStdString();
-            EXPECT_LT(login.value("seconds").toDouble(), 2.0);
+            EXPECT_LT(login.value("seconds").toDouble(), 2.0) << QJsonDocument(result).toJson().toStdString();
         }
         EXPECT_EQ(result.value("submitted").toString(), "sent");
         EXPECT_EQ(inst.stop(), 0);

@@ -21,13 +21,15 @@
                       time-out 10 s); prints those answers with the seconds each took, and how
                       many Logins the flood sent. With a template, a caller from 127.0.0.3 logs
                       on during the flood, sends SubmitVerantixJob for version 1 of it and closes
-                      at once; prints whether it got that far.
+                      at once (never with a reset, which may discard the call unread); prints
+                      whether it got that far.
 
 Every loop is bounded; the script ends by itself. Prints one JSON object.
 """
 import argparse
 import http.client
 import json
+import multiprocessing
 import re
 import selectors
 import socket
@@ -186,30 +188,43 @@ def failtimes(args):
     print(json.dumps({"unknown_user_s": unknown, "wrong_password_s": wrong}))
 
 
-def loginflood(args):
+def send_and_close(port, source, data, reset):
+    s = socket.create_connection(("127.0.0.1", port), timeout=5, source_address=(source, 0))
+    if reset:
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    s.sendall(data)
+    s.close()
+
+
+def login_request(args):
     body = ENVELOPE.format(op="Login", args="".join(
         f"<{k}>{escape(v)}</{k}>" for k, v in
         {"sUserName": args.user, "sPassWord": args.password, "sSecDomain": args.domain}.items())).encode("utf-8")
-    request = (f"POST /soap/IQVInterface HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml; charset=utf-8\r\n"
-               f"Content-Length: {len(body)}\r\n\r\n").encode("ascii") + body
-    stop = threading.Event()
-    sent = [0] * args.clients
+    return (f"POST /soap/IQVInterface HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml; charset=utf-8\r\n"
+            f"Content-Length: {len(body)}\r\n\r\n").encode("ascii") + body
 
-    def send_and_close(source, data):
-        s = socket.create_connection(("127.0.0.1", args.port), timeout=5, source_address=(source, 0))
-        if args.reset:
-            s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-        s.sendall(data)
-        s.close()
 
-    def flooder(i):
+def flood_process(args, stop, sent):
+    """The flooders, in a process of their own, so that they do not slow down the timed callers."""
+    request = login_request(args)
+
+    def flooder():
         while not stop.is_set():
             try:
-                send_and_close("127.0.0.1", request)
-                sent[i] += 1
+                send_and_close(args.port, "127.0.0.1", request, args.reset)
+                with sent.get_lock():
+                    sent.value += 1
             except OSError:
                 time.sleep(0.01)
 
+    threads = [threading.Thread(target=flooder, daemon=True) for _ in range(args.clients)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(args.seconds + 60)
+
+
+def loginflood(args):
     def submit_and_close():
         try:
             answer = login(args.port, args.user, args.password, args.domain, "127.0.0.3", timeout=10)
@@ -221,9 +236,9 @@ def loginflood(args):
         submit = ENVELOPE.format(op="SubmitVerantixJob", args=(
             f"<Session_ID>{escape(session.group(1))}</Session_ID><Template_ID>{args.template}</Template_ID>"
             "<VersionNum>1</VersionNum>")).encode("utf-8")
-        send_and_close("127.0.0.3", (
+        send_and_close(args.port, "127.0.0.3", (
             f"POST /soap/IQVInterface HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml; charset=utf-8\r\n"
-            f"Content-Length: {len(submit)}\r\n\r\n").encode("ascii") + submit)
+            f"Content-Length: {len(submit)}\r\n\r\n").encode("ascii") + submit, False)
         return "sent"
 
     def timed_login():
@@ -234,9 +249,10 @@ def loginflood(args):
             answer = "error: " + repr(e)
         return {"answer": answer, "seconds": time.monotonic() - began}
 
-    threads = [threading.Thread(target=flooder, args=(i,), daemon=True) for i in range(args.clients)]
-    for t in threads:
-        t.start()
+    stop = multiprocessing.Event()
+    sent = multiprocessing.Value("q", 0)
+    flood = multiprocessing.Process(target=flood_process, args=(args, stop, sent), daemon=True)
+    flood.start()
     during = []
     submitted = None
     for _ in range(3):
@@ -246,10 +262,9 @@ def loginflood(args):
             submitted = submit_and_close()
     time.sleep(args.seconds / 4)
     stop.set()
-    for t in threads:
-        t.join(30)
+    flood.join(30)
     after = timed_login()
-    print(json.dumps({"during": during, "after": after, "flood_logins": sum(sent), "submitted": submitted}))
+    print(json.dumps({"during": during, "after": after, "flood_logins": sent.value, "submitted": submitted}))
 
 
 def main():
