@@ -1,5 +1,7 @@
 #include "jobmanager/ucSoapEnvelope.h"
 
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -53,61 +55,111 @@ QString SimpleText(QXmlStreamReader &xml)
 constexpr int kMaxSoapElements = 256;
 constexpr int kMaxSoapAttributes = 256;
 
-// Counts start tags and their attributes in one pass over the bytes, so that a body built to
-// make the XML reader slow is refused before it is read. Comments, CDATA sections, processing
-// instructions and declarations are passed over; quoted attribute values may hold anything.
-void CheckSize(const QByteArray &body)
+// Counts start tags and their attributes in one pass over the text the reader will read, so that
+// a body built to make the reader slow is refused before it is read. Comments, CDATA sections,
+// processing instructions and declarations are passed over; quoted attribute values may hold
+// anything.
+void CheckSize(QStringView text)
 {
-    const char *p = body.constData();
-    const qsizetype n = body.size();
-    const auto skipPast = [&](qsizetype from, const char *end) {
-        const qsizetype at = body.indexOf(end, from);
-        return at < 0 ? n : at + qsizetype(qstrlen(end));
+    const qsizetype n = text.size();
+    const auto skipPast = [&](qsizetype from, QLatin1StringView end) {
+        const qsizetype at = text.indexOf(end, from);
+        return at < 0 ? n : at + end.size();
     };
     int elements = 0, attributes = 0;
     qsizetype i = 0;
     while (i < n) {
-        const char *lt = static_cast<const char *>(memchr(p + i, '<', size_t(n - i)));
-        if (!lt)
+        const qsizetype lt = text.indexOf(QLatin1Char('<'), i);
+        if (lt < 0)
             break;
-        i = lt - p + 1;
+        i = lt + 1;
         if (i >= n)
             break;
-        const QByteArrayView rest(p + i, n - i);
-        if (rest.startsWith("!--")) {
-            i = skipPast(i + 3, "-->");
+        const QStringView rest = text.sliced(i);
+        if (rest.startsWith(QLatin1StringView("!--"))) {
+            i = skipPast(i + 3, QLatin1StringView("-->"));
             continue;
         }
-        if (rest.startsWith("![CDATA[")) {
-            i = skipPast(i + 8, "]]>");
+        if (rest.startsWith(QLatin1StringView("![CDATA["))) {
+            i = skipPast(i + 8, QLatin1StringView("]]>"));
             continue;
         }
-        if (p[i] == '?' || p[i] == '!' || p[i] == '/')
+        const QChar first = text[i];
+        if (first == u'?' || first == u'!' || first == u'/')
             continue;
         if (++elements > kMaxSoapElements)
             Refuse("The request holds more elements than any operation takes");
         // The start tag: an attribute is a name followed by "=" outside quotes.
-        char quote = 0;
-        for (; i < n && (quote || p[i] != '>'); ++i) {
-            const char c = p[i];
+        char16_t quote = 0;
+        for (; i < n && (quote || text[i] != u'>'); ++i) {
+            const char16_t c = text[i].unicode();
             if (quote) {
                 if (c == quote)
                     quote = 0;
-            } else if (c == '"' || c == '\'') {
+            } else if (c == u'"' || c == u'\'') {
                 quote = c;
-            } else if (c == '=' && ++attributes > kMaxSoapAttributes) {
+            } else if (c == u'=' && ++attributes > kMaxSoapAttributes) {
                 Refuse("The request holds more attributes than any operation takes");
             }
         }
     }
 }
 
+// The encoding named by the XML declaration at the start of the text; empty without one.
+QString DeclaredEncoding(QStringView text)
+{
+    static const QRegularExpression declaration(
+        QStringLiteral(R"(^<\?xml\s[^>]*?\sencoding\s*=\s*(["'])(.*?)\1)"));
+    const qsizetype end = text.indexOf(QLatin1StringView("?>"));
+    if (!text.startsWith(QLatin1StringView("<?xml")) || end < 0)
+        return {};
+    return declaration.match(text.first(end)).captured(2);
+}
+
+// The body as text. Only UTF-8 and UTF-16 (either byte order, with or without a byte-order mark)
+// are read: the XML reader would take any encoding a declaration names, EBCDIC among them, and
+// its text must be the text the counts were made on. The reader is given the decoded text, so
+// that it reads what was counted and nothing else.
+QString DecodeRequest(const QByteArray &body)
+{
+    using E = QStringConverter;
+    // Found as the reader finds it: a byte-order mark, or the bytes of "<" in UTF-16 or UTF-32.
+    const E::Encoding found = E::encodingForData(body, u'<').value_or(E::Utf8);
+    const auto written = [found] {
+        switch (found) {
+        case E::Utf8: return QStringLiteral("UTF-8");
+        case E::Utf16LE: return QStringLiteral("UTF-16LE");
+        case E::Utf16BE: return QStringLiteral("UTF-16BE");
+        default: return QStringLiteral("UTF-32");
+        }
+    };
+    if (found != E::Utf8 && found != E::Utf16LE && found != E::Utf16BE)
+        Refuse("The request is written in " + written() + "; only UTF-8 and UTF-16 are accepted");
+    QStringDecoder decoder(found);
+    QString text = decoder(body);
+    const QString declared = DeclaredEncoding(text);
+    if (!declared.isEmpty()) {
+        // Names as the reader matches them: "utf-8", "UTF8" and "utf_16le" are UTF-8 and UTF-16LE.
+        const auto named = E::encodingForName(declared.toLatin1().constData());
+        const bool utf16 = found == E::Utf16LE || found == E::Utf16BE;
+        if (!named || (*named != E::Utf8 && *named != E::Utf16 && *named != E::Utf16LE && *named != E::Utf16BE))
+            Refuse("The request's encoding " + declared + " is not accepted; only UTF-8 and UTF-16 are");
+        const bool fits = *named == E::Utf16 ? utf16 : *named == found;
+        if (!fits)
+            Refuse("The request declares the encoding " + declared + " but is written in " + written());
+    }
+    if (decoder.hasError())
+        Refuse("Malformed request: the text is not valid " + written());
+    return text;
+}
+
 } // namespace
 
 TSoapCall ParseSoapRequest(const QByteArray &body)
 {
-    CheckSize(body);
-    QXmlStreamReader xml(body);
+    const QString text = DecodeRequest(body);
+    CheckSize(text);
+    QXmlStreamReader xml(text);
     TSoapCall call;
     if (NextElement(xml) != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Envelope"))
         Refuse("The request is no SOAP envelope");

@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -111,14 +112,24 @@ TSoapAnswer Answer(Tdm_WebService &dm, const TSoapCall &call, const QString &cli
     }
 }
 
+// One SOAP call for the workers.
+struct TPoolCall {
+    std::function<void()> run;
+    // Called instead of run when the caller went away while the call waited for a worker.
+    std::function<void()> drop;
+    // Set once the caller has gone; none for a call that runs whatever happens (one that writes).
+    std::shared_ptr<const std::atomic_bool> callerGone;
+};
+
 // Worker threads that serve the calls. Log-ons wait in a queue of their own, and a free worker
 // takes any other call first: a burst of log-ons (each a deliberately slow password check)
-// does not hold up the quick calls behind it.
+// does not hold up the quick calls behind it. A call that had to wait and whose caller has gone
+// meanwhile is dropped unless it writes, so that callers who post and leave cannot make the
+// workers do their checks for nobody. Each queue holds at most a set number of calls.
 class TWorkerPool {
 public:
-    using Task = std::function<void()>;
-
-    TWorkerPool(Tdm_WebService &dm, int count) : dm_(dm)
+    TWorkerPool(Tdm_WebService &dm, int count, int maxQueued)
+        : dm_(dm), count_(std::size_t(count)), maxQueued_(std::size_t(maxQueued))
     {
         for (int i = 0; i < count; ++i) {
             std::unique_ptr<QThread> t(QThread::create([this] { run(); }));
@@ -140,41 +151,60 @@ public:
         for (auto &t : threads_)
             t->wait();
     }
-    void post(Task task, bool login)
+    // False when the call's queue is full.
+    bool post(TPoolCall call, bool login)
     {
         {
             std::lock_guard lock(mutex_);
-            (login ? logins_ : quick_).push_back(std::move(task));
+            auto &queue = login ? logins_ : quick_;
+            if (queue.size() >= maxQueued_)
+                return false;
+            // A call a free worker takes at once runs and is answered, even when its caller
+            // half-closes after sending it.
+            if (count_ - busy_ > quick_.size() + logins_.size())
+                call.callerGone.reset();
+            queue.push_back(std::move(call));
         }
         wake_.notify_one();
+        return true;
     }
 
 private:
     void run()
     {
         dm_.attachWorker();
-        for (;;) {
-            Task task;
+        for (bool working = false;; working = true) {
+            TPoolCall call;
             {
                 std::unique_lock lock(mutex_);
+                if (working)
+                    --busy_;
                 wake_.wait(lock, [this] { return stopping_ || !quick_.empty() || !logins_.empty(); });
                 if (stopping_)
                     break;
                 auto &queue = quick_.empty() ? logins_ : quick_;
-                task = std::move(queue.front());
+                call = std::move(queue.front());
                 queue.pop_front();
+                ++busy_;
+            }
+            if (call.callerGone && call.callerGone->load()) {
+                call.drop();
+                continue;
             }
             // A worker whose connection failed tries again before each call it takes.
             dm_.attachWorker();
-            task();
+            call.run();
         }
         dm_.detachWorker();
     }
 
     Tdm_WebService &dm_;
+    const std::size_t count_;
+    const std::size_t maxQueued_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<Task> quick_, logins_;
+    std::deque<TPoolCall> quick_, logins_;
+    std::size_t busy_ = 0;  // workers with a call
     bool stopping_ = false;
     std::vector<std::unique_ptr<QThread>> threads_;
 };
@@ -232,13 +262,17 @@ private:
 class TSoapListener;
 
 // One client connection: reads its requests one at a time, answers the WSDL itself, hands
-// SOAP calls to the workers and writes their answers back in order.
+// SOAP calls to the workers and writes their answers back in order. It holds its place in the
+// listener's counts until it ends, which is not before its call with the workers is answered
+// or dropped, even when the caller has gone meanwhile.
 class TWsConnection : public QObject {
 public:
     TWsConnection(QTcpSocket *socket, TSoapListener &listener);
-    ~TWsConnection() override { releaseSpare(); }
+    ~TWsConnection() override;
     // The answer of a call a worker served.
     void deliver(const TSoapAnswer &answer, bool keepAlive);
+    // The workers dropped the call: its caller had gone.
+    void dropped();
 
 private:
     void readMore();
@@ -258,6 +292,8 @@ private:
 
     QTcpSocket *socket_;
     TSoapListener &listener_;
+    const QHostAddress peer_;
+    std::shared_ptr<std::atomic_bool> callerGone_;  // of the call with the workers
     THttpRequestReader reader_{kMaxRequestHeadBytes, kMaxSoapRequestBytes};
     QTimer timer_;
     bool waiting_ = false;   // a call of this connection is with the workers
@@ -284,11 +320,20 @@ public:
             socket->abort();
             delete socket;
         }
+        const QObjectList left = callerless_.children();
+        qDeleteAll(left);
     }
     const TListenerSettings &settings() const { return settings_; }
     Tdm_WebService &dm() { return dm_; }
     TWorkerPool &pool() { return pool_; }
-    void connectionClosed() { --open_; }
+    // Holds the connections whose caller has gone while their call is with the workers.
+    QObject *callerless() { return &callerless_; }
+    void connectionEnded(const QHostAddress &peer)
+    {
+        --open_;
+        if (--perAddress_[peer] <= 0)
+            perAddress_.remove(peer);
+    }
 
 protected:
     void incomingConnection(qintptr handle) override
@@ -320,10 +365,6 @@ protected:
         }
         ++open_;
         ++perAddress_[peer];
-        QObject::connect(socket, &QAbstractSocket::disconnected, this, [this, peer] {
-            if (--perAddress_[peer] <= 0)
-                perAddress_.remove(peer);
-        });
         if (tls_)
             static_cast<QSslSocket *>(socket)->startServerEncryption();
         new TWsConnection(socket, *this);
@@ -336,10 +377,17 @@ private:
     TListenerSettings settings_;
     int open_ = 0;
     QHash<QHostAddress, int> perAddress_;
+    QObject callerless_;
 };
 
+TWsConnection::~TWsConnection()
+{
+    releaseSpare();
+    listener_.connectionEnded(peer_);
+}
+
 TWsConnection::TWsConnection(QTcpSocket *socket, TSoapListener &listener)
-    : QObject(socket), socket_(socket), listener_(listener)
+    : QObject(socket), socket_(socket), listener_(listener), peer_(socket->peerAddress())
 {
     timer_.setSingleShot(true);
     // Bytes beyond one request wait in the system's buffers, where flow control holds the peer.
@@ -361,12 +409,15 @@ TWsConnection::TWsConnection(QTcpSocket *socket, TSoapListener &listener)
             readMore();
     });
     QObject::connect(socket_, &QAbstractSocket::disconnected, this, [this] {
-        listener_.connectionClosed();
         timer_.stop();
-        if (waiting_ && spareFd_ >= 0 && socket_->error() == QAbstractSocket::RemoteHostClosedError) {
-            // The caller half-closed after sending its call: the call runs and is answered; this
-            // object outlives the socket until then.
-            setParent(&listener_);
+        if (waiting_) {
+            // The call with the workers keeps this object, and its place in the counts, until it
+            // is answered or dropped. A caller that only half-closed after sending it still gets
+            // the answer, over the spare descriptor.
+            callerGone_->store(true);
+            if (socket_->error() != QAbstractSocket::RemoteHostClosedError)
+                releaseSpare();
+            setParent(listener_.callerless());
             socket_->deleteLater();
             socket_ = nullptr;
             return;
@@ -459,33 +510,61 @@ void TWsConnection::serve(THttpRequest request)
         respond(200, SoapResponse(call, TextArgument(call, QStringLiteral("AString"))), keepAlive);
         return;
     }
-    waiting_ = true;
-    keepSpare();
-    const QString address = socket_->peerAddress().toString();
+    const QString address = peer_.toString();
     QPointer<TWsConnection> self(this);
     Tdm_WebService &dm = listener_.dm();
     TSoapListener *listener = &listener_;
-    listener_.pool().post(
-        [self, listener, &dm, call, address, keepAlive] {
-            const TSoapAnswer answer = Answer(dm, call, address);
-            // Back on the listener's thread; the connection may have gone meanwhile.
-            QMetaObject::invokeMethod(
-                listener,
-                [self, answer, keepAlive] {
-                    if (self)
-                        self->deliver(answer, keepAlive);
-                },
-                Qt::QueuedConnection);
-        },
-        call.operation == QLatin1String("Login"));
+    TPoolCall poolCall;
+    poolCall.run = [self, listener, &dm, call, address, keepAlive] {
+        const TSoapAnswer answer = Answer(dm, call, address);
+        // Back on the listener's thread; the connection may have gone meanwhile.
+        QMetaObject::invokeMethod(
+            listener,
+            [self, answer, keepAlive] {
+                if (self)
+                    self->deliver(answer, keepAlive);
+            },
+            Qt::QueuedConnection);
+    };
+    poolCall.drop = [self, listener] {
+        QMetaObject::invokeMethod(
+            listener,
+            [self] {
+                if (self)
+                    self->dropped();
+            },
+            Qt::QueuedConnection);
+    };
+    callerGone_ = std::make_shared<std::atomic_bool>(false);
+    // A call that writes runs whether or not its caller waits for the answer.
+    const bool writes = call.providerName.isEmpty()
+        && (call.operation == QLatin1String("SubmitVerantixJob") || call.operation == QLatin1String("ClonePathmereJob")
+            || call.operation == QLatin1String("Logout"));
+    if (!writes)
+        poolCall.callerGone = callerGone_;
+    if (!listener_.pool().post(std::move(poolCall), call.operation == QLatin1String("Login"))) {
+        respond(503, SoapFault("Server", "The web service is busy; try again later"), keepAlive);
+        return;
+    }
+    waiting_ = true;
+    keepSpare();
+}
+
+void TWsConnection::dropped()
+{
+    waiting_ = false;
+    releaseSpare();
+    if (!socket_)
+        deleteLater();
 }
 
 void TWsConnection::deliver(const TSoapAnswer &answer, bool keepAlive)
 {
     waiting_ = false;
     if (!socket_) {
-        new TLateAnswer(spareFd_, HttpResponse(answer.status, kXmlType, answer.body, true),
-                        listener_.settings().requestTimeoutMs, &listener_);
+        if (spareFd_ >= 0)
+            new TLateAnswer(spareFd_, HttpResponse(answer.status, kXmlType, answer.body, true),
+                            listener_.settings().requestTimeoutMs, &listener_);
         spareFd_ = -1;
         deleteLater();
         return;
@@ -657,7 +736,9 @@ private:
         settings.maxConnections = std::max(1, options_.iMaxConnections);
         settings.maxConnectionsPerAddress = std::clamp(options_.iMaxConnectionsPerAddress, 1, settings.maxConnections);
         const int workers = options_.iWorkers > 0 ? options_.iWorkers : std::max(4, QThread::idealThreadCount());
-        pool_ = std::make_unique<TWorkerPool>(dm_, workers);
+        // Every call in the queues holds its connection's place in the caps, so a queue never
+        // needs room for more calls than there are connections.
+        pool_ = std::make_unique<TWorkerPool>(dm_, workers, settings.maxConnections);
         listener_ = std::make_unique<TSoapListener>(dm_, *pool_, tls, settings);
         // Room for a burst of callers connecting at once while the thread is busy.
         listener_->setListenBacklogSize(1024);

@@ -6,7 +6,8 @@
 // one caller's slow Login (a deliberately slow password check) never holds up another's call.
 // Every connection has limits: a request must arrive whole within a set time, an idle
 // connection is closed after a set time, and past a set number of open connections, in all or
-// from one address, new ones are refused at once.
+// from one address, new ones are refused at once. A connection whose caller has gone still
+// counts until its call with the workers is answered or dropped.
 #include "jobmanager/srvBroker.h"
 #include "jobmanager/ucWsSessions.h"
 

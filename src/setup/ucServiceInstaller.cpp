@@ -154,6 +154,10 @@ QString TServiceInstaller::unitText(const TServiceDef &s, bool instances, const 
         t += environmentLine(QStringLiteral("VERANTIX_MACHINE_NAME"), machineName);
     // The daemons end non-zero when they give up on the repository: start them again later.
     t += QStringLiteral("Restart=on-failure\nRestartSec=30\n");
+    // Above systemd's default of 1024: the job manager's web service may hold two descriptors
+    // for each connection its caps admit (the socket, and its duplicate while the call is with
+    // the workers), besides the connections it is refusing and the workers' database connections.
+    t += QStringLiteral("LimitNOFILE=8192\n");
     t += sandboxText(account_, s.writablePaths);
     t += QStringLiteral("\n[Install]\nWantedBy=multi-user.target\n");
     return t;

@@ -20,6 +20,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace wstest {
 
@@ -153,6 +154,13 @@ public:
         env.insert("VERANTIX_MACHINE_NAME", kMachine.toLower());
         mgr.setProcessEnvironment(env);
         mgr.setProcessChannelMode(QProcess::ForwardedChannels);
+        if (descriptorLimit > 0) {
+            const rlim_t limit = rlim_t(descriptorLimit);
+            mgr.setChildProcessModifier([limit] {
+                const rlimit r{limit, limit};
+                ::setrlimit(RLIMIT_NOFILE, &r);
+            });
+        }
         mgr.start(VX_VERANTIXMGR, {"WS"});
         if (!mgr.waitForStarted())
             return false;
@@ -233,6 +241,7 @@ public:
     QString repoName, secName, server, user, password, pgDatabase;
     std::unique_ptr<DbConnection> db;
     QProcess mgr;
+    int descriptorLimit = 0;  // RLIMIT_NOFILE of VerantixMgr; 0: the test's own
 };
 
 } // namespace wstest

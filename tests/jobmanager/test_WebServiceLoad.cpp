@@ -2,10 +2,12 @@
 // VerantixMgr on a free loopback port: a burst of Logins served side by side while Echo keeps
 // answering, a caller who keeps failing slowed down without locking the user out for others,
 // the WSDL's address taken from the settings whatever Host header a caller forges, and one
-// address's flood of idle connections.
+// address's floods of idle connections and of Logins whose callers do not wait for the answer.
 #include "WsInstallation.h"
+#include "setup/ucServiceInstaller.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QSet>
 
 using namespace vx;
@@ -86,6 +88,68 @@ TEST(WebServiceFlood, OneAddressHoldingAThousandConnectionsShutsNoOtherCallerOut
     EXPECT_EQ(result.value("held").toInt(), 32);  // WebServiceMaxConnectionsPerAddress by default
     EXPECT_NE(result.value("flooder_echo").toString(), "still here");
     EXPECT_EQ(inst.stop(), 0);
+}
+
+namespace {
+
+// The descriptors the installed unit gives the job manager: its LimitNOFILE, or without one
+// systemd's default soft limit for services, 1024.
+int UnitDescriptorLimit()
+{
+    const vx::setup::TServiceInstaller installer{QString()};
+    const QString unit = installer.UnitText(
+        {"VerantixManager", "Verantix Manager", "The job manager", "/opt/Quorvale/Verantix/Server/VerantixMgr", {}},
+        "WSE2E");
+    const auto limit = QRegularExpression("^LimitNOFILE=(\\d+)$", QRegularExpression::MultilineOption).match(unit);
+    return limit.hasMatch() ? limit.captured(1).toInt() : 1024;
+}
+
+} // namespace
+
+// Eight callers from one address send Login and close at once, again and again, against the job
+// manager with the descriptors its unit gives it (password checks at the real users' cost): what
+// they leave behind stays within their address's share, and their calls are dropped once a
+// worker comes to them, so a Login from another address is answered within 2 s during the flood
+// and right after it. A Submit whose caller closes at once during the flood is not dropped.
+TEST(WebServiceFlood, LoginAndCloseCallersFromOneAddressHoldUpNoOtherCaller)
+{
+    struct Case {
+        const char *what;
+        QStringList options;
+    };
+    const Case cases[] = {
+        {"closed", {}},
+        {"reset", {"--reset"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Installation inst(Backend::Sqlite, {}, 20000);
+        inst.db->exec("insert into Imp_Main (iMainCode, iVerNum, sName, sCreatedBy, iErrorSetCode, sStatus, iclass_level) "
+                      "values (100, 1, 'Ready one', 'u', 1, 'Ready', 20)");
+        inst.db->exec("insert into Imp_Cfg (iCfgCode, iMainCode, iVerNum, iCfgSeq) values (11, 100, 1, 1)");
+        inst.descriptorLimit = UnitDescriptorLimit();
+        ASSERT_TRUE(inst.start());
+        const QJsonObject result = inst.runLoadClient(
+            QStringList{"loginflood", "--clients", "8", "--seconds", "16", "--template", "100"} + c.options);
+        EXPECT_GT(result.value("flood_logins").toInt(), 1000);
+        QJsonArray logins = result.value("during").toArray();
+        ASSERT_EQ(logins.size(), 3);
+        logins.append(result.value("after"));
+        for (int i = 0; i < logins.size(); ++i) {
+            SCOPED_TRACE(i < 3 ? "during the flood" : "after the flood");
+            const QJsonObject login = logins[i].toObject();
+            EXPECT_TRUE(login.value("answer").toString().startsWith("PASS [ "))
+                << login.value("answer").toString().toStdString();
+            EXPECT_LT(login.value("seconds").toDouble(), 2.0) << QJsonDocument(result).toJson().toStdString();
+        }
+        EXPECT_EQ(result.value("submitted").toString(), "sent");
+        EXPECT_EQ(inst.stop(), 0);
+        SqlStatement q(*inst.db);
+        q.setSql("select count(*) from Sys_Jobs_Que where iMainCode = 100 and sJobType = 'Web Service'");
+        q.exec();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, WebServiceLoad, testing::Values(Backend::Sqlite, Backend::Postgres),

@@ -1,6 +1,8 @@
 // Reading the SOAP requests of different kinds of clients, and the answers they get back.
 #include "jobmanager/ucSoapEnvelope.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
@@ -63,6 +65,123 @@ TEST(SoapEnvelope, RefusesWhatIsNoPlainCall)
     };
     for (const QByteArray &body : bodies)
         EXPECT_THROW(ParseSoapRequest(body), ESoapRequestError) << body.toStdString();
+}
+
+namespace {
+
+QByteArray Encoded(const QString &text, QStringConverter::Encoding encoding, bool bom)
+{
+    QStringEncoder encoder(encoding, bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    return encoder(text);
+}
+
+// An XML declaration naming the encoding (none when empty), then an Echo of the text.
+QString EchoDocument(const QString &encoding, const QString &text)
+{
+    const QString declaration =
+        encoding.isEmpty() ? QString() : "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>";
+    return declaration + "<Envelope><Body><Echo><AString>" + text + "</AString></Echo></Body></Envelope>";
+}
+
+} // namespace
+
+// A request comes in UTF-8 or UTF-16 of either byte order, with or without a byte-order mark,
+// declared or found from its first character; any other encoding, one the bytes contradict, or
+// bytes that are not the encoding they claim are refused before the XML reader sees them.
+TEST(SoapEnvelope, ReadsUtf8AndUtf16OnlyAsDeclaredOrDetected)
+{
+    using E = QStringConverter;
+    const QString text = QString::fromUtf8("caf\u00e9 \u013e\u0122 \u20ac");
+    struct Case {
+        const char *what;
+        QByteArray body;
+        bool read;
+    };
+    const Case cases[] = {
+        {"UTF-8, undeclared", Encoded(EchoDocument({}, text), E::Utf8, false), true},
+        {"UTF-8 with a mark", Encoded(EchoDocument({}, text), E::Utf8, true), true},
+        {"declared utf-8", Encoded(EchoDocument("utf-8", text), E::Utf8, false), true},
+        {"declared UTF8", Encoded(EchoDocument("UTF8", text), E::Utf8, false), true},
+        {"declared UTF-8 with a mark", Encoded(EchoDocument("UTF-8", text), E::Utf8, true), true},
+        {"UTF-16LE, undeclared", Encoded(EchoDocument({}, text), E::Utf16LE, false), true},
+        {"UTF-16BE, undeclared", Encoded(EchoDocument({}, text), E::Utf16BE, false), true},
+        {"UTF-16LE with a mark, declared UTF-16", Encoded(EchoDocument("UTF-16", text), E::Utf16LE, true), true},
+        {"UTF-16BE with a mark, declared utf-16", Encoded(EchoDocument("utf-16", text), E::Utf16BE, true), true},
+        {"UTF-16LE declared UTF-16LE", Encoded(EchoDocument("UTF-16LE", text), E::Utf16LE, false), true},
+        {"UTF-16BE declared UTF16BE", Encoded(EchoDocument("UTF16BE", text), E::Utf16BE, false), true},
+        {"UTF-16BE without a mark, declared UTF-16", Encoded(EchoDocument("UTF-16", text), E::Utf16BE, false), true},
+        {"EBCDIC after a declaration of IBM037",
+         "<?xml version=\"1.0\" encoding=\"IBM037\"?>" + QStringEncoder("IBM037")(EchoDocument({}, "cafe")), false},
+        {"declared ISO-8859-1", EchoDocument("ISO-8859-1", "cafe").toLatin1(), false},
+        {"declared latin1", EchoDocument("latin1", "cafe").toLatin1(), false},
+        {"declared windows-1252", EchoDocument("windows-1252", "cafe").toLatin1(), false},
+        {"declared ibm-1208 (another name of UTF-8 elsewhere)", Encoded(EchoDocument("ibm-1208", text), E::Utf8, false),
+         false},
+        {"UTF-32LE, undeclared", Encoded(EchoDocument({}, text), E::Utf32LE, false), false},
+        {"UTF-32BE with a mark", Encoded(EchoDocument({}, text), E::Utf32BE, true), false},
+        {"UTF-32 declared", Encoded(EchoDocument("UTF-32", text), E::Utf32LE, true), false},
+        {"declared UTF-16, written in UTF-8", Encoded(EchoDocument("UTF-16", text), E::Utf8, false), false},
+        {"declared UTF-8, written in UTF-16LE", Encoded(EchoDocument("UTF-8", text), E::Utf16LE, true), false},
+        {"declared UTF-16BE, written in UTF-16LE", Encoded(EchoDocument("UTF-16BE", text), E::Utf16LE, false), false},
+        {"bytes that are no UTF-8", "<Envelope><Body><Echo><AString>caf\xe9</AString></Echo></Body></Envelope>", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.read) {
+            try {
+                const TSoapCall call = ParseSoapRequest(c.body);
+                EXPECT_EQ(call.operation, "Echo");
+                EXPECT_EQ(call.arguments.value("AString"), text);
+            } catch (const ESoapRequestError &e) {
+                ADD_FAILURE() << e.what();
+            }
+        } else {
+            EXPECT_THROW(ParseSoapRequest(c.body), ESoapRequestError);
+        }
+    }
+}
+
+// Elements and attributes are counted as the reader will see them: in UTF-16, characters whose
+// bytes include those of ">" or "\"" (U+013E, U+0122) neither end a tag nor open or close a value.
+TEST(SoapEnvelope, CountsTheDecodedTextAgainstTheLimits)
+{
+    using E = QStringConverter;
+    const auto attributes = [](QChar inName, int count) {
+        QString s;
+        for (int i = 0; i < count; ++i)
+            s += QString(" a%1%2=\"%1\"").arg(inName).arg(i);
+        return s;
+    };
+    const auto document = [](const QString &echoAttributes, const QString &extra) {
+        return "<Envelope><Body><Echo" + echoAttributes + "><AString>x</AString>" + extra + "</Echo></Body></Envelope>";
+    };
+    QString elements;
+    for (int i = 0; i < 300; ++i)
+        elements += QString("<x%1\u013e/>").arg(i);
+    struct Case {
+        const char *what;
+        QString document;
+        bool read;
+    };
+    const Case cases[] = {
+        {"a few attributes holding U+013E", document(attributes(QChar(0x13E), 5), {}), true},
+        {"300 attributes holding U+013E", document(attributes(QChar(0x13E), 300), {}), false},
+        {"300 attributes holding U+0122", document(attributes(QChar(0x122), 300), {}), false},
+        {"300 elements named with U+013E", document({}, elements), false},
+    };
+    for (const Case &c : cases) {
+        for (const auto encoding : {E::Utf16LE, E::Utf16BE}) {
+            for (const bool bom : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + (encoding == E::Utf16LE ? ", UTF-16LE" : ", UTF-16BE")
+                             + (bom ? " with a mark" : ""));
+                const QByteArray body = Encoded(c.document, encoding, bom);
+                if (c.read)
+                    EXPECT_EQ(ParseSoapRequest(body).operation, "Echo");
+                else
+                    EXPECT_THROW(ParseSoapRequest(body), ESoapRequestError);
+            }
+        }
+    }
 }
 
 TEST(SoapEnvelope, AnswerCarriesTheTextUnchanged)

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QStringEncoder>
 #include <QThread>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -523,41 +524,90 @@ TEST(WebServiceHost, InvitesOnlyABodyStillToCome)
     EXPECT_TRUE(answered.contains(">sent</return>")) << answered.toStdString();
 }
 
+namespace {
+
+// A megabyte (less a little) of one Echo element with distinct attributes whose names and values
+// hold the character given, encoded as asked and preceded by the declaration given.
+QByteArray AttributeBomb(QChar inName, const std::function<QByteArray(const QString &)> &encode,
+                         const QByteArray &declaration = {})
+{
+    QString attributes;
+    QByteArray body;
+    for (int i = 0;; i += 1000) {
+        for (int j = i; j < i + 1000; ++j)
+            attributes += QString(" a%1%2=\"%1\"").arg(inName).arg(j);
+        const QByteArray next =
+            declaration + encode("<Envelope><Body><Echo" + attributes + "><AString>x</AString></Echo></Body></Envelope>");
+        if (next.size() > kMaxSoapRequestBytes - 1000)
+            return body;
+        body = next;
+    }
+}
+
+std::function<QByteArray(const QString &)> Encoder(QStringConverter::Encoding encoding, bool bom = false)
+{
+    return [encoding, bom](const QString &text) {
+        QStringEncoder encoder(encoding, bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+        return QByteArray(encoder(text));
+    };
+}
+
+} // namespace
+
 // A body built to make the XML reader slow (a megabyte of attributes on one element) is refused
-// before it is read at length: the Echo calls of another connection are answered within a
-// second all along.
+// before it is read at length, whatever encoding it comes in: the Echo calls of another
+// connection are answered within a second all along. In UTF-16 the attributes hold characters
+// with a byte of ">" or "\"" (U+013E, U+0122); in EBCDIC no byte is "<" at all.
 TEST(WebServiceHost, ABodyOfManyAttributesStallsNoOtherCaller)
 {
     Host host(1);
     TKWMainThread ws(host.options());
     ASSERT_TRUE(ws.listening());
 
-    QByteArray attributes;
-    for (int i = 0; attributes.size() < kMaxSoapRequestBytes - 1000; ++i)
-        attributes += " a" + QByteArray::number(i) + "=\"\"";
-    const QByteArray heavy = "<Envelope><Body><Echo" + attributes + "><AString>x</AString></Echo></Body></Envelope>";
-    QTcpSocket other;
-    ASSERT_TRUE(Connect(other, host.port));
-    QTcpSocket attacker;
-    ASSERT_TRUE(Connect(attacker, host.port));
-    attacker.write(Post("/soap/IQVInterface", "Host: h\r\n" + Length(heavy), heavy));
-    while (attacker.bytesToWrite() > 0 && attacker.waitForBytesWritten(10000)) {
-    }
+    using E = QStringConverter;
+    const auto ebcdic = [](const QString &text) { return QByteArray(QStringEncoder("IBM037")(text)); };
+    struct Case {
+        const char *what;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"UTF-8", AttributeBomb(QLatin1Char('a'), Encoder(E::Utf8))},
+        {"UTF-16LE, U+013E", AttributeBomb(QChar(0x13E), Encoder(E::Utf16LE))},
+        {"UTF-16LE, U+0122, with a mark", AttributeBomb(QChar(0x122), Encoder(E::Utf16LE, true))},
+        {"UTF-16BE, U+013E, with a mark", AttributeBomb(QChar(0x13E), Encoder(E::Utf16BE, true))},
+        {"UTF-16BE, U+0122", AttributeBomb(QChar(0x122), Encoder(E::Utf16BE))},
+        {"UTF-16LE declared UTF-16, U+0122",
+         AttributeBomb(QChar(0x122), [](const QString &t) {
+             return Encoder(E::Utf16LE, true)("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + t);
+         })},
+        {"EBCDIC declared IBM037", AttributeBomb(QLatin1Char('a'), ebcdic, "<?xml version=\"1.0\" encoding=\"IBM037\"?>")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(c.body.size(), kMaxSoapRequestBytes / 2);
+        QTcpSocket other;
+        ASSERT_TRUE(Connect(other, host.port));
+        QTcpSocket attacker;
+        ASSERT_TRUE(Connect(attacker, host.port));
+        attacker.write(Post("/soap/IQVInterface", "Host: h\r\n" + Length(c.body), c.body));
+        while (attacker.bytesToWrite() > 0 && attacker.waitForBytesWritten(10000)) {
+        }
 
-    QByteArray echo = EchoRequest("other");
-    echo.replace("Connection: close\r\n", "");
-    QByteArray refused;
-    for (int round = 0; round < 5; ++round) {
-        QElapsedTimer t;
-        t.start();
-        const QByteArray reply = Exchange(other, echo);
-        EXPECT_TRUE(reply.contains(">other</return>")) << reply.toStdString();
-        EXPECT_LT(t.elapsed(), 1000) << "round " << round;
-        if (attacker.waitForReadyRead(200))
+        QByteArray echo = EchoRequest("other");
+        echo.replace("Connection: close\r\n", "");
+        QByteArray refused;
+        for (int round = 0; round < 5; ++round) {
+            QElapsedTimer t;
+            t.start();
+            const QByteArray reply = Exchange(other, echo);
+            EXPECT_TRUE(reply.contains(">other</return>")) << reply.toStdString();
+            EXPECT_LT(t.elapsed(), 1000) << "round " << round;
+            if (attacker.waitForReadyRead(200))
+                refused += attacker.readAll();
+        }
+        while (!refused.contains("</SOAP-ENV:Envelope>") && attacker.waitForReadyRead(30000))
             refused += attacker.readAll();
+        EXPECT_TRUE(refused.startsWith("HTTP/1.1 500")) << refused.left(300).toStdString();
+        EXPECT_TRUE(refused.contains("SOAP-ENV:Client")) << refused.left(600).toStdString();
     }
-    while (!refused.contains("</SOAP-ENV:Envelope>") && attacker.waitForReadyRead(30000))
-        refused += attacker.readAll();
-    EXPECT_TRUE(refused.startsWith("HTTP/1.1 500")) << refused.left(300).toStdString();
-    EXPECT_TRUE(refused.contains("SOAP-ENV:Client")) << refused.left(600).toStdString();
 }

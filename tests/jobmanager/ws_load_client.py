@@ -14,15 +14,26 @@
                       and how many of the N connections the service kept open.
   failtimes --count N the mean time of N failed Logins of an unknown user and of N with a wrong
                       password for a known one, each from an address of its own (no back-off).
+  loginflood --clients C --seconds S [--reset] [--template T]
+                      C callers from 127.0.0.1 that each send Login and close at once (with a
+                      reset when asked), again and again for S seconds; meanwhile, three times,
+                      and once more right after the flood, a Login from 127.0.0.2 (client
+                      time-out 10 s); prints those answers with the seconds each took, and how
+                      many Logins the flood sent. With a template, a caller from 127.0.0.3 logs
+                      on during the flood, sends SubmitVerantixJob for version 1 of it and closes
+                      at once (never with a reset, which may discard the call unread); prints
+                      whether it got that far.
 
 Every loop is bounded; the script ends by itself. Prints one JSON object.
 """
 import argparse
 import http.client
 import json
+import multiprocessing
 import re
 import selectors
 import socket
+import struct
 import threading
 import time
 from xml.sax.saxutils import escape
@@ -177,9 +188,88 @@ def failtimes(args):
     print(json.dumps({"unknown_user_s": unknown, "wrong_password_s": wrong}))
 
 
+def send_and_close(port, source, data, reset):
+    s = socket.create_connection(("127.0.0.1", port), timeout=5, source_address=(source, 0))
+    if reset:
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    s.sendall(data)
+    s.close()
+
+
+def login_request(args):
+    body = ENVELOPE.format(op="Login", args="".join(
+        f"<{k}>{escape(v)}</{k}>" for k, v in
+        {"sUserName": args.user, "sPassWord": args.password, "sSecDomain": args.domain}.items())).encode("utf-8")
+    return (f"POST /soap/IQVInterface HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml; charset=utf-8\r\n"
+            f"Content-Length: {len(body)}\r\n\r\n").encode("ascii") + body
+
+
+def flood_process(args, stop, sent):
+    """The flooders, in a process of their own, so that they do not slow down the timed callers."""
+    request = login_request(args)
+
+    def flooder():
+        while not stop.is_set():
+            try:
+                send_and_close(args.port, "127.0.0.1", request, args.reset)
+                with sent.get_lock():
+                    sent.value += 1
+            except OSError:
+                time.sleep(0.01)
+
+    threads = [threading.Thread(target=flooder, daemon=True) for _ in range(args.clients)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(args.seconds + 60)
+
+
+def loginflood(args):
+    def submit_and_close():
+        try:
+            answer = login(args.port, args.user, args.password, args.domain, "127.0.0.3", timeout=10)
+        except Exception as e:
+            return "login: " + repr(e)
+        session = re.fullmatch(r"PASS \[ (.*) \]", answer)
+        if not session:
+            return "login: " + answer
+        submit = ENVELOPE.format(op="SubmitVerantixJob", args=(
+            f"<Session_ID>{escape(session.group(1))}</Session_ID><Template_ID>{args.template}</Template_ID>"
+            "<VersionNum>1</VersionNum>")).encode("utf-8")
+        send_and_close(args.port, "127.0.0.3", (
+            f"POST /soap/IQVInterface HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml; charset=utf-8\r\n"
+            f"Content-Length: {len(submit)}\r\n\r\n").encode("ascii") + submit, False)
+        return "sent"
+
+    def timed_login():
+        began = time.monotonic()
+        try:
+            answer = login(args.port, args.user, args.password, args.domain, "127.0.0.2", timeout=10)
+        except Exception as e:
+            answer = "error: " + repr(e)
+        return {"answer": answer, "seconds": time.monotonic() - began}
+
+    stop = multiprocessing.Event()
+    sent = multiprocessing.Value("q", 0)
+    flood = multiprocessing.Process(target=flood_process, args=(args, stop, sent), daemon=True)
+    flood.start()
+    during = []
+    submitted = None
+    for _ in range(3):
+        time.sleep(args.seconds / 4)
+        during.append(timed_login())
+        if args.template and submitted is None:
+            submitted = submit_and_close()
+    time.sleep(args.seconds / 4)
+    stop.set()
+    flood.join(30)
+    after = timed_login()
+    print(json.dumps({"during": during, "after": after, "flood_logins": sent.value, "submitted": submitted}))
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("mode", choices=["logins", "backoff", "rate", "flood", "failtimes"])
+    parser.add_argument("mode", choices=["logins", "backoff", "rate", "flood", "failtimes", "loginflood"])
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--user", required=True)
     parser.add_argument("--password", required=True)
@@ -188,8 +278,11 @@ def main():
     parser.add_argument("--clients", type=int, default=1)
     parser.add_argument("--seconds", type=float, default=10)
     parser.add_argument("--workers", type=int, default=8, help="the service's WebServiceWorkers")
+    parser.add_argument("--reset", action="store_true", help="loginflood: close with a reset")
+    parser.add_argument("--template", type=int, default=0, help="loginflood: submit this template")
     args = parser.parse_args()
-    {"logins": logins, "backoff": backoff, "rate": rate, "flood": flood, "failtimes": failtimes}[args.mode](args)
+    {"logins": logins, "backoff": backoff, "rate": rate, "flood": flood, "failtimes": failtimes,
+     "loginflood": loginflood}[args.mode](args)
 
 
 if __name__ == "__main__":
