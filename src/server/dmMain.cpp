@@ -5,13 +5,13 @@
 #include "common/ucStoredValues.h"
 #include "common/ucSysConfig.h"
 #include "common/ucTextRoutines.h"
+#include "platform/vxAnsiCodec.h"
 #include "platform/vxError.h"
 #include "platform/vxPaths.h"
 #include "server/ucBulkInsert.h"
 #include "common/ucConnector.h"
 
 #include <QFile>
-#include <QTextStream>
 #include <algorithm>
 #include <cmath>
 
@@ -50,11 +50,8 @@ Tdm_Main::Tdm_Main(bool connect)
     sProcSvr_ = GetComputerNameUpper().trimmed();
     const QString pointer = GetInitialConfigFileName();
     QFile f(pointer);
-    if (f.exists() && f.open(QIODevice::ReadOnly)) {
-        QTextStream in(&f);
-        while (!in.atEnd())
-            lstInitailConfigFile << in.readLine();
-    }
+    if (f.exists() && f.open(QIODevice::ReadOnly))
+        lstInitailConfigFile = platform::splitTextLines(platform::decodeTextFile(f.readAll()));
     try {
         TSysConfig cfg(false, lstInitailConfigFile.isEmpty() ? QString() : lstInitailConfigFile.first());
         iDBType = cfg.iDBType;

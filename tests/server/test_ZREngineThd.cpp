@@ -771,6 +771,52 @@ TEST_P(EngineRunTest, AByteOrderMarkAloneDoesNotMakeAFileUtf8)
     }
 }
 
+// Text sources are read as UTF-8 or Windows-1252: a UTF-16 file (by its mark, or declared so in
+// Schema.ini) ends the job in "Error" with a log line naming the file and its encoding, with or
+// without a header line, streamed or through the bridge, and nothing is stored.
+TEST_P(EngineRunTest, Utf16SourceFilesEndTheJobNamingTheirEncoding)
+{
+    const QString data = dataFolder("utf16");
+    const QString text = QString::fromUtf8("ID,NAME\r\n1,café\r\n2,x\r\n");
+    const auto utf16 = [&](bool little, bool mark) {
+        QByteArray out = !mark ? QByteArray() : little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        for (QChar c : text) {
+            const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+            out.append(little ? lo : hi).append(little ? hi : lo);
+        }
+        return out;
+    };
+    writeFile(data, "le.csv", utf16(true, true));
+    writeFile(data, "be.csv", utf16(false, true));
+    writeFile(data, "unicode.csv", utf16(true, false));
+    writeFile(data, "Schema.ini", "[unicode.csv]\r\nCharacterSet=UNICODE\r\n");
+    QString destConn;
+    std::unique_ptr<DbConnection> dest = openTextTable("utf16.db", destConn);
+    loadIdAndName(data, destConn);
+    const struct {
+        const char *sql, *header, *message;
+    } cases[] = {
+        {"select ID, NAME from [le.csv]", "Yes", "File le.csv is UTF-16 little-endian text"},
+        {"select ID, NAME from [le.csv] where ID <> 'x'", "Yes", "File le.csv is UTF-16 little-endian text"},
+        {"select * from [le.csv]", "No", "File le.csv is UTF-16 little-endian text"},
+        {"select F1 as ID, F2 as NAME from [le.csv]", "No", "File le.csv is UTF-16 little-endian text"},
+        {"select F1 as ID, F2 as NAME from [be.csv] where F1 <> 'x'", "No", "File be.csv is UTF-16 big-endian text"},
+        {"select ID, NAME from [be.csv]", "Yes", "File be.csv is UTF-16 big-endian text"},
+        {"select * from [be.csv]", "No", "File be.csv is UTF-16 big-endian text"},
+        {"select ID, NAME from [unicode.csv]", "Yes", "File unicode.csv is UTF-16 (CharacterSet=Unicode) text"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        repo->exec(QString("update IMP_SRC set sSrcFieldHdr='%1'").arg(c.header));
+        repo->exec(QString("update Imp_Cfg set sSrcSqlQry='%1'").arg(QString(c.sql).replace("'", "''")));
+        repo->exec("delete from Sys_Log");
+        EXPECT_EQ(runAgain(), "Error");
+        EXPECT_EQ(repo->count("Sys_Log", QString("sMsg like '%%1%'").arg(c.message)), 1)
+            << repo->rows("select sMsg from Sys_Log").join("\n").toStdString();
+        EXPECT_EQ(ServerRepo::rowsOf(*dest, "select count(*) from TXT"), QStringList{"0"});
+    }
+}
+
 // A NUL character in a value bound for PostgreSQL, which cannot store it, ends the job with a
 // text that says so and names the column and the record.
 TEST_P(EngineRunTest, AValueTheDestinationCannotStoreIsNamed)

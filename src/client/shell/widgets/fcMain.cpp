@@ -24,6 +24,7 @@
 #include "client/shell/ucUserRights.h"
 #include "common/ucDBRoutines.h"
 #include "common/vxSqlStatement.h"
+#include "platform/vxAnsiCodec.h"
 #include "platform/vxError.h"
 #include "common/ucAppConstants.h"
 
@@ -46,7 +47,6 @@
 #include <QProcess>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QTextStream>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -590,11 +590,8 @@ void Tfc_main::FormShow()
     state_.sReportingPath = state_.sApplicationPath + QStringLiteral("Reports/");
     state_.lstInitailConfigFile.clear();
     QFile pointer(state_.sApplicationPath + QStringLiteral("ZRInitailConfigFile.cfg"));
-    if (pointer.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QTextStream lines(&pointer);
-        while (!lines.atEnd())
-            state_.lstInitailConfigFile << lines.readLine();
-    }
+    if (pointer.open(QIODevice::ReadOnly))
+        state_.lstInitailConfigFile = platform::splitTextLines(platform::decodeTextFile(pointer.readAll()));
     setWindowTitle(kTitle);
 
     CreateStandardPanes();
