@@ -5,13 +5,11 @@
 #include "common/ucStoredValues.h"
 #include "common/ucSysConfig.h"
 #include "common/ucTextRoutines.h"
-#include "platform/vxAnsiCodec.h"
 #include "platform/vxError.h"
 #include "platform/vxPaths.h"
 #include "server/ucBulkInsert.h"
 #include "common/ucConnector.h"
 
-#include <QFile>
 #include <algorithm>
 #include <cmath>
 
@@ -49,9 +47,7 @@ Tdm_Main::Tdm_Main(bool connect)
 {
     sProcSvr_ = GetComputerNameUpper().trimmed();
     const QString pointer = GetInitialConfigFileName();
-    QFile f(pointer);
-    if (f.exists() && f.open(QIODevice::ReadOnly))
-        lstInitailConfigFile = platform::splitTextLines(platform::decodeTextFile(f.readAll()));
+    lstInitailConfigFile = ReadInitialConfigFileLines(pointer);
     try {
         TSysConfig cfg(false, lstInitailConfigFile.isEmpty() ? QString() : lstInitailConfigFile.first());
         iDBType = cfg.iDBType;

@@ -23,8 +23,8 @@
 #include "client/shell/ucTemplateList.h"
 #include "client/shell/ucUserRights.h"
 #include "common/ucDBRoutines.h"
+#include "common/ucSysConfig.h"
 #include "common/vxSqlStatement.h"
-#include "platform/vxAnsiCodec.h"
 #include "platform/vxError.h"
 #include "common/ucAppConstants.h"
 
@@ -589,9 +589,7 @@ void Tfc_main::FormShow()
     state_.sApplicationPath = programFolder();
     state_.sReportingPath = state_.sApplicationPath + QStringLiteral("Reports/");
     state_.lstInitailConfigFile.clear();
-    QFile pointer(state_.sApplicationPath + QStringLiteral("ZRInitailConfigFile.cfg"));
-    if (pointer.open(QIODevice::ReadOnly))
-        state_.lstInitailConfigFile = platform::splitTextLines(platform::decodeTextFile(pointer.readAll()));
+    state_.lstInitailConfigFile = ReadInitialConfigFileLines(state_.sApplicationPath + QStringLiteral("ZRInitailConfigFile.cfg"));
     setWindowTitle(kTitle);
 
     CreateStandardPanes();
