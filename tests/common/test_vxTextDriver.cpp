@@ -117,20 +117,6 @@ TEST(TextDriver, DelimitersQuotesCharsetsAndTypedColumns)
     EXPECT_TRUE(q.value(2).isNull());
 }
 
-namespace {
-
-QByteArray utf16Bytes(const QString &text, bool little, bool mark = true)
-{
-    QByteArray out = !mark ? QByteArray() : little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
-    for (QChar c : text) {
-        const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
-        out.append(little ? lo : hi).append(little ? hi : lo);
-    }
-    return out;
-}
-
-} // namespace
-
 // Schema.ini is read as a settings file: UTF-8 when the bytes after any mark are UTF-8
 // throughout, else Windows-1252, UTF-16 by its mark, lines ended by CR LF, LF or CR. A section
 // or column named with an accent is found whatever the file's encoding.
@@ -151,8 +137,8 @@ TEST(TextDriver, SchemaIniOfAnyEncodingNamesItsFileAndColumns)
         {"mark over UTF-8", bom + ini.toUtf8()},
         {"no mark, Windows-1252", vx::platform::toAnsi(ini)},
         {"no mark, UTF-8, CR", cr.toUtf8()},
-        {"UTF-16 little-endian", utf16Bytes(ini, true)},
-        {"UTF-16 big-endian, LF", utf16Bytes(lf, false)},
+        {"UTF-16 little-endian", vxtest::Utf16Bytes(ini, true)},
+        {"UTF-16 big-endian, LF", vxtest::Utf16Bytes(lf, false)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,11 +162,11 @@ TEST(TextDriver, Utf16FilesAreRefusedByNameAndEncoding)
 {
     vxtest::TempDir dir;
     const QString text = QString::fromUtf8("ID,NAME\r\n1,café\r\n");
-    dir.write("le.csv", utf16Bytes(text, true));
-    dir.write("be.csv", utf16Bytes(text, false));
-    dir.write("ansi.csv", utf16Bytes(text, true));
-    dir.write("unicode.csv", utf16Bytes(text, true, false));
-    dir.write("fixed.txt", utf16Bytes("1 caf\r\n", true));
+    dir.write("le.csv", vxtest::Utf16Bytes(text, true));
+    dir.write("be.csv", vxtest::Utf16Bytes(text, false));
+    dir.write("ansi.csv", vxtest::Utf16Bytes(text, true));
+    dir.write("unicode.csv", vxtest::Utf16Bytes(text, true, false));
+    dir.write("fixed.txt", vxtest::Utf16Bytes("1 caf\r\n", true));
     dir.write("Schema.ini", "[ansi.csv]\r\nCharacterSet=ANSI\r\n[unicode.csv]\r\nCharacterSet=Unicode\r\n"
                             "[fixed.txt]\r\nFormat=FixedLength\r\nColNameHeader=False\r\nCol1=ID Text Width 2\r\n"
                             "Col2=NAME Text Width 3\r\n");

@@ -736,14 +736,6 @@ TEST_P(EngineRunTest, AByteOrderMarkAloneDoesNotMakeAFileUtf8)
     std::unique_ptr<DbConnection> dest = openTextTable("bom.db", destConn);
     loadIdAndName(data, destConn);
 
-    // The rule, written independently: the bytes after a leading mark are UTF-8 when they decode
-    // as UTF-8, else Windows-1252.
-    const QString python = "import csv,io,json,sys\n"
-                           "data=open(sys.argv[1],'rb').read()\n"
-                           "data=data[3:] if data.startswith(b'\\xef\\xbb\\xbf') else data\n"
-                           "try: text=data.decode('utf-8')\n"
-                           "except UnicodeDecodeError: text=data.decode('cp1252')\n"
-                           "print(json.dumps(list(csv.reader(io.StringIO(text,newline='')))[int(sys.argv[2]):]))\n";
     for (const Case &c : cases) {
         for (const bool streamed : {true, false}) {
             SCOPED_TRACE(std::string(c.what) + (streamed ? ", streamed" : ", through the bridge"));
@@ -754,7 +746,8 @@ TEST_P(EngineRunTest, AByteOrderMarkAloneDoesNotMakeAFileUtf8)
             ASSERT_EQ(runAgain(), "Completed") << repo->rows("select sMsg from Sys_Log").join("\n").toStdString();
             QStringList expected;
             const bool header = QByteArray(c.file) != "onlymark.csv";
-            for (const QStringList &row : PythonRows(python, {data + "/" + c.file, header ? "1" : "0"}))
+            // The rule, written independently of the scanner.
+            for (const QStringList &row : PythonCsvRowsByTheRule(data + "/" + c.file, header ? 1 : 0))
                 expected << row.join('|');
             expected.sort();
             QStringList stored = ServerRepo::rowsOf(*dest, "select coalesce(ID, '') || '|' || coalesce(NAME, '') from TXT");
@@ -778,17 +771,9 @@ TEST_P(EngineRunTest, Utf16SourceFilesEndTheJobNamingTheirEncoding)
 {
     const QString data = dataFolder("utf16");
     const QString text = QString::fromUtf8("ID,NAME\r\n1,café\r\n2,x\r\n");
-    const auto utf16 = [&](bool little, bool mark) {
-        QByteArray out = !mark ? QByteArray() : little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
-        for (QChar c : text) {
-            const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
-            out.append(little ? lo : hi).append(little ? hi : lo);
-        }
-        return out;
-    };
-    writeFile(data, "le.csv", utf16(true, true));
-    writeFile(data, "be.csv", utf16(false, true));
-    writeFile(data, "unicode.csv", utf16(true, false));
+    writeFile(data, "le.csv", vxtest::Utf16Bytes(text, true));
+    writeFile(data, "be.csv", vxtest::Utf16Bytes(text, false));
+    writeFile(data, "unicode.csv", vxtest::Utf16Bytes(text, true, false));
     writeFile(data, "Schema.ini", "[unicode.csv]\r\nCharacterSet=UNICODE\r\n");
     QString destConn;
     std::unique_ptr<DbConnection> dest = openTextTable("utf16.db", destConn);

@@ -124,14 +124,6 @@ TEST_P(CsvListImportTest, AByteOrderMarkAloneDoesNotMakeAListUtf8)
 {
     header("Sys_Dic_Hdr", "iDicCode", 7, "CODES");
     const QByteArray bom = "\xEF\xBB\xBF";
-    const auto utf16 = [](const QString &text, bool little) {
-        QByteArray out = little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
-        for (QChar c : text) {
-            const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
-            out.append(little ? lo : hi).append(little ? hi : lo);
-        }
-        return out;
-    };
     const struct {
         const char *what, *file;
         QByteArray bytes;
@@ -147,9 +139,9 @@ TEST_P(CsvListImportTest, AByteOrderMarkAloneDoesNotMakeAListUtf8)
         {"mark over UTF-8, no header", "m8nh.csv", bom + "K1,\xC3\xA9\nK2,b\n", false, nullptr},
         {"no mark, Windows-1252", "n1252.csv", "From,To\nK1,caf\xE9\n", true, nullptr},
         {"no mark, UTF-8", "n8.csv", "From,To\nK1,caf\xC3\xA9\n", true, nullptr},
-        {"UTF-16 little-endian", "le.csv", utf16(QString::fromUtf8("From,To\r\nK1,café\r\n"), true), true,
+        {"UTF-16 little-endian", "le.csv", vxtest::Utf16Bytes(QString::fromUtf8("From,To\r\nK1,café\r\n"), true), true,
          "UTF-16 little-endian"},
-        {"UTF-16 big-endian", "be.csv", utf16(QString::fromUtf8("From,To\r\nK1,café\r\n"), false), true,
+        {"UTF-16 big-endian", "be.csv", vxtest::Utf16Bytes(QString::fromUtf8("From,To\r\nK1,café\r\n"), false), true,
          "UTF-16 big-endian"},
     };
     TCsvListTarget target;
