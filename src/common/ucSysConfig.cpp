@@ -43,14 +43,17 @@ bool toInteger(const QString &text, int &value)
 
 } // namespace
 
-QString ReadInitialConfigFileName(const QString &pointerFileName)
+QStringList ReadInitialConfigFileLines(const QString &pointerFileName)
 {
     QFile file(pointerFileName.isEmpty() ? GetInitialConfigFileName() : pointerFileName);
     if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    const QStringList lines = platform::splitTextLines(platform::decodeTextFile(file.readAll()));
-    const QString first = lines.isEmpty() ? QString() : lines.first();
-    return first;
+        return {};
+    return platform::splitTextLines(platform::decodeTextFile(file.readAll()));
+}
+
+QString ReadInitialConfigFileName(const QString &pointerFileName)
+{
+    return ReadInitialConfigFileLines(pointerFileName).value(0);
 }
 
 TSysConfig::TSysConfig(bool pi_bClient, const QString &pi_sinitailConfigFile)

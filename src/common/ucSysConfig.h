@@ -27,6 +27,8 @@ namespace vx {
 // when the file is missing or empty. Programs call this before they build their TSysConfig; the
 // default is the pointer file beside the running program.
 QString ReadInitialConfigFileName(const QString &pointerFileName = QString());
+// Every line of the pointer file (none when it is missing), decoded as settings files are.
+QStringList ReadInitialConfigFileLines(const QString &pointerFileName = QString());
 
 class TSysConfig {
 public:

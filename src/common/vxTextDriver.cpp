@@ -8,6 +8,7 @@
 #include "platform/vxAnsiCodec.h"
 #include "platform/vxError.h"
 #include "platform/vxPaths.h"
+#include "platform/vxTextCharset.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,85 +45,6 @@ QString quoteIdent(const QString &name)
     n.replace('"', "\"\"");
     return '"' + n + '"';
 }
-
-// Checks UTF-8 a piece at a time (a sequence may span two reads of the file): overlong forms,
-// surrogates and code points past U+10FFFF are not UTF-8, since decoding them would change the
-// text. Counts lines (ended by CR LF, LF or a lone CR, as the parser ends records) so that the
-// first line holding each kind of byte can be named.
-class Utf8Scanner {
-public:
-    void scan(const unsigned char *p, size_t n)
-    {
-        for (size_t i = 0; i < n; ++i) {
-            const unsigned char c = p[i];
-            const bool afterCR = cr_;
-            cr_ = c == '\r';
-            if (need_ > 0) {
-                if (c >= lo_ && c <= hi_) {
-                    lo_ = 0x80;
-                    hi_ = 0xBF;
-                    if (--need_ == 0)
-                        seen(firstUtf8Line_);
-                    continue;
-                }
-                need_ = 0;
-                seen(firstInvalidLine_);
-                // c starts afresh below
-            }
-            if (c < 0x80) {
-                if (c == '\r' || (c == '\n' && !afterCR))
-                    ++line_;
-                continue;
-            }
-            lo_ = 0x80;
-            hi_ = 0xBF;
-            if (c >= 0xC2 && c <= 0xDF) {
-                need_ = 1;
-            } else if (c >= 0xE0 && c <= 0xEF) {
-                need_ = 2;
-                if (c == 0xE0)
-                    lo_ = 0xA0;
-                else if (c == 0xED)
-                    hi_ = 0x9F;
-            } else if (c >= 0xF0 && c <= 0xF4) {
-                need_ = 3;
-                if (c == 0xF0)
-                    lo_ = 0x90;
-                else if (c == 0xF4)
-                    hi_ = 0x8F;
-            } else {
-                seen(firstInvalidLine_);
-            }
-        }
-    }
-    // At the end of the file: a sequence left open is not UTF-8.
-    void finish()
-    {
-        if (need_ > 0)
-            seen(firstInvalidLine_);
-        need_ = 0;
-    }
-    bool valid() const { return firstInvalidLine_ == 0; }
-    qint64 firstInvalidLine() const { return firstInvalidLine_; }
-    // The line by which both valid multi-byte sequences and bytes that are not UTF-8 have
-    // appeared; 0 when the file lacks either.
-    qint64 mixedLine() const
-    {
-        return firstInvalidLine_ && firstUtf8Line_ ? std::max(firstInvalidLine_, firstUtf8Line_) : 0;
-    }
-
-private:
-    void seen(qint64 &first)
-    {
-        if (first == 0)
-            first = line_;
-    }
-    qint64 line_ = 1;
-    qint64 firstUtf8Line_ = 0, firstInvalidLine_ = 0;
-    int need_ = 0;
-    unsigned char lo_ = 0x80, hi_ = 0xBF;
-    bool cr_ = false;  // the last byte was a CR: an LF after it ends no further line
-};
 
 bool hasHighByte(const char *p, size_t n) { return HasHighByte(QByteArrayView(p, qsizetype(n))); }
 
@@ -685,8 +607,10 @@ TextFileFormat ReadTextFileFormat(const QString &folder, const QString &fileName
     const QString cs = schema.ReadString(fileName, "CharacterSet", QString()).trimmed().toUpper();
     if (cs == "ANSI" || cs == "1252" || cs == "OEM")
         f.charset = TextFileFormat::Ansi;
-    else if (cs == "UTF-8" || cs == "UTF8" || cs == "65001" || cs == "UNICODE")
+    else if (cs == "UTF-8" || cs == "UTF8" || cs == "65001")
         f.charset = TextFileFormat::Utf8;
+    else if (cs == "UNICODE")
+        f.charset = TextFileFormat::Utf16;
     const QString dtf = schema.ReadString(fileName, "DateTimeFormat", QString()).trimmed();
     if (!dtf.isEmpty())
         f.dateTimeFormat = dtf;
@@ -713,35 +637,44 @@ TextFileFormat ReadTextFileFormat(const QString &folder, const QString &fileName
     return f;
 }
 
+EUnreadableEncoding::EUnreadableEncoding(const QString &fileName, const QString &encoding)
+    : EVxError("File " + fileName + " is " + encoding
+               + " text, which text sources do not read: save it as UTF-8 or ANSI (Windows-1252)")
+{
+}
+
 void DecideTextFileCharset(const QString &path, TextFileFormat &format)
 {
     format.mixedCharsetLine = 0;
     format.utf8Mark = false;
-    if (format.charset != TextFileFormat::AutoCharset)
-        return;
+    const QString name = QFileInfo(path).fileName();
+    if (format.charset == TextFileFormat::Utf16)
+        throw EUnreadableEncoding(name, "UTF-16 (CharacterSet=Unicode)");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError("Cannot open \"" + path + "\": " + file.errorString());
-    QByteArray buf(kChunk, Qt::Uninitialized);
-    Utf8Scanner scanner;
-    bool first = true;
+    // Whatever Schema.ini declares, a UTF-16 file read as 8-bit text would give a NUL after
+    // every letter of a Western text and complete as if nothing were wrong.
+    QByteArray buf = file.read(3);
+    auto marked = platform::TextEncoding::Ansi;
+    const qsizetype mark = platform::byteOrderMark(buf, marked);
+    if (mark && marked != platform::TextEncoding::Utf8)
+        throw EUnreadableEncoding(name, platform::textEncodingName(marked));
+    if (format.charset != TextFileFormat::AutoCharset)
+        return;
+    // A mark is what an editor writes, not proof of what follows it: the bytes after it decide,
+    // and the mark itself is no character (the readers skip it too).
+    format.utf8Mark = mark > 0;
+    file.seek(mark);
+    buf.resize(kChunk);
+    platform::Utf8Scanner scanner;
     for (;;) {
         const qint64 got = file.read(buf.data(), kChunk);
         if (got < 0)
             throw EInOutError("Cannot read \"" + path + "\": " + file.errorString());
         if (got == 0)
             break;
-        const auto *p = reinterpret_cast<const unsigned char *>(buf.constData());
-        size_t n = size_t(got);
-        // A mark is what an editor writes, not proof of what follows it: the bytes after it
-        // decide, and the mark itself is no character (the readers skip it too).
-        if (first && n >= 3 && buf.startsWith("\xEF\xBB\xBF")) {
-            format.utf8Mark = true;
-            p += 3;
-            n -= 3;
-        }
-        first = false;
-        scanner.scan(p, n);
+        scanner.scan(reinterpret_cast<const unsigned char *>(buf.constData()), size_t(got));
     }
     scanner.finish();
     format.charset = scanner.valid() ? TextFileFormat::Utf8 : TextFileFormat::Ansi;

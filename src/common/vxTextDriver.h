@@ -7,6 +7,8 @@
 // delimited file reads that file straight from disk instead (TextFileStream).
 #include "vxDbConnection.h"
 
+#include "platform/vxError.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -32,7 +34,8 @@ struct TextColumn {
 
 struct TextFileFormat {
     enum Kind { Delimited, FixedLength };
-    enum Charset { AutoCharset, Ansi, Utf8 };
+    // Utf16: declared so by Schema.ini ("CharacterSet=Unicode"), and refused.
+    enum Charset { AutoCharset, Ansi, Utf8, Utf16 };
     bool header = true;
     Kind kind = Delimited;
     char delimiter = ',';
@@ -51,11 +54,18 @@ struct TextFileFormat {
 // folder (ColNameHeader, Format, ColN=name type [Width n], CharacterSet, DateTimeFormat).
 TextFileFormat ReadTextFileFormat(const QString &folder, const QString &fileName, const TextFileFormat &defaults);
 
+// A file in an encoding text sources do not read (UTF-16), named with its encoding.
+class EUnreadableEncoding : public EVxError {
+public:
+    EUnreadableEncoding(const QString &fileName, const QString &encoding);
+};
+
 // Decides how the whole file is decoded, where Schema.ini leaves it open: bytes that are valid
 // UTF-8 throughout (after a leading byte-order mark, which is no character) make it UTF-8,
 // whether or not it has a mark; anything else is ANSI (Windows-1252).
 // Every reader of a file (the bridge's loads, the stream, fixed-length files) decodes by this one
-// decision, never field by field. Reads the file once; raises EInOutError when it cannot.
+// decision, never field by field. Reads the file once; raises EInOutError when it cannot, and
+// EUnreadableEncoding for a file with a UTF-16 mark or declared UTF-16, whatever else is declared.
 void DecideTextFileCharset(const QString &path, TextFileFormat &format);
 
 // The notice for the job's log when the decision read a file as ANSI that begins with a UTF-8

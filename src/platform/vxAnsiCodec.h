@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+// Settings files and other outside text decide between UTF-8 and this code page there.
+#include "platform/vxTextCharset.h"
+
 namespace vx::platform {
 
 // `replaced`, when given, grows by the number of characters written as "?" (a character outside
@@ -19,11 +22,5 @@ QChar ansiChar(unsigned char b);
 // UTF-8 bytes as text, a leading U+FEFF kept: QString::fromUtf8 takes one for a byte-order mark
 // and drops it, but only a file's first bytes can be a mark, never a value's.
 QString fromUtf8KeepingMark(QByteArrayView bytes);
-
-// Text of a settings or parameter file: UTF-8 when it carries the UTF-8 mark (which is dropped)
-// or is valid UTF-8, otherwise the 8-bit code page of files written by older installations.
-QString decodeTextFile(QByteArrayView bytes);
-// The lines of such a text, without their CR LF or LF; a final line break adds no empty line.
-QStringList splitTextLines(const QString &text);
 
 } // namespace vx::platform

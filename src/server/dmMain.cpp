@@ -10,8 +10,6 @@
 #include "server/ucBulkInsert.h"
 #include "common/ucConnector.h"
 
-#include <QFile>
-#include <QTextStream>
 #include <algorithm>
 #include <cmath>
 
@@ -49,12 +47,7 @@ Tdm_Main::Tdm_Main(bool connect)
 {
     sProcSvr_ = GetComputerNameUpper().trimmed();
     const QString pointer = GetInitialConfigFileName();
-    QFile f(pointer);
-    if (f.exists() && f.open(QIODevice::ReadOnly)) {
-        QTextStream in(&f);
-        while (!in.atEnd())
-            lstInitailConfigFile << in.readLine();
-    }
+    lstInitailConfigFile = ReadInitialConfigFileLines(pointer);
     try {
         TSysConfig cfg(false, lstInitailConfigFile.isEmpty() ? QString() : lstInitailConfigFile.first());
         iDBType = cfg.iDBType;

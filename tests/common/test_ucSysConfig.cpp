@@ -138,6 +138,9 @@ TEST_F(SysConfigTest, PointerFileNamesTheInitialFile)
         {"first line only", QByteArray("Custom.cfg\r\nOther.cfg\r\n"), "Custom.cfg"},
         {"UTF-8 mark", QByteArray("\xEF\xBB\xBF" "Custom.cfg\n"), "Custom.cfg"},
         {"8-bit code page", QByteArray("Caf\xE9.cfg"), "Caf\xC3\xA9.cfg"},
+        {"UTF-8 mark over the 8-bit code page", QByteArray("\xEF\xBB\xBF" "Caf\xE9.cfg\r\n"), "Caf\xC3\xA9.cfg"},
+        {"UTF-16 mark", QByteArray("\xFF\xFE" "C\0a\0f\0\xE9\0.\0c\0f\0g\0\r\0\n\0", 22), "Caf\xC3\xA9.cfg"},
+        {"lines ending in CR", QByteArray("Custom.cfg\rOther.cfg\r"), "Custom.cfg"},
     };
     for (const Case &c : cases) {
         const QString pointer = root.file("ZRInitailConfigFile.cfg");

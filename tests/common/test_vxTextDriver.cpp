@@ -2,6 +2,7 @@
 // module reads from the same data.
 #include "common/vxSqlStatement.h"
 #include "common/vxTextDriver.h"
+#include "platform/vxAnsiCodec.h"
 #include "platform/vxError.h"
 
 #include <PythonCsv.h>
@@ -114,6 +115,88 @@ TEST(TextDriver, DelimitersQuotesCharsetsAndTypedColumns)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), "abc");  // kept as written, not lost
     EXPECT_TRUE(q.value(2).isNull());
+}
+
+// Schema.ini is read as a settings file: UTF-8 when the bytes after any mark are UTF-8
+// throughout, else Windows-1252, UTF-16 by its mark, lines ended by CR LF, LF or CR. A section
+// or column named with an accent is found whatever the file's encoding.
+TEST(TextDriver, SchemaIniOfAnyEncodingNamesItsFileAndColumns)
+{
+    const QString ini = QString::fromUtf8("[café.csv]\r\nColNameHeader=False\r\nCol1=ID Text\r\nCol2=NAMÉ Text\r\n");
+    const QByteArray bom = "\xEF\xBB\xBF";
+    QString lf = ini, cr = ini;
+    lf.replace("\r\n", "\n");
+    cr.replace("\r\n", "\r");
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"mark over Windows-1252, CR LF", bom + vx::platform::toAnsi(ini)},
+        {"mark over Windows-1252, LF", bom + vx::platform::toAnsi(lf)},
+        {"mark over Windows-1252, CR", bom + vx::platform::toAnsi(cr)},
+        {"mark over UTF-8", bom + ini.toUtf8()},
+        {"no mark, Windows-1252", vx::platform::toAnsi(ini)},
+        {"no mark, UTF-8, CR", cr.toUtf8()},
+        {"UTF-16 little-endian", vxtest::Utf16Bytes(ini, true)},
+        {"UTF-16 big-endian, LF", vxtest::Utf16Bytes(lf, false)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        vxtest::TempDir dir;
+        dir.write(QString::fromUtf8("café.csv"), "1,x\n2,y\n");
+        dir.write("Schema.ini", c.bytes);
+        TextFolderSource src(dir.path(), TextFileFormat());
+        try {
+            EXPECT_EQ(bridgeRows(src, QString::fromUtf8("select ID, \"NAMÉ\" from [café.csv] order by ID")),
+                      Rows({{"1", "x"}, {"2", "y"}}));
+        } catch (const EVxError &e) {
+            ADD_FAILURE() << e.message().toStdString();
+        }
+    }
+}
+
+// Text sources are read as UTF-8 or Windows-1252: a file with a UTF-16 mark, or one Schema.ini
+// declares Unicode, is refused by name and encoding, through the bridge and the stream alike,
+// instead of being read as 8-bit text with a NUL after every letter.
+TEST(TextDriver, Utf16FilesAreRefusedByNameAndEncoding)
+{
+    vxtest::TempDir dir;
+    const QString text = QString::fromUtf8("ID,NAME\r\n1,café\r\n");
+    dir.write("le.csv", vxtest::Utf16Bytes(text, true));
+    dir.write("be.csv", vxtest::Utf16Bytes(text, false));
+    dir.write("ansi.csv", vxtest::Utf16Bytes(text, true));
+    dir.write("unicode.csv", vxtest::Utf16Bytes(text, true, false));
+    dir.write("fixed.txt", vxtest::Utf16Bytes("1 caf\r\n", true));
+    dir.write("Schema.ini", "[ansi.csv]\r\nCharacterSet=ANSI\r\n[unicode.csv]\r\nCharacterSet=Unicode\r\n"
+                            "[fixed.txt]\r\nFormat=FixedLength\r\nColNameHeader=False\r\nCol1=ID Text Width 2\r\n"
+                            "Col2=NAME Text Width 3\r\n");
+    const struct {
+        const char *file, *encoding;
+    } cases[] = {
+        {"le.csv", "UTF-16 little-endian"},
+        {"be.csv", "UTF-16 big-endian"},
+        {"ansi.csv", "UTF-16 little-endian"},
+        {"unicode.csv", "UTF-16 (CharacterSet=Unicode)"},
+        {"fixed.txt", "UTF-16 little-endian"},
+    };
+    TextFolderSource src(dir.path(), TextFileFormat());
+    for (const auto &c : cases) {
+        for (const bool streamed : {true, false}) {
+            SCOPED_TRACE(std::string(c.file) + (streamed ? ", streamed" : ", through the bridge"));
+            const QString sql = QString("select ID, NAME from [%1]").arg(c.file) + (streamed ? "" : " where ID <> 'x'");
+            try {
+                if (streamed && QByteArray(c.file) != "fixed.txt")
+                    src.openStream(sql);
+                else
+                    bridgeRows(src, sql);
+                ADD_FAILURE() << "read";
+            } catch (const EVxError &e) {
+                EXPECT_EQ(e.message(), QString("File %1 is %2 text, which text sources do not read: save it as "
+                                               "UTF-8 or ANSI (Windows-1252)")
+                                           .arg(c.file, c.encoding));
+            }
+        }
+    }
 }
 
 TEST(TextDriver, ReadOnlyReloadsChangedFilesAndStaysInItsFolder)

@@ -35,9 +35,19 @@ TEST(AnsiCodec, DecodesSettingsFilesOfEitherEncoding)
         {"Z\xC3\xBCrich", QString::fromUtf8("Zürich")},              // valid UTF-8
         {"Z\xFCrich", QString::fromUtf8("Zürich")},                   // 8-bit file
         {"", ""},
+        // A mark proves nothing about the bytes after it; it is never a character.
+        {"\xEF\xBB\xBFZ\xFCrich", QString::fromUtf8("Zürich")},
+        {"\xEF\xBB\xBF\xC3\xA9t\xE9", QString::fromUtf8("Ã©té")},
+        {"\xEF\xBB\xBF", ""},
+        {"\xEF\xBB\xBF\xEF\xBB\xBFx", QChar(0xFEFF) + QString("x")},  // a second mark is a character
+        {QByteArray("\xFF\xFEZ\0\xFC\0r\0\xAC\x20", 10), QString::fromUtf8("Zür€")},
+        {QByteArray("\xFE\xFF\0Z\0\xFC\0r\x20\xAC", 10), QString::fromUtf8("Zür€")},
+        {QByteArray("\xFF\xFE", 2), ""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(decodeTextFile(c.bytes), c.text);
+        EXPECT_EQ(decodeTextFile(c.bytes), c.text) << c.bytes.toHex().constData();
     EXPECT_EQ(splitTextLines("a\r\nb\n\nc\n"), QStringList({"a", "b", "", "c"}));
+    EXPECT_EQ(splitTextLines("a\rb\r\rc\r"), QStringList({"a", "b", "", "c"}));
+    EXPECT_EQ(splitTextLines("a\r\n\rb\n\r\nc"), QStringList({"a", "", "b", "", "c"}));
     EXPECT_EQ(splitTextLines(""), QStringList());
 }

@@ -742,14 +742,6 @@ TEST_P(EngineRunTest, AByteOrderMarkAloneDoesNotMakeAFileUtf8)
     std::unique_ptr<DbConnection> dest = openTextTable("bom.db", destConn);
     loadIdAndName(data, destConn);
 
-    // The rule, written independently: the bytes after a leading mark are UTF-8 when they decode
-    // as UTF-8, else Windows-1252.
-    const QString python = "import csv,io,json,sys\n"
-                           "data=open(sys.argv[1],'rb').read()\n"
-                           "data=data[3:] if data.startswith(b'\\xef\\xbb\\xbf') else data\n"
-                           "try: text=data.decode('utf-8')\n"
-                           "except UnicodeDecodeError: text=data.decode('cp1252')\n"
-                           "print(json.dumps(list(csv.reader(io.StringIO(text,newline='')))[int(sys.argv[2]):]))\n";
     for (const Case &c : cases) {
         for (const bool streamed : {true, false}) {
             SCOPED_TRACE(std::string(c.what) + (streamed ? ", streamed" : ", through the bridge"));
@@ -760,7 +752,8 @@ TEST_P(EngineRunTest, AByteOrderMarkAloneDoesNotMakeAFileUtf8)
             ASSERT_EQ(runAgain(), "Completed") << repo->rows("select sMsg from Sys_Log").join("\n").toStdString();
             QStringList expected;
             const bool header = QByteArray(c.file) != "onlymark.csv";
-            for (const QStringList &row : PythonRows(python, {data + "/" + c.file, header ? "1" : "0"}))
+            // The rule, written independently of the scanner.
+            for (const QStringList &row : PythonCsvRowsByTheRule(data + "/" + c.file, header ? 1 : 0))
                 expected << row.join('|');
             expected.sort();
             QStringList stored = ServerRepo::rowsOf(*dest, "select coalesce(ID, '') || '|' || coalesce(NAME, '') from TXT");
@@ -774,6 +767,44 @@ TEST_P(EngineRunTest, AByteOrderMarkAloneDoesNotMakeAFileUtf8)
                 EXPECT_TRUE(log.contains(QString("File %1 is read as ANSI (Windows-1252): %2").arg(c.file, c.logged)))
                     << log.toStdString();
         }
+    }
+}
+
+// Text sources are read as UTF-8 or Windows-1252: a UTF-16 file (by its mark, or declared so in
+// Schema.ini) ends the job in "Error" with a log line naming the file and its encoding, with or
+// without a header line, streamed or through the bridge, and nothing is stored.
+TEST_P(EngineRunTest, Utf16SourceFilesEndTheJobNamingTheirEncoding)
+{
+    const QString data = dataFolder("utf16");
+    const QString text = QString::fromUtf8("ID,NAME\r\n1,café\r\n2,x\r\n");
+    writeFile(data, "le.csv", vxtest::Utf16Bytes(text, true));
+    writeFile(data, "be.csv", vxtest::Utf16Bytes(text, false));
+    writeFile(data, "unicode.csv", vxtest::Utf16Bytes(text, true, false));
+    writeFile(data, "Schema.ini", "[unicode.csv]\r\nCharacterSet=UNICODE\r\n");
+    QString destConn;
+    std::unique_ptr<DbConnection> dest = openTextTable("utf16.db", destConn);
+    loadIdAndName(data, destConn);
+    const struct {
+        const char *sql, *header, *message;
+    } cases[] = {
+        {"select ID, NAME from [le.csv]", "Yes", "File le.csv is UTF-16 little-endian text"},
+        {"select ID, NAME from [le.csv] where ID <> 'x'", "Yes", "File le.csv is UTF-16 little-endian text"},
+        {"select * from [le.csv]", "No", "File le.csv is UTF-16 little-endian text"},
+        {"select F1 as ID, F2 as NAME from [le.csv]", "No", "File le.csv is UTF-16 little-endian text"},
+        {"select F1 as ID, F2 as NAME from [be.csv] where F1 <> 'x'", "No", "File be.csv is UTF-16 big-endian text"},
+        {"select ID, NAME from [be.csv]", "Yes", "File be.csv is UTF-16 big-endian text"},
+        {"select * from [be.csv]", "No", "File be.csv is UTF-16 big-endian text"},
+        {"select ID, NAME from [unicode.csv]", "Yes", "File unicode.csv is UTF-16 (CharacterSet=Unicode) text"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        repo->exec(QString("update IMP_SRC set sSrcFieldHdr='%1'").arg(c.header));
+        repo->exec(QString("update Imp_Cfg set sSrcSqlQry='%1'").arg(QString(c.sql).replace("'", "''")));
+        repo->exec("delete from Sys_Log");
+        EXPECT_EQ(runAgain(), "Error");
+        EXPECT_EQ(repo->count("Sys_Log", QString("sMsg like '%%1%'").arg(c.message)), 1)
+            << repo->rows("select sMsg from Sys_Log").join("\n").toStdString();
+        EXPECT_EQ(ServerRepo::rowsOf(*dest, "select count(*) from TXT"), QStringList{"0"});
     }
 }
 

@@ -61,4 +61,16 @@ private:
     QTemporaryDir dir_;
 };
 
+// The text as UTF-16 bytes in either byte order, after the mark of that order unless `mark` is
+// false.
+inline QByteArray Utf16Bytes(const QString &text, bool little, bool mark = true)
+{
+    QByteArray out = !mark ? QByteArray() : little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (QChar c : text) {
+        const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+        out.append(little ? lo : hi).append(little ? hi : lo);
+    }
+    return out;
+}
+
 } // namespace vxtest

@@ -20,16 +20,11 @@ bool isBlankOrControl(QChar c)
     return c.unicode() <= 0x20;
 }
 
-// The file's text by its byte-order mark: UTF-8, UTF-16 (either order), else Windows-1252.
+// The file's text: a byte-order mark selects UTF-16 or UTF-8 (the bytes after a UTF-8 mark that are
+// not UTF-8 throughout being Windows-1252 all the same); without one, Windows-1252.
 QString decodeFile(const QByteArray &bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
-        return decoder.decode(QByteArrayView(bytes).sliced(2));
-    }
-    return platform::fromAnsi(bytes);
+    return platform::decodeText(bytes, platform::TextEncoding::Ansi);
 }
 
 // Windows-1252 bytes; a character the code page lacks, and DEL and the C1 controls (which readers

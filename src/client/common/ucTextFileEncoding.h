@@ -1,7 +1,8 @@
 #pragma once
 // Reading a text file in an encoding the user chose: UTF-8, UTF-16 (either byte order) or the
 // 8-bit code page Windows-1252. A byte-order mark at the start of the file wins over the choice,
-// since it says what the file really is; the mark itself is not part of the text.
+// since it says what the file really is (though bytes after a UTF-8 mark that are not UTF-8
+// throughout are Windows-1252); the mark itself is not part of the text.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

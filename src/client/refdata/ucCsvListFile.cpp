@@ -32,6 +32,8 @@ TCsvListFile::TCsvListFile(const QString &path, bool hasHeader, const QString &s
         rows_->setNativeStream(true);
         rows_->exec();
         columns_ = rows_->record().count();
+    } catch (const EUnreadableEncoding &) {
+        throw;  // the file opens; what it holds is named
     } catch (const EVxError &) {
         throw EVxError(CsvOpenErrorText(shownName.isEmpty() ? info.fileName() : shownName));
     }

@@ -1,7 +1,7 @@
 #pragma once
 // A reference-list CSV file read through the text bridge: comma-separated, values by position
 // and always as text ("0800" stays "0800"), an empty field an empty text, the charset found by
-// the bridge (UTF-8 with or without its byte-order mark, else Windows-1252).
+// the bridge (UTF-8 when valid throughout, with or without a byte-order mark, else Windows-1252).
 #include "common/vxSqlStatement.h"
 #include "common/vxTextDriver.h"
 
@@ -12,7 +12,8 @@ namespace vx::client {
 class TCsvListFile {
 public:
     // Opens the file; a file that cannot be read (missing, locked, unreadable, malformed)
-    // raises EVxError with CsvOpenErrorText of `shownName` (the file name when empty).
+    // raises EVxError with CsvOpenErrorText of `shownName` (the file name when empty), a UTF-16
+    // file EUnreadableEncoding.
     TCsvListFile(const QString &path, bool hasHeader, const QString &shownName = QString());
     ~TCsvListFile();
 

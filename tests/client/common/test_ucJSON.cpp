@@ -108,7 +108,13 @@ TEST(Tuc_JSON, ByteOrderMarkChoosesTheEncoding)
     const struct {
         const char *name;
         QByteArray bytes;
-    } files[] = {{"utf-8", kBom + text.toUtf8()}, {"utf-16", utf16}, {"windows-1252", QByteArray("name\r\nCaf\xE9 x\r\n")}};
+    } files[] = {{"utf-8", kBom + text.toUtf8()},
+                 {"utf-16", utf16},
+                 {"windows-1252", QByteArray("name\r\nCaf\xE9 x\r\n")},
+                 // A UTF-8 mark over a body that is not UTF-8 throughout: Windows-1252 after the mark.
+                 {"utf-8 mark over windows-1252", kBom + QByteArray("name\r\nCaf\xE9 x\r\n")},
+                 {"utf-8 mark over windows-1252, LF", kBom + QByteArray("name\nCaf\xE9 \xC3\xA9\n")},
+                 {"utf-16 big-endian", QByteArray("\xFE\xFF\0n\0a\0m\0e\0\n\0C\0a\0f\0\xE9\0 \0x", 24)}};
     for (const auto &f : files) {
         const QByteArray out = convert(dir, f.bytes);
         // The output is Windows-1252: é is one byte.

@@ -29,6 +29,12 @@ TEST(ucTextFileEncoding, ByteOrderMarkWinsOverTheChoice)
         {"1252 chosen", QByteArray("caf\xE9 \x80"), TTextEncoding::Windows1252, QStringLiteral("café €")},
         {"1252 bytes read as utf-8 lose their letters", QByteArray("caf\xE9"), TTextEncoding::Utf8,
          QStringLiteral("caf\uFFFD")},
+        // A UTF-8 mark over bytes that are not UTF-8 throughout is an editor's, not the text's.
+        {"utf-8 mark over 1252, utf-8 chosen", QByteArray("\xEF\xBB\xBF" "caf\xE9 \x80"), TTextEncoding::Utf8,
+         QStringLiteral("café €")},
+        {"utf-8 mark over 1252, utf-16 chosen", QByteArray("\xEF\xBB\xBF" "caf\xE9"), TTextEncoding::Utf16LE,
+         QStringLiteral("café")},
+        {"only a utf-8 mark", QByteArray("\xEF\xBB\xBF"), TTextEncoding::Utf8, QString()},
     };
     QTemporaryDir dir;
     for (const auto &c : cases) {

@@ -2,6 +2,7 @@
 // six loaders, the folder imports in merge and purge mode, the exports read back by Python's csv
 // module and imported again, the charsets the files come in, and after each import a rule run
 // by an engine loaded as the processing server loads it.
+#include "PythonCsv.h"
 #include "RefDataFixture.h"
 #include "client/refdata/ucCsvListFile.h"
 #include "client/refdata/ucCsvListImport.h"
@@ -113,6 +114,70 @@ TEST_P(CsvListImportTest, ImportWindowLoaders)
         EXPECT_EQ(e.message(), CsvOpenErrorText("missing.csv"));
     }
     EXPECT_EQ(rows("select count(*) from Sys_ISO_Country"), QStringList{"1"});
+}
+
+// A byte-order mark proves nothing about what follows it: a list file is UTF-8 when the bytes
+// after any mark are UTF-8 throughout, else Windows-1252, as Python reads the same bytes under
+// that rule; the mark is never part of the first value. A UTF-16 file is refused by name and
+// encoding rather than imported with a NUL between every two letters.
+TEST_P(CsvListImportTest, AByteOrderMarkAloneDoesNotMakeAListUtf8)
+{
+    header("Sys_Dic_Hdr", "iDicCode", 7, "CODES");
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const struct {
+        const char *what, *file;
+        QByteArray bytes;
+        bool header;
+        const char *refused;  // the encoding a refusal names, or null
+    } cases[] = {
+        {"mark over Windows-1252, CR LF", "m1252.csv", bom + "From,To\r\nK1,caf\xE9\r\nK2,na\xEFve \x80\r\n", true, nullptr},
+        {"mark over Windows-1252, LF", "m1252lf.csv", bom + "From,To\nK1,caf\xE9\nK2,\xC3\xA9t\xE9\n", true, nullptr},
+        {"mark over Windows-1252, CR", "m1252cr.csv", bom + "From,To\rK1,caf\xE9\rK2,x\r", true, nullptr},
+        {"mark over Windows-1252, no header: the first key keeps no mark", "m1252nh.csv",
+         bom + "K1,caf\xE9\nK2,b\n", false, nullptr},
+        {"mark over UTF-8", "m8.csv", bom + "From,To\r\nK1,Zo\xC3\xAB\r\nK2,\xE2\x82\xAC\r\n", true, nullptr},
+        {"mark over UTF-8, no header", "m8nh.csv", bom + "K1,\xC3\xA9\nK2,b\n", false, nullptr},
+        {"no mark, Windows-1252", "n1252.csv", "From,To\nK1,caf\xE9\n", true, nullptr},
+        {"no mark, UTF-8", "n8.csv", "From,To\nK1,caf\xC3\xA9\n", true, nullptr},
+        {"UTF-16 little-endian", "le.csv", vxtest::Utf16Bytes(QString::fromUtf8("From,To\r\nK1,café\r\n"), true), true,
+         "UTF-16 little-endian"},
+        {"UTF-16 big-endian", "be.csv", vxtest::Utf16Bytes(QString::fromUtf8("From,To\r\nK1,café\r\n"), false), true,
+         "UTF-16 big-endian"},
+    };
+    TCsvListTarget target;
+    target.listCode = 7;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec("delete from Sys_Dic_Det");
+        const QString file = write(c.file, c.bytes);
+        if (c.refused) {
+            try {
+                import(TCsvListKind::TransItems, file, target, c.header);
+                ADD_FAILURE() << "imported";
+            } catch (const vx::EVxError &e) {
+                EXPECT_TRUE(e.message().contains(c.file) && e.message().contains(c.refused)) << e.message().toStdString();
+            }
+            EXPECT_EQ(rows("select count(*) from Sys_Dic_Det"), QStringList{"0"});
+            continue;
+        }
+        int count = 0;
+        EXPECT_EQ(import(TCsvListKind::TransItems, file, target, c.header, &count).iMsg, 0);
+        QStringList expected;
+        for (const QStringList &row : vxtest::PythonCsvRowsByTheRule(file, c.header ? 1 : 0))
+            expected << row.join('=');
+        expected.sort();
+        EXPECT_EQ(rows("select sSrcValue || '=' || sDestValue from Sys_Dic_Det order by sSrcValue"), expected);
+        EXPECT_EQ(count, expected.size());
+    }
+    // A file of a mark alone is an empty file.
+    const auto outcome = [&](const QByteArray &bytes) {
+        try {
+            return QString::number(import(TCsvListKind::TransItems, write("only.csv", bytes), target).iMsg);
+        } catch (const vx::EVxError &e) {
+            return e.message();
+        }
+    };
+    EXPECT_EQ(outcome(bom), outcome(""));
 }
 
 TEST_P(CsvListImportTest, FolderImportMergeAndPurge)

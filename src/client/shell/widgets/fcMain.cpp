@@ -23,6 +23,7 @@
 #include "client/shell/ucTemplateList.h"
 #include "client/shell/ucUserRights.h"
 #include "common/ucDBRoutines.h"
+#include "common/ucSysConfig.h"
 #include "common/vxSqlStatement.h"
 #include "platform/vxError.h"
 #include "common/ucAppConstants.h"
@@ -46,7 +47,6 @@
 #include <QProcess>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QTextStream>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -589,12 +589,7 @@ void Tfc_main::FormShow()
     state_.sApplicationPath = programFolder();
     state_.sReportingPath = state_.sApplicationPath + QStringLiteral("Reports/");
     state_.lstInitailConfigFile.clear();
-    QFile pointer(state_.sApplicationPath + QStringLiteral("ZRInitailConfigFile.cfg"));
-    if (pointer.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QTextStream lines(&pointer);
-        while (!lines.atEnd())
-            state_.lstInitailConfigFile << lines.readLine();
-    }
+    state_.lstInitailConfigFile = ReadInitialConfigFileLines(state_.sApplicationPath + QStringLiteral("ZRInitailConfigFile.cfg"));
     setWindowTitle(kTitle);
 
     CreateStandardPanes();
