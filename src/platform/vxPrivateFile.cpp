@@ -11,6 +11,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vx::platform {
 
@@ -60,14 +61,36 @@ QString FileRefusalText(const QString &path, int error, const QString &systemRea
             return QStringLiteral("Cannot open %1: %2").arg(path, systemReason);
         at = up;
     }
-    const struct group *gr = st.st_gid != 0 ? ::getgrgid(st.st_gid) : nullptr;
+    // Shared only when its group may read it (pass through it, for a folder).
+    const mode_t groupMay = S_ISDIR(st.st_mode) ? S_IXGRP : S_IRGRP;
+    const struct group *gr = st.st_gid != 0 && (st.st_mode & groupMay) ? ::getgrgid(st.st_gid) : nullptr;
     if (!gr)
         return QStringLiteral("Cannot open %1: %2. It is not shared with the people who use this program: "
                               "Install --install-client, run as root, shares it with their group.")
             .arg(path, systemReason);
-    const struct passwd *pw = ::getpwuid(::geteuid());
+    const gid_t gid = st.st_gid;
     const QString group = QString::fromLocal8Bit(gr->gr_name);
-    const QString person = pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(::geteuid());
+    const struct passwd *pw = ::getpwuid(::geteuid());
+    const QByteArray name = pw ? QByteArray(pw->pw_name) : QByteArray();
+    bool listed = pw && pw->pw_gid == gid;
+    for (char **member = gr->gr_mem; member && *member && !listed; ++member)
+        listed = name == *member;
+    // The groups of this process are those of the person's log-in: a group joined since counts
+    // from the next one.
+    bool inSession = ::getegid() == gid;
+    if (const int count = ::getgroups(0, nullptr); count > 0 && !inSession) {
+        std::vector<gid_t> groups(static_cast<size_t>(count));
+        const int got = ::getgroups(count, groups.data());
+        for (int i = 0; i < got && !inSession; ++i)
+            inSession = groups[size_t(i)] == gid;
+    }
+    if (inSession)
+        return QStringLiteral("Cannot open %1: %2").arg(path, systemReason);
+    if (listed)
+        return QStringLiteral("Cannot open %1: only members of the group %2 may read it. You were made one after you "
+                              "logged in: log out and log in again.")
+            .arg(path, group);
+    const QString person = pw ? QString::fromLocal8Bit(name) : QString::number(::geteuid());
     return QStringLiteral("Cannot open %1: only members of the group %2 may read it. Ask the administrator to add "
                           "you to the group %2 (adduser %3 %2); it takes effect at your next log-in.")
         .arg(path, group, person);

@@ -16,9 +16,9 @@ void CreatePrivateFile(const QString &path);
 namespace vx::platform {
 
 // The reason a file that a group shares (the client's connection files, the key file) cannot
-// be opened, for the person who met it: when it is the person's rights that are missing, the
-// text names the group that may read the file and how to join it; otherwise the system's
-// reason `systemReason`.
+// be opened, for the person who met it: a file its group may not read is not shared, and the
+// installation shares it; a person outside the group is told to ask to join it, one who joined
+// after logging in to log in again; otherwise the system's reason `systemReason`.
 QString FileRefusalText(const QString &path, int error, const QString &systemReason);
 
 } // namespace vx::platform

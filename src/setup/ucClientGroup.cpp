@@ -25,6 +25,16 @@ bool TClientGroup::exists() const
     return ::getgrnam(name_.toLocal8Bit().constData()) != nullptr;
 }
 
+QString TClientGroup::SharedWith(const QString &file)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(file).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_gid == 0
+        || (st.st_mode & S_IRGRP) == 0)
+        return QString();
+    const struct group *gr = ::getgrgid(st.st_gid);
+    return gr ? QString::fromLocal8Bit(gr->gr_name) : QString();
+}
+
 bool TClientGroup::Ensure()
 {
     lastError_.clear();

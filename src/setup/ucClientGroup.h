@@ -17,7 +17,16 @@ public:
     explicit TClientGroup(QString root, QString name = kDefaultName);
 
     const QString &name() const { return name_; }
-    void setName(const QString &name) { name_ = name; }
+    void setName(const QString &name)
+    {
+        name_ = name;
+        named_ = true;
+    }
+    // Whether the name was given (an option), not the default.
+    bool named() const { return named_; }
+    // The group the file is shared with: its group, when that is not root's and may read it;
+    // empty otherwise.
+    static QString SharedWith(const QString &file);
     // The groupadd program (a test points it at a stand-in) and whether this run may create
     // groups (by default: root, on the machine itself).
     void setGroupadd(const QString &program) { groupadd_ = program; }
@@ -40,6 +49,7 @@ public:
 private:
     QString root_;
     QString name_;
+    bool named_ = false;
     QString groupadd_ = QStringLiteral("groupadd");
     bool mayCreate_;
     QString lastError_;

@@ -599,6 +599,15 @@ void TInstallSteps::shareWithClientGroup()
     const TSysConfig &c = *setup_.config();
     const QStringList secrets{c.sDBFileFullName, c.sDBFileFullName2, platform::SecretBox::defaultKeyFile()};
     const QString app = localFolder(setup_.fields.sAppPath);
+    // A repair or an upgrade that names no group (the window never does) keeps the group the
+    // client's connection files are shared with: the people of a group chosen once keep their
+    // way in.
+    if (!clientGroup.named())
+        for (const QString &file : {c.sDBFileFullName2, c.sDBFileFullName})
+            if (const QString kept = TClientGroup::SharedWith(file); !kept.isEmpty()) {
+                clientGroup.setName(kept);
+                break;
+            }
     if (clientGroup.Ensure() && clientGroup.Share(secrets)) {
         rep_.information(QStringLiteral("The people who run the client must be members of the group %1, which "
                                         "alone may read its connection files and the key file. Add each one "

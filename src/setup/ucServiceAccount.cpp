@@ -173,8 +173,23 @@ QString TServiceAccount::Advice(const QStringList &paths, const QStringList &sec
     if (!paths.isEmpty())
         text += QStringLiteral("  chown -R ") + ShellWord(name_ + QLatin1Char(':') + name_) + QLatin1Char(' ')
             + ShellWords(paths) + QLatin1Char('\n');
-    if (!secretFiles.isEmpty())
-        text += QStringLiteral("  chmod 600 ") + ShellWords(secretFiles) + QLatin1Char('\n');
+    // As Grant: the account owns the secrets (the daemons read them), and a secret that the
+    // client's group shares stays readable by that group.
+    QStringList own, shared;
+    for (const QString &file : secretFiles) {
+        struct stat st {};
+        const struct group *gr = ::lstat(QFile::encodeName(file).constData(), &st) == 0 && S_ISREG(st.st_mode)
+                && st.st_gid != 0 && (st.st_mode & S_IRGRP) != 0
+            ? ::getgrgid(st.st_gid)
+            : nullptr;
+        (gr && QString::fromLocal8Bit(gr->gr_name) != name_ ? shared : own) << file;
+    }
+    if (!own.isEmpty())
+        text += QStringLiteral("  chown ") + ShellWord(name_ + QLatin1Char(':') + name_) + QLatin1Char(' ')
+            + ShellWords(own) + QStringLiteral("\n  chmod 600 ") + ShellWords(own) + QLatin1Char('\n');
+    if (!shared.isEmpty())
+        text += QStringLiteral("  chown ") + ShellWord(name_) + QLatin1Char(' ') + ShellWords(shared)
+            + QStringLiteral("\n  chmod 640 ") + ShellWords(shared) + QLatin1Char('\n');
     return text;
 }
 

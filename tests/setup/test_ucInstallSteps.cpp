@@ -10,6 +10,7 @@
 
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -259,6 +260,35 @@ TEST_P(InstallStepsTest, ClientInstallationAndUpgradeKeepTheUsersRegistrations)
     QFile::remove(app + "/VerantixRepositories.dbx");
     ASSERT_TRUE(upgrade.RunClientMode());
     EXPECT_EQ(readFile(app + "/VerantixRepositories.dbx"), "delivered");
+
+    // A repair or an upgrade that names no group (the installer's window never does) keeps the
+    // group the client's files are shared with: the people of a group chosen once keep their
+    // way in, and no other group is made.
+    if (::geteuid() != 0)
+        return; // handing files to a group needs root
+    const struct group *users = ::getgrnam("users");
+    ASSERT_NE(users, nullptr);
+    const gid_t usersGid = users->gr_gid;
+    TInstallSteps chosen(*up, services);
+    chosen.clientGroup.setName("users");
+    ASSERT_TRUE(chosen.RunClientMode()) << reporter_.errors.join('\n').toStdString();
+    const QString calls = root_.path() + "/groupadd-calls";
+    const QString groupadd = vxtest::writeFile(root_.path() + "/groupadd", "#!/bin/sh\necho \"$@\" >>" + calls.toUtf8() + "\n", true);
+    for (const bool upgrading : {true, false}) {
+        reporter_.infos.clear();
+        auto again = setup(upgrading ? TSetupMode::ClientUpgrade : TSetupMode::ClientInstall, 0);
+        TInstallSteps unnamed(*again, services);
+        unnamed.clientGroup.setGroupadd(groupadd);
+        unnamed.clientGroup.setMayCreate(true);
+        ASSERT_TRUE(unnamed.RunClientMode()) << reporter_.errors.join('\n').toStdString();
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(again->config()->sDBFileFullName2).constData(), &st), 0);
+        EXPECT_EQ(st.st_gid, usersGid) << upgrading;
+        EXPECT_EQ(st.st_mode & 0777, 0640u) << upgrading;
+        EXPECT_TRUE(reporter_.infos.value(1).contains("must be members of the group users,"))
+            << upgrading << ": " << reporter_.infos.value(1).toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(calls));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, InstallStepsTest, testing::Values(Backend::Sqlite, Backend::Postgres),

@@ -37,7 +37,33 @@ TEST(ServiceAccount, CreatesAMissingAccountThroughAdduserOnly)
     const QString advice = missing.Advice({"/opt/my app"}, {"/etc/Verantix/secret.key"});
     EXPECT_EQ(advice, "  adduser --system --group --no-create-home --home /nonexistent vx_no_such_account\n"
                       "  chown -R vx_no_such_account:vx_no_such_account '/opt/my app'\n"
+                      "  chown vx_no_such_account:vx_no_such_account /etc/Verantix/secret.key\n"
                       "  chmod 600 /etc/Verantix/secret.key\n");
+}
+
+// The commands do what Grant does: the daemons can read the secrets afterwards, and a secret the
+// client's group shares (the key file, with the client on this machine too) stays that group's.
+TEST(ServiceAccount, AdviceHandsTheSecretsToTheAccountAndKeepsASharedOnesGroup)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "changing groups needs root";
+    vxtest::TempDir dir;
+    const QString shared = vxtest::writeFile(dir.file("secret.key"), "key");
+    const QString plain = vxtest::writeFile(dir.file("VerantixDBCfg.dat"), "record");
+    const QString ownGroup = vxtest::writeFile(dir.file("VerantixDBCfg2.dat"), "record");
+    ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 0, ::getgrnam("users")->gr_gid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0640), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(plain).constData(), 0640), 0); // root's group: not shared
+    ASSERT_EQ(::chown(QFile::encodeName(ownGroup).constData(), 0, ::getgrnam("nogroup")->gr_gid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(ownGroup).constData(), 0640), 0); // the account's own group
+
+    const TServiceAccount account(dir.path(), "nogroup");
+    EXPECT_EQ(account.Advice({}, {shared, plain, ownGroup}),
+              "  adduser --system --group --no-create-home --home /nonexistent nogroup\n"
+              "  chown nogroup:nogroup " + plain + " " + ownGroup + "\n"
+              "  chmod 600 " + plain + " " + ownGroup + "\n"
+              "  chown nogroup " + shared + "\n"
+              "  chmod 640 " + shared + "\n");
 }
 
 TEST(ServiceAccount, GrantHandsOverFoldersAndMakesSecretsPrivate)

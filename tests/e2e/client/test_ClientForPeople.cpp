@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace e2eclient;
@@ -74,8 +76,10 @@ private:
     QStringList people_, made_;
 };
 
-// This program run as the person (their own groups only) up to the client's first window.
-QString runClientAs(const QString &person, const QString &clientFolder)
+// This program run as the person up to the client's first window: with the groups the person
+// has now ("--init-groups"), or with those of a session begun before they joined a group
+// ("--clear-groups": their own group only).
+QString runClientAs(const QString &person, const QString &clientFolder, const QString &session = "--init-groups")
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -86,7 +90,7 @@ QString runClientAs(const QString &person, const QString &clientFolder)
     p.setProcessEnvironment(env);
     p.setWorkingDirectory("/tmp");
     p.setProcessChannelMode(QProcess::SeparateChannels);
-    p.start("setpriv", {"--reuid=" + person, "--regid=" + person, "--init-groups", "--",
+    p.start("setpriv", {"--reuid=" + person, "--regid=" + person, session, "--",
                         QCoreApplication::applicationFilePath(), "--gtest_filter=ClientForPeople.AsThePerson"});
     if (!p.waitForFinished(180000)) {
         p.kill();
@@ -142,6 +146,31 @@ TEST(ClientForPeople, MembersReachTheLogOnWindowOthersAreToldTheGroup)
     EXPECT_TRUE(asOther.contains(QRegularExpression("person error: .*only members of the group " + group
                                                     + " may read it.*\\(adduser " + other + " " + group + "\\)")))
         << otherRun;
+
+    // A refused member is told what fits their case, never to ask to be added to the group they
+    // are in: one made a member after their session began logs in again; a key file no longer
+    // shared with the group (made owner-only afterwards) is the installation's to share again.
+    const QString key = vx::platform::SecretBox::defaultKeyFile();
+    const struct {
+        const char *what;
+        QString session;
+        mode_t keyMode;
+        QString says;
+    } refusals[] = {
+        {"joined after the session began", "--clear-groups", 0640,
+         "person error: .*: only members of the group " + group + " may read it. You were made one after you "
+         "logged in: log out and log in again"},
+        {"key made owner-only", "--init-groups", 0600,
+         "person error: .*secret.key: .*It is not shared with the people who use this program"},
+    };
+    for (const auto &c : refusals) {
+        ASSERT_EQ(::chmod(QFile::encodeName(key).constData(), c.keyMode), 0);
+        const QString run = runClientAs(member, client, c.session);
+        EXPECT_FALSE(run.contains("person window: Log On")) << c.what << ": " << run.toStdString();
+        EXPECT_TRUE(run.contains(QRegularExpression(c.says))) << c.what << ": " << run.toStdString();
+        EXPECT_FALSE(run.contains("adduser " + member)) << c.what << ": " << run.toStdString();
+    }
+    ::chmod(QFile::encodeName(key).constData(), 0640);
 }
 
 // The client in the person's process: what it reached is reported, and its first window (the
