@@ -1988,6 +1988,12 @@ TEST(SourceNumbers, ExactSourceNumbersReachEveryDestinationWithEveryDigit)
         {"numeric", nullptr, "NUMBER", "4111111111111110000", "4.11111111111111e+18", true, false},
         {"numeric", nullptr, "NUMBER", "-0.00000000000000000001234567890123456789", "-0.00000000000000000001234567890123456789",
          true, true},
+        // Not numbers, in a field declared a text (a number field refuses them): read as the doubles
+        // they always were.
+        {"numeric", nullptr, "STRING", "'NaN'", "nan", true, false},
+        {"numeric", nullptr, "STRING", "'Infinity'", "inf", true, false},
+        {"numeric", nullptr, "STRING", "'-Infinity'", "-inf", true, false},
+        {"numeric(10,3)", nullptr, "NUMBER", "-0.000", "0", true, true},
         {"bigint", "integer", "INTEGER", "9223372036854775807", "9223372036854775807", true, true},
         {"bigint", "integer", "INTEGER", "-9223372036854775808", "-9223372036854775808", true, true},
         {nullptr, "integer", "INTEGER", "9007199254740993", "9007199254740993", true, true},
