@@ -982,6 +982,69 @@ TEST_P(ReaderTest, DestinationCommitPointAheadOfTheRepositoryWinsOnResume)
     EXPECT_EQ(destRows("select count(*) from DST2"), QStringList{"240"});
 }
 
+// A PostgreSQL destination whose user may not create tables, or may not write the rejection
+// rows' table: the commit point still goes with each batch (without the batch's rejection rows),
+// the job runs, and a crash between the two commits repeats no batch.
+TEST(DestinationCommitPoint, KeptWhereTheRejectionRowsCannotBe)
+{
+    struct Case {
+        const char *name;
+        bool rejectedTable;    // an administrator created the rejection rows' table too
+        const char *rejectedRight;  // the user's right to it
+    };
+    const Case cases[] = {
+        {"the point's table alone made, no right to create another", false, ""},
+        {"the rejection rows' table readable only", true, "select"},
+        {"the rejection rows' table out of reach", true, ""},
+    };
+    const PgServer pg = pgServer();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerRepo repo(Backend::Sqlite);
+        addQueryTemplate(repo);
+        DbBackend destDb(Backend::Postgres);
+        const QString role = destDb.schema() + "_u";
+        {
+            auto admin = destDb.open();
+            admin->exec("drop role if exists " + role);
+            admin->exec("create role " + role + " login password 'pw'");
+            admin->exec("alter role " + role + " set search_path to " + destDb.schema());
+            admin->exec("grant usage on schema " + destDb.schema() + " to " + role);
+            admin->exec("create table DST2 (ID integer primary key, NAME varchar(40))");
+            TDestCommitPoint::EnsureTable(*admin);
+            if (!c.rejectedTable)
+                admin->exec("drop table " + TDestCommitPoint::RejectedTableName);
+            else if (*c.rejectedRight)
+                admin->exec(QString("grant %1 on %2 to %3").arg(c.rejectedRight, TDestCommitPoint::RejectedTableName, role));
+            admin->exec("grant select, insert, update, delete on DST2, " + TDestCommitPoint::TableName + " to " + role);
+        }
+        const QString destConn = QString("Provider=QPSQL;Password=pw;Persist Security Info=True;User ID=%1;"
+                                         "Data Source=%2:%3;Initial Catalog=%4")
+                                     .arg(role, pg.host, QString::number(pg.port), pg.database);
+        repo.exec("update IMP_DEST set sDBType = 'OLE DB', sDBConnStr = '" + destConn + "'");
+        repo.exec("update Imp_Dest_Tbl set sTblName = 'DST2'");
+        const auto destRows = [&](const QString &sql) { return ServerRepo::rowsOf(*destDb.open(), sql); };
+        EXPECT_EQ(runJob(repo, 2), "Suspended");
+        EXPECT_EQ(destRows("select iResumeSrcCnt from Sys_Commit_Point"), QStringList{"201"});
+        // The repository's commit of the second batch is lost.
+        repo.exec("update Sys_Resume_Jobs set iResumeSrcCnt = 101, iSrcAccCnt = 96, iSrcRejCnt = 4, iDestAccCnt = 96");
+        repo.exec("update Sys_Jobs_SrcCnt set iSourceCnt = 96, iRejcted = 4");
+        repo.exec("update Sys_Jobs_DstCnt set iInserted = 96");
+        repo.exec("delete from Sys_Rejected where iJobCode = 100 and iRuleCode = 7 and sParam2 in ('125', '150', "
+                  "'175', '200')");
+        EXPECT_EQ(runJob(repo), QString());
+        EXPECT_EQ(destRows("select count(*), count(distinct ID) from DST2"), QStringList{"240|240"});
+        EXPECT_EQ(repo.rows("select iSourceCnt, iRejcted from Sys_Jobs_SrcCnt"), QStringList{"240|10"});
+        // Only the lost batch's rejection rows are missing, as before they went with the point.
+        EXPECT_EQ(repo.rows("select count(*), count(distinct skey1) from Sys_Rejected where iJobCode = 100 and "
+                            "iRuleCode = 7"),
+                  QStringList{"6|6"});
+        auto admin = destDb.open();
+        admin->exec("drop schema " + destDb.schema() + " cascade");
+        admin->exec("drop role " + role);
+    }
+}
+
 // The counts of many destination tables with long names are longer than the row's column: the
 // point is left unwritten (the batch commits without it, as where the destination cannot hold
 // it), never a failure of the batch; the row already there stays behind the repository's point.
