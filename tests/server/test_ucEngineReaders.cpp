@@ -996,6 +996,7 @@ TEST(DestinationCommitPoint, KeptWhereTheRejectionRowsCannotBe)
         {"the point's table alone made, no right to create another", false, ""},
         {"the rejection rows' table readable only", true, "select"},
         {"the rejection rows' table out of reach", true, ""},
+        {"the rejection rows' table writable but not readable", true, "insert, update, delete"},
     };
     const PgServer pg = pgServer();
     for (const Case &c : cases) {
