@@ -2070,6 +2070,9 @@ TEST(SourceNumbers, ExactSourceNumbersReachEveryDestinationWithEveryDigit)
         {"numeric", nullptr, "STRING", "'Infinity'", "inf", true, false},
         {"numeric", nullptr, "STRING", "'-Infinity'", "-inf", true, false},
         {"numeric(10,3)", nullptr, "NUMBER", "-0.000", "0", true, true},
+        // An exact decimal in a whole-number field.
+        {"numeric(19,0)", nullptr, "INTEGER", "-4111111111111111111", "-4111111111111111111", true, true},
+        {"numeric(19,2)", nullptr, "INTEGER", "41111111111111111.00", "41111111111111111", true, true},
         {"bigint", "integer", "INTEGER", "9223372036854775807", "9223372036854775807", true, true},
         {"bigint", "integer", "INTEGER", "-9223372036854775808", "-9223372036854775808", true, true},
         {nullptr, "integer", "INTEGER", "9007199254740993", "9007199254740993", true, true},
