@@ -293,15 +293,10 @@ std::optional<TCommitPoint> TDestCommitPoint::Read(DbConnection &dest, qint64 jo
     p.sMaxIncFieldValue = maxV.toString();
     q.close();
     // A destination whose point was written before the rejection rows travelled with it has no
-    // table for them.
-    // A table the server may not read leaves the point without them, as before.
-    if (vx::server::TableExists(dest, RejectedTableName)) {
-        try {
-            p.rejections = readRejections(dest, jobCode, runSeq);
-        } catch (const std::exception &) {
-            p.rejections.clear();
-        }
-    }
+    // table for them; one the server may not read leaves the point without them too.
+    if (vx::server::TableExists(dest, RejectedTableName)
+        && !dest.tryGuarded([&] { p.rejections = readRejections(dest, jobCode, runSeq); }))
+        p.rejections.clear();
     return p;
 }
 
