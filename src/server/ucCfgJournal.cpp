@@ -9,6 +9,7 @@
 #include "server/ucIncrementalField.h"
 #include "server/ucSourceCursor.h"
 
+#include <QLocale>
 #include <algorithm>
 #include <cmath>
 
@@ -103,10 +104,14 @@ void TrackIncrementalValue(TEngineJobContext &ctx, const QVariant &v)
     }
     case TIncrementalField::Float: {
         // Kept as read: a whole-number copy of 12.7 would make the next run read (12, 12.7] again.
-        const double x = field.SourceNumber(v);
+        const bool isDouble = v.typeId() == QMetaType::Double;
+        const double x = isDouble ? v.toDouble() : field.SourceNumber(v);
         raised = moveBounds(x, ctx.dfMinIncField, ctx.dfMaxIncField, first);
+        // A double in as many digits as tell it from its neighbours: fifteen would let the next
+        // run read again, or skip, the rows the rounding passed over.
         if (raised)
-            jnl.sMaxIncFieldValue = TRowSet::VariantText(v).trimmed();
+            jnl.sMaxIncFieldValue = isDouble ? QString::number(x, 'g', QLocale::FloatingPointShortest)
+                                             : TRowSet::VariantText(v).trimmed();
         break;
     }
     case TIncrementalField::Text: {

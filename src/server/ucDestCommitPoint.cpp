@@ -187,7 +187,7 @@ bool TDestCommitPoint::TableExists(DbConnection &dest)
     return vx::server::TableExists(dest, TableName);
 }
 
-void TDestCommitPoint::EnsureTable(DbConnection &dest)
+bool TDestCommitPoint::EnsureTable(DbConnection &dest)
 {
     const SqlDialect &d = dest.dialect();
     const QString text50 = d.columnType(ftWideString, "50"), text100 = d.columnType(ftWideString, "100"),
@@ -207,7 +207,13 @@ void TDestCommitPoint::EnsureTable(DbConnection &dest)
     for (const char *c : {"sParam1", "sParam2", "sParam3", "sKey1", "sKey2", "sKey3"})
         rejected << QString::fromLatin1(c) + text50 + " null";
     rejected << "MapExc" + textMapExc + " null";
-    createTable(dest, RejectedTableName, rejected, "iJobCode, iJobRunSeq, iRowNo");
+    try {
+        createTable(dest, RejectedTableName, rejected, "iJobCode, iJobRunSeq, iRowNo");
+    } catch (const std::exception &) {
+        // The point is kept all the same (an administrator may have created its table alone).
+        return false;
+    }
+    return true;
 }
 
 bool TDestCommitPoint::Write(DbConnection &dest, const TCommitPoint &point)
@@ -234,8 +240,22 @@ bool TDestCommitPoint::Write(DbConnection &dest, const TCommitPoint &point)
         bindPoint(i, point);
         i.exec();
     }
-    writeRejections(dest, point);
     return true;
+}
+
+bool TDestCommitPoint::WriteRejections(DbConnection &dest, const TCommitPoint &point)
+{
+    if (dest.tryGuarded([&] { writeRejections(dest, point); }))
+        return true;
+    // The rows of the point before must not pass for this one's.
+    dest.tryGuarded([&] {
+        SqlStatement d(dest);
+        d.setSql("delete from " + RejectedTableName + " where iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq");
+        d.setValue(u"iJobCode", point.iJobCode);
+        d.setValue(u"iJobRunSeq", point.iJobRunSeq);
+        d.exec();
+    });
+    return false;
 }
 
 std::optional<TCommitPoint> TDestCommitPoint::Read(DbConnection &dest, qint64 jobCode, int runSeq)
@@ -273,9 +293,10 @@ std::optional<TCommitPoint> TDestCommitPoint::Read(DbConnection &dest, qint64 jo
     p.sMaxIncFieldValue = maxV.toString();
     q.close();
     // A destination whose point was written before the rejection rows travelled with it has no
-    // table for them.
-    if (vx::server::TableExists(dest, RejectedTableName))
-        p.rejections = readRejections(dest, jobCode, runSeq);
+    // table for them; one the server may not read leaves the point without them too.
+    if (vx::server::TableExists(dest, RejectedTableName)
+        && !dest.tryGuarded([&] { p.rejections = readRejections(dest, jobCode, runSeq); }))
+        p.rejections.clear();
     return p;
 }
 

@@ -76,12 +76,17 @@ public:
 
     static bool TableExists(DbConnection &dest);
     // Creates the tables when they are missing; another job creating them at the same moment is
-    // no error.
-    static void EnsureTable(DbConnection &dest);
-    // Writes the job's row and the batch's rejection rows on the connection as it is: inside the
-    // batch's open transaction. False, with nothing written, when the table counts or the
-    // sequences are longer than their columns hold.
+    // no error. Raises when the point's table cannot be made; false when the rejection rows'
+    // cannot (the point is kept without them).
+    static bool EnsureTable(DbConnection &dest);
+    // Writes the job's row on the connection as it is: inside the batch's open transaction.
+    // False, with nothing written, when the table counts or the sequences are longer than their
+    // columns hold.
     static bool Write(DbConnection &dest, const TCommitPoint &point);
+    // Replaces the run's rejection rows by the point's, in the open transaction under a savepoint:
+    // false, the batch going on without them, when the destination refuses them (a text its
+    // character set cannot hold, no right to the table).
+    static bool WriteRejections(DbConnection &dest, const TCommitPoint &point);
     // The job's row for the run with its rejection rows; nothing when the table or the row is
     // missing.
     static std::optional<TCommitPoint> Read(DbConnection &dest, qint64 jobCode, int runSeq);

@@ -102,7 +102,9 @@ bool TReaderRun::prepareDestCommitPoint()
         if (isTextFile(t) || isOutsideTransactions(t))
             return false;
     try {
-        TDestCommitPoint::EnsureTable(dm.Destination());
+        destRejections_ = TDestCommitPoint::EnsureTable(dm.Destination());
+        if (!destRejections_)
+            addLog(ctx_, ":> No rejection rows beside the destination's commit point: their table cannot be created");
         return true;
     } catch (const std::exception &e) {
         // Without the table (no right to create it, say) the job runs as before: a crash
@@ -297,13 +299,18 @@ void TReaderRun::writeCheckPoint()
     UpdateCfgJnlIncBounds(ctx_);
     recordBodyLengths();
     Tdm_Main &dm = *ctx_.ldm_Main;
-    if (destCommitPoint_ && dm.Destination().inTransaction()
-        && !TDestCommitPoint::Write(dm.Destination(),
-                                    app.CurrentCommitPoint(cfgCode_, *ctx_.lstDestTbl, ctx_.do_Cfg_Jnl))) {
+    if (!destCommitPoint_ || !dm.Destination().inTransaction())
+        return;
+    const TCommitPoint point = app.CurrentCommitPoint(cfgCode_, *ctx_.lstDestTbl, ctx_.do_Cfg_Jnl);
+    if (!TDestCommitPoint::Write(dm.Destination(), point)) {
         // The configuration goes on without the row; the one already there is never further
         // on than the repository's point, so a resume does not take it.
         destCommitPoint_ = false;
         addLog(ctx_, ":> No commit point in the destination: the table counts do not fit its row");
+    } else if (destRejections_ && !TDestCommitPoint::WriteRejections(dm.Destination(), point)) {
+        // A resume from this point would then miss the batch's rejection rows, as it did before
+        // they travelled with it.
+        addLog(ctx_, ":> The batch's rejection rows are not kept beside the destination's commit point");
     }
 }
 

@@ -77,6 +77,7 @@ private:
     bool batchOpen_ = false;
     bool sourceTransaction_ = false;
     bool destCommitPoint_ = false;
+    bool destRejections_ = false;  // the batch's rejection rows go beside the point
     std::unique_ptr<TAcceptedInsert> sourceSide_;
     std::unique_ptr<SqlStatement> sourceSideQuery_;
     QSet<const TbcImp_Dest_Tbl *> countRestored_;

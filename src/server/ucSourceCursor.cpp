@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 namespace vx::server {
 
@@ -52,8 +53,21 @@ QVariant exactNumber(const QString &text)
     }
     bool ok = false;
     const double d = latin.toDouble(&ok);
-    if (!digits || (significant <= 15 && ok && std::isfinite(d)))
-        return ok ? QVariant(d) : QVariant();
+    if (!digits) {
+        if (ok)
+            return d;
+        // PostgreSQL's numbers that are none: the doubles its driver reads them as in low precision.
+        const QByteArray word = latin.trimmed().toLower();
+        if (word == "nan")
+            return std::numeric_limits<double>::quiet_NaN();
+        if (word == "infinity" || word == "+infinity")
+            return std::numeric_limits<double>::infinity();
+        if (word == "-infinity")
+            return -std::numeric_limits<double>::infinity();
+        return QVariant();
+    }
+    if (significant <= 15 && ok && std::isfinite(d))
+        return d;
     QString exact = text;
     if (point) {
         while (exact.endsWith(u'0'))

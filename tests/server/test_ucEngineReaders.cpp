@@ -385,6 +385,18 @@ TEST_P(ReaderTest, IncrementalFieldKindsReadExactlyTheNewRows)
          "1234567890123456789"},
         {"FLOAT", "double precision", "dd/mm/yyyy", "0",
          {{"12.5", "12.7"}, {"12.9", "13.25"}, {"13.5", "14.75"}}, "14.75"},
+        // Exact decimals: 19 digits in a whole-number field, 16 significant digits in a number field.
+        {"INTEGER", "numeric(19,0)", "dd/mm/yyyy", "1234567890123456780",
+         {{"1234567890123456781", "1234567890123456782"},
+          {"1234567890123456783", "1234567890123456784"},
+          {"1234567890123456785", "1234567890123456789"}},
+         "1234567890123456789"},
+        {"FLOAT", "numeric(20,4)", "dd/mm/yyyy", "0",
+         {{"12.5", "12.7"}, {"123456789012.3456", "123456789012.3457"}, {"123456789012.3458", "123456789013.5"}},
+         "123456789013.5"},
+        // Doubles a text of 15 digits cannot tell apart.
+        {"FLOAT", "double precision", "dd/mm/yyyy", "0",
+         {{"1.5", "2.5"}, {"2.5000000000000004", "2.5000000000000009"}, {"2.5000000000000013", "3"}}, "3"},
         {"DATE_TIME", "timestamp", "yyyymmdd", "20240101 00:00:00",
          {{"'2024-01-15 10:00:00'", "'2024-01-15 11:30:00'"},
           {"'2024-01-16 00:00:00'", "'2024-02-01 08:00:00'"},
@@ -968,6 +980,70 @@ TEST_P(ReaderTest, DestinationCommitPointAheadOfTheRepositoryWinsOnResume)
 
     EXPECT_EQ(runJob(repo), QString());
     EXPECT_EQ(destRows("select count(*) from DST2"), QStringList{"240"});
+}
+
+// A PostgreSQL destination whose user may not create tables, or may not write the rejection
+// rows' table: the commit point still goes with each batch (without the batch's rejection rows),
+// the job runs, and a crash between the two commits repeats no batch.
+TEST(DestinationCommitPoint, KeptWhereTheRejectionRowsCannotBe)
+{
+    struct Case {
+        const char *name;
+        bool rejectedTable;    // an administrator created the rejection rows' table too
+        const char *rejectedRight;  // the user's right to it
+    };
+    const Case cases[] = {
+        {"the point's table alone made, no right to create another", false, ""},
+        {"the rejection rows' table readable only", true, "select"},
+        {"the rejection rows' table out of reach", true, ""},
+        {"the rejection rows' table writable but not readable", true, "insert, update, delete"},
+    };
+    const PgServer pg = pgServer();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerRepo repo(Backend::Sqlite);
+        addQueryTemplate(repo);
+        DbBackend destDb(Backend::Postgres);
+        const QString role = destDb.schema() + "_u";
+        {
+            auto admin = destDb.open();
+            admin->exec("drop role if exists " + role);
+            admin->exec("create role " + role + " login password 'pw'");
+            admin->exec("alter role " + role + " set search_path to " + destDb.schema());
+            admin->exec("grant usage on schema " + destDb.schema() + " to " + role);
+            admin->exec("create table DST2 (ID integer primary key, NAME varchar(40))");
+            TDestCommitPoint::EnsureTable(*admin);
+            if (!c.rejectedTable)
+                admin->exec("drop table " + TDestCommitPoint::RejectedTableName);
+            else if (*c.rejectedRight)
+                admin->exec(QString("grant %1 on %2 to %3").arg(c.rejectedRight, TDestCommitPoint::RejectedTableName, role));
+            admin->exec("grant select, insert, update, delete on DST2, " + TDestCommitPoint::TableName + " to " + role);
+        }
+        const QString destConn = QString("Provider=QPSQL;Password=pw;Persist Security Info=True;User ID=%1;"
+                                         "Data Source=%2:%3;Initial Catalog=%4")
+                                     .arg(role, pg.host, QString::number(pg.port), pg.database);
+        repo.exec("update IMP_DEST set sDBType = 'OLE DB', sDBConnStr = '" + destConn + "'");
+        repo.exec("update Imp_Dest_Tbl set sTblName = 'DST2'");
+        const auto destRows = [&](const QString &sql) { return ServerRepo::rowsOf(*destDb.open(), sql); };
+        EXPECT_EQ(runJob(repo, 2), "Suspended");
+        EXPECT_EQ(destRows("select iResumeSrcCnt from Sys_Commit_Point"), QStringList{"201"});
+        // The repository's commit of the second batch is lost.
+        repo.exec("update Sys_Resume_Jobs set iResumeSrcCnt = 101, iSrcAccCnt = 96, iSrcRejCnt = 4, iDestAccCnt = 96");
+        repo.exec("update Sys_Jobs_SrcCnt set iSourceCnt = 96, iRejcted = 4");
+        repo.exec("update Sys_Jobs_DstCnt set iInserted = 96");
+        repo.exec("delete from Sys_Rejected where iJobCode = 100 and iRuleCode = 7 and sParam2 in ('125', '150', "
+                  "'175', '200')");
+        EXPECT_EQ(runJob(repo), QString());
+        EXPECT_EQ(destRows("select count(*), count(distinct ID) from DST2"), QStringList{"240|240"});
+        EXPECT_EQ(repo.rows("select iSourceCnt, iRejcted from Sys_Jobs_SrcCnt"), QStringList{"240|10"});
+        // Only the lost batch's rejection rows are missing, as before they went with the point.
+        EXPECT_EQ(repo.rows("select count(*), count(distinct skey1) from Sys_Rejected where iJobCode = 100 and "
+                            "iRuleCode = 7"),
+                  QStringList{"6|6"});
+        auto admin = destDb.open();
+        admin->exec("drop schema " + destDb.schema() + " cascade");
+        admin->exec("drop role " + role);
+    }
 }
 
 // The counts of many destination tables with long names are longer than the row's column: the
@@ -1988,6 +2064,15 @@ TEST(SourceNumbers, ExactSourceNumbersReachEveryDestinationWithEveryDigit)
         {"numeric", nullptr, "NUMBER", "4111111111111110000", "4.11111111111111e+18", true, false},
         {"numeric", nullptr, "NUMBER", "-0.00000000000000000001234567890123456789", "-0.00000000000000000001234567890123456789",
          true, true},
+        // Not numbers, in a field declared a text (a number field refuses them): read as the doubles
+        // they always were.
+        {"numeric", nullptr, "STRING", "'NaN'", "nan", true, false},
+        {"numeric", nullptr, "STRING", "'Infinity'", "inf", true, false},
+        {"numeric", nullptr, "STRING", "'-Infinity'", "-inf", true, false},
+        {"numeric(10,3)", nullptr, "NUMBER", "-0.000", "0", true, true},
+        // An exact decimal in a whole-number field.
+        {"numeric(19,0)", nullptr, "INTEGER", "-4111111111111111111", "-4111111111111111111", true, true},
+        {"numeric(19,2)", nullptr, "INTEGER", "41111111111111111.00", "41111111111111111", true, true},
         {"bigint", "integer", "INTEGER", "9223372036854775807", "9223372036854775807", true, true},
         {"bigint", "integer", "INTEGER", "-9223372036854775808", "-9223372036854775808", true, true},
         {nullptr, "integer", "INTEGER", "9007199254740993", "9007199254740993", true, true},
