@@ -1052,6 +1052,11 @@ TEST_P(EngineRunTest, FieldsTakenAsBytesStoreWhatTheirTextsStore)
     writeFile(data, "mark.csv", "\xEF\xBB\xBF" + head + rows + last);
     writeFile(data, "stray.csv", "\xEF\xBB\xBF" + head + rows + "10,1,1,,caf\xE9,x\r\n" + last);
     writeFile(data, "w1252.csv", head + ansiRows + last);
+    // Short values only: a column's bytes lie inside the variable store's slots.
+    QByteArray shortRows;
+    for (int i = 30; i < 60; ++i)
+        shortRows += QByteArray::number(i) + ",1,2,01/01/2000,n" + QByteArray::number(i) + ",t\r\n";
+    writeFile(data, "short.csv", head + shortRows + last);
     writeFile(data, "typed.csv", head + rows + last);
     writeFile(data, "ansi.csv", "\xEF\xBB\xBF" + head + rows + last);
     const QByteArray schema = "[typed.csv]\r\nColNameHeader=True\r\nFormat=CSVDelimited\r\n"
@@ -1069,7 +1074,7 @@ TEST_P(EngineRunTest, FieldsTakenAsBytesStoreWhatTheirTextsStore)
     const char *const variants[] = {"BYTES", "READ", "RULES", "ROWS", "BRIDGE", "DATED"};
     for (const char *v : variants)
         dest->exec(QString("create table T_%1 (ID %2, AMT numeric, RATE %3, DAY date, NAME text, NOTE text, XID %4, "
-                           "XAMT %4, XRATE %4)")
+                           "XAMT %4, XRATE %4, XNOTE text)")
                        .arg(v, sqlite ? "integer" : "bigint", sqlite ? "real" : "double precision", sqlite ? "" : "text"));
     readDelimited(data, destConn, "sStopDBErr='No', iCommitEvery=3");
     // Small batches and refused records keep the writing stage, and the bytes, for every record.
@@ -1079,8 +1084,9 @@ TEST_P(EngineRunTest, FieldsTakenAsBytesStoreWhatTheirTextsStore)
     // PostgreSQL's are texts, so neither converts what it is given.
     const char *const columns[][3] = {{"ID", "INTEGER", "ID"},     {"AMT", "NUMBER", "AMT"},  {"RATE", "FLOAT", "RATE"},
                                       {"DAY", "DATE", "DAY"},      {"NAME", "STRING", "NAME"}, {"NOTE", "STRING", "NOTE"},
-                                      {"XID", "INTEGER", "ID"},    {"XAMT", "NUMBER", "AMT"}, {"XRATE", "FLOAT", "RATE"}};
-    const int sources = 6, destinations = 9;
+                                      {"XID", "INTEGER", "ID"},    {"XAMT", "NUMBER", "AMT"}, {"XRATE", "FLOAT", "RATE"},
+                                      {"XNOTE", "STRING", "NOTE"}};
+    const int sources = 6, destinations = 10;
     for (int i = 0; i < destinations; ++i) {
         if (i < sources)
             repo->insert("IMP_SRC_FLD", {{"iFldCode", 101 + i}, {"iCfgCode", 1}, {"iMainCode", 1}, {"iVerNum", 1},
@@ -1088,12 +1094,15 @@ TEST_P(EngineRunTest, FieldsTakenAsBytesStoreWhatTheirTextsStore)
                                          {"iVertual", 0}});
         repo->addDestField(1, 1 + i, columns[i][0], columns[i][1], columns[i][2]);
     }
+    // The last column's rule makes a variable of its own for every record, after the columns
+    // before it have taken their fields' bytes: the variable store grows under them.
+    repo->exec("update Imp_Dest_Fld set sFldMap='eval(\"W\" || getguid(0) || \" := 1\"); NOTE' where sFldName='XNOTE'");
     // Every cell as its type and its bytes (a NUL among them).
     QStringList cells;
     for (const auto &c : columns)
         cells << (sqlite ? QString("typeof(%1) || ':' || coalesce(hex(%1), 'null')").arg(c[0])
                          : QString("'#' || coalesce(upper(encode(convert_to(%1::text, 'UTF8'), 'hex')), 'null')").arg(c[0]));
-    for (const char *file : {"utf8.csv", "mark.csv", "stray.csv", "w1252.csv", "typed.csv", "ansi.csv"}) {
+    for (const char *file : {"utf8.csv", "mark.csv", "stray.csv", "w1252.csv", "short.csv", "typed.csv", "ansi.csv"}) {
         SCOPED_TRACE(file);
         const QString query = QString("select ID, AMT, RATE, DAY, NAME, NOTE from [%1]").arg(file);
         repo->exec("delete from IMP_RULES");
@@ -1131,7 +1140,7 @@ TEST_P(EngineRunTest, FieldsTakenAsBytesStoreWhatTheirTextsStore)
             repo->exec(QString("update IMP_SRC_FLD set sFldType='%1' where sFldName='DAY'").arg(variant == "DATED" ? "DATE" : "STRING"));
             const QString status = runAgain();
             const QStringList logged = repo->rows("select sMsg from Sys_Log");
-            if (variant == "DATED" && QString(file) != "w1252.csv") {
+            if (variant == "DATED" && QString(file) != "w1252.csv" && QString(file) != "short.csv") {
                 // 32/01/2001 is no date: read as the source column's date, it ends the load.
                 EXPECT_EQ(status, "Error");
                 EXPECT_EQ(logged.filter(QRegularExpression("The value of column DAY in record \\d+ cannot be read: "
