@@ -1072,10 +1072,12 @@ TEST_P(EngineRunTest, FieldsTakenAsBytesStoreWhatTheirTextsStore)
     const QString destConn = sqlite ? "Provider=QSQLITE;Data Source=" + warehouse : repo->backend.connectString();
     std::unique_ptr<DbConnection> dest = sqlite ? DbConnection::openSqliteFile(warehouse) : repo->backend.open();
     const char *const variants[] = {"BYTES", "READ", "RULES", "ROWS", "BRIDGE", "DATED"};
+    // PostgreSQL refuses the long text itself, so that a COPY fails and its rows go again one by one.
     for (const char *v : variants)
-        dest->exec(QString("create table T_%1 (ID %2, AMT numeric, RATE %3, DAY date, NAME text, NOTE text, XID %4, "
+        dest->exec(QString("create table T_%1 (ID %2, AMT numeric, RATE %3, DAY date, NAME %5, NOTE text, XID %4, "
                            "XAMT %4, XRATE %4, XNOTE text)")
-                       .arg(v, sqlite ? "integer" : "bigint", sqlite ? "real" : "double precision", sqlite ? "" : "text"));
+                       .arg(v, sqlite ? "integer" : "bigint", sqlite ? "real" : "double precision", sqlite ? "" : "text",
+                            sqlite ? "text" : "varchar(100)"));
     readDelimited(data, destConn, "sStopDBErr='No', iCommitEvery=3");
     // Small batches and refused records keep the writing stage, and the bytes, for every record.
     bulkMinRows = 0;
@@ -1102,6 +1104,7 @@ TEST_P(EngineRunTest, FieldsTakenAsBytesStoreWhatTheirTextsStore)
     for (const auto &c : columns)
         cells << (sqlite ? QString("typeof(%1) || ':' || coalesce(hex(%1), 'null')").arg(c[0])
                          : QString("'#' || coalesce(upper(encode(convert_to(%1::text, 'UTF8'), 'hex')), 'null')").arg(c[0]));
+    const auto rowsIn = [](const char *file) { return QString(file) != "w1252.csv" && QString(file) != "short.csv"; };
     for (const char *file : {"utf8.csv", "mark.csv", "stray.csv", "w1252.csv", "short.csv", "typed.csv", "ansi.csv"}) {
         SCOPED_TRACE(file);
         const QString query = QString("select ID, AMT, RATE, DAY, NAME, NOTE from [%1]").arg(file);
@@ -1140,7 +1143,7 @@ TEST_P(EngineRunTest, FieldsTakenAsBytesStoreWhatTheirTextsStore)
             repo->exec(QString("update IMP_SRC_FLD set sFldType='%1' where sFldName='DAY'").arg(variant == "DATED" ? "DATE" : "STRING"));
             const QString status = runAgain();
             const QStringList logged = repo->rows("select sMsg from Sys_Log");
-            if (variant == "DATED" && QString(file) != "w1252.csv" && QString(file) != "short.csv") {
+            if (variant == "DATED" && rowsIn(file)) {
                 // 32/01/2001 is no date: read as the source column's date, it ends the load.
                 EXPECT_EQ(status, "Error");
                 EXPECT_EQ(logged.filter(QRegularExpression("The value of column DAY in record \\d+ cannot be read: "
@@ -1179,6 +1182,8 @@ TEST_P(EngineRunTest, FieldsTakenAsBytesStoreWhatTheirTextsStore)
                 break;
             }
         }
+        if (!sqlite && rowsIn(file))
+            EXPECT_EQ(stored["BYTES"].filter("character varying(100)").size(), 1);
         if (QString(file) == "stray.csv") {
             // Read as Windows-1252 throughout: the UTF-8 sequences become two characters each.
             const QString zoe = QString::fromLatin1(QByteArray("Zo\xC3\x83\xC2\xAB").toHex().toUpper());
