@@ -1039,7 +1039,8 @@ TEST_P(EngineRunTest, FieldsTakenAsBytesStoreWhatTheirTextsStore)
                             "19,123456789012345678901234567890123456789012345678901234567890123456789.25,1,,x,long number\r\n"
                             "99999999999999999999,1,1,,x,beyond 64 bits\r\n"
                             "20,1,1,,\"" + longName + "\",long text\r\n"
-                            + QByteArray(nulRows, sizeof(nulRows) - 1) + "23,1,1,,\xEF\xBF\xBF \xEF\xB7\x90,noncharacters\r\n";
+                            + QByteArray(nulRows, sizeof(nulRows) - 1) + "23,1,1,,\xEF\xBF\xBF \xEF\xB7\x90,noncharacters\r\n"
+                            "25,1,1,,\xEF\xBB\xBFmarked,\xEF\xBB\xBF\r\n";
     const QByteArray ansiRows = "1,12.50,0.25,16/12/2026,Zo\xEB,\"a, b\"\r\n"
                                 "2,\xA0 7,1e3,01/01/2000,caf\xE9,\"line1\nline2\"\r\n"
                                 "3,-0,-0.000,,\x80 5,\"say \"\"hi\"\"\"\r\n"
