@@ -1072,7 +1072,7 @@ TEST_P(EngineRunTest, FieldsTakenAsBytesStoreWhatTheirTextsStore)
     const QString warehouse = repo->backend.tempFile("bytes.db");
     const QString destConn = sqlite ? "Provider=QSQLITE;Data Source=" + warehouse : repo->backend.connectString();
     std::unique_ptr<DbConnection> dest = sqlite ? DbConnection::openSqliteFile(warehouse) : repo->backend.open();
-    const char *const variants[] = {"BYTES", "READ", "RULES", "ROWS", "BRIDGE", "DATED"};
+    const char *const variants[] = {"BYTES", "READ", "RULES", "ROWS", "KEYS", "BRIDGE", "DATED"};
     // PostgreSQL refuses the long text itself, so that a COPY fails and its rows go again one by one.
     for (const char *v : variants)
         dest->exec(QString("create table T_%1 (ID %2, AMT numeric, RATE %3, DAY date, NAME %5, NOTE text, XID %4, "
@@ -1139,6 +1139,13 @@ TEST_P(EngineRunTest, FieldsTakenAsBytesStoreWhatTheirTextsStore)
                 repo->exec("delete from IMP_RULES");
                 repo->exec("update IMP_DEST set sTransControl='No'");
             }
+            // Source keys decode their fields before the columns read them; a key of the
+            // destination table is kept as text for the run log.
+            repo->exec(QString("update IMP_CFG set sSrcKey1='%1', sSrcKey2='%2'")
+                           .arg(variant == "KEYS" ? "NAME" : "", variant == "KEYS" ? "AMT" : ""));
+            repo->exec(QString("update IMP_DEST_TBL set sPrmyKey='%1'").arg(variant == "KEYS" ? "NOTE" : ""));
+            if (variant == "KEYS")
+                repo->exec("update IMP_DEST set sTransControl='Yes'");
             if (variant == "BRIDGE")
                 repo->exec("update IMP_DEST set sTransControl='Yes'");
             repo->exec(QString("update IMP_SRC_FLD set sFldType='%1' where sFldName='DAY'").arg(variant == "DATED" ? "DATE" : "STRING"));
