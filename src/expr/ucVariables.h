@@ -82,7 +82,8 @@ public:
         types_[size_t(slot)] = pi_DataType;
     }
     // The bytes the slot's value was given as by SetSlotUtf8, decoded or not since; false once
-    // the value has been set as a text.
+    // the value has been set as a text. They stay where they are only until a variable is made
+    // (the slots may move).
     bool SlotUtf8(int slot, QByteArrayView &utf8) const
     {
         TSlotUtf8 &b = utf8_[size_t(slot)];

@@ -51,8 +51,9 @@ struct FieldValue {
     TdcImp_Dest_Fld *field;
     QString value;
     bool isNull;
-    // A file's field taken as its UTF-8 bytes (value is then empty): see bytesField.
-    QByteArrayView utf8 = {};
+    // The column's parameter holds the bytes of a file's field already (value is then empty):
+    // see bytesField.
+    bool bytesSet = false;
 };
 
 // Whether the column's value may go to the writer as the bytes its file's field was read as:
@@ -257,7 +258,7 @@ template <typename Eval, typename Rules, typename Track>
 static std::vector<FieldValue> valuePass(TucApplication &app, TbcImp_Dest_Tbl *t, double job, const QString &k1,
                                          const QString &k2, const QString &k3, int &count, bool blobMarker,
                                          bool keys, bool copy, bool &fired, const Eval &eval, const Rules &rules,
-                                         const Track &track, bool bytes = false)
+                                         const Track &track, SqlStatement *bytesInto = nullptr)
 {
     std::vector<FieldValue> values;
     values.reserve(t->doaImp_Dest_Fld.size());
@@ -266,11 +267,16 @@ static std::vector<FieldValue> valuePass(TucApplication &app, TbcImp_Dest_Tbl *t
         TdcImp_Dest_Fld *f = fp.get();
         QString value;
         bool isNull = false;
-        if (bytes && bytesField(*t, *f, app.doJobLog != nullptr)) {
+        if (bytesInto && bytesField(*t, *f, app.doJobLog != nullptr)) {
             QByteArrayView utf8;
             if (app.EvalMappingUtf8(*f, utf8, isNull) && !utf8.isEmpty()) {
                 app.bsDestValueIsNull = isNull;
-                values.push_back({f, QString(), isNull, utf8});
+                // The bytes are the variable store's, which a later column's rule may move by
+                // making a variable: they are set now, or kept as the text they are.
+                if (t->Set_DBDestFieldUtf8(*bytesInto, f, utf8))
+                    values.push_back({f, QString(), isNull, true});
+                else
+                    values.push_back({f, platform::fromUtf8KeepingMark(utf8), isNull});
                 continue;
             }
         }
@@ -390,21 +396,13 @@ void TucApplication::InsertRecord(TbcImp_Dest_Tbl *t, double job, const QString 
     // A row the writing stage takes gets the file's fields as their bytes: they reach its
     // buffer without being made into texts.
     TBulkInsert *bulk = copy ? nullptr : ldm_Main->BulkInsert();
-    const bool bytes = bulk && bulk->Takes(t);
-    const auto values = VX_PASS(true, true, copy, bytes);
+    SqlStatement *bytesInto = bulk && bulk->Takes(t) ? &t->qry_Dest() : nullptr;
+    const auto values = VX_PASS(true, true, copy, bytesInto);
     if (NotWritten(t, fired, ok, &t->iInserted))
         return;
-    SqlStatement *q = nullptr;
-    for (const FieldValue &v : values) {
-        if (v.utf8.isEmpty()) {
+    for (const FieldValue &v : values)
+        if (!v.bytesSet)
             t->Set_DBDestFieldValue(v.field, v.value, v.isNull);
-            continue;
-        }
-        if (!q)
-            q = &t->qry_Dest();
-        if (!t->Set_DBDestFieldUtf8(*q, v.field, v.utf8))
-            t->Set_DBDestFieldValue(v.field, platform::fromUtf8KeepingMark(v.utf8), v.isNull);
-    }
     if (!copy && BulkInsert(*this, t))
         return;
     const int rows = t->ExecDest();

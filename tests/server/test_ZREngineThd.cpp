@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
@@ -345,6 +346,8 @@ TEST_P(EngineTest, UnknownStoredStageFailsTheJob)
 // Whole runs on the engine thread.
 class EngineRunTest : public EngineTest {
 protected:
+    // The rows a batch of the writing stage must reach for it to keep being used (-1: as set).
+    int bulkMinRows = -1;
     void run(double jobType = 0)
     {
         TEngineJob job;
@@ -360,6 +363,8 @@ protected:
                                                  if (!schema.isEmpty())
                                                      c.exec("set search_path to " + schema);
                                              });
+        if (bulkMinRows >= 0)
+            dm->iBulkInsertMinRows = bulkMinRows;
         ZREngineThd t(job, std::move(dm));
         t.SetMachineName("ENGTEST");
         t.SetLog(repo->backend.dir().path(), "VerantixSvc");
@@ -1023,12 +1028,21 @@ TEST_P(EngineRunTest, StraightMappedColumnsStoreWhatTheirRuleGives)
 // A file's fields that reach their columns with no rule go to the writer as the bytes they were
 // read as; a column with a rule of its own, or a row written record by record, takes the text the
 // rule engine decodes. The same files (UTF-8, UTF-8 with a mark, the mark with a stray byte,
-// Windows-1252) loaded each way must store the same value, of the same type, in every cell:
-// integers, decimals, dates, empty and quoted fields with delimiters, line breaks and escapes.
+// Windows-1252, the last line without its line end) loaded each way must store the same value, of
+// the same type, in every cell: integers, decimals, dates, empty and quoted fields with
+// delimiters, line breaks and escapes, signs, exponents, hexadecimal, digits beyond ASCII, blanks
+// and control characters around numbers, long fields, a NUL. The file read through the bridge
+// (its own decoding of the file's bytes) is the reference for the conversion, and a source column
+// declared a date keeps refusing a value that is none. Files Schema.ini types go through the bridge.
 TEST_P(EngineRunTest, FieldsTakenAsBytesStoreWhatTheirTextsStore)
 {
     const QString data = dataFolder("bytes");
     const QByteArray head = "ID,AMT,RATE,DAY,NAME,NOTE\r\n";
+    constexpr char nulRows[] = "21,1,1,,nul\0here,nul\r\n22,5\0,1,,x,nul number\r\n";
+    QByteArray longName(70000, 'a');
+    for (int i = 3; i < longName.size(); i += 997)
+        longName[i] = i % 3 ? '\\' : '\t';
+    longName.replace(500, 2, "\xC3\xA9");
     const QByteArray rows = "1,12.50,0.25,16/12/2026,Zo\xC3\xAB,\"a, b\"\r\n"
                             "2, 7 ,1e3,01/01/2000,\xE6\x97\xA5\xE6\x9C\xAC,\"line1\nline2\"\r\n"
                             "+3,-0,-0.000,,\"\",plain\r\n"
@@ -1038,74 +1052,184 @@ TEST_P(EngineRunTest, FieldsTakenAsBytesStoreWhatTheirTextsStore)
                             "6,  42  ,  1.5 ,02/02/2002,  lead and trail  ,\"cr\rin\"\r\n"
                             "7,1.5.5,abc,32/01/2001,x,\xEF\xBB\xBFmark\r\n"
                             "8 ,- 4,1e999,,\" , \",\"\"\"\"\r\n"
-                            "9,,,,\xC2\xA0nbsp\xC2\xA0,\"\xC3\xA9\r\n\xC3\xA9\"\r\n";
+                            "9,,,,\xC2\xA0nbsp\xC2\xA0,\"\xC3\xA9\r\n\xC3\xA9\"\r\n"
+                            "10,+5,+2.5,,+5,plus\r\n"
+                            "11,0x10,0x10,,0x10,hex\r\n"
+                            "0x10,1,1,,x,hex id\r\n"
+                            "1e3,1,1,,x,exp id\r\n"
+                            "12,1E3,1e-3,,1e3,exp\r\n"
+                            "\xD9\xA1\xD9\xA3,1,1,,x,arabic id\r\n"
+                            "13,\xD9\xA1\xD9\xA3,\xEF\xBC\x91,,\xD9\xA1\xD9\xA3,arabic and fullwidth\r\n"
+                            "\xEF\xBC\x91\xEF\xBC\x94,1,1,,x,fullwidth id\r\n"
+                            "\t15\t,\t1.5\t,\" 2 \",,x,tabs\r\n"
+                            "16,\x0B" "16\x0C,1,,x,vt ff\r\n"
+                            "17,\x1F" "5,5\x1F,,x,unit separator\r\n"
+                            "000000000000000000000000000018,"
+                            "0000000000000000000000000000000000000000000000000000000000000000000000001.5,"
+                            "0000000000000000000000000000000000000000000000000000000000000000000000002.5,,x,zeros\r\n"
+                            "19,123456789012345678901234567890123456789012345678901234567890123456789.25,1,,x,long number\r\n"
+                            "99999999999999999999,1,1,,x,beyond 64 bits\r\n"
+                            "20,1,1,,\"" + longName + "\",long text\r\n"
+                            + QByteArray(nulRows, sizeof(nulRows) - 1) + "23,1,1,,\xEF\xBF\xBF \xEF\xB7\x90,noncharacters\r\n"
+                            "25,1,1,,\xEF\xBB\xBFmarked,\xEF\xBB\xBF\r\n";
     const QByteArray ansiRows = "1,12.50,0.25,16/12/2026,Zo\xEB,\"a, b\"\r\n"
                                 "2,\xA0 7,1e3,01/01/2000,caf\xE9,\"line1\nline2\"\r\n"
                                 "3,-0,-0.000,,\x80 5,\"say \"\"hi\"\"\"\r\n"
                                 "4,7,\xB2,,\x81\x8D\x8F\x90\x9D,\xEF\xBB\xBF\r\n"
-                                "5,,,,,\r\n";
-    writeFile(data, "utf8.csv", head + rows);
-    writeFile(data, "mark.csv", "\xEF\xBB\xBF" + head + rows);
-    writeFile(data, "stray.csv", "\xEF\xBB\xBF" + head + rows + "10,1,1,,caf\xE9,x\r\n");
-    writeFile(data, "w1252.csv", head + ansiRows);
+                                "5,,,,,\r\n"
+                                "6,\xB2,\xB9" "5,,\\\xE9\t\\,\"\xE9\r\n\"\r\n";
+    // The last line of every file lacks its line end.
+    const QByteArray last = "24,1,1,,last,no line end";
+    writeFile(data, "utf8.csv", head + rows + last);
+    writeFile(data, "mark.csv", "\xEF\xBB\xBF" + head + rows + last);
+    writeFile(data, "stray.csv", "\xEF\xBB\xBF" + head + rows + "10,1,1,,caf\xE9,x\r\n" + last);
+    writeFile(data, "w1252.csv", head + ansiRows + last);
+    // Short values only: a column's bytes lie inside the variable store's slots.
+    QByteArray shortRows;
+    for (int i = 30; i < 60; ++i)
+        shortRows += QByteArray::number(i) + ",1,2,01/01/2000,n" + QByteArray::number(i) + ",t\r\n";
+    writeFile(data, "short.csv", head + shortRows + last);
+    writeFile(data, "typed.csv", head + rows + last);
+    writeFile(data, "ansi.csv", "\xEF\xBB\xBF" + head + rows + last);
+    const QByteArray schema = "[typed.csv]\r\nColNameHeader=True\r\nFormat=CSVDelimited\r\n"
+                        "Col1=ID Integer\r\nCol2=AMT Double\r\nCol3=RATE Float\r\nCol4=DAY Text\r\nCol5=NAME Text\r\n"
+                        "Col6=NOTE Memo\r\n"
+                        "[ansi.csv]\r\nColNameHeader=True\r\nCharacterSet=ANSI\r\n"
+                        "Col1=ID Text\r\nCol2=AMT Text\r\nCol3=RATE Char\r\nCol4=DAY Text\r\nCol5=NAME Text\r\n"
+                        "Col6=NOTE Memo\r\n";
+    writeFile(data, "Schema.ini", schema);
 
     const bool sqlite = GetParam() == Backend::Sqlite;
     const QString warehouse = repo->backend.tempFile("bytes.db");
     const QString destConn = sqlite ? "Provider=QSQLITE;Data Source=" + warehouse : repo->backend.connectString();
     std::unique_ptr<DbConnection> dest = sqlite ? DbConnection::openSqliteFile(warehouse) : repo->backend.open();
-    const char *const variants[] = {"BYTES", "READ", "RULES", "ROWS"};
+    const char *const variants[] = {"BYTES", "READ", "RULES", "ROWS", "KEYS", "BRIDGE", "DATED"};
+    // PostgreSQL refuses the long text itself, so that a COPY fails and its rows go again one by one.
     for (const char *v : variants)
-        dest->exec(QString("create table T_%1 (ID %2, AMT numeric, RATE %3, DAY date, NAME text, NOTE text)")
-                       .arg(v, sqlite ? "integer" : "bigint", sqlite ? "real" : "double precision"));
+        dest->exec(QString("create table T_%1 (ID %2, AMT numeric, RATE %3, DAY date, NAME %5, NOTE text, XID %4, "
+                           "XAMT %4, XRATE %4, XNOTE text)")
+                       .arg(v, sqlite ? "integer" : "bigint", sqlite ? "real" : "double precision", sqlite ? "" : "text",
+                            sqlite ? "text" : "varchar(100)"));
     readDelimited(data, destConn, "sStopDBErr='No', iCommitEvery=3");
+    // Small batches and refused records keep the writing stage, and the bytes, for every record.
+    bulkMinRows = 0;
     repo->addDestTable(1, "T_BYTES", "Insert");
-    const char *const columns[][2] = {{"ID", "INTEGER"}, {"AMT", "NUMBER"}, {"RATE", "FLOAT"},
-                                      {"DAY", "DATE"},   {"NAME", "STRING"}, {"NOTE", "STRING"}};
-    for (int i = 0; i < 6; ++i) {
-        repo->insert("IMP_SRC_FLD", {{"iFldCode", 101 + i}, {"iCfgCode", 1}, {"iMainCode", 1}, {"iVerNum", 1},
-                                     {"sFldName", columns[i][0]}, {"sFldType", "STRING"}, {"iFldPosInFile", i + 1},
-                                     {"iVertual", 0}});
-        repo->addDestField(1, 1 + i, columns[i][0], columns[i][1], columns[i][0]);
+    // The X columns take the numbers as they are bound: SQLite's have no declared type,
+    // PostgreSQL's are texts, so neither converts what it is given.
+    const char *const columns[][3] = {{"ID", "INTEGER", "ID"},     {"AMT", "NUMBER", "AMT"},  {"RATE", "FLOAT", "RATE"},
+                                      {"DAY", "DATE", "DAY"},      {"NAME", "STRING", "NAME"}, {"NOTE", "STRING", "NOTE"},
+                                      {"XID", "INTEGER", "ID"},    {"XAMT", "NUMBER", "AMT"}, {"XRATE", "FLOAT", "RATE"},
+                                      {"XNOTE", "STRING", "NOTE"}};
+    const int sources = 6, destinations = 10;
+    for (int i = 0; i < destinations; ++i) {
+        if (i < sources)
+            repo->insert("IMP_SRC_FLD", {{"iFldCode", 101 + i}, {"iCfgCode", 1}, {"iMainCode", 1}, {"iVerNum", 1},
+                                         {"sFldName", columns[i][0]}, {"sFldType", "STRING"}, {"iFldPosInFile", i + 1},
+                                         {"iVertual", 0}});
+        repo->addDestField(1, 1 + i, columns[i][0], columns[i][1], columns[i][2]);
     }
+    // The last column's rule makes a variable of its own for every record, after the columns
+    // before it have taken their fields' bytes: the variable store grows under them.
+    repo->exec("update Imp_Dest_Fld set sFldMap='eval(\"W\" || getguid(0) || \" := 1\"); NOTE' where sFldName='XNOTE'");
+    // Every cell as its type and its bytes (a NUL among them).
     QStringList cells;
     for (const auto &c : columns)
-        cells << (sqlite ? QString("typeof(%1) || ':' || coalesce(%1, 'null')").arg(c[0])
-                         : QString("'#' || coalesce(%1::text, 'null')").arg(c[0]));
-    for (const char *file : {"utf8.csv", "mark.csv", "stray.csv", "w1252.csv"}) {
+        cells << (sqlite ? QString("typeof(%1) || ':' || coalesce(hex(%1), 'null')").arg(c[0])
+                         : QString("'#' || coalesce(upper(encode(convert_to(%1::text, 'UTF8'), 'hex')), 'null')").arg(c[0]));
+    const auto rowsIn = [](const char *file) { return QString(file) != "w1252.csv" && QString(file) != "short.csv"; };
+    for (const char *file : {"utf8.csv", "mark.csv", "stray.csv", "w1252.csv", "short.csv", "typed.csv", "ansi.csv"}) {
         SCOPED_TRACE(file);
-        repo->exec(QString("update Imp_Cfg set sSrcSqlQry='select ID, AMT, RATE, DAY, NAME, NOTE from [%1]'").arg(file));
+        const QString query = QString("select ID, AMT, RATE, DAY, NAME, NOTE from [%1]").arg(file);
         repo->exec("delete from IMP_RULES");
         repo->exec("update IMP_DEST set sTransControl='Yes'");
         QMap<QString, QStringList> stored;
         for (const char *v : variants) {
             SCOPED_TRACE(v);
+            const QString variant(v);
             dest->exec(QString("delete from T_%1").arg(v));
+            repo->exec("delete from Sys_Log");
+            repo->exec("delete from Sys_DB_Rejected");
             repo->exec(QString("update IMP_DEST_TBL set sTblName='T_%1'").arg(v));
+            // The bridge loads the whole file for a query it cannot stream.
+            repo->exec(QString("update Imp_Cfg set sSrcSqlQry='%1%2'").arg(query, variant == "BRIDGE" ? " where 1=1" : ""));
             // A validation rule of the source field reads it as text and its column still takes
             // the bytes; a rule of the column's own that never fires makes the column take the
             // text; without a transaction the rows are written one by one.
             const auto neverFires = [&](int fieldCode, int ruleCode, int column) {
-                repo->addRule(fieldCode, ruleCode, QString("%1 = \"~never~\"").arg(columns[column][0]));
+                repo->addRule(fieldCode, ruleCode, QString("%1 = \"~never~\"").arg(columns[column][2]));
             };
-            if (QString(v) == "READ")
-                for (int i = 0; i < 6; ++i)
+            if (variant == "READ")
+                for (int i = 0; i < sources; ++i)
                     neverFires(101 + i, 20 + i, i);
-            if (QString(v) == "RULES") {
+            if (variant == "RULES") {
                 repo->exec("delete from IMP_RULES");
-                for (int i = 0; i < 6; ++i)
+                for (int i = 0; i < destinations; ++i)
                     neverFires(1 + i, 10 + i, i);
             }
-            if (QString(v) == "ROWS") {
+            if (variant == "ROWS") {
                 repo->exec("delete from IMP_RULES");
                 repo->exec("update IMP_DEST set sTransControl='No'");
             }
-            ASSERT_EQ(runAgain(), "Completed") << repo->rows("select sMsg from Sys_Log").join("\n").toStdString();
+            // Source keys decode their fields before the columns read them; a key of the
+            // destination table is kept as text for the run log.
+            repo->exec(QString("update IMP_CFG set sSrcKey1='%1', sSrcKey2='%2'")
+                           .arg(variant == "KEYS" ? "NAME" : "", variant == "KEYS" ? "AMT" : ""));
+            repo->exec(QString("update IMP_DEST_TBL set sPrmyKey='%1'").arg(variant == "KEYS" ? "NOTE" : ""));
+            if (variant == "KEYS")
+                repo->exec("update IMP_DEST set sTransControl='Yes'");
+            if (variant == "BRIDGE")
+                repo->exec("update IMP_DEST set sTransControl='Yes'");
+            repo->exec(QString("update IMP_SRC_FLD set sFldType='%1' where sFldName='DAY'").arg(variant == "DATED" ? "DATE" : "STRING"));
+            const QString status = runAgain();
+            const QStringList logged = repo->rows("select sMsg from Sys_Log");
+            if (variant == "DATED" && rowsIn(file)) {
+                // 32/01/2001 is no date: read as the source column's date, it ends the load.
+                EXPECT_EQ(status, "Error");
+                EXPECT_EQ(logged.filter(QRegularExpression("The value of column DAY in record \\d+ cannot be read: "
+                                                           "'32/01/2001' is not a valid date")).size(), 1)
+                    << logged.join("\n").toStdString();
+                // The next run starts afresh rather than resuming after the failed one.
+                repo->exec("delete from Sys_Resume_Jobs");
+                for (const char *table : {"Sys_Commit_Point", "Sys_Commit_Rejected"})
+                    if (vx::server::TableExists(*dest, table))
+                        dest->exec(QString("delete from %1").arg(table));
+                continue;
+            }
+            ASSERT_EQ(status, "Completed") << logged.join("\n").toStdString();
             stored[v] = ServerRepo::rowsOf(*dest, QString("select %1 from T_%2 order by ID, NOTE").arg(cells.join(", "), v));
+            // The records refused, by the reason each was refused for.
+            QStringList refused = repo->rows("select sError from Sys_DB_Rejected");
+            refused.replaceInStrings(QString("T_%1").arg(v), "T_");
+            refused.sort();
+            stored[v] += refused;
         }
         EXPECT_GE(stored["ROWS"].size(), 3);
-        EXPECT_EQ(stored["BYTES"], stored["READ"]);
-        EXPECT_EQ(stored["BYTES"], stored["RULES"]);
-        EXPECT_EQ(stored["BYTES"], stored["ROWS"]);
+        // The first cell that differs, where it differs (a long text would drown the report).
+        for (const char *v : variants) {
+            if (!stored.contains(v))
+                continue;
+            const QStringList &a = stored["BYTES"], &b = stored[v];
+            EXPECT_EQ(a.size(), b.size()) << v;
+            for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i) {
+                if (a[i] == b[i])
+                    continue;
+                qsizetype k = 0;
+                while (k < a[i].size() && k < b[i].size() && a[i][k] == b[i][k])
+                    ++k;
+                ADD_FAILURE() << v << ", row " << i << " at " << k << ": " << a[i].mid(std::max<qsizetype>(0, k - 60), 200).toStdString()
+                              << "\n  vs " << b[i].mid(std::max<qsizetype>(0, k - 60), 200).toStdString();
+                break;
+            }
+        }
+        if (!sqlite && rowsIn(file))
+            EXPECT_EQ(stored["BYTES"].filter("character varying(100)").size(), 1);
+        if (QString(file) == "stray.csv") {
+            // Read as Windows-1252 throughout: the UTF-8 sequences become two characters each.
+            const QString zoe = QString::fromLatin1(QByteArray("Zo\xC3\x83\xC2\xAB").toHex().toUpper());
+            const QString cafe = QString::fromLatin1(QByteArray("caf\xC3\xA9").toHex().toUpper());
+            EXPECT_EQ(stored["BYTES"].filter(zoe).size(), 1);
+            EXPECT_EQ(stored["BYTES"].filter(cafe).size(), 1);
+        }
     }
 }
 
