@@ -22,8 +22,8 @@ function(vx_test name)
     list(APPEND ARG_DEPENDS vx_widget_testsupport Qt6::Test)
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} vx_pch vx_testsupport GTest::gtest GTest::gmock)
-  target_precompile_headers(${name} REUSE_FROM vx_pch)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} vx_test_pch vx_testsupport GTest::gtest GTest::gmock)
+  target_precompile_headers(${name} REUSE_FROM vx_test_pch)
   # One variable only: gtest_discover_tests splits a list of them apart. The test main sets
   # QT_QPA_PLATFORM=offscreen itself.
   set(props ENVIRONMENT "VX_TEST_SERVERS=${VX_TEST_SERVERS_DIR}")
