@@ -31,7 +31,9 @@ function(vx_test name)
     list(APPEND props FIXTURES_REQUIRED "${ARG_FIXTURES}")
   endif()
   if(ARG_TIMEOUT)
-    list(APPEND props TIMEOUT ${ARG_TIMEOUT})
+    # A program allowed minutes starts first (ctest runs the highest cost first), so that on a
+    # fresh build its long cases overlap the many short ones instead of trailing after them.
+    list(APPEND props TIMEOUT ${ARG_TIMEOUT} COST ${ARG_TIMEOUT})
   endif()
   # Test names start with the binary's name, so `ctest -R <binary>` runs one binary's tests.
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
