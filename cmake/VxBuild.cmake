@@ -22,8 +22,8 @@ function(vx_test name)
     list(APPEND ARG_DEPENDS vx_widget_testsupport Qt6::Test)
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} vx_pch vx_testsupport GTest::gtest GTest::gmock)
-  target_precompile_headers(${name} REUSE_FROM vx_pch)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} vx_test_pch vx_testsupport GTest::gtest GTest::gmock)
+  target_precompile_headers(${name} REUSE_FROM vx_test_pch)
   # One variable only: gtest_discover_tests splits a list of them apart. The test main sets
   # QT_QPA_PLATFORM=offscreen itself.
   set(props ENVIRONMENT "VX_TEST_SERVERS=${VX_TEST_SERVERS_DIR}")
@@ -31,7 +31,9 @@ function(vx_test name)
     list(APPEND props FIXTURES_REQUIRED "${ARG_FIXTURES}")
   endif()
   if(ARG_TIMEOUT)
-    list(APPEND props TIMEOUT ${ARG_TIMEOUT})
+    # A program allowed minutes starts first (ctest runs the highest cost first), so that on a
+    # fresh build its long cases overlap the many short ones instead of trailing after them.
+    list(APPEND props TIMEOUT ${ARG_TIMEOUT} COST ${ARG_TIMEOUT})
   endif()
   # Test names start with the binary's name, so `ctest -R <binary>` runs one binary's tests.
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES ${props})

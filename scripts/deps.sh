@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config lld
   qt6-base-dev qt6-websockets-dev
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
   libqscintilla2-qt6-dev

@@ -2,7 +2,6 @@
 
 #include "common/ucDateRoutines.h"
 #include "platform/vxError.h"
-#include "ucPrintItems.h"
 #include "ucRtfText.h"
 
 #include <QBuffer>
@@ -45,6 +44,15 @@ void LetMessagesRun()
 
 } // namespace
 
+QString CsvField(const QString &text)
+{
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+QString HtmlText(const QString &text) { return text.toHtmlEscaped(); }
+
 TPrintEngine::TPrintEngine(const QString &pi_IniFileName, const QString &pi_IniSection)
     : FIniFileName(pi_IniFileName), FIniSection(pi_IniSection)
 {
@@ -77,49 +85,6 @@ void TPrintEngine::PrintHeader3(const QString &Text)
         FHeader3 << Text;
 }
 
-template <class Item>
-static void AddTextItem(TPrintEngine &engine, const QString &text)
-{
-    auto item = std::make_unique<Item>(&engine);
-    item->Load(text);
-    engine.Items.push_back(std::move(item));
-}
-
-void TPrintEngine::PrintHeading1(const QString &Text) { AddTextItem<TPrintHeading1>(*this, Text); }
-void TPrintEngine::PrintHeading2(const QString &Text) { AddTextItem<TPrintHeading2>(*this, Text); }
-void TPrintEngine::PrintHeading3(const QString &Text) { AddTextItem<TPrintHeading3>(*this, Text); }
-
-void TPrintEngine::PrintText(const QString &Text)
-{
-    QString text = Text;
-    text.replace(QLatin1String("\r\n"), QLatin1String(" \\par "));
-    AddTextItem<TPrintText>(*this, text);
-}
-
-void TPrintEngine::PrintWrappedText(const QString &Text) { AddTextItem<TPrintWrappedText>(*this, Text); }
-
-void TPrintEngine::PrintStrings(const QStringList &strings)
-{
-    auto item = std::make_unique<TPrintStrings>(this);
-    item->Load(strings);
-    Items.push_back(std::move(item));
-}
-
-void TPrintEngine::PrintDBGrid(TPrintGridSource &DBGrid, const QString &Caption)
-{
-    auto item = std::make_unique<TPrintDBGrid>(this);
-    item->Load(DBGrid, Caption);
-    Items.push_back(std::move(item));
-    LetMessagesRun();
-}
-
-void TPrintEngine::PrintDBGridBlock(TPrintGridSource &DBGrid, const QString &Caption, const QString &KeyField)
-{
-    auto item = std::make_unique<TPrintDBGrid>(this);
-    item->LoadBlock(DBGrid, Caption, KeyField);
-    Items.push_back(std::move(item));
-}
-
 void TPrintEngine::Clear()
 {
     FHeader.clear();
@@ -130,6 +95,14 @@ void TPrintEngine::Clear()
     FromPage = 1;
     ToPage = 999;
 }
+
+// --- base item ---------------------------------------------------------------------------------
+
+TPrintItem::TPrintItem(TPrintEngine *PrintReport) : FReport(PrintReport), FMaxDBGridRec(PrintReport->MaxDBGridRec) {}
+
+void TPrintItem::LineToStream(const QString &Text) { FReport->WriteStreamLine(Text); }
+
+QString TPrintItem::RtfFormat(TPrintItemType ItemType) const { return FReport->RtfStyleCode(ItemType); }
 
 // --- common steps ------------------------------------------------------------------------------
 

@@ -18,7 +18,7 @@
 
 namespace vx::client {
 
-class TPrintItem;
+class TPrintEngine;
 
 // The size a picture is shown at, in twips.
 struct TPictureGoal {
@@ -29,6 +29,14 @@ struct TPictureGoal {
 // A picture of w by h twips scaled to fit maxwidth by maxheight pixels (0: no limit), keeping
 // its proportions; halves go to the even neighbour.
 TPictureGoal PictureGoalSize(int w, int h, int maxwidth, int maxheight);
+
+// The report's text forms, used by the engine's header lines and the items alike.
+// A value as one field of a CSV record: inside double quotes, its own doubled, when it holds a
+// comma, a quote or a line end (which would otherwise split the field or the record); as it is
+// otherwise.
+QString CsvField(const QString &text);
+// A value as HTML text: a value's "<" or "&" is shown, never taken for markup.
+QString HtmlText(const QString &text);
 
 // Item kinds; the ordinals number the RTF fonts and styles.
 enum TPrintItemType {
@@ -45,6 +53,29 @@ enum TPrintItemType {
     qvDataGridCaption = 10,
     qvDataGridHeader = 11,
     qvDataGrid = 12,
+};
+
+// One entry of the report. The engine renders its list through this interface alone; the
+// concrete items (ucPrintItems) build on the engine, never the other way round.
+class TPrintItem {
+public:
+    explicit TPrintItem(TPrintEngine *PrintReport);
+    virtual ~TPrintItem() = default;
+
+    virtual void SetupForPrinter() {}
+    virtual void OutputToPrinter() {}
+    virtual void OutputToText() {}
+    virtual void OutputToCSV() {}
+    virtual void OutputToHTML() {}
+    virtual void OutputToRtf() {}
+    virtual void OutputTointernet() {}
+
+    TPrintEngine *FReport;
+    int FMaxDBGridRec;
+
+protected:
+    void LineToStream(const QString &Text);
+    QString RtfFormat(TPrintItemType ItemType) const;
 };
 
 class TPrintEngine {
@@ -195,6 +226,22 @@ private:
 
     std::unique_ptr<QFile> FOwnedStream;
     bool FWritingRtf = false;
+};
+
+// Hides the engine's printing for the scope (positions still advance) when `hide` holds.
+class TInvisibleScope {
+public:
+    TInvisibleScope(TPrintEngine &engine, bool hide) : engine_(engine), saved_(engine.FInvisible)
+    {
+        engine_.FInvisible = saved_ || hide;
+    }
+    ~TInvisibleScope() { engine_.FInvisible = saved_; }
+    TInvisibleScope(const TInvisibleScope &) = delete;
+    TInvisibleScope &operator=(const TInvisibleScope &) = delete;
+
+private:
+    TPrintEngine &engine_;
+    bool saved_;
 };
 
 } // namespace vx::client

@@ -2,6 +2,8 @@
 
 #include "ucRtfText.h"
 
+#include <QCoreApplication>
+
 namespace vx::client {
 
 namespace {
@@ -100,27 +102,10 @@ QString CommasToSpaces(const QString &text)
     return out;
 }
 
-QString CsvField(const QString &text)
-{
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
-    return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
-
-QString HtmlText(const QString &text) { return text.toHtmlEscaped(); }
-
 bool IsPrintableColumn(const TPrintGridColumn &column)
 {
     return !column.FieldName.isEmpty() && column.Visible && column.Width > 1;
 }
-
-// --- base item ---------------------------------------------------------------------------------
-
-TPrintItem::TPrintItem(TPrintEngine *PrintReport) : FReport(PrintReport), FMaxDBGridRec(PrintReport->MaxDBGridRec) {}
-
-void TPrintItem::LineToStream(const QString &Text) { FReport->WriteStreamLine(Text); }
-
-QString TPrintItem::RtfFormat(TPrintItemType ItemType) const { return FReport->RtfStyleCode(ItemType); }
 
 // --- text items --------------------------------------------------------------------------------
 
@@ -442,6 +427,53 @@ void TPrintDBGrid::OutputToRtf()
         if (ellipsis)
             break;
     }
+}
+
+// --- the engine's builders ----------------------------------------------------------------------
+// They live beside the items they make, so that the engine itself needs only the item interface.
+
+template <class Item>
+static void AddTextItem(TPrintEngine &engine, const QString &text)
+{
+    auto item = std::make_unique<Item>(&engine);
+    item->Load(text);
+    engine.Items.push_back(std::move(item));
+}
+
+void TPrintEngine::PrintHeading1(const QString &Text) { AddTextItem<TPrintHeading1>(*this, Text); }
+void TPrintEngine::PrintHeading2(const QString &Text) { AddTextItem<TPrintHeading2>(*this, Text); }
+void TPrintEngine::PrintHeading3(const QString &Text) { AddTextItem<TPrintHeading3>(*this, Text); }
+
+void TPrintEngine::PrintText(const QString &Text)
+{
+    QString text = Text;
+    text.replace(QLatin1String("\r\n"), QLatin1String(" \\par "));
+    AddTextItem<TPrintText>(*this, text);
+}
+
+void TPrintEngine::PrintWrappedText(const QString &Text) { AddTextItem<TPrintWrappedText>(*this, Text); }
+
+void TPrintEngine::PrintStrings(const QStringList &strings)
+{
+    auto item = std::make_unique<TPrintStrings>(this);
+    item->Load(strings);
+    Items.push_back(std::move(item));
+}
+
+void TPrintEngine::PrintDBGrid(TPrintGridSource &DBGrid, const QString &Caption)
+{
+    auto item = std::make_unique<TPrintDBGrid>(this);
+    item->Load(DBGrid, Caption);
+    Items.push_back(std::move(item));
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+void TPrintEngine::PrintDBGridBlock(TPrintGridSource &DBGrid, const QString &Caption, const QString &KeyField)
+{
+    auto item = std::make_unique<TPrintDBGrid>(this);
+    item->LoadBlock(DBGrid, Caption, KeyField);
+    Items.push_back(std::move(item));
 }
 
 } // namespace vx::client

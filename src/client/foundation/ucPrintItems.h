@@ -12,27 +12,6 @@
 
 namespace vx::client {
 
-class TPrintItem {
-public:
-    explicit TPrintItem(TPrintEngine *PrintReport);
-    virtual ~TPrintItem() = default;
-
-    virtual void SetupForPrinter() {}
-    virtual void OutputToPrinter() {}
-    virtual void OutputToText() {}
-    virtual void OutputToCSV() {}
-    virtual void OutputToHTML() {}
-    virtual void OutputToRtf() {}
-    virtual void OutputTointernet() {}
-
-    TPrintEngine *FReport;
-    int FMaxDBGridRec;
-
-protected:
-    void LineToStream(const QString &Text);
-    QString RtfFormat(TPrintItemType ItemType) const;
-};
-
 // An item holding one text; the kind decides fonts, line steps and RTF formats.
 class TPrintTextItem : public TPrintItem {
 public:
@@ -190,12 +169,6 @@ QString JustifyLeft(const QString &text, int width);
 QString JustifyRight(const QString &text, int width);
 QString JustifyCenter(const QString &text, int width);
 QString CommasToSpaces(const QString &text);
-// A value as one field of a CSV record: inside double quotes, its own doubled, when it holds a
-// comma, a quote or a line end (which would otherwise split the field or the record); as it is
-// otherwise.
-QString CsvField(const QString &text);
-// A value as HTML text: a value's "<" or "&" is shown, never taken for markup.
-QString HtmlText(const QString &text);
 bool IsPrintableColumn(const TPrintGridColumn &column);
 
 } // namespace vx::client

@@ -25,14 +25,14 @@ public:
     // The source's test connection built from the page again (Set_Src_DB with bCloseFirst);
     // ok false with the error ("Source: ...") when it failed.
     virtual TTestConnection OpenSourceConnection() = 0;
-    // The error of a failed run, for the SQL editor that asked (Tfc_main.sError).
+    // The error of a failed run, for the SQL editor that asked (the main state's sError).
     virtual void SetRunError(const QString &text) = 0;
     // Column generation from a result: called with the result's field definitions when the
     // source query ran while the sequence had no source columns.
     virtual void GenerateSourceColumns(const class TQueryDataSet &result) { (void)result; }
     // Whether the current sequence has source columns.
     virtual bool SequenceHasSourceColumns() const { return true; }
-    // The SQL editor's automatic test of a changed text (Tfc_main.bTestOnly): a section without
+    // The SQL editor's automatic test of a changed text (the main state's bTestOnly): a section without
     // parameters runs unseen and the window closes by itself.
     virtual bool TestOnly() const { return false; }
 

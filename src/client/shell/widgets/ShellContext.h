@@ -10,6 +10,7 @@
 namespace vx::client {
 
 class TMainState;
+class TTemplateWindowHost;
 class Tdm_main;
 class TTemplateEditors;
 class TUserRights;
@@ -20,6 +21,9 @@ struct TShellContext {
     TTemplateEditors *editors = nullptr;
     TUserRights *rights = nullptr;
     QPointer<QWidget> mainWindow;
+    // What the template windows ask of the main window (its template list and folder tree); null
+    // for windows opened without one. Valid while mainWindow is.
+    TTemplateWindowHost *templateHost = nullptr;
     // The main window's services, filled by the main window; a window checks a hook before it
     // calls it (tests fill only what they use).
     // Sizes and places a child window against the main window with the given proportion

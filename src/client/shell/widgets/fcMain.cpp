@@ -2,6 +2,7 @@
 
 #include "CommandStrip.h"
 #include "FolderTreePane.h"
+#include "MainTemplateHost.h"
 #include "SchedulePane.h"
 #include "MainCommands.h"
 #include "TemplateListPane.h"
@@ -191,6 +192,8 @@ Tfc_main::Tfc_main(TMainState &state, TWindowRegistry &registry, QWidget *parent
     context_.state = &state_;
     context_.editors = editors_.get();
     context_.mainWindow = this;
+    templateHost_ = std::make_unique<TMainTemplateHost>([this] { return listPane_; }, [this] { return folderPane_; });
+    context_.templateHost = templateHost_.get();
     context_.setFormPosition = [this](QWidget *form, int proportion) { SetFormPosition(form, proportion); };
     context_.setFormPositionNoWidthChange = [this](QWidget *form) { SetFormPositionNoWidthChange(form); };
     context_.setView = [this](bool templateView) { SetView(templateView); };

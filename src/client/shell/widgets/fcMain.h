@@ -192,6 +192,7 @@ private:
     Tdm_main *dm_ = nullptr;
     std::unique_ptr<TMainStateLink> link_;
     std::unique_ptr<TTemplateEditors> editors_;
+    std::unique_ptr<TTemplateWindowHost> templateHost_;
     std::unique_ptr<TUserRights> rights_;
     std::unique_ptr<TTemplateList> templateList_;
     std::unique_ptr<TClientLook> look_;

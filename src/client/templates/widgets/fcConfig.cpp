@@ -17,6 +17,7 @@
 #include "client/common/widgets/fcVisualLib.h"
 #include "client/foundation/dmMain.h"
 #include "client/foundation/ucTemplateEditorLink.h"
+#include "client/foundation/ucTemplateWindowHost.h"
 #include "client/foundation/widgets/fcPleaseWait.h"
 #include "client/common/ucPrompter.h"
 #include "client/foundation/ucWaitWork.h"
@@ -35,10 +36,7 @@
 #include "client/templates/ucSourceColumnsGenerator.h"
 #include "client/foundation/ucKeyCounter.h"
 #include "client/shell/ucMainState.h"
-#include "client/shell/widgets/FolderTreePane.h"
-#include "client/shell/widgets/TemplateListPane.h"
 #include "client/shell/widgets/WindowRegistry.h"
-#include "client/shell/widgets/fcMain.h"
 
 #include <algorithm>
 
@@ -235,8 +233,8 @@ Tfc_Config::Tfc_Config(const TShellContext &context, QWidget *parent)
     wireCommands();
     if (!context_.dm || !context_.state)
         return;
-    if (auto *main = qobject_cast<Tfc_main *>(context_.mainWindow.data()); main && main->templateListPane())
-        iRecBookmark_ = main->templateListPane()->List().CurrentDataSet().RecNo();
+    if (TTemplateWindowHost *host = Host())
+        iRecBookmark_ = host->TemplateListBookmark().value_or(iRecBookmark_);
     // Creation, steps 3 and 4: the session opens the version by mode; a failure is shown and the
     // window closes as soon as it is shown.
     session_ = std::make_unique<TConfigSession>(*context_.dm, *this, Open_type, context_.state->sUserID);
@@ -1825,11 +1823,10 @@ void Tfc_Config::closeEvent(QCloseEvent *event)
 
 void Tfc_Config::TellMainWindowClosed()
 {
-    auto *main = qobject_cast<Tfc_main *>(context_.mainWindow.data());
-    TTemplateListPane *list = main ? main->templateListPane() : nullptr;
+    TTemplateWindowHost *host = Host();
     // Step 4: the main window's New, Edit, Delete, Delete Shortcut and Recycle Bin again.
-    if (list && Open_type != mytView)
-        list->SetEditNewButtons(true);
+    if (host && Open_type != mytView)
+        host->EnableTemplateCommands();
     // Step 5 and 6: out of the open windows, the Window menu and the drop-down.
     if (context_.editors)
         context_.editors->Remove(this);
@@ -1839,29 +1836,26 @@ void Tfc_Config::TellMainWindowClosed()
     // row, a new template's own row where it is listed; its commands re-evaluated; the first
     // remaining editor shown. Failures there change nothing for the template.
     try {
-        if (list && Open_type != mytView) {
-            list->ReopenList();
-            TQueryDataSet &rows = list->List().CurrentDataSet();
-            rows.MoveTo(iRecBookmark_);
-            if (Open_type == mytNew && session_) {
-                const double code = double(session_->uc_Config().iMainCode);
-                const double version = double(session_->uc_Config().iVerNum_Current);
-                for (rows.First(); !rows.Eof(); rows.Next())
-                    if (rows.Number(QStringLiteral("iMainCode")) == code &&
-                        rows.Number(QStringLiteral("iVerNum")) == version)
-                        break;
-                if (rows.Eof())
-                    rows.MoveTo(iRecBookmark_);
-            }
+        if (host && Open_type != mytView) {
+            std::optional<std::pair<qint64, qint64>> created;
+            if (Open_type == mytNew && session_)
+                created = std::make_pair(qint64(session_->uc_Config().iMainCode),
+                                         qint64(session_->uc_Config().iVerNum_Current));
+            host->ReopenTemplateList(iRecBookmark_, created);
         }
-        if (list)
-            list->RefreshButtonsStatus();
+        if (host)
+            host->RefreshTemplateCommands();
         if (context_.editors && !(context_.state && context_.state->bMustClose))
             context_.editors->ShowLastTemplate();
     } catch (...) {
     }
     if (context_.restoreSystemDefaults)
         context_.restoreSystemDefaults();
+}
+
+TTemplateWindowHost *Tfc_Config::Host() const
+{
+    return context_.mainWindow ? context_.templateHost : nullptr;
 }
 
 // ---- what the session asks of the window ----------------------------------------------------
@@ -1920,10 +1914,10 @@ void Tfc_Config::CloseWindow()
 bool Tfc_Config::AddTemplateToBusFolder(double pi_TargetNode, double pi_iTempID, double pi_iVerNum,
                                         const QString &pi_sTempName, const QString &pi_sStatus)
 {
-    auto *main = qobject_cast<Tfc_main *>(context_.mainWindow.data());
-    if (main && main->folderTreePane())
-        return main->folderTreePane()->AddTemplateToBusFolder(pi_TargetNode, pi_iTempID, pi_iVerNum, pi_sTempName,
-                                                              pi_sStatus);
+    if (TTemplateWindowHost *host = Host())
+        if (std::optional<bool> filed =
+                host->AddTemplateToBusFolder(pi_TargetNode, pi_iTempID, pi_iVerNum, pi_sTempName, pi_sStatus))
+            return *filed;
     if (!context_.state || !context_.dm)
         return false;
     // Without the main window's tree (a window opened on its own) the folders are read here.

@@ -41,6 +41,7 @@ class TFieldControls;
 class TMyDBGrid;
 class TQueryDataSet;
 class TTemplateEditorLink;
+class TTemplateWindowHost;
 struct TTemplateReportView;
 class Tfc_FindRecord;
 class TWindowRegistry;
@@ -370,6 +371,8 @@ private:
     void FormActivate();
     // The close steps of the main window's side: its commands, lists and list position.
     void TellMainWindowClosed();
+    // The main window's template list and folder tree, while the main window is there.
+    TTemplateWindowHost *Host() const;
     void ComposeCaption();
     void ShowStatus(const QString &statusText);
     void SetTypeLabels();
