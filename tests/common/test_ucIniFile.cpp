@@ -247,12 +247,7 @@ TEST_F(IniFixture, EncodingsAndLineEndsReadAndSurviveAWrite)
         EXPECT_EQ(ini.ReadString("Main", "Name", "?"), c.expected);
         EXPECT_EQ(ini.ReadString("Main", "Added", "?"), QString::fromUtf8("\xC3\xA0"));
         const QList<QStringList> lines = vxtest::PythonRows(
-            "import json,re,sys\n"
-            "data=open(sys.argv[1],'rb').read()\n"
-            "data=data[3:] if data.startswith(b'\\xef\\xbb\\xbf') else data\n"
-            "try: text=data.decode('utf-8')\n"
-            "except UnicodeDecodeError: text=data.decode('cp1252')\n"
-            "print(json.dumps([[l] for l in re.split(r'\\r\\n|\\r|\\n', text) if l]))\n",
+            QString(vxtest::kPythonTextByTheRule) + "print(json.dumps([[l] for l in re.split(r'\\r\\n|\\r|\\n', text) if l]))\n",
             {name});
         EXPECT_TRUE(lines.contains(QStringList{"Name=" + c.expected})) << lines.size();
         EXPECT_TRUE(lines.contains(QStringList{QString::fromUtf8("Added=\xC3\xA0")}));

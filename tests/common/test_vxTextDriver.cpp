@@ -223,12 +223,7 @@ TEST(TextDriver, FixedLengthRecordsEndAtEveryLineEnd)
         dir.write("Schema.ini", "[fixed.txt]\r\nFormat=FixedLength\r\nColNameHeader=False\r\n"
                                 "Col1=ID Text Width 3\r\nCol2=NAME Text Width 10\r\n");
         const Rows python = vxtest::PythonRows(
-            "import json,sys\n"
-            "data=open(sys.argv[1],'rb').read()\n"
-            "data=data[3:] if data.startswith(b'\\xef\\xbb\\xbf') else data\n"
-            "try: text=data.decode('utf-8')\n"
-            "except UnicodeDecodeError: text=data.decode('cp1252')\n"
-            "lines=[l for l in text.replace('\\r\\n','\\n').replace('\\r','\\n').split('\\n') if l]\n"
+            QString(vxtest::kPythonTextByTheRule) + "lines=[l for l in text.replace('\\r\\n','\\n').replace('\\r','\\n').split('\\n') if l]\n"
             "print(json.dumps([[l[0:3].strip(), l[3:13].strip()] for l in lines]))\n",
             {dir.file("fixed.txt")});
         ASSERT_EQ(python.size(), 3);
