@@ -157,7 +157,7 @@ void appendFieldUtf8(std::string &out, const char *p, size_t n, const TextFileFo
         }
         return;
     }
-    Utf8Scanner check;
+    platform::Utf8Scanner check;
     check.scan(reinterpret_cast<const unsigned char *>(p), n);
     check.finish();
     if (check.valid()) {
@@ -528,6 +528,49 @@ void loadDelimited(QFile &file, TableWriter &w, const TextFileFormat &f, const Q
         emptySource(name);
 }
 
+// The lines of a file, read a piece at a time, each without its end: CR LF, LF or a lone CR, as
+// the delimited parser ends records and the charset scan counts lines.
+class LineReader {
+public:
+    explicit LineReader(QFile &file) : file_(file) {}
+    bool next(QByteArray &line)
+    {
+        for (;;) {
+            qsizetype end = pos_;
+            while (end < buf_.size() && buf_[end] != '\n' && buf_[end] != '\r')
+                ++end;
+            // A CR at the end of what is read may have its LF in the next piece.
+            if (end < buf_.size() && (buf_[end] == '\n' || end + 1 < buf_.size() || atEnd_)) {
+                line = buf_.mid(pos_, end - pos_);
+                pos_ = end + 1;
+                if (buf_[end] == '\r' && pos_ < buf_.size() && buf_[pos_] == '\n')
+                    ++pos_;
+                return true;
+            }
+            if (atEnd_) {
+                if (pos_ >= buf_.size())
+                    return false;
+                line = buf_.mid(pos_);
+                pos_ = buf_.size();
+                return true;
+            }
+            buf_.remove(0, pos_);
+            pos_ = 0;
+            const QByteArray piece = file_.read(kChunk);
+            if (piece.isEmpty() && file_.error() != QFileDevice::NoError)
+                throw EInOutError("Cannot read \"" + file_.fileName() + "\": " + file_.errorString());
+            atEnd_ = piece.isEmpty();
+            buf_ += piece;
+        }
+    }
+
+private:
+    QFile &file_;
+    QByteArray buf_;
+    qsizetype pos_ = 0;
+    bool atEnd_ = false;
+};
+
 // Fixed-length records: one line each, fields cut at the widths of Schema.ini and trimmed.
 void loadFixed(QFile &file, TableWriter &w, const TextFileFormat &f, const QString &name)
 {
@@ -537,13 +580,12 @@ void loadFixed(QFile &file, TableWriter &w, const TextFileFormat &f, const QStri
     std::string arena;
     std::vector<std::pair<size_t, size_t>> fields;
     bool skipHeader = f.header, first = true, sawLine = false;
-    while (!file.atEnd()) {
-        QByteArray line = file.readLine();
+    LineReader lines(file);
+    QByteArray line;
+    while (lines.next(line)) {
         if (first && line.startsWith("\xEF\xBB\xBF"))
             line.remove(0, 3);
         first = false;
-        while (line.endsWith('\n') || line.endsWith('\r'))
-            line.chop(1);
         // A line of blanks is a record of empty fields; only a line without a character is none.
         if (line.isEmpty())
             continue;

@@ -1,6 +1,7 @@
 #include "common/ucIniFile.h"
 
 #include <QFile>
+#include <PythonCsv.h>
 #include <TestSupport.h>
 #include <gtest/gtest.h>
 #include <QDir>
@@ -211,4 +212,44 @@ TEST_F(IniFixture, SectionsAreListedOnceAndErasedWithTheirLines)
     EXPECT_EQ(Tuc_IniFile(dir.file("none.ini")).ReadSections(), QStringList());
     EXPECT_TRUE(Tuc_IniFile(dir.file("none.ini")).EraseSection("Grid"));
     EXPECT_FALSE(QFile::exists(dir.file("none.ini")));
+}
+
+// A settings file in any encoding and line end an editor leaves: the value reads with its letters,
+// and a write keeps the other lines' letters, as Python reads the written bytes under the rule
+// (UTF-8 when valid throughout after a leading mark, else Windows-1252).
+TEST_F(IniFixture, EncodingsAndLineEndsReadAndSurviveAWrite)
+{
+    const QString cafe = QString::fromUtf8("Caf\xC3\xA9 Z\xC3\xBCrich \xE2\x82\xAC");
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QString expected;
+    } cases[] = {
+        {"Windows-1252, CR LF", "[Main]\r\nName=Caf\xE9 Z\xFCrich \x80\r\nN=1\r\n", cafe},
+        {"Windows-1252, LF", "[Main]\nName=Caf\xE9 Z\xFCrich \x80\nN=1\n", cafe},
+        {"Windows-1252, CR", "[Main]\rName=Caf\xE9 Z\xFCrich \x80\rN=1\r", cafe},
+        {"mark over Windows-1252, CR LF", "\xEF\xBB\xBF[Main]\r\nName=Caf\xE9 Z\xFCrich \x80\r\nN=1\r\n", cafe},
+        {"mark over Windows-1252, CR", "\xEF\xBB\xBF[Main]\rName=Caf\xE9 Z\xFCrich \x80\rN=1", cafe},
+        {"UTF-8, LF", "[Main]\nName=Caf\xC3\xA9 Z\xC3\xBCrich \xE2\x82\xAC\nN=1\n", cafe},
+        {"UTF-8 with mark, CR", "\xEF\xBB\xBF[Main]\rName=Caf\xC3\xA9 Z\xC3\xBCrich \xE2\x82\xAC\rN=1\r", cafe},
+        {"mark over UTF-8 with one stray byte", "\xEF\xBB\xBF[Main]\r\nName=Caf\xC3\xA9\r\nN=1\r\nO=\xE9\r\n",
+         QString::fromUtf8("Caf\xC3\x83\xC2\xA9")},
+        {"UTF-16 little-endian, CR LF", vxtest::Utf16Bytes("[Main]\r\nName=" + cafe + "\r\nN=1\r\n", true), cafe},
+        {"UTF-16 big-endian, CR", vxtest::Utf16Bytes("[Main]\rName=" + cafe + "\rN=1\r", false), cafe},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("settings.ini", c.bytes);
+        Tuc_IniFile ini(name);
+        EXPECT_EQ(ini.ReadString("Main", "Name", "?"), c.expected);
+        EXPECT_EQ(ini.ReadInteger("Main", "N", 0), 1);
+        ASSERT_TRUE(ini.WriteString("Main", "Added", QString::fromUtf8("\xC3\xA0")));
+        EXPECT_EQ(ini.ReadString("Main", "Name", "?"), c.expected);
+        EXPECT_EQ(ini.ReadString("Main", "Added", "?"), QString::fromUtf8("\xC3\xA0"));
+        const QList<QStringList> lines = vxtest::PythonRows(
+            QString(vxtest::kPythonTextByTheRule) + "print(json.dumps([[l] for l in re.split(r'\\r\\n|\\r|\\n', text) if l]))\n",
+            {name});
+        EXPECT_TRUE(lines.contains(QStringList{"Name=" + c.expected})) << lines.size();
+        EXPECT_TRUE(lines.contains(QStringList{QString::fromUtf8("Added=\xC3\xA0")}));
+    }
 }

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/stat.h>
@@ -174,6 +175,42 @@ TEST_F(SysConfigTest, PointerFileNameStaysInsideTheInitialFolder)
         TSysConfig c(false, name);
         EXPECT_EQ(c.sFullinitailConfigFile, initialFolder() + "/VerantixiniCfg.cfg") << name.toStdString();
         EXPECT_EQ(c.iPollEvery, 0) << name.toStdString();
+    }
+}
+
+// The initial configuration file and the settings file as an editor may leave them: a UTF-8 mark
+// over Windows-1252, Windows-1252 alone, UTF-16, with CR, LF or CR LF line ends. The server and
+// the client both find the configuration root and read the settings with their letters.
+TEST_F(SysConfigTest, SettingsOfAnyEncodingReadTheSameByServerAndClient)
+{
+    const QString cafe = QString::fromUtf8("caf\xC3\xA9");
+    const QString rootDir = configRoot() + '/' + cafe;
+    const auto ansi = [](const QString &text) {
+        QByteArray out;
+        for (QChar c : text)
+            out += c == QChar(0xE9) ? '\xE9' : char(c.unicode());
+        return out;
+    };
+    const struct {
+        const char *what;
+        std::function<QByteArray(const QString &)> bytes;
+    } cases[] = {
+        {"mark over Windows-1252, CR", [&](const QString &t) { return "\xEF\xBB\xBF" + ansi(QString(t).replace("\r\n", "\r")); }},
+        {"mark over Windows-1252, CR LF", [&](const QString &t) { return "\xEF\xBB\xBF" + ansi(t); }},
+        {"Windows-1252, LF", [&](const QString &t) { return ansi(QString(t).replace("\r\n", "\n")); }},
+        {"UTF-16, CR", [&](const QString &t) { return vxtest::Utf16Bytes(QString(t).replace("\r\n", "\r"), true); }},
+    };
+    for (const auto &c : cases) {
+        for (const bool client : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (client ? ", client" : ", server"));
+            vxtest::writeFile(initialFolder() + "/VerantixiniCfg.cfg", c.bytes("[Main]\r\nPath=" + rootDir + "\r\n"));
+            const QString settings = rootDir + (client ? "/Verantix/Client" : "/Verantix/Server") + "/VerantixCfg.cfg";
+            vxtest::writeFile(settings, c.bytes("[Main]\r\nClientSetup=1\r\nPollEvery=7\r\nPath=/opt/" + cafe + "\r\n"));
+            TSysConfig config(client, QString());
+            EXPECT_EQ(config.sIniFileFullName, settings);
+            EXPECT_EQ(config.iPollEvery, 7);
+            EXPECT_EQ(config.sPath, "/opt/" + cafe);
+        }
     }
 }
 

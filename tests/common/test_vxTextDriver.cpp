@@ -199,6 +199,39 @@ TEST(TextDriver, Utf16FilesAreRefusedByNameAndEncoding)
     }
 }
 
+// A fixed-length file's records end as Python's universal newlines end lines (CR LF, LF or a lone
+// CR, one mixed with another), after a mark or not, in either character set; each record is cut
+// into its widths in characters, as Python slices the decoded line.
+TEST(TextDriver, FixedLengthRecordsEndAtEveryLineEnd)
+{
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"CR LF", "1  abc\r\n2  caf\xC3\xA9\r\n3  z\r\n"},
+        {"LF", "1  abc\n2  caf\xC3\xA9\n3  z"},
+        {"CR", "1  abc\r2  caf\xC3\xA9\r3  z\r"},
+        {"CR, LF and CR LF", "1  abc\r2  caf\xC3\xA9\n3  z\r\n"},
+        {"mark over Windows-1252, CR", bom + "1  abc\r2  caf\xE9\r3  \x80\r"},
+        {"Windows-1252, CR", "1  abc\r2  caf\xE9\r3  \x80"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        vxtest::TempDir dir;
+        dir.write("fixed.txt", c.bytes);
+        dir.write("Schema.ini", "[fixed.txt]\r\nFormat=FixedLength\r\nColNameHeader=False\r\n"
+                                "Col1=ID Text Width 3\r\nCol2=NAME Text Width 10\r\n");
+        const Rows python = vxtest::PythonRows(
+            QString(vxtest::kPythonTextByTheRule) + "lines=[l for l in text.replace('\\r\\n','\\n').replace('\\r','\\n').split('\\n') if l]\n"
+            "print(json.dumps([[l[0:3].strip(), l[3:13].strip()] for l in lines]))\n",
+            {dir.file("fixed.txt")});
+        ASSERT_EQ(python.size(), 3);
+        TextFolderSource src(dir.path(), TextFileFormat());
+        EXPECT_EQ(bridgeRows(src, "select ID, NAME from [fixed.txt] order by ID"), python);
+    }
+}
+
 TEST(TextDriver, ReadOnlyReloadsChangedFilesAndStaysInItsFolder)
 {
     vxtest::TempDir dir;

@@ -853,7 +853,10 @@ TEST_P(EngineRunTest, SourceFilesKeepEveryRecordAndCharacter)
                            + "quoted mark\"\r\n4,\"lf\nbreak\"\r\n5,plain\r6,end\n");
     write("marks.txt", bom + "1  abc       \r\n             \r\n" + bom + "2 mark      \r\n3  \xC3\xA9t\xC3\xA9       \r\n"
                            + "   \r\n4  last\r\n");
+    write("ends.txt", bom + "1  abc\r2  \xC3\xA9t\xC3\xA9\r\n             \n3  z\r4  last");
     write("Schema.ini", "[marks.txt]\r\nFormat=FixedLength\r\nColNameHeader=False\r\nCol1=ID Text Width 3\r\n"
+                        "Col2=NAME Text Width 10\r\n"
+                        "[ends.txt]\r\nFormat=FixedLength\r\nColNameHeader=False\r\nCol1=ID Text Width 3\r\n"
                         "Col2=NAME Text Width 10\r\n");
     QString destConn;
     std::unique_ptr<DbConnection> dest = openTextTable("marks.db", destConn);
@@ -865,6 +868,11 @@ TEST_P(EngineRunTest, SourceFilesKeepEveryRecordAndCharacter)
                           "ws=' \\t\\n\\v\\f\\r'\n"
                           "lines=open(sys.argv[1], newline='', encoding='utf-8-sig').read().split('\\r\\n')[:-1]\n"
                           "print(json.dumps([[l[0:3].strip(ws), l[3:13].strip(ws)] for l in lines]))\n";
+    // Python's universal newlines: CR, LF and CR LF each end a record.
+    const QString fixedAnyEnd = "import json,sys\n"
+                                "ws=' \\t\\n\\v\\f\\r'\n"
+                                "lines=[l for l in open(sys.argv[1], encoding='utf-8-sig').read().split('\\n') if l]\n"
+                                "print(json.dumps([[l[0:3].strip(ws), l[3:13].strip(ws)] for l in lines]))\n";
     struct Case {
         const char *what, *sql, *file;
         const QString &python;
@@ -872,6 +880,7 @@ TEST_P(EngineRunTest, SourceFilesKeepEveryRecordAndCharacter)
         {"delimited, streamed", "select ID, NAME from [marks.csv]", "marks.csv", csv},
         {"delimited, through the bridge", "select ID, NAME from [marks.csv] where ID <> 'x'", "marks.csv", csv},
         {"fixed-length", "select ID, NAME from [marks.txt]", "marks.txt", fixed},
+        {"fixed-length, records ended by CR, LF and CR LF", "select ID, NAME from [ends.txt]", "ends.txt", fixedAnyEnd},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -34,17 +34,21 @@ inline QList<QStringList> PythonCsvRows(const QString &file, const QString &enco
                       {file, encoding});
 }
 
-// The rows Python's csv module reads from a file of unknown encoding under the suite's rule: the
-// bytes after a leading UTF-8 mark are UTF-8 when they decode as UTF-8 throughout, else
-// Windows-1252; the first `skip` rows are left out.
+// Python lines that read the file named by sys.argv[1] into `text` under the suite's rule for a
+// file of unknown encoding: the bytes after a leading UTF-8 mark are UTF-8 when they decode as
+// UTF-8 throughout, else Windows-1252.
+inline constexpr const char *kPythonTextByTheRule = "import csv,io,json,re,sys\n"
+                                                   "data=open(sys.argv[1],'rb').read()\n"
+                                                   "data=data[3:] if data.startswith(b'\\xef\\xbb\\xbf') else data\n"
+                                                   "try: text=data.decode('utf-8')\n"
+                                                   "except UnicodeDecodeError: text=data.decode('cp1252')\n";
+
+// The rows Python's csv module reads from a file under that rule; the first `skip` rows are left
+// out.
 inline QList<QStringList> PythonCsvRowsByTheRule(const QString &file, int skip = 0)
 {
-    return PythonRows("import csv,io,json,sys\n"
-                      "data=open(sys.argv[1],'rb').read()\n"
-                      "data=data[3:] if data.startswith(b'\\xef\\xbb\\xbf') else data\n"
-                      "try: text=data.decode('utf-8')\n"
-                      "except UnicodeDecodeError: text=data.decode('cp1252')\n"
-                      "print(json.dumps(list(csv.reader(io.StringIO(text,newline='')))[int(sys.argv[2]):]))\n",
+    return PythonRows(QString(kPythonTextByTheRule)
+                          + "print(json.dumps(list(csv.reader(io.StringIO(text,newline='')))[int(sys.argv[2]):]))\n",
                       {file, QString::number(skip)});
 }
 

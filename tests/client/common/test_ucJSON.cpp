@@ -114,6 +114,9 @@ TEST(Tuc_JSON, ByteOrderMarkChoosesTheEncoding)
                  // A UTF-8 mark over a body that is not UTF-8 throughout: Windows-1252 after the mark.
                  {"utf-8 mark over windows-1252", kBom + QByteArray("name\r\nCaf\xE9 x\r\n")},
                  {"utf-8 mark over windows-1252, LF", kBom + QByteArray("name\nCaf\xE9 \xC3\xA9\n")},
+                 {"windows-1252, CR", QByteArray("name\rCaf\xE9 x\r")},
+                 {"utf-8 mark over windows-1252, CR", kBom + QByteArray("name\rCaf\xE9 \xC3\xA9\r")},
+                 {"utf-16, CR", QByteArray("\xFF\xFEn\0a\0m\0e\0\r\0C\0a\0f\0\xE9\0\r\0", 22)},
                  {"utf-16 big-endian", QByteArray("\xFE\xFF\0n\0a\0m\0e\0\n\0C\0a\0f\0\xE9\0 \0x", 24)}};
     for (const auto &f : files) {
         const QByteArray out = convert(dir, f.bytes);
