@@ -157,7 +157,7 @@ void appendFieldUtf8(std::string &out, const char *p, size_t n, const TextFileFo
         }
         return;
     }
-    Utf8Scanner check;
+    platform::Utf8Scanner check;
     check.scan(reinterpret_cast<const unsigned char *>(p), n);
     check.finish();
     if (check.valid()) {
