@@ -135,7 +135,9 @@ QString DecodeRequest(const QByteArray &body)
     };
     if (found != E::Utf8 && found != E::Utf16LE && found != E::Utf16BE)
         Refuse("The request is written in " + written() + "; only UTF-8 and UTF-16 are accepted");
-    QStringDecoder decoder(found);
+    // Stateless: the body is whole, so a character cut short at its end is an error, not one to
+    // be continued.
+    QStringDecoder decoder(found, E::Flag::Stateless);
     QString text = decoder(body);
     const QString declared = DeclaredEncoding(text);
     if (!declared.isEmpty()) {
@@ -148,7 +150,8 @@ QString DecodeRequest(const QByteArray &body)
         if (!fits)
             Refuse("The request declares the encoding " + declared + " but is written in " + written());
     }
-    if (decoder.hasError())
+    // The UTF-16 decoder lets a lone surrogate through, and the reader would take it.
+    if (decoder.hasError() || !QStringView(text).isValidUtf16())
         Refuse("Malformed request: the text is not valid " + written());
     return text;
 }

@@ -124,6 +124,16 @@ TEST(SoapEnvelope, ReadsUtf8AndUtf16OnlyAsDeclaredOrDetected)
         {"declared UTF-8, written in UTF-16LE", Encoded(EchoDocument("UTF-8", text), E::Utf16LE, true), false},
         {"declared UTF-16BE, written in UTF-16LE", Encoded(EchoDocument("UTF-16BE", text), E::Utf16LE, false), false},
         {"bytes that are no UTF-8", "<Envelope><Body><Echo><AString>caf\xe9</AString></Echo></Body></Envelope>", false},
+        {"UTF-8 ending in part of a character", Encoded(EchoDocument({}, text), E::Utf8, false) + "\xc3", false},
+        {"a surrogate written in UTF-8",
+         "<Envelope><Body><Echo><AString>ca\xed\xa0\x80</AString></Echo></Body></Envelope>", false},
+        {"UTF-16LE with an odd byte at the end", Encoded(EchoDocument({}, text), E::Utf16LE, false) + '\0', false},
+        {"UTF-16BE with a mark and an odd byte at the end", Encoded(EchoDocument("UTF-16", text), E::Utf16BE, true) + '>',
+         false},
+        {"UTF-16LE holding a lone high surrogate", Encoded(EchoDocument({}, text + QChar(0xD800)), E::Utf16LE, false),
+         false},
+        {"UTF-16BE holding a lone low surrogate", Encoded(EchoDocument({}, QChar(0xDC00) + text), E::Utf16BE, true),
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
