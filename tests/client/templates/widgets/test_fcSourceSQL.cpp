@@ -231,6 +231,7 @@ TEST_P(SourceSqlWindowTest, ADelimitedSourcesStatementIsReadAsTheJobReadsIt)
     QPointer<Tfc_SourceSQL> w = open(query, "select * from ubuntu.csv");
     ASSERT_TRUE(w && w->qry_Source() && w->qry_Source()->Active()) << query.runError.toStdString();
     EXPECT_EQ(w->qry_Source()->RecordCount(), 2);
+    vxtest::SaveGrab(w, GetParam() == Backend::Sqlite ? "source_sql_file_sqlite" : "source_sql_file_pg");
 }
 
 // The SQL editor's automatic test of a changed text: a section without parameters runs unseen
