@@ -2,13 +2,18 @@
 // VerantixMgr on a free loopback port: a burst of Logins served side by side while Echo keeps
 // answering, a caller who keeps failing slowed down without locking the user out for others,
 // the WSDL's address taken from the settings whatever Host header a caller forges, and one
-// address's floods of idle connections and of Logins whose callers do not wait for the answer.
+// address's floods of idle connections and of Logins whose callers do not wait for the answer,
+// and bodies built to make the request reader slow.
 #include "WsInstallation.h"
+#include "jobmanager/ucWebService.h"
 #include "setup/ucServiceInstaller.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringEncoder>
+#include <QXmlStreamReader>
 
 using namespace vx;
 using namespace wstest;
@@ -72,6 +77,110 @@ TEST_P(WebServiceLoad, WsdlNamesTheConfiguredPublicAddressWhateverTheHostHeader)
     page += socket.readAll();
     EXPECT_TRUE(page.contains("location=\"https://etl.example.org:8443/soap/IQVInterface\"")) << page.toStdString();
     EXPECT_FALSE(page.contains("attacker"));
+    EXPECT_EQ(inst.stop(), 0);
+}
+
+namespace {
+
+// `before`, then `filler` (taking its number) as many times as the service's size limit allows in
+// the encoding given, then `after`.
+QByteArray LongBody(QStringConverter::Encoding encoding, const QString &before, const QString &filler,
+                    const QString &after)
+{
+    const auto build = [&](int count) {
+        QString repeated;
+        for (int i = 0; i < count; ++i)
+            repeated += filler.arg(i);
+        return QByteArray(QStringEncoder(encoding)(before + repeated + after));
+    };
+    int count = 1000;
+    while (build(count * 2).size() < vx::jobmanager::kMaxSoapRequestBytes - 4096)
+        count *= 2;
+    for (int step = count / 2; step >= 500; step /= 2)
+        if (build(count + step).size() < vx::jobmanager::kMaxSoapRequestBytes - 4096)
+            count += step;
+    return build(count);
+}
+
+// The body posted on a connection of its own; the whole answer, and in `seconds` how long it took
+// after the last byte was sent.
+QByteArray PostSoap(quint16 port, const QByteArray &body, double &seconds)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(10000))
+        return {};
+    socket.write("POST /soap/IQVInterface HTTP/1.1\r\nHost: h\r\nContent-Type: text/xml\r\nConnection: close\r\n"
+                 "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(30000)) {
+    }
+    QElapsedTimer sent;
+    sent.start();
+    QByteArray reply;
+    while (!reply.contains("Envelope>") && socket.waitForReadyRead(60000))
+        reply += socket.readAll();
+    seconds = sent.elapsed() / 1000.0;
+    return reply;
+}
+
+// The text of the answer's "return" or "faultstring" element.
+QString AnswerText(const QByteArray &reply)
+{
+    QXmlStreamReader xml(reply.mid(reply.indexOf("\r\n\r\n") + 4));
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement
+            && (xml.name() == QLatin1String("return") || xml.name() == QLatin1String("faultstring")))
+            return xml.readElementText();
+    }
+    return {};
+}
+
+} // namespace
+
+// A body holding a processing instruction or a document type declaration, however long what
+// follows its opening, is refused by the job manager within a second, in UTF-8 and UTF-16; the
+// same marks inside a CDATA section are text that Echo answers.
+TEST(WebServiceHostileBodies, DoctypesAndProcessingInstructionsAreRefusedAtOnce)
+{
+    Installation inst(Backend::Sqlite);
+    ASSERT_TRUE(inst.start());
+    using E = QStringConverter;
+    const QString envelope = "<Envelope><Body><Echo>";
+    const QString close = "</Echo></Body></Envelope>";
+    struct Case {
+        std::string what;
+        QByteArray body;
+        QByteArray status;
+        QString answer;
+    };
+    const QString pi = "A processing instruction is not accepted";
+    const QString dtd = "A document type declaration is not accepted";
+    std::vector<Case> cases;
+    for (const auto encoding : {E::Utf8, E::Utf16LE}) {
+        const std::string in = encoding == E::Utf8 ? "UTF-8, " : "UTF-16LE, ";
+        const QString attributes = " a%1=\"\"";
+        cases.push_back({in + "a comment opened in a processing instruction",
+                         LongBody(encoding, envelope + "<?x <!-- ?><AString", attributes, ">A --></AString>" + close),
+                         "500", pi});
+        cases.push_back({in + "a CDATA section opened in a processing instruction",
+                         LongBody(encoding, envelope + "<?x <![CDATA[ ?><AString", attributes, ">A ]]></AString>" + close),
+                         "500", pi});
+        cases.push_back({in + "a document type declaration with a long attribute list",
+                         LongBody(encoding, "<!DOCTYPE soap:Envelope [<!ATTLIST AString", " b%1 CDATA \"\"",
+                                  ">]>" + envelope + "<AString>x</AString>" + close),
+                         "500", dtd});
+        cases.push_back({in + "an Echo of a CDATA section",
+                         QStringEncoder(encoding)(envelope + "<AString><![CDATA[<?x?><!DOCTYPE]]></AString>" + close),
+                         "200", "<?x?><!DOCTYPE"});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        double seconds = 0;
+        const QByteArray reply = PostSoap(inst.port, c.body, seconds);
+        EXPECT_TRUE(reply.startsWith("HTTP/1.1 " + c.status)) << reply.left(300).toStdString();
+        EXPECT_EQ(AnswerText(reply), c.answer) << reply.left(600).toStdString();
+        EXPECT_LT(seconds, 1.0);
+    }
     EXPECT_EQ(inst.stop(), 0);
 }
 

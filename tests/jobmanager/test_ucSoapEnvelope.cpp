@@ -194,6 +194,154 @@ TEST(SoapEnvelope, CountsTheDecodedTextAgainstTheLimits)
     }
 }
 
+namespace {
+
+// " a0=\"\" a1=\"\" …": the attributes of the bodies built to make the reader slow.
+QString ManyAttributes(int count, const QString &form = QStringLiteral(" a%1=\"\""))
+{
+    QString s;
+    for (int i = 0; i < count; ++i)
+        s += form.arg(i);
+    return s;
+}
+
+} // namespace
+
+// A SOAP message holds no document type declaration and no processing instruction (the XML
+// declaration aside): both are refused where the reader would meet them, before it reads
+// anything. Comments, CDATA sections, processing instructions and attribute values end where the
+// reader ends them, so none hides what follows it from the check, and what one holds is data.
+// Every row is sent in each encoding the service reads.
+TEST(SoapEnvelope, RefusesDoctypesAndProcessingInstructionsWhereTheReaderMeetsThem)
+{
+    const QString pi = "A processing instruction is not accepted";
+    const QString dtd = "A document type declaration is not accepted";
+    const QString tooManyAttributes = "The request holds more attributes than any operation takes";
+    const QString tooManyElements = "The request holds more elements than any operation takes";
+    const QString malformed = "Malformed request";
+    const QString many = ManyAttributes(300);
+    QString elements;
+    for (int i = 0; i < 300; ++i)
+        elements += QString("<x%1/>").arg(i);
+    QString attlist;
+    for (int i = 0; i < 2000; ++i)
+        attlist += QString(" b%1 CDATA \"\"").arg(i);
+
+    struct Case {
+        const char *what;
+        QString prolog;    // before the envelope
+        QString inEcho;    // the Echo element's content
+        QString echoed;    // the text answered, when the call is read
+        QString refusal;   // the start of the refusal's message, when it is refused
+    };
+    const Case cases[] = {
+        // The bodies that held every other caller.
+        {"a comment opened in a processing instruction over a thousand attributes", {},
+         "<?x <!-- ?><AString" + ManyAttributes(1000) + ">A --></AString>", {}, pi},
+        {"a CDATA section opened in a processing instruction over a thousand attributes", {},
+         "<?x <![CDATA[ ?><AString" + ManyAttributes(1000) + ">A ]]></AString>", {}, pi},
+        {"a document type declaration with a long attribute list", "<!DOCTYPE soap:Envelope [<!ATTLIST AString" + attlist + ">]>",
+         "<AString>x</AString>", {}, dtd},
+        {"a namespace declared 300 times behind a CDATA section in a processing instruction", {},
+         "<?x <![CDATA[ ?><AString" + ManyAttributes(300, " xmlns:n%1=\"urn:%1\"") + ">A ]]></AString>", {}, pi},
+
+        // A processing instruction ends at its first "?>", and is refused whatever it holds.
+        {"a processing instruction in a processing instruction", {}, "<?x <?y ?> ?><AString>x</AString>", {}, pi},
+        {"a comment in a processing instruction", {}, "<?x <!-- --> ?><AString>x</AString>", {}, pi},
+        {"a CDATA section in a processing instruction", {}, "<?x <![CDATA[ ]]> ?><AString>x</AString>", {}, pi},
+        {"an attribute value in a processing instruction", {}, "<?x v=\"?>\" ?><AString>x</AString>", {}, pi},
+        {"a document type declaration in a processing instruction", {}, "<?x <!DOCTYPE x> ?><AString>x</AString>", {}, pi},
+        {"a processing instruction after the envelope", {}, "<AString>x</AString></Echo></Body></Envelope><?x?><Echo>", {},
+         pi},
+        {"an XML declaration after a comment", "<!-- --><?xml version=\"1.0\"?>", "<AString>x</AString>", {}, pi},
+
+        // A comment ends at its first "-->": what it holds is data, what follows is counted.
+        {"a processing instruction in a comment", {}, "<!-- <?x?> --><AString>x</AString>", "x", {}},
+        {"a document type declaration in a comment", {}, "<!-- <!DOCTYPE x [ --><AString>x</AString>", "x", {}},
+        {"a processing instruction opened in a comment, then many attributes", {},
+         "<!-- <?x --><AString" + many + ">x ?></AString>", {}, tooManyAttributes},
+        {"a comment opened in a comment, then many attributes", {}, "<!-- <!-- --><AString" + many + ">x</AString>", {},
+         tooManyAttributes},
+        {"a CDATA section opened in a comment, then many attributes", {},
+         "<!-- <![CDATA[ --><AString" + many + ">x ]]></AString>", {}, tooManyAttributes},
+        {"a quote opened in a comment, then many attributes", {}, "<!-- v=\" --><AString" + many + ">x \"</AString>", {},
+         tooManyAttributes},
+        {"a processing instruction opened in a comment, then many elements", {},
+         "<AString>x</AString><!-- <?x -->" + elements + "<!-- ?> -->", {}, tooManyElements},
+
+        // A CDATA section ends at its first "]]>": what it holds is text, what follows is counted.
+        {"a processing instruction and a document type declaration in a CDATA section", {},
+         "<AString><![CDATA[<?x?><!DOCTYPE]]></AString>", "<?x?><!DOCTYPE", {}},
+        {"a comment, a quote and a CDATA opening in a CDATA section", {},
+         "<AString><![CDATA[<!-- v=\" <![CDATA[]]></AString>", "<!-- v=\" <![CDATA[", {}},
+        {"a processing instruction opened in a CDATA section, then many attributes", {},
+         "<AString><![CDATA[<?x ]]></AString><More" + many + ">?></More>", {}, tooManyAttributes},
+        {"a comment opened in a CDATA section, then many attributes", {},
+         "<AString><![CDATA[<!-- ]]></AString><More" + many + ">--></More>", {}, tooManyAttributes},
+        {"a CDATA section opened in a CDATA section, then many attributes", {},
+         "<AString><![CDATA[<![CDATA[ ]]></AString><More" + many + "/>", {}, tooManyAttributes},
+        {"a quote opened in a CDATA section, then many attributes", {},
+         "<AString><![CDATA[ v=\" ]]></AString><More" + many + ">\"</More>", {}, tooManyAttributes},
+        {"a processing instruction after a CDATA section", {}, "<AString><![CDATA[x]]><?x?></AString>", {}, pi},
+
+        // An attribute value ends at its matching quote; a "<" in it is an error of the reader's,
+        // not a declaration or instruction, and the rest of its characters are data.
+        {"a processing instruction in an attribute value", {}, "<AString v=\"<?x?>\">x</AString>", {}, malformed},
+        {"a comment in an attribute value", {}, "<AString v='<!-- -->'>x</AString>", {}, malformed},
+        {"a CDATA section in an attribute value", {}, "<AString v=\"<![CDATA[ ]]>\">x</AString>", {}, malformed},
+        {"a document type declaration in an attribute value", {}, "<AString v=\"<!DOCTYPE x>\">x</AString>", {},
+         malformed},
+        {"closing marks and escaped openings in attribute values", {},
+         "<AString v=\"?> --> ]]> '\" w='\"&lt;?x?&gt;&lt;!DOCTYPE x&gt;'>x</AString>", "x", {}},
+        {"a \">\" in an attribute value, then many attributes", {}, "<AString v=\"a>b\"" + many + ">x</AString>", {},
+         tooManyAttributes},
+        {"many namespace declarations", {}, "<AString" + ManyAttributes(300, " xmlns:n%1=\"urn:%1\"") + ">x</AString>",
+         {}, tooManyAttributes},
+
+        // A document type declaration is refused whatever it holds.
+        {"a processing instruction in a document type declaration", "<!DOCTYPE Envelope [<?x?>]>", "<AString>x</AString>",
+         {}, dtd},
+        {"a comment in a document type declaration", "<!DOCTYPE Envelope [<!-- ]> -->]>", "<AString>x</AString>", {}, dtd},
+        {"a CDATA section in a document type declaration", "<!DOCTYPE Envelope [<![CDATA[ ]]>]>", "<AString>x</AString>",
+         {}, dtd},
+        {"an attribute value in a document type declaration", "<!DOCTYPE Envelope [<!ATTLIST AString v CDATA \"<?x?>\">]>",
+         "<AString>x</AString>", {}, dtd},
+        {"a document type declaration in a document type declaration", "<!DOCTYPE Envelope [<!DOCTYPE x>]>",
+         "<AString>x</AString>", {}, dtd},
+        {"a document type declaration after the XML declaration", "<?xml version=\"1.0\"?><!DOCTYPE Envelope>",
+         "<AString>x</AString>", {}, dtd},
+        {"a document type declaration after a comment", "<!-- x --><!DOCTYPE Envelope>", "<AString>x</AString>", {}, dtd},
+
+        // What a plain call holds.
+        {"the XML declaration", "<?xml version=\"1.0\"?>", "<AString>x</AString>", "x", {}},
+        {"the XML declaration and a comment", "<?xml version='1.0'?>\n<!-- <?x?> -->", "<AString>x</AString>", "x", {}},
+    };
+
+    using E = QStringConverter;
+    struct Form {
+        const char *what;
+        E::Encoding encoding;
+        bool bom;
+    };
+    const Form forms[] = {{"UTF-8", E::Utf8, false},         {"UTF-8 with a mark", E::Utf8, true},
+                          {"UTF-16LE", E::Utf16LE, false},   {"UTF-16LE with a mark", E::Utf16LE, true},
+                          {"UTF-16BE", E::Utf16BE, false},   {"UTF-16BE with a mark", E::Utf16BE, true}};
+    for (const Case &c : cases) {
+        const QString document = c.prolog + "<Envelope><Body><Echo>" + c.inEcho + "</Echo></Body></Envelope>";
+        for (const Form &form : forms) {
+            SCOPED_TRACE(std::string(c.what) + ", " + form.what);
+            try {
+                const TSoapCall call = ParseSoapRequest(Encoded(document, form.encoding, form.bom));
+                EXPECT_TRUE(c.refusal.isEmpty()) << "read, not refused";
+                EXPECT_EQ(call.arguments.value("AString").toStdString(), c.echoed.toStdString());
+            } catch (const ESoapRequestError &e) {
+                EXPECT_TRUE(!c.refusal.isEmpty() && e.message().startsWith(c.refusal))
+                    << "refused: " << e.what();
+            }
+        }
+    }
+}
+
 TEST(SoapEnvelope, AnswerCarriesTheTextUnchanged)
 {
     TSoapCall call;
