@@ -55,38 +55,49 @@ QString SimpleText(QXmlStreamReader &xml)
 constexpr int kMaxSoapElements = 256;
 constexpr int kMaxSoapAttributes = 256;
 
-// Counts start tags and their attributes in one pass over the text the reader will read, so that
-// a body built to make the reader slow is refused before it is read. Comments, CDATA sections,
-// processing instructions and declarations are passed over; quoted attribute values may hold
-// anything.
-void CheckSize(QStringView text)
+// One pass over the text the reader will read, following the reader's grammar, so that a body
+// built to make the reader slow is refused before it is read. Start tags and their attributes are
+// counted. A document type declaration or processing instruction (the XML declaration aside) is
+// refused where it begins: a SOAP message holds neither, and the first could blow up the text.
+// Comments, CDATA sections and the XML declaration end where the reader ends them, at the first
+// closing mark, so nothing inside one hides what follows it; quoted attribute values may hold
+// anything. At any other "<!" the reader stops with an error, and so does the pass.
+void CheckMarkup(QStringView text)
 {
     const qsizetype n = text.size();
+    const auto startsAt = [&](qsizetype i, QLatin1StringView s) { return text.sliced(i).startsWith(s); };
     const auto skipPast = [&](qsizetype from, QLatin1StringView end) {
         const qsizetype at = text.indexOf(end, from);
         return at < 0 ? n : at + end.size();
     };
+    const auto isSpace = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
     int elements = 0, attributes = 0;
     qsizetype i = 0;
+    if (startsAt(0, QLatin1StringView("<?xml")) && n > 5 && isSpace(text[5]))
+        i = skipPast(5, QLatin1StringView("?>"));
     while (i < n) {
         const qsizetype lt = text.indexOf(QLatin1Char('<'), i);
         if (lt < 0)
             break;
         i = lt + 1;
-        if (i >= n)
-            break;
-        const QStringView rest = text.sliced(i);
-        if (rest.startsWith(QLatin1StringView("!--"))) {
+        if (startsAt(i, QLatin1StringView("?")))
+            Refuse("A processing instruction is not accepted");
+        if (startsAt(i, QLatin1StringView("!--"))) {
             i = skipPast(i + 3, QLatin1StringView("-->"));
             continue;
         }
-        if (rest.startsWith(QLatin1StringView("![CDATA["))) {
+        if (startsAt(i, QLatin1StringView("![CDATA["))) {
             i = skipPast(i + 8, QLatin1StringView("]]>"));
             continue;
         }
-        const QChar first = text[i];
-        if (first == u'?' || first == u'!' || first == u'/')
-            continue;
+        if (startsAt(i, QLatin1StringView("!DOCTYPE")))
+            Refuse("A document type declaration is not accepted");
+        if (startsAt(i, QLatin1StringView("!")))
+            return;
+        if (startsAt(i, QLatin1StringView("/")))
+            continue;  // an end tag holds a name and blanks only
+        if (i >= n)
+            break;
         if (++elements > kMaxSoapElements)
             Refuse("The request holds more elements than any operation takes");
         // The start tag: an attribute is a name followed by "=" outside quotes.
@@ -161,7 +172,7 @@ QString DecodeRequest(const QByteArray &body)
 TSoapCall ParseSoapRequest(const QByteArray &body)
 {
     const QString text = DecodeRequest(body);
-    CheckSize(text);
+    CheckMarkup(text);
     QXmlStreamReader xml(text);
     TSoapCall call;
     if (NextElement(xml) != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Envelope"))
