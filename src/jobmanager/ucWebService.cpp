@@ -5,10 +5,12 @@
 #include "jobmanager/ucQVInterfaceWsdl.h"
 #include "jobmanager/ucSoapEnvelope.h"
 #include "jobmanager/ucWsHttp.h"
+#include "jobmanager/ucWsWorkerPool.h"
 
 #include <QFile>
 #include <QHash>
 #include <QHostAddress>
+#include <QMetaEnum>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSocketNotifier>
@@ -22,10 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
-#include <deque>
 #include <exception>
-#include <mutex>
 #include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -35,6 +34,9 @@ namespace vx::jobmanager {
 namespace {
 
 const QByteArray kXmlType = QByteArrayLiteral("text/xml; charset=utf-8");
+const char *const kBusy = "The web service is busy; try again later";
+// After a connection could not be accepted, accepting goes on after this pause.
+constexpr int kAcceptRetryMs = 100;
 
 QString Msg(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
@@ -112,103 +114,6 @@ TSoapAnswer Answer(Tdm_WebService &dm, const TSoapCall &call, const QString &cli
     }
 }
 
-// One SOAP call for the workers.
-struct TPoolCall {
-    std::function<void()> run;
-    // Called instead of run when the caller went away while the call waited for a worker.
-    std::function<void()> drop;
-    // Set once the caller has gone; none for a call that runs whatever happens (one that writes).
-    std::shared_ptr<const std::atomic_bool> callerGone;
-};
-
-// Worker threads that serve the calls. Log-ons wait in a queue of their own, and a free worker
-// takes any other call first: a burst of log-ons (each a deliberately slow password check)
-// does not hold up the quick calls behind it. A call that had to wait and whose caller has gone
-// meanwhile is dropped unless it writes, so that callers who post and leave cannot make the
-// workers do their checks for nobody. Each queue holds at most a set number of calls.
-class TWorkerPool {
-public:
-    TWorkerPool(Tdm_WebService &dm, int count, int maxQueued)
-        : dm_(dm), count_(std::size_t(count)), maxQueued_(std::size_t(maxQueued))
-    {
-        for (int i = 0; i < count; ++i) {
-            std::unique_ptr<QThread> t(QThread::create([this] { run(); }));
-            t->setObjectName(QStringLiteral("WebServiceWorker"));
-            t->start();
-            threads_.push_back(std::move(t));
-        }
-    }
-    // Calls not yet begun are dropped; the ones under way finish first.
-    ~TWorkerPool()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-            quick_.clear();
-            logins_.clear();
-        }
-        wake_.notify_all();
-        for (auto &t : threads_)
-            t->wait();
-    }
-    // False when the call's queue is full.
-    bool post(TPoolCall call, bool login)
-    {
-        {
-            std::lock_guard lock(mutex_);
-            auto &queue = login ? logins_ : quick_;
-            if (queue.size() >= maxQueued_)
-                return false;
-            // A call a free worker takes at once runs and is answered, even when its caller
-            // half-closes after sending it.
-            if (count_ - busy_ > quick_.size() + logins_.size())
-                call.callerGone.reset();
-            queue.push_back(std::move(call));
-        }
-        wake_.notify_one();
-        return true;
-    }
-
-private:
-    void run()
-    {
-        dm_.attachWorker();
-        for (bool working = false;; working = true) {
-            TPoolCall call;
-            {
-                std::unique_lock lock(mutex_);
-                if (working)
-                    --busy_;
-                wake_.wait(lock, [this] { return stopping_ || !quick_.empty() || !logins_.empty(); });
-                if (stopping_)
-                    break;
-                auto &queue = quick_.empty() ? logins_ : quick_;
-                call = std::move(queue.front());
-                queue.pop_front();
-                ++busy_;
-            }
-            if (call.callerGone && call.callerGone->load()) {
-                call.drop();
-                continue;
-            }
-            // A worker whose connection failed tries again before each call it takes.
-            dm_.attachWorker();
-            call.run();
-        }
-        dm_.detachWorker();
-    }
-
-    Tdm_WebService &dm_;
-    const std::size_t count_;
-    const std::size_t maxQueued_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<TPoolCall> quick_, logins_;
-    std::size_t busy_ = 0;  // workers with a call
-    bool stopping_ = false;
-    std::vector<std::unique_ptr<QThread>> threads_;
-};
-
 struct TListenerSettings {
     bool tls = false;
     QString publicAddress;
@@ -267,7 +172,7 @@ class TSoapListener;
 // or dropped, even when the caller has gone meanwhile.
 class TWsConnection : public QObject {
 public:
-    TWsConnection(QTcpSocket *socket, TSoapListener &listener);
+    TWsConnection(QTcpSocket *socket, const QHostAddress &peer, TSoapListener &listener);
     ~TWsConnection() override;
     // The answer of a call a worker served.
     void deliver(const TSoapAnswer &answer, bool keepAlive);
@@ -311,6 +216,13 @@ public:
                   TListenerSettings settings)
         : dm_(dm), pool_(pool), tls_(std::move(tls)), settings_(std::move(settings))
     {
+        // Accepting pauses when a connection cannot be taken (the process out of descriptors);
+        // left paused, the service would take no caller again until restarted.
+        QObject::connect(this, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError error) {
+            dm_.text(QStringLiteral(": Web Service could not accept a connection: ")
+                     + QString::fromLatin1(QMetaEnum::fromType<QAbstractSocket::SocketError>().valueToKey(error)));
+            QTimer::singleShot(kAcceptRetryMs, this, [this] { resumeAccepting(); });
+        });
     }
     // Open connections end with the listener, before its own members go.
     ~TSoapListener() override
@@ -338,6 +250,20 @@ public:
 protected:
     void incomingConnection(qintptr handle) override
     {
+        const int fd = int(handle);
+        sockaddr_storage from{};
+        socklen_t fromLength = sizeof from;
+        if (::getpeername(fd, reinterpret_cast<sockaddr *>(&from), &fromLength) != 0) {
+            ::close(fd);  // the caller has gone already
+            return;
+        }
+        // One address may hold only a share of the connections, so that a caller who opens many
+        // and sends nothing cannot shut out callers from elsewhere until the request time ends.
+        const QHostAddress peer(reinterpret_cast<const sockaddr *>(&from));
+        if (open_ >= settings_.maxConnections || perAddress_.value(peer) >= settings_.maxConnectionsPerAddress) {
+            RefuseAtOnce(fd);
+            return;
+        }
         QTcpSocket *socket = nullptr;
         if (tls_) {
             auto *ssl = new QSslSocket(this);
@@ -350,27 +276,32 @@ protected:
             delete socket;
             return;
         }
-        // One address may hold only a share of the connections, so that a caller who opens many
-        // and sends nothing cannot shut out callers from elsewhere until the request time ends.
-        const QHostAddress peer = socket->peerAddress();
-        if (open_ >= settings_.maxConnections || perAddress_.value(peer) >= settings_.maxConnectionsPerAddress) {
-            // Refused at once: the connection costs nothing while it is held open elsewhere.
-            if (!tls_)
-                socket->write(HttpResponse(503, {}, {}, true));
-            socket->disconnectFromHost();
-            QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
-            if (socket->state() == QAbstractSocket::UnconnectedState)
-                socket->deleteLater();
-            return;
-        }
         ++open_;
         ++perAddress_[peer];
         if (tls_)
             static_cast<QSslSocket *>(socket)->startServerEncryption();
-        new TWsConnection(socket, *this);
+        new TWsConnection(socket, peer, *this);
     }
 
 private:
+    // A connection over the caps is answered and closed before anything is made for it, so
+    // callers refused at the caps hold no descriptor of the service, however fast they come: the
+    // short answer goes out as far as the socket takes it now, what the caller has sent already
+    // is read and dropped (closed with it unread, the connection would be reset, and the reset
+    // can take the answer with it), and the descriptor is closed.
+    void RefuseAtOnce(int fd)
+    {
+        if (!tls_) {
+            static const QByteArray busy = HttpResponse(503, {}, {}, true);
+            ::send(fd, busy.constData(), size_t(busy.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+            ::shutdown(fd, SHUT_WR);
+            char unread[4096];
+            while (::recv(fd, unread, sizeof unread, MSG_DONTWAIT) > 0) {
+            }
+        }
+        ::close(fd);
+    }
+
     Tdm_WebService &dm_;
     TWorkerPool &pool_;
     std::optional<QSslConfiguration> tls_;
@@ -380,14 +311,89 @@ private:
     QObject callerless_;
 };
 
+// The way back from a worker to the connection whose call it served, on the listener's thread;
+// the connection may have gone meanwhile.
+struct TCallReply {
+    QPointer<TWsConnection> connection;
+    TSoapListener *listener;
+    bool keepAlive;
+
+    void answer(const TSoapAnswer &answer) const
+    {
+        QMetaObject::invokeMethod(
+            listener,
+            [connection = connection, answer, keepAlive = keepAlive] {
+                if (connection)
+                    connection->deliver(answer, keepAlive);
+            },
+            Qt::QueuedConnection);
+    }
+    // The call is not served: its caller has gone.
+    void drop() const
+    {
+        QMetaObject::invokeMethod(
+            listener,
+            [connection = connection] {
+                if (connection)
+                    connection->dropped();
+            },
+            Qt::QueuedConnection);
+    }
+    Tdm_WebService &dm() const { return listener->dm(); }
+    TWorkerPool &pool() const { return listener->pool(); }
+};
+
+// A SOAP request read and served on a worker. A Login goes on to the Login queue, where the
+// password checks of different addresses are taken in turn.
+void ServeSoapRequest(const QByteArray &body, const TCallReply &reply, const QString &address,
+                      const std::shared_ptr<const std::atomic_bool> &gone, bool callerGone)
+{
+    TSoapCall call;
+    try {
+        call = ParseSoapRequest(body);
+    } catch (const ESoapRequestError &e) {
+        reply.answer({500, SoapFault("Client", e.message())});
+        return;
+    }
+    const bool provider = !call.providerName.isEmpty();
+    // Echo needs nothing of the repository.
+    if (call.operation == QLatin1String("Echo") && !provider) {
+        reply.answer({200, SoapResponse(call, TextArgument(call, QStringLiteral("AString")))});
+        return;
+    }
+    // A call that writes runs whether or not its caller waits for the answer.
+    const bool writes = !provider
+        && (call.operation == QLatin1String("SubmitVerantixJob") || call.operation == QLatin1String("ClonePathmereJob")
+            || call.operation == QLatin1String("Logout"));
+    if (callerGone && !writes) {
+        reply.drop();
+        return;
+    }
+    if (call.operation == QLatin1String("Login") && !provider) {
+        TPoolCall check;
+        check.address = address;
+        check.callerGone = gone;
+        check.run = [reply, call, address](bool callerGone) {
+            if (callerGone)
+                reply.drop();
+            else
+                reply.answer(Answer(reply.dm(), call, address));
+        };
+        if (!reply.pool().post(std::move(check), TWorkerPool::Queue::Logins))
+            reply.answer({503, SoapFault("Server", kBusy)});
+        return;
+    }
+    reply.answer(Answer(reply.dm(), call, address));
+}
+
 TWsConnection::~TWsConnection()
 {
     releaseSpare();
     listener_.connectionEnded(peer_);
 }
 
-TWsConnection::TWsConnection(QTcpSocket *socket, TSoapListener &listener)
-    : QObject(socket), socket_(socket), listener_(listener), peer_(socket->peerAddress())
+TWsConnection::TWsConnection(QTcpSocket *socket, const QHostAddress &peer, TSoapListener &listener)
+    : QObject(socket), socket_(socket), listener_(listener), peer_(peer)
 {
     timer_.setSingleShot(true);
     // Bytes beyond one request wait in the system's buffers, where flow control holds the peer.
@@ -498,52 +504,18 @@ void TWsConnection::serve(THttpRequest request)
         respond(405, SoapFault("Client", "SOAP calls are posted"), keepAlive);
         return;
     }
-    TSoapCall call;
-    try {
-        call = ParseSoapRequest(request.body);
-    } catch (const ESoapRequestError &e) {
-        respond(500, SoapFault("Client", e.message()), keepAlive);
-        return;
-    }
-    // Echo needs nothing of the repository: answered at once, whatever the workers are doing.
-    if (call.operation == QLatin1String("Echo") && call.providerName.isEmpty()) {
-        respond(200, SoapResponse(call, TextArgument(call, QStringLiteral("AString"))), keepAlive);
-        return;
-    }
-    const QString address = peer_.toString();
-    QPointer<TWsConnection> self(this);
-    Tdm_WebService &dm = listener_.dm();
-    TSoapListener *listener = &listener_;
-    TPoolCall poolCall;
-    poolCall.run = [self, listener, &dm, call, address, keepAlive] {
-        const TSoapAnswer answer = Answer(dm, call, address);
-        // Back on the listener's thread; the connection may have gone meanwhile.
-        QMetaObject::invokeMethod(
-            listener,
-            [self, answer, keepAlive] {
-                if (self)
-                    self->deliver(answer, keepAlive);
-            },
-            Qt::QueuedConnection);
-    };
-    poolCall.drop = [self, listener] {
-        QMetaObject::invokeMethod(
-            listener,
-            [self] {
-                if (self)
-                    self->dropped();
-            },
-            Qt::QueuedConnection);
-    };
+    // The body is read on a worker, not here: whatever a body costs falls on its own caller, not
+    // on every other connection this thread serves.
     callerGone_ = std::make_shared<std::atomic_bool>(false);
-    // A call that writes runs whether or not its caller waits for the answer.
-    const bool writes = call.providerName.isEmpty()
-        && (call.operation == QLatin1String("SubmitVerantixJob") || call.operation == QLatin1String("ClonePathmereJob")
-            || call.operation == QLatin1String("Logout"));
-    if (!writes)
-        poolCall.callerGone = callerGone_;
-    if (!listener_.pool().post(std::move(poolCall), call.operation == QLatin1String("Login"))) {
-        respond(503, SoapFault("Server", "The web service is busy; try again later"), keepAlive);
+    TPoolCall poolCall;
+    poolCall.address = peer_.toString();
+    poolCall.callerGone = callerGone_;
+    poolCall.run = [reply = TCallReply{this, &listener_, keepAlive}, body = std::move(request.body),
+                    address = poolCall.address, gone = callerGone_](bool callerGone) {
+        ServeSoapRequest(body, reply, address, gone, callerGone);
+    };
+    if (!listener_.pool().post(std::move(poolCall), TWorkerPool::Queue::Requests)) {
+        respond(503, SoapFault("Server", kBusy), keepAlive);
         return;
     }
     waiting_ = true;

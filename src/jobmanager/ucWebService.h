@@ -2,12 +2,13 @@
 // The host of the job manager's SOAP web service. A thread of its own accepts connections and
 // reads requests on the port of this machine's Sys_Proc_Svr row (the WSDL under paths beginning
 // "wsdl", SOAP calls under paths beginning "soap") and runs the session time-out sweep; a
-// bounded pool of worker threads, each with its own repository connection, serves the calls, so
-// one caller's slow Login (a deliberately slow password check) never holds up another's call.
-// Every connection has limits: a request must arrive whole within a set time, an idle
+// bounded pool of worker threads, each with its own repository connection, reads the SOAP
+// bodies and serves the calls, the callers' addresses in turn (TWorkerPool), so neither a body
+// slow to read nor one caller's slow Logins (deliberately slow password checks) hold up the calls
+// of others. Every connection has limits: a request must arrive whole within a set time, an idle
 // connection is closed after a set time, and past a set number of open connections, in all or
-// from one address, new ones are refused at once. A connection whose caller has gone still
-// counts until its call with the workers is answered or dropped.
+// from one address, new ones are answered and closed at once. A connection whose caller has gone
+// still counts until its call with the workers is answered or dropped.
 #include "jobmanager/srvBroker.h"
 #include "jobmanager/ucWsSessions.h"
 

@@ -23,6 +23,21 @@
                       on during the flood, sends SubmitVerantixJob for version 1 of it and closes
                       at once (never with a reset, which may discard the call unread); prints
                       whether it got that far.
+  bodies              from 127.0.0.1, each body of costly_bodies() in turn, and then four of them
+                      one after another on one connection; while each is with the service, an
+                      Echo and a Login of the caller from 127.0.0.2 (client time-out 10 s), and
+                      before each a Login from 127.0.0.2 alone; prints the seconds each took, the
+                      answers, and the status line each body got.
+  loginqueue --count N
+                      N callers from 127.0.0.1 that each Login with a user nobody registered,
+                      again and again (a new name each time, so that no back-off spares the
+                      service a check); meanwhile, three times, a Login of the caller from
+                      127.0.0.2 (client time-out 10 s); prints the answers and the seconds each
+                      took.
+  capflood --clients C --seconds S --pid P
+                      as loginflood without the Submit, from C callers in four processes, while
+                      the open descriptors of process P are counted every 50 ms; prints the
+                      count before the flood and the highest count during it and after it.
 
 Every loop is bounded; the script ends by itself. Prints one JSON object.
 """
@@ -30,6 +45,7 @@ import argparse
 import http.client
 import json
 import multiprocessing
+import os
 import re
 import selectors
 import socket
@@ -267,9 +283,227 @@ def loginflood(args):
     print(json.dumps({"during": during, "after": after, "flood_logins": sent.value, "submitted": submitted}))
 
 
+def answer_or_error(fn):
+    try:
+        return fn()
+    except Exception as e:
+        return "error: " + repr(e)
+
+
+def timed(fn):
+    began = time.monotonic()
+    answer = answer_or_error(fn)
+    return {"answer": answer, "seconds": time.monotonic() - began}
+
+
+# What a body may take of the service's limit of a megabyte.
+BODY_BUDGET = 1024 * 1024 - 8 * 1024
+
+
+def costly_bodies():
+    """Echo calls (name, bytes) of about a megabyte, each built to cost the XML reader much time
+    before it is refused or answered: tags hidden from a count behind a comment or a CDATA section
+    opened inside a processing instruction, attribute declarations in a document type declaration,
+    and the attribute, element and namespace bombs; each in UTF-8 and in UTF-16LE."""
+    def echo(argument):
+        return ('<soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/"><soap:Body>'
+                f'<Echo xmlns="urn:uIntf-IQVInterface">{argument}</Echo></soap:Body></soap:Envelope>')
+
+    forms = [
+        ("attributes behind a comment opened in a processing instruction",
+         lambda items: echo(f'<?x <!-- ?><AString{items}>A --></AString>'), ' a{}=""'),
+        ("attributes behind a CDATA section opened in a processing instruction",
+         lambda items: echo(f'<?x <![CDATA[ ?><AString{items}>A ]]></AString>'), ' a{}=""'),
+        ("attribute declarations in a document type declaration",
+         lambda items: f'<!DOCTYPE soap:Envelope [<!ATTLIST AString{items}>]>' + echo('<AString>A</AString>'),
+         ' b{} CDATA ""'),
+        ("attributes", lambda items: echo(f'<AString{items}>A</AString>'), ' a{}=""'),
+        ("elements", lambda items: echo(f'<AString>A</AString>{items}'), '<x{}/>'),
+        ("namespace declarations", lambda items: echo(f'<AString{items}>A</AString>'), ' xmlns:n{}="u"'),
+    ]
+    bodies = []
+    for name, document, item in forms:
+        for encoding, width in (("utf-8", 1), ("utf-16-le", 2)):
+            items, size = [], width * len(document(""))
+            for i in range(1000000):
+                size += width * len(item.format(i))
+                if size > BODY_BUDGET:
+                    break
+                items.append(item.format(i))
+            body = document("".join(items)).encode(encoding)
+            assert len(body) <= BODY_BUDGET
+            bodies.append((f"{name}, {encoding}", body))
+    return bodies
+
+
+def soap_post(body):
+    return (f"POST /soap/IQVInterface HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n"
+            f"Content-Length: {len(body)}\r\n\r\n").encode("ascii") + body
+
+
+def read_answer(s, timeout):
+    """One whole HTTP answer from the socket; its status line, or what went wrong."""
+    s.settimeout(timeout)
+    data = b""
+    try:
+        while True:
+            end = data.find(b"\r\n\r\n")
+            if end >= 0:
+                length = re.search(rb"(?i)content-length: *(\d+)", data[:end])
+                if len(data) >= end + 4 + (int(length.group(1)) if length else 0):
+                    return data.split(b"\r\n", 1)[0].decode("latin-1")
+            chunk = s.recv(65536)
+            if not chunk:
+                return "closed: " + data[:80].decode("latin-1")
+            data += chunk
+    except OSError as e:
+        return "error: " + repr(e)
+
+
+def bodies(args):
+    def probe():
+        return {"echo": timed(lambda: call(args.port, "Echo", {"AString": "other"}, "127.0.0.2", timeout=10)),
+                "login": timed(lambda: login(args.port, args.user, args.password, args.domain, "127.0.0.2",
+                                             timeout=10))}
+
+    def send(bodies, probes):
+        """Sends the bodies in turn on one connection from 127.0.0.1, each once the answer to the one
+        before has come, probing from 127.0.0.2 while each is with the service."""
+        before = timed(lambda: login(args.port, args.user, args.password, args.domain, "127.0.0.2", timeout=10))
+        s = socket.create_connection(("127.0.0.1", args.port), timeout=10, source_address=("127.0.0.1", 0))
+        statuses = []
+        try:
+            for body in bodies:
+                s.sendall(soap_post(body))
+                # The body is with the service once sent whole; a moment more for it to be read.
+                time.sleep(0.2)
+                probes.append(probe())
+                statuses.append(read_answer(s, 120))
+        finally:
+            s.close()
+        return before, statuses
+
+    all_bodies = costly_bodies()
+    cases = []
+    for name, body in all_bodies:
+        probes = []
+        before, statuses = send([body], probes)
+        cases.append({"what": name, "login_before": before, "probes": probes, "statuses": statuses})
+    # Four in turn: the UTF-16 forms that cost the reader most.
+    costly = [body for name, body in all_bodies if name.endswith("utf-16-le")][:3]
+    probes = []
+    before, statuses = send(costly + costly[:1], probes)
+    cases.append({"what": "four bodies in turn", "login_before": before, "probes": probes, "statuses": statuses})
+    print(json.dumps({"cases": cases}))
+
+
+def loginqueue(args):
+    stop = threading.Event()
+    started = threading.Barrier(args.count + 1)
+    checks = [0] * args.count
+
+    def one_login(i, n):
+        """A Login of a user nobody registered; returns once answered, or once the flood stops."""
+        try:
+            s = socket.create_connection(("127.0.0.1", args.port), timeout=10, source_address=("127.0.0.1", 0))
+        except OSError:
+            time.sleep(0.05)
+            return
+        try:
+            body = ENVELOPE.format(op="Login", args=(f"<sUserName>NOBODY{i}X{n}</sUserName><sPassWord>x</sPassWord>"
+                                                     f"<sSecDomain>{escape(args.domain)}</sSecDomain>")).encode()
+            s.sendall(soap_post(body))
+            s.settimeout(0.2)
+            data = b""
+            while not stop.is_set():
+                try:
+                    chunk = s.recv(65536)
+                except socket.timeout:
+                    continue
+                if not chunk:
+                    break
+                data += chunk
+                if data.startswith(b"HTTP/1.1 503"):
+                    time.sleep(0.05)  # refused at the cap: a place frees soon
+                if b"</SOAP-ENV:Envelope>" in data or data.startswith(b"HTTP/1.1 503"):
+                    checks[i] += 1
+                    break
+        except OSError:
+            pass
+        finally:
+            s.close()
+
+    def caller(i):
+        started.wait()
+        n = 0
+        while not stop.is_set():
+            one_login(i, n)
+            n += 1
+
+    threads = [threading.Thread(target=caller, args=(i,)) for i in range(args.count)]
+    for t in threads:
+        t.start()
+    started.wait()
+    # Time for every caller to have its Login waiting.
+    time.sleep(2)
+    logins = []
+    for _ in range(3):
+        logins.append(timed(lambda: login(args.port, args.user, args.password, args.domain, "127.0.0.2",
+                                          timeout=10)))
+        time.sleep(0.5)
+    stop.set()
+    for t in threads:
+        t.join(30)
+    print(json.dumps({"logins": logins, "answered_meanwhile": sum(checks)}))
+
+
+def open_descriptors(pid):
+    try:
+        return len(os.listdir(f"/proc/{pid}/fd"))
+    except OSError:
+        return -1
+
+
+def capflood(args):
+    before = open_descriptors(args.pid)
+    highest = [before]
+    counting = threading.Event()
+
+    def count():
+        while not counting.is_set():
+            highest[0] = max(highest[0], open_descriptors(args.pid))
+            time.sleep(0.05)
+
+    counter = threading.Thread(target=count)
+    counter.start()
+    stop = multiprocessing.Event()
+    sent = multiprocessing.Value("q", 0)
+    per_process = argparse.Namespace(**vars(args))
+    per_process.clients = max(1, args.clients // 4)
+    floods = [multiprocessing.Process(target=flood_process, args=(per_process, stop, sent), daemon=True)
+              for _ in range(4)]
+    for f in floods:
+        f.start()
+    during = []
+    for _ in range(3):
+        time.sleep(args.seconds / 4)
+        during.append(timed(lambda: login(args.port, args.user, args.password, args.domain, "127.0.0.2",
+                                          timeout=10)))
+    time.sleep(args.seconds / 4)
+    stop.set()
+    for f in floods:
+        f.join(30)
+    after = timed(lambda: login(args.port, args.user, args.password, args.domain, "127.0.0.2", timeout=10))
+    counting.set()
+    counter.join()
+    print(json.dumps({"before": before, "highest": highest[0], "during": during, "after": after,
+                      "flood_logins": sent.value}))
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("mode", choices=["logins", "backoff", "rate", "flood", "failtimes", "loginflood"])
+    parser.add_argument("mode", choices=["logins", "backoff", "rate", "flood", "failtimes", "loginflood", "bodies", "loginqueue",
+                                           "capflood"])
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--user", required=True)
     parser.add_argument("--password", required=True)
@@ -280,9 +514,10 @@ def main():
     parser.add_argument("--workers", type=int, default=8, help="the service's WebServiceWorkers")
     parser.add_argument("--reset", action="store_true", help="loginflood: close with a reset")
     parser.add_argument("--template", type=int, default=0, help="loginflood: submit this template")
+    parser.add_argument("--pid", type=int, default=0, help="capflood: the service's process")
     args = parser.parse_args()
     {"logins": logins, "backoff": backoff, "rate": rate, "flood": flood, "failtimes": failtimes,
-     "loginflood": loginflood}[args.mode](args)
+     "loginflood": loginflood, "bodies": bodies, "loginqueue": loginqueue, "capflood": capflood}[args.mode](args)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,80 @@
+#pragma once
+// The worker threads of the job manager's web service and the order in which they take calls.
+// Each call is queued under its caller's address and the addresses are served in turn, so one
+// address's backlog (a burst of Logins, each a deliberately slow password check, or bodies built
+// to be slow to read) delays another address's call by about one call, not by all of them; and
+// one address never holds every worker, so a call from elsewhere always finds one soon.
+#include <QHash>
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class QThread;
+
+namespace vx::jobmanager {
+
+class Tdm_WebService;
+
+// One call for the workers.
+struct TPoolCall {
+    QString address;  // the caller's address
+    // Runs on a worker. callerGone: the call had to wait for a worker and its caller went away
+    // meanwhile, so that a call that only reads can be dropped instead of served for nobody.
+    std::function<void(bool callerGone)> run;
+    // Set once the caller has gone; none for a call that is served whatever happens.
+    std::shared_ptr<const std::atomic_bool> callerGone;
+};
+
+// Waiting calls, one queue per address, taken from the addresses in turn.
+class TFairQueue {
+public:
+    std::size_t size() const { return size_; }
+    void push(TPoolCall call);
+    // The first call of the first address in turn that mayTake accepts, that address then going
+    // to the end of the turns; none when no address is accepted.
+    std::optional<TPoolCall> take(const std::function<bool(const QString &address)> &mayTake);
+    void clear();
+
+private:
+    QHash<QString, std::deque<TPoolCall>> calls_;
+    std::deque<QString> turns_;  // the addresses with calls waiting, the next in turn first
+    std::size_t size_ = 0;
+};
+
+class TWorkerPool {
+public:
+    // A free worker takes a request (a body to read and, unless it is a Login, to serve) before a
+    // Login's password check: quick calls are not held up behind a burst of checks.
+    enum class Queue { Requests, Logins };
+
+    // maxQueued: calls each queue holds at most, over all addresses.
+    TWorkerPool(Tdm_WebService &dm, int count, int maxQueued);
+    // Calls not yet begun are dropped; the ones under way finish first.
+    ~TWorkerPool();
+    // False when the queue is full or the pool is stopping.
+    bool post(TPoolCall call, Queue queue);
+
+private:
+    void work();
+    std::optional<TPoolCall> next();  // with the lock held
+
+    Tdm_WebService &dm_;
+    const std::size_t count_;
+    const std::size_t maxQueued_;
+    const int maxPerAddress_;  // workers one address may hold at once
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    TFairQueue requests_, logins_;
+    std::size_t busy_ = 0;          // workers with a call
+    QHash<QString, int> busyFor_;   // of them, those with a call of each address
+    bool stopping_ = false;
+    std::vector<std::unique_ptr<QThread>> threads_;
+};
+
+} // namespace vx::jobmanager
