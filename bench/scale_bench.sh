@@ -11,10 +11,11 @@
 # so that four servers fill eight cores); job i keeps to core i modulo the machine's cores, as
 # servers on separate machines would not share cores.
 #
-# Prints for each round the rows per second of the whole batch (first submission to last
-# completion), the ratio to the single server's figure (goal: at least 0.8 x N) and the time
-# from submission to start (mean and longest). Servers poll every 5 s (the shortest poll), and
-# a server starts at most one job per poll: the submission-to-start time shows it.
+# Prints for each round (scale_summary.py) the rows per second of the whole batch (first
+# submission to last completion), the ratio to the single server's figure (goals: at least 1.8x
+# for two servers and 3.4x for four; none for other counts) and the time from submission to
+# start (mean and longest). Servers poll every 5 s (the shortest poll), and a server starts at
+# most one job per poll: the submission-to-start time shows it.
 set -euo pipefail
 
 BUILD_DIR=$(realpath "${1:-${BUILD_DIR:-build}}")
@@ -133,20 +134,4 @@ for N in $SERVER_COUNTS; do
         from Sys_Jobs_Jnl where sStatus = 'Completed'" >>"$RESULTS"
 done
 
-"$PYTHON" - "$RESULTS" "$JOBS" "$ROWS" "$THREADS" <<'EOF'
-import os, sys
-results, jobs, rows, threads = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
-print()
-print(f"Machine: {os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f}; "
-      f"{jobs} jobs x {rows:,} rows, {threads} jobs at a time per server")
-print(f"{'servers':>7} {'batch s':>8} {'rows/s':>10} {'x 1 server':>10} {'goal':>6} {'start mean s':>12} {'start max s':>11} {'used':>4}")
-single = None
-for line in open(results):
-    n, batch, wait_mean, wait_max, used = line.split()
-    n, batch = int(n), float(batch)
-    rate = jobs * rows / batch
-    single = single or (rate if n == 1 else None)
-    ratio = f"{rate / single:.2f}" if single else "-"
-    goal = f"{0.8 * n:.1f}" if n > 1 else ""
-    print(f"{n:>7} {batch:>8.2f} {rate:>10,.0f} {ratio:>10} {goal:>6} {float(wait_mean):>12.2f} {float(wait_max):>11.2f} {used:>4}")
-EOF
+"$PYTHON" "$HERE/scale_summary.py" "$RESULTS" "$JOBS" "$ROWS" "$THREADS"

@@ -76,7 +76,7 @@ private:
     int fd_ = -1;
 };
 
-TVerantixServer::TVerantixServer(platform::Daemon &daemon) : daemon_(daemon) {}
+TVerantixServer::TVerantixServer(platform::Daemon &daemon) : daemon_(daemon), iStartCores_(CallingThreadCores()) {}
 
 TVerantixServer::~TVerantixServer()
 {
@@ -347,7 +347,7 @@ bool TVerantixServer::ConnectToRepository(int waitMs)
         return false;
     }
     try {
-        uc_Main_->SetupAffinity(GetProcessorCount());
+        uc_Main_->SetupAffinity(iStartCores_);
         auto shared = std::make_unique<Tdm_Main>(settings_.iDBType, settings_.sADOString, false, settings_.onOpen);
         shared->ConnectToDB();
         auto db = std::make_unique<DbConnection>(settings_.iDBType, settings_.sADOString);

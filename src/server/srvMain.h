@@ -83,6 +83,9 @@ private:
     void end(int exitCode);
 
     platform::Daemon &daemon_;
+    // The cores the process was started on, read before any of its threads is pinned: every
+    // connection sets the affinity up for them again.
+    const int64_t iStartCores_;
     TServerSettings settings_;
     QString sMachineName_;
     QString sCurrThreadPrty_;

@@ -6,7 +6,6 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
-#include <sys/sysinfo.h>
 #include <unistd.h>
 
 namespace vx::server {
@@ -22,13 +21,15 @@ int64_t CoreTextValue(const QString &text)
 
 TAffinityMap::TAffinityMap()
 {
-    Setup(GetProcessorCount());
+    SetupForCores(CallingThreadCores());
 }
 
-void TAffinityMap::Setup(int processorCount)
+void TAffinityMap::SetupForCores(int64_t startCores)
 {
-    n_ = std::clamp(processorCount, 1, Width);
-    aProcessAffinity_ = QString(Width - n_, QLatin1Char('0')) + QString(n_, QLatin1Char('1'));
+    aProcessAffinity_ = AllZero;
+    for (int core = 0; core < Width; ++core)
+        if (startCores & (int64_t(1) << core))
+            aProcessAffinity_[Width - 1 - core] = QLatin1Char('1');
     iServerAffinity_ = CoreTextValue(aProcessAffinity_);
 }
 
@@ -43,8 +44,8 @@ QString TAffinityMap::GetAffinityforThreadWithNoAffinity() const
 {
     QString result = AllZero;
     for (int d = 0; d <= 9; ++d) {
-        for (int pos = Width - n_; pos < Width; ++pos) {
-            if (counts_[pos] == d) {
+        for (int pos = 0; pos < Width; ++pos) {
+            if (usable(pos) && counts_[pos] == d) {
                 result[pos] = QLatin1Char('1');
                 return result;
             }
@@ -56,8 +57,8 @@ QString TAffinityMap::GetAffinityforThreadWithNoAffinity() const
 QString TAffinityMap::FreeCore() const
 {
     QString result = AllZero;
-    for (int pos = Width - n_; pos < Width; ++pos) {
-        if (counts_[pos] == 0) {
+    for (int pos = 0; pos < Width; ++pos) {
+        if (usable(pos) && counts_[pos] == 0) {
             result[pos] = QLatin1Char('1');
             return result;
         }
@@ -96,9 +97,17 @@ QString TAffinityMap::aCurrentjobsAffinityMap() const
     return map;
 }
 
-int GetProcessorCount()
+int64_t CallingThreadCores()
 {
-    return std::max(1, get_nprocs());
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 0;
+    int64_t cores = 0;
+    for (int k = 0; k < 64; ++k)
+        if (CPU_ISSET(k, &set))
+            cores |= int64_t(1) << k;
+    return cores;
 }
 
 namespace {
@@ -122,8 +131,9 @@ bool SetThreadAffinity(pthread_t thread, int64_t mask)
 
 bool TAffinityMap::PinThread(pthread_t thread, int64_t mask) const
 {
-    SetThreadAffinity(thread, mask > iServerAffinity_ ? iServerAffinity_ : mask);
-    if (mask == 0 || (mask & ~iServerAffinity_) != 0)
+    const bool outside = (mask & ~iServerAffinity_) != 0;
+    SetThreadAffinity(thread, outside ? iServerAffinity_ : mask);
+    if (mask == 0 || outside)
         return false;
     return SetThreadAffinity(thread, mask);
 }

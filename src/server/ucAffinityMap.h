@@ -24,13 +24,14 @@ class TAffinityMap {
 public:
     static constexpr int Width = 32;
 
+    // Set up for the cores the calling thread may run on.
     TAffinityMap();
 
-    // Set-up for the machine's core count (at most 32 are used): the process core text and
-    // the server mask. Does not touch the process; see SetProcessAffinity.
-    void Setup(int processorCount);
+    // Set-up for the cores the server was started on (bit k: core k): the process core text
+    // marks those of cores 0 to 31 (the texts have no room for more) and the server mask is its
+    // value. Only those cores are usable. Does not touch the process; see SetProcessAffinity.
+    void SetupForCores(int64_t startCores);
 
-    int UsableCores() const { return n_; }
     const QString &aProcessAffinity() const { return aProcessAffinity_; }
     int64_t iServerAffinity() const { return iServerAffinity_; }
 
@@ -50,7 +51,7 @@ public:
     QString JobCores(const QString &aJobAffinity);
 
     // Pins a job's thread to the cores of its core text value: first to that mask, or to the
-    // server mask when it names cores beyond it; then to the job's mask once more, which is
+    // server mask when it names any core outside it; then to the job's mask once more, which is
     // refused when it is 0 or names any core outside the server mask (Linux itself would pin
     // the valid part and call that success). True when the job's own mask was set.
     bool PinThread(pthread_t thread, int64_t mask) const;
@@ -60,8 +61,7 @@ public:
     QString aCurrentjobsAffinityMap() const;
 
 private:
-    bool usable(int position) const { return position >= Width - n_; }
-    int n_ = 0;
+    bool usable(int position) const { return (iServerAffinity_ >> (Width - 1 - position)) & 1; }
     QString aProcessAffinity_;
     int64_t iServerAffinity_ = 0;
     std::array<int, Width> counts_{};
@@ -77,13 +77,16 @@ struct TStageCores {
 // The value of a core text (bit k set when character 32 - k is "1").
 int64_t CoreTextValue(const QString &text);
 
-// The number of processors of the machine.
-int GetProcessorCount();
+// The cores the calling thread may run on (bit k: core k; cores from 64 on are left out). Read
+// at start, these are the cores the server was started on (taskset, systemd's CPUAffinity=, a
+// container's CPU set), which its threads inherit.
+int64_t CallingThreadCores();
 
 // Sets a thread's CPU mask; false when the system refuses it (a 0 mask, cores outside the
 // process's set).
 bool SetThreadAffinity(pthread_t thread, int64_t mask);
-// Sets the process's CPU mask (every thread that has not set its own); false when refused.
+// Sets the calling thread's CPU mask, which the threads it creates afterwards inherit (the
+// service thread's mask is the process's); false when refused.
 bool SetProcessAffinity(int64_t mask);
 
 // The nice value a thread priority maps to (normal 0; higher priorities are lower values).

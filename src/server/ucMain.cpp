@@ -48,10 +48,10 @@ void Tuc_Main::SetConfig(const QString &pi_sLogPath, const QString &pi_sAppID)
     sAppID_ = pi_sAppID;
 }
 
-void Tuc_Main::SetupAffinity(int processorCount)
+void Tuc_Main::SetupAffinity(int64_t startCores)
 {
     QMutexLocker guard(&lock_);
-    map_.Setup(processorCount);
+    map_.SetupForCores(startCores);
     if (!SetProcessAffinity(map_.iServerAffinity()))
         lstLog_ << Stamp() + ":- Process CPU Affinity:[" + TrimLeadingZeros(map_.aProcessAffinity()) + "] Not Set !!!";
 }

@@ -49,8 +49,9 @@ public:
     // the job suspended.
     std::function<void(qint64)> BeforeSuspendWrite;
 
-    // Affinity set-up for the machine's core count; applies the server mask to the process.
-    void SetupAffinity(int processorCount);
+    // Affinity set-up for the cores the server was started on (see CallingThreadCores);
+    // applies the server mask to the calling thread, which the engine threads inherit.
+    void SetupAffinity(int64_t startCores);
     QString ProcessAffinityText() const;
 
     // Claims and starts the next job of this server, if any; always true.

@@ -12,6 +12,7 @@
 #include "common/ucDailyLog.h"
 #include "common/ucSysConfig.h"
 #include "common/vxSqlStatement.h"
+#include "server/ucAffinityMap.h"
 #include "setup/ucRepositoryCreator.h"
 
 #include <QDir>
@@ -313,10 +314,12 @@ TEST_F(ServerE2E, SuspendRequestAndStopResumeToTheExactCount)
                     if (line.startsWith("Cpus_allowed_list:"))
                         lists << QString::fromLatin1(line.mid(18)).trimmed();
         }
-        // The server counts the machine's processors, not the ones this test process may use.
-        const int processors = vx::GetProcessorCount();
-        if (processors > 1 && !completed(301)) {
-            EXPECT_TRUE(lists.contains(QString::number(processors - 1))) << lists.join(",").toStdString();
+        // The server keeps to the cores this test started it on; a job without its own cores
+        // goes to the highest-numbered of them below 32.
+        const int64_t cores = vx::server::CallingThreadCores() & 0xFFFFFFFF;
+        if ((cores & (cores - 1)) != 0 && !completed(301)) {
+            const int highest = 63 - __builtin_clzll(uint64_t(cores));
+            EXPECT_TRUE(lists.contains(QString::number(highest))) << lists.join(",").toStdString();
         }
     }
 

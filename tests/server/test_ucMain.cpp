@@ -289,7 +289,9 @@ TEST_P(DispatcherTest, HelperThreadsGetTheJobsCoresOrAFreeOneCountedInTheMap)
     main->Preccess_Svc();
     main->Preccess_Svc();
     ASSERT_EQ(main->RunningJobs(), (QList<qint64>{301, 302}));
-    const int cores = std::min(GetProcessorCount(), 32);
+    // The dispatcher's cores are those this test was started on.
+    const int64_t startCores = CallingThreadCores() & 0xFFFFFFFF;
+    const int cores = __builtin_popcountll(uint64_t(startCores));
     ASSERT_GE(cores, 4);
     const QString jobs = main->CurrentJobsAffinityMap();
     const int64_t ownCore = CoreTextValue(main->JobAffinity(301));
@@ -307,7 +309,8 @@ TEST_P(DispatcherTest, HelperThreadsGetTheJobsCoresOrAFreeOneCountedInTheMap)
         held.push_back(s);
     }
     EXPECT_EQ(int(held.size()), cores - 3);
-    EXPECT_EQ(main->CurrentJobsAffinityMap(), QString(32 - cores, '0') + QString(cores, '1'));
+    EXPECT_EQ(main->CurrentJobsAffinityMap(), main->ProcessAffinityText());
+    EXPECT_EQ(CoreTextValue(main->ProcessAffinityText()), startCores);
     EXPECT_EQ(main->StageCores(999).mask, 0);
     held.clear();
     EXPECT_EQ(main->CurrentJobsAffinityMap(), jobs);
