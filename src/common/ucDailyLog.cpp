@@ -90,15 +90,21 @@ void TServiceTextLog::Configure(const QString &machineName, const QString &folde
     appId_ = appId;
 }
 
-void TServiceTextLog::Add(const QString &line, double now)
+QString LogDateTimeText(double value)
 {
     const TFormatSettings fs = FormatSettingsDefaults();
+    return FormatDateTimeText(fs.ShortDateFormat + " " + fs.LongTimeFormat, value);
+}
+
+void TServiceTextLog::Add(const QString &line, double now)
+{
+    const QString stamp = LogDateTimeText(now);
     QMutexLocker guard(&lock_);
     if (folder_.isEmpty()) {
         pending_.clear();
         return;
     }
-    pending_ << FormatDateTimeText(fs.ShortDateFormat + " " + fs.LongTimeFormat, now) + line;
+    pending_ << stamp + line;
     try {
         WriteDailyLogFile(machineName_, folder_, appId_, pending_);
     } catch (const std::exception &) {

@@ -36,6 +36,10 @@ bool WriteDailyLogFile(const QString &name, const QString &folder, const QString
 bool WriteLogFile(const QString &name, const QString &machineName, const QString &folder, const QString &appId,
                   QStringList &lines, const TLogEncoding &encoding = {});
 
+// A date-time (days since 1899-12-30) as the service text log stamps its lines: the short date
+// and long time of the default format settings.
+QString LogDateTimeText(double value);
+
 // The daily text log of a service: each line is stamped with the short date and long time of
 // the default format settings and appended to today's file at once. Lines a failed write could
 // not place wait for the next write, the newest MaxPending of them; without a folder no line is

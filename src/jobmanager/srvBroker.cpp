@@ -118,7 +118,7 @@ void TVerantixManager::DoMasterWork()
     guardedPass([&] { assigner_.AssignQueuedJobs(db, *this); });
     guardedPass([&] {
         assigner_.AssignDueScheduledJobs(db, *this, [&](const ScheduleRow &row) {
-            return TScheduledJobs::IsScheduledJobDue(db, row, now);
+            return TScheduledJobs::IsScheduledJobDue(db, row, now, *this);
         });
     });
     guardedPass([&] { TSuspendWindows::ApplySuspendResume(db, *this, now, clock_); });

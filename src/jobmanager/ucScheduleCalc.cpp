@@ -189,8 +189,6 @@ ScheduleDecision DecideScheduledJob(const ScheduleRow &row, TDateTime now, TDate
     ScheduleDecision out;
     out.nextRunAt = row.dtNextRunAt;
     const TDateTime base = ScheduleBase(row, now);
-    // The first cycle past the end may come well after it (the hour skipped when summer time
-    // begins, a late poll): a run due at or before the end still runs before the job expires.
     const bool ended = DateTimeMs(row.dtTermDate) < DateTimeMs(now) && row.sStatus == QLatin1String("Standby");
     const auto expire = [&] {
         out = ScheduleDecision{};
@@ -221,8 +219,19 @@ ScheduleDecision DecideScheduledJob(const ScheduleRow &row, TDateTime now, TDate
     // An empty end (30 December 1899 or earlier) has no period to run in: it expires at once.
     const bool dueBeforeEnd = due && DateTimeMs(row.dtTermDate) > 0
         && DateTimeMs(out.nextRunAt) <= DateTimeMs(row.dtTermDate);
-    if (ended && !dueBeforeEnd)
-        return expire();
+    // The first cycle past the end may come after it (the hour skipped when summer time begins, a
+    // late poll, a restart): a run due at or before the end is still made then, but only within
+    // the hour after the end, so that a long outage does not start a job's work long after its end.
+    const bool checkedInTime = DateTimeMs(now) - DateTimeMs(row.dtTermDate) <= LateRunAfterEndMs;
+    if (ended && !(dueBeforeEnd && checkedInTime)) {
+        const TDateTime missedRun = out.nextRunAt;
+        expire();
+        if (dueBeforeEnd) {
+            out.runDropped = true;
+            out.nextRunAt = missedRun;
+        }
+        return out;
+    }
     out.verdict = due ? ScheduleVerdict::Due : ScheduleVerdict::NotDue;
     return out;
 }

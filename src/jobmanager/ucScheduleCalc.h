@@ -58,8 +58,8 @@ TDateTime NextRunAt(const ScheduleRow &row, TDateTime base, TDateTime now, TDate
 
 // What the master broker does with a waiting scheduled job in one cycle.
 enum class ScheduleVerdict {
-    Expire,     // the termination date has passed with no run due at or before it: iCalculated -1,
-                // status "Expired"
+    Expire,     // the termination date has passed with no run due at or before it, or with one
+                // whose time to be made has passed too: iCalculated -1, status "Expired"
     Spent,      // all runs made: left as it is
     NotDue,     // next run still ahead (or not computable as calculated)
     Due,        // assign it to a server
@@ -69,7 +69,12 @@ struct ScheduleDecision {
     ScheduleVerdict verdict = ScheduleVerdict::NotDue;
     bool computed = false;      // the next run was computed now: store it with iCalculated 1
     TDateTime nextRunAt = 0;    // the job's next run after this decision
+    bool runDropped = false;    // expired without the run nextRunAt, due by the end: the first check
+                                // after the end came too long after it
 };
+
+// How long after a job's end its first check may come and still make the run due by that end.
+constexpr qint64 LateRunAfterEndMs = 60 * 60000;
 
 // The whole decision for one job. Raises as NextRunAt does; the row is then left uncalculated.
 ScheduleDecision DecideScheduledJob(const ScheduleRow &row, TDateTime now, TDateTime callerNextRun);

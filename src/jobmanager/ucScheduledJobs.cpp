@@ -1,5 +1,7 @@
 #include "jobmanager/ucScheduledJobs.h"
 
+#include "common/ucDailyLog.h"
+
 #include <exception>
 
 namespace vx::jobmanager {
@@ -19,7 +21,7 @@ TDateTime TScheduledJobs::GetJobNextRunAt(DbConnection &db, qint64 jobCode)
     }
 }
 
-bool TScheduledJobs::IsScheduledJobDue(DbConnection &db, const ScheduleRow &row, TDateTime now)
+bool TScheduledJobs::IsScheduledJobDue(DbConnection &db, const ScheduleRow &row, TDateTime now, TBrokerLog &log)
 {
     const TDateTime callerNextRun = NeedsCallerNextRun(row) ? GetJobNextRunAt(db, -row.iCallerJobCode) : 0;
     const ScheduleDecision d = DecideScheduledJob(row, now, callerNextRun);
@@ -32,6 +34,11 @@ bool TScheduledJobs::IsScheduledJobDue(DbConnection &db, const ScheduleRow &row,
         u.setValue(u"standby", QStringLiteral("Standby"));
         u.setValue(u"iJobCode", row.iJobCode);
         u.exec();
+        // Only the manager whose update expired the job says so, when two masters work at once.
+        if (d.runDropped && u.rowsAffected() == 1)
+            log.text(": Job " + QString::number(row.iJobCode) + " expired without its run due at "
+                     + LogDateTimeText(d.nextRunAt) + ": the job manager first checked it at " + LogDateTimeText(now)
+                     + ", after its end " + LogDateTimeText(row.dtTermDate));
         return false;
     }
     case ScheduleVerdict::Spent:

@@ -12,8 +12,9 @@ namespace vx::jobmanager {
 class TScheduledJobs {
 public:
     // True when the waiting scheduled job is due now. Raises for schedule values that make no
-    // date or time; the job then stays uncalculated.
-    static bool IsScheduledJobDue(DbConnection &db, const ScheduleRow &row, TDateTime now);
+    // date or time; the job then stays uncalculated. A job that expires without a run it was due
+    // to make is named in the text log.
+    static bool IsScheduledJobDue(DbConnection &db, const ScheduleRow &row, TDateTime now, TBrokerLog &log);
     // dtNextRunAt of the job; 0 when it does not exist or cannot be read.
     static TDateTime GetJobNextRunAt(DbConnection &db, qint64 jobCode);
 };

@@ -299,6 +299,125 @@ TEST_P(BrokerTest, ARunDueBeforeTheEndRunsBeforeTheJobExpires)
     }
 }
 
+// A run missed while the job manager was down is made after the job's end only when the first
+// cycle after the end comes within the hour after it; later, the job expires without that run and
+// the log says so. One manager works until the outage (computing the run), another starts after
+// it; cycles are UTC moments read on Berlin's clock.
+TEST_P(BrokerTest, ARunMissedInAnOutageIsMadeOnlyWithinTheHourAfterTheEnd)
+{
+    ASSERT_EQ(BerlinClockAt(2027, 3, 28, 1, 0), DT(2027, 3, 28, 3, 0)) << "no Europe/Berlin time zone data";
+    const TDateTime end = DT(2027, 3, 13, 10, 45);
+    const TDateTime gapEnd = DT(2027, 3, 28, 2, 30);  // inside the hour skipped that day
+    struct Case {
+        const char *name;
+        const char *runType;   // computed at `before`; "Once" at run, never checked before the end
+        int weekDayOrMonthDay; // "Weekly": 6 (Sat); "Monthly": 13
+        TDateTime run;
+        TDateTime term;
+        TDateTime before;      // the last cycle before the outage; 0: none
+        TDateTime after;       // the first cycle after it
+        const char *dropped;   // the log line of a job expired without its run; nullptr: the run is made
+    } cases[] = {
+        {"20 minutes after the end", "Daily", 0, DT(2027, 3, 13, 10, 30), end, BerlinClockAt(2027, 3, 13, 9, 2),
+         BerlinClockAt(2027, 3, 13, 10, 5), nullptr},
+        {"59 minutes after the end", "Daily", 0, DT(2027, 3, 13, 10, 30), end, BerlinClockAt(2027, 3, 13, 9, 2),
+         BerlinClockAt(2027, 3, 13, 10, 44), nullptr},
+        {"60 minutes after the end", "Daily", 0, DT(2027, 3, 13, 10, 30), end, BerlinClockAt(2027, 3, 13, 9, 2),
+         BerlinClockAt(2027, 3, 13, 10, 45), nullptr},
+        {"61 minutes after the end", "Daily", 0, DT(2027, 3, 13, 10, 30), end, BerlinClockAt(2027, 3, 13, 9, 2),
+         BerlinClockAt(2027, 3, 13, 10, 46),
+         ": Job 1 expired without its run due at 13/03/2027 10:30:00: the job manager first checked it at "
+         "13/03/2027 11:46:00, after its end 13/03/2027 10:45:00"},
+        {"two hours after the end", "Daily", 0, DT(2027, 3, 13, 10, 30), end, BerlinClockAt(2027, 3, 13, 9, 2),
+         BerlinClockAt(2027, 3, 13, 11, 45),
+         ": Job 1 expired without its run due at 13/03/2027 10:30:00: the job manager first checked it at "
+         "13/03/2027 12:45:00, after its end 13/03/2027 10:45:00"},
+        {"seven months after the end", "Daily", 0, DT(2027, 3, 13, 10, 30), end, BerlinClockAt(2027, 3, 13, 9, 2),
+         BerlinClockAt(2027, 10, 13, 10, 0),
+         ": Job 1 expired without its run due at 13/03/2027 10:30:00: the job manager first checked it at "
+         "13/10/2027 12:00:00, after its end 13/03/2027 10:45:00"},
+        {"weekly, 60 minutes after the end", "Weekly", 6, DT(2027, 3, 13, 10, 30), end,
+         BerlinClockAt(2027, 3, 10, 9, 2), BerlinClockAt(2027, 3, 13, 10, 45), nullptr},
+        {"weekly, 61 minutes after the end", "Weekly", 6, DT(2027, 3, 13, 10, 30), end,
+         BerlinClockAt(2027, 3, 10, 9, 2), BerlinClockAt(2027, 3, 13, 10, 46),
+         ": Job 1 expired without its run due at 13/03/2027 10:30:00: the job manager first checked it at "
+         "13/03/2027 11:46:00, after its end 13/03/2027 10:45:00"},
+        {"monthly, 20 minutes after the end", "Monthly", 13, DT(2027, 3, 13, 10, 30), end,
+         BerlinClockAt(2027, 2, 20, 9, 2), BerlinClockAt(2027, 3, 13, 10, 5), nullptr},
+        {"monthly, 61 minutes after the end", "Monthly", 13, DT(2027, 3, 13, 10, 30), end,
+         BerlinClockAt(2027, 2, 20, 9, 2), BerlinClockAt(2027, 3, 13, 10, 46),
+         ": Job 1 expired without its run due at 13/03/2027 10:30:00: the job manager first checked it at "
+         "13/03/2027 11:46:00, after its end 13/03/2027 10:45:00"},
+        {"once, never checked before the end, 20 minutes after it", "Once", 0, DT(2027, 3, 13, 10, 30), end, 0,
+         BerlinClockAt(2027, 3, 13, 10, 5), nullptr},
+        {"once, never checked before the end, 61 minutes after it", "Once", 0, DT(2027, 3, 13, 10, 30), end, 0,
+         BerlinClockAt(2027, 3, 13, 10, 46),
+         ": Job 1 expired without its run due at 13/03/2027 10:30:00: the job manager first checked it at "
+         "13/03/2027 11:46:00, after its end 13/03/2027 10:45:00"},
+        {"end in the skipped hour, first cycle at 03:00", "Daily", 0, DT(2027, 3, 28, 2, 0), gapEnd,
+         BerlinClockAt(2027, 3, 28, 0, 30), BerlinClockAt(2027, 3, 28, 1, 0), nullptr},
+        {"end in the skipped hour, first cycle at 03:30", "Daily", 0, DT(2027, 3, 28, 2, 0), gapEnd,
+         BerlinClockAt(2027, 3, 28, 0, 30), BerlinClockAt(2027, 3, 28, 1, 30), nullptr},
+        {"end in the skipped hour, first cycle at 03:31", "Daily", 0, DT(2027, 3, 28, 2, 0), gapEnd,
+         BerlinClockAt(2027, 3, 28, 0, 30), BerlinClockAt(2027, 3, 28, 1, 31),
+         ": Job 1 expired without its run due at 28/03/2027 02:00:00: the job manager first checked it at "
+         "28/03/2027 03:31:00, after its end 28/03/2027 02:30:00"},
+    };
+    const QString droppedPiece = ": Job 1 expired without its run";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BrokerRepo repo(GetParam());
+        repo.addBroker("MGR1", "Master", "No");
+        repo.addServer({"SVR_A"});
+        repo.addJob({1, 5, "", 1000, "Standby", 0, 1});
+        int hour, minute, second, ms;
+        DecodeTime(c.run, hour, minute, second, ms);
+        repo.exec("update Sys_Jobs_Que set sRunType = :t, iRunHour = :h, iRunMin = :m, sRunWeekDay = 'Sat', "
+                  "iRunMonthDay = :md, iRecurrence = 9, iJobRunSeq = 0, iCalculated = 0",
+                  {{"t", c.runType}, {"h", hour}, {"m", minute}, {"md", c.weekDayOrMonthDay}});
+        repo.setDateTime("Sys_Jobs_Que", "dtActivateDate", 1, DT(2027, 1, 1));
+        repo.setDateTime("Sys_Jobs_Que", "dtTermDate", 1, c.term);
+        if (QString(c.runType) == "Once")
+            repo.setDateTime("Sys_Jobs_Que", "dtNextRunAt", 1, c.run);
+        if (c.before != 0) {
+            Manager m(repo, "MGR1", c.before);
+            m.mgr.RunCycle();  // connects
+            m.mgr.RunCycle();
+            ASSERT_EQ(repo.scalar("select iCalculated from Sys_Jobs_Que where iJobCode = 1").toInt(), 1);
+            ASSERT_EQ(FormatDateTimeText("yyyy-mm-dd hh:nn", repo.dateTime("Sys_Jobs_Que", "dtNextRunAt", 1)),
+                      FormatDateTimeText("yyyy-mm-dd hh:nn", c.run));
+        }
+        Manager m(repo, "MGR1", c.after);
+        m.mgr.RunCycle();  // connects
+        m.mgr.RunCycle();
+        const QString status = repo.scalar("select sStatus from Sys_Jobs_Que where iJobCode = 1").toString();
+        if (c.dropped) {
+            EXPECT_EQ(repo.assignments().value(1), "");
+            EXPECT_EQ(status, "Expired");
+            EXPECT_EQ(repo.scalar("select iCalculated from Sys_Jobs_Que where iJobCode = 1").toInt(), -1);
+            // Said once, by the cycle that expired it.
+            m.clock = c.after + 5 / 1440.0;
+            m.mgr.RunCycle();
+            EXPECT_EQ(m.logged(droppedPiece).join("\n").toStdString(),
+                      (FormatDateTimeText("dd/mm/yyyy hh:nn:ss", c.after) + c.dropped).toStdString());
+            continue;
+        }
+        EXPECT_EQ(repo.assignments().value(1), "SVR_A");
+        EXPECT_EQ(status, "Standby");
+        EXPECT_EQ(m.logged(droppedPiece).size(), 0);
+        if (QString(c.runType) == "Once")
+            continue;
+        // The run completes; the next cycle expires the job, with no run to speak of.
+        repo.exec("update Sys_Jobs_Que set sProcSvr = null, sStatus = 'Standby', iCalculated = 0, "
+                  "iJobRunSeq = iJobRunSeq + 1");
+        m.clock = c.after + 5 / 1440.0;
+        m.mgr.RunCycle();
+        EXPECT_EQ(repo.scalar("select sStatus from Sys_Jobs_Que where iJobCode = 1").toString(), "Expired");
+        EXPECT_EQ(repo.assignments().value(1), "");
+        EXPECT_EQ(m.logged(droppedPiece).size(), 0);
+    }
+}
+
 TEST_P(BrokerTest, ExceptionsAreCountedAndTheLimitEndsTheServiceWithAFailure)
 {
     BrokerRepo repo(GetParam());

@@ -196,6 +196,14 @@ TEST(ScheduleCalc, Decisions)
         {"empty termination date and run", row("Once", 1, 0, 0), ScheduleVerdict::Expire, false, 0},
         {"run before a passed end", row("Daily", 1, DT(2026, 6, 10, 9, 0), DT(2026, 6, 10, 9, 30)),
          ScheduleVerdict::Due, false, DT(2026, 6, 10, 9, 0)},
+        {"run before an end an hour ago", row("Daily", 1, DT(2026, 6, 10, 8, 30), DT(2026, 6, 10, 9, 0)),
+         ScheduleVerdict::Due, false, DT(2026, 6, 10, 8, 30)},
+        {"run before an end 61 minutes ago", row("Daily", 1, DT(2026, 6, 10, 8, 30), DT(2026, 6, 10, 8, 59)),
+         ScheduleVerdict::Expire, false, DT(2026, 6, 10, 8, 30)},
+        {"once first seen 61 minutes after its end", row("Once", 0, DT(2026, 6, 10, 8, 30), DT(2026, 6, 10, 8, 59)),
+         ScheduleVerdict::Expire, false, DT(2026, 6, 10, 8, 30)},
+        {"run before an end months ago", row("Daily", 1, DT(2025, 10, 1, 9, 0), DT(2025, 11, 1)),
+         ScheduleVerdict::Expire, false, DT(2025, 10, 1, 9, 0)},
         {"terminated a minute ago", row("Daily", 0, 0, DT(2026, 6, 10, 9, 59)), ScheduleVerdict::Expire, false, 0},
         {"calculated and passed", row("Daily", 1, DT(2026, 6, 10, 9, 0), later), ScheduleVerdict::Due, false,
          DT(2026, 6, 10, 9, 0)},
@@ -213,6 +221,23 @@ TEST(ScheduleCalc, Decisions)
         EXPECT_EQ(int(d.verdict), int(c.verdict)) << c.name;
         EXPECT_EQ(d.computed, c.computed) << c.name;
         EXPECT_EQ(Text(d.nextRunAt), Text(c.next)) << c.name;
+    }
+
+    // Only a run due by the end that came too late is reported as dropped.
+    const struct {
+        const char *name;
+        ScheduleRow row;
+        bool dropped;
+    } drops[] = {
+        {"run before an end 61 minutes ago", row("Daily", 1, DT(2026, 6, 10, 8, 30), DT(2026, 6, 10, 8, 59)), true},
+        {"run after an end 61 minutes ago", row("Daily", 1, DT(2026, 6, 10, 9, 0), DT(2026, 6, 10, 8, 59)), false},
+        {"nothing computed before an end 61 minutes ago", row("Daily", 0, 0, DT(2026, 6, 10, 8, 59)), false},
+        {"empty termination date", row("Once", 1, DT(2026, 6, 10, 8, 30), 0), false},
+    };
+    for (const auto &c : drops) {
+        const ScheduleDecision d = DecideScheduledJob(c.row, now, 0);
+        EXPECT_EQ(int(d.verdict), int(ScheduleVerdict::Expire)) << c.name;
+        EXPECT_EQ(d.runDropped, c.dropped) << c.name;
     }
 
     ScheduleRow spent = row("Daily", 0, 0, later);

@@ -57,6 +57,13 @@ TDateTime At(QDate day, int hour, int minute)
     return EncodeDate(day.year(), day.month(), day.day()) + (hour * 60 + minute) / 1440.0;
 }
 
+// The job manager's text-log lines.
+struct ManagerLog : jobmanager::TBrokerLog {
+    void text(const QString &line) override { lines << line; }
+    void event(platform::EventType, int, const QString &) override {}
+    QStringList lines;
+};
+
 enum class Field { Start, End, Run };
 
 struct Case {
@@ -207,7 +214,9 @@ TEST_F(ScheduleDaylightSavingTest, TheHourClocksSkipOrRepeatIsStoredRunAndShown)
 
         // The job manager neither expires the job nor misses its run.
         const TDateTime now = At(day, c.jmHour, c.jmMin);
-        EXPECT_EQ(jobmanager::TScheduledJobs::IsScheduledJobDue(*dm->dbMain, scheduleRow(code), now), c.due);
+        ManagerLog log;
+        EXPECT_EQ(jobmanager::TScheduledJobs::IsScheduledJobDue(*dm->dbMain, scheduleRow(code), now, log), c.due);
+        EXPECT_EQ(log.lines, QStringList());
         row = queueRow(code);
         EXPECT_EQ(row.Text("sStatus"), "Standby");
         ASSERT_TRUE(ReadDateTime(row.Value("dtNextRunAt"), stored));
