@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -119,16 +120,20 @@ protected:
             if (!nobody)
                 GTEST_SKIP() << "no user nobody to start the programs as";
             // The user's way to the installation and a home of their own.
-            ASSERT_EQ(::chmod(QFile::encodeName(root_.path()).constData(), 0755), 0);
+            for (const QString &folder : {root_.path(), work_.path()})
+                ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
             ASSERT_EQ(::chmod(QFile::encodeName(home_.path()).constData(), 0700), 0);
             ASSERT_EQ(::chown(QFile::encodeName(home_.path()).constData(), nobody->pw_uid, nobody->pw_gid), 0);
         }
         install();
         if (HasFatalFailure())
             return;
-        for (const char *side : {"Client", "Server"}) {
-            const QString file = root_.path() + "/etc/Verantix/" + side + "/VerantixDBCfg.dat";
-            ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
+        QStringList connectionFiles;
+        for (QDirIterator it(root_.path(), {"VerantixDBCfg*.dat"}, QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();)
+            connectionFiles << it.next();
+        ASSERT_EQ(connectionFiles.size(), 4) << connectionFiles.join(' ').toStdString(); // client's and server's
+        for (const QString &file : connectionFiles) {
             if (!asRoot_)
                 ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0), 0);
             if (!asRoot_ && ::access(QFile::encodeName(file).constData(), R_OK) == 0)
