@@ -18,10 +18,12 @@ int main(int argc, char **argv)
     vx::platform::Daemon daemon(QStringLiteral("VerantixManager"), QStringLiteral("Verantix Manager 2.0"),
                                 QStringLiteral("Verantix Manager"), app.arguments());
     daemon.installSignalHandlers();
-    vx::jobmanager::TVerantixManager manager(daemon);
-    // The SOAP web service: its HTTP server runs in a thread of its own.
-    manager.setWebServiceFactory([&manager](const QString &sPath) -> std::unique_ptr<vx::jobmanager::TWebServiceHost> {
-        return std::make_unique<vx::jobmanager::TKWMainThread>(vx::jobmanager::WebServiceOptionsFor(manager, sPath));
+    return daemon.run([&daemon] {
+        vx::jobmanager::TVerantixManager manager(daemon);
+        // The SOAP web service: its HTTP server runs in a thread of its own.
+        manager.setWebServiceFactory([&manager](const QString &sPath) -> std::unique_ptr<vx::jobmanager::TWebServiceHost> {
+            return std::make_unique<vx::jobmanager::TKWMainThread>(vx::jobmanager::WebServiceOptionsFor(manager, sPath));
+        });
+        return manager.run();
     });
-    return manager.run();
 }

@@ -2,6 +2,8 @@
 
 #include "platform/vxError.h"
 
+#include <QMutexLocker>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -154,7 +156,42 @@ QString Daemon::eventText(const QString &text) const { return eventTitle_ + suff
 
 void Daemon::logEvent(EventType type, int category, int id, const QString &text) const
 {
-    sink_.report(type, category, id, eventText(text));
+    const QString entry = eventText(text);
+    if (type == EventType::Error) {
+        QMutexLocker lock(&lastErrorLock_);
+        lastError_ = entry;
+    }
+    sink_.report(type, category, id, entry);
+}
+
+int Daemon::run(const std::function<int()> &body)
+{
+    const auto tell = [](const QString &text) {
+        const QByteArray line = QStringLiteral("Error: %1\n").arg(text).toUtf8();
+        writeAll(line.constData(), size_t(line.size()));
+    };
+    try {
+        const int status = body();
+        if (status != 0) {
+            QMutexLocker lock(&lastErrorLock_);
+            if (!lastError_.isEmpty())
+                tell(lastError_);
+        }
+        return status;
+    } catch (...) {
+        QString text;
+        try {
+            throw;
+        } catch (const EVxError &e) {
+            text = e.message();
+        } catch (const std::exception &e) {
+            text = QString::fromUtf8(e.what());
+        } catch (...) {
+            text = QStringLiteral("Unknown error");
+        }
+        tell(eventText(text));
+        return 1;
+    }
 }
 
 } // namespace vx::platform

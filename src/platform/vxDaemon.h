@@ -5,9 +5,11 @@
 // log goes to syslog under the service name.
 #include "platform/vxEventLog.h"
 
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 
 namespace vx::platform {
 
@@ -48,6 +50,12 @@ public:
 
     // One event entry: eventTitle + suffix + ": " + text, under the service name.
     void logEvent(EventType type, int category, int id, const QString &text) const;
+
+    // Runs the service's body and returns its exit status. What ends the service (an error that
+    // escapes the body, or the error entry logged last when it gives up) is written to standard
+    // error as well: a person who started it in a terminal sees why, and the journal keeps it
+    // beside the unit's status. An escaped error gives the status 1, never an abort.
+    int run(const std::function<int()> &body);
     // The entry text without writing it (for tests and the text log).
     QString eventText(const QString &text) const;
 
@@ -59,6 +67,8 @@ private:
     EventLogSink sink_;
     std::atomic<bool> stop_{false};
     std::atomic<int> exitCode_{0};
+    mutable QMutex lastErrorLock_;
+    mutable QString lastError_; // the last error entry, for the word a failing service ends with
     int wakeRead_ = -1;   // self-pipe: a stop request writes one byte, a wait polls the read end
     int wakeWrite_ = -1;
     bool ownsSignals_ = false;

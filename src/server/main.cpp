@@ -17,6 +17,8 @@ int main(int argc, char **argv)
     vx::platform::Daemon daemon(QStringLiteral("VerantixServer"), QStringLiteral("Verantix Server 2.0"),
                                 QStringLiteral("Verantix Server"), app.arguments());
     daemon.installSignalHandlers();
-    vx::server::TVerantixServer server(daemon);
-    return server.run();
+    return daemon.run([&daemon] {
+        vx::server::TVerantixServer server(daemon);
+        return server.run();
+    });
 }

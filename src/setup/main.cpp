@@ -38,8 +38,11 @@ int main(int argc, char **argv)
             vx::setup::ApplySecrets(options, secrets.readAll());
         }
         return vx::setup::RunUnattended(options, reporter);
-    } catch (const vx::EVxError &e) {
-        reporter.error(e.message());
+    } catch (const std::exception &e) {
+        reporter.error(vx::setup::ErrorText(e));
+        return 2;
+    } catch (...) {
+        reporter.error(QStringLiteral("Unknown error"));
         return 2;
     }
 }

@@ -631,7 +631,10 @@ void TInstallSteps::tellHowToStart(const QString &app)
     QString units = c.sJobMgrServiceName + QStringLiteral(".service ") + c.sProcServiceName + QStringLiteral(".service");
     for (const QString &instance : instances)
         units += QLatin1Char(' ') + c.sProcServiceName + QLatin1Char('@') + instance + QStringLiteral(".service");
-    rep_.information(QStringLiteral("No service was started. To start them: systemctl daemon-reload, then "
+    // The name the repository knows this machine by: the administrator's statements on its
+    // server row (a port, a lock) name it.
+    rep_.information(QStringLiteral("This machine is registered as %1 (Sys_Proc_Svr)\n").arg(TRegistration::GetMachineName())
+                     + QStringLiteral("No service was started. To start them: systemctl daemon-reload, then "
                                     "systemctl start %1 (they start at every boot from now on). Without systemd, "
                                     "in the foreground: cd %2 && ./%3 and ./%4.")
                          .arg(units, app, c.sMagangerExeName, c.sServerExeName));

@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vx;
 using namespace vx::setup;
@@ -35,8 +36,8 @@ struct ProgramRun {
     QString out, err;
 };
 
-// Install run as an administrator runs it, on a private root as machine `machine`, with the
-// secrets on standard input.
+// Install run as an administrator runs it, on a private root as machine `machine` (a null name:
+// the host's own), with the secrets on standard input.
 ProgramRun runInstall(const QString &root, const QStringList &args, const QByteArray &secrets = {},
                       const QString &machine = "ALPHA", const QString &workingDirectory = {})
 {
@@ -45,7 +46,10 @@ ProgramRun runInstall(const QString &root, const QStringList &args, const QByteA
         p.setWorkingDirectory(workingDirectory);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("VERANTIX_ROOT", root);
-    env.insert("VERANTIX_MACHINE_NAME", machine);
+    if (machine.isNull())
+        env.remove("VERANTIX_MACHINE_NAME");
+    else
+        env.insert("VERANTIX_MACHINE_NAME", machine);
     p.setProcessEnvironment(env);
     p.start(VX_INSTALL_PROGRAM, args);
     p.write(secrets);
@@ -226,6 +230,45 @@ TEST_P(InstallProgramTest, AddWebUserLeavesNothingWhenItFails)
     r = install(add, userSecrets);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(users(), 1);
+}
+
+// A server installation tells the name the repository knows the machine by, the name its server
+// row has: VERANTIX_MACHINE_NAME when set, else the short host name; in upper case, cut to 15
+// characters.
+TEST_P(InstallProgramTest, ServerInstallationTellsTheRegisteredName)
+{
+    ASSERT_EQ(install(QStringList{"--create-repository", "--secrets", "-"} + dbArgs(repo_.fields(), "")
+                          + dbArgs(sec_.fields(), "sec-"),
+                      secrets())
+                  .exitCode,
+              0);
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    const QString hostName = QString::fromLocal8Bit(host).section('.', 0, 0).toUpper().left(15);
+    vxtest::TempDir media;
+    const QString medium = writeServerMedium(media.file("medium"));
+    const struct {
+        QString machine;
+        QString registered;
+    } cases[] = {
+        {"ALPHA", "ALPHA"},
+        {"beta-2", "BETA-2"},
+        {"  gamma  ", "GAMMA"},
+        {"averyveryverylongname", "AVERYVERYVERYLO"},
+        {QString(), hostName},
+    };
+    for (const auto &c : cases) {
+        vxtest::TempDir root;
+        const ProgramRun r = runInstall(root.path(), QStringList{"--install-server", "--medium", medium, "--secrets", "-"}
+                                                         + dbArgs(repo_.fields(), ""),
+                                        secrets(), c.machine);
+        const std::string context = c.registered.toStdString() + ": " + r.out.toStdString() + r.err.toStdString();
+        EXPECT_EQ(r.exitCode, 0) << context;
+        EXPECT_TRUE(r.out.split('\n').contains("This machine is registered as " + c.registered + " (Sys_Proc_Svr)"))
+            << context;
+        EXPECT_EQ(scalar("select count(*) from Sys_Proc_Svr where sProcSvr = '" + c.registered + "'").toInt(), 1)
+            << context;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, InstallProgramTest, testing::Values(Backend::Sqlite, Backend::Postgres),

@@ -75,7 +75,8 @@ TEST_P(InstallStepsTest, ServerInstallationRegistersLaysOutAndCreatesServices)
     // Not root on the machine itself (a test root): the account is left to the administrator.
     EXPECT_TRUE(reporter_.infos[1].contains("adduser --system --group --no-create-home --home /nonexistent verantix"))
         << reporter_.infos[1].toStdString();
-    EXPECT_TRUE(reporter_.infos[2].startsWith("No service was started. To start them: systemctl daemon-reload"))
+    EXPECT_TRUE(reporter_.infos[2].startsWith("This machine is registered as ALPHA_LONGNAME1 (Sys_Proc_Svr)\n"
+                                              "No service was started. To start them: systemctl daemon-reload"))
         << reporter_.infos[2].toStdString();
 
     auto db = repo_.open();

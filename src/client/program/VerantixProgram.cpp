@@ -1,5 +1,6 @@
 #include "VerantixProgram.h"
 
+#include "client/common/widgets/WindowedProgram.h"
 #include "client/common/widgets/fcPrompter.h"
 #include "client/foundation/widgets/ClientApplication.h"
 #include "client/foundation/widgets/PrinterCanvas.h"
@@ -51,7 +52,7 @@ int VerantixMain(int argc, char **argv)
     TClientApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    return RunVerantix(arguments);
+    return RunWindowedProgram([&arguments] { return RunVerantix(arguments); });
 }
 
 } // namespace vx::client

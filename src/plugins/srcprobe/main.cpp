@@ -1,4 +1,5 @@
 // srcprobe: the inbound data plug-in tester.
+#include "client/common/widgets/WindowedProgram.h"
 #include "plugins/srcprobe/fcMain.h"
 
 #include <QApplication>
@@ -7,7 +8,9 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Inbound Data Plug-in Tester"));
-    vx::plugins::TForm1 form;
-    form.show();
-    return app.exec();
+    return vx::client::RunWindowedProgram([&app] {
+        vx::plugins::TForm1 form;
+        form.show();
+        return app.exec();
+    });
 }

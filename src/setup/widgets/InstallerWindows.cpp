@@ -1,6 +1,6 @@
 #include "InstallerWindows.h"
 
-#include "client/common/widgets/fcPrompter.h"
+#include "client/common/widgets/WindowedProgram.h"
 #include "platform/vxPaths.h"
 
 #include <QApplication>
@@ -40,20 +40,12 @@ int RunInstallerWindows(int argc, char **argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(TInstallerWindows::ApplicationTitle());
-    client::TWidgetPrompter prompter;
-    client::SetPrompter(&prompter);
-    int result = 0;
-    try {
+    // The configuration folders that cannot be found or read end it with their error shown.
+    return client::RunWindowedProgram([&app] {
         TInstallerWindows windows(platform::executableFolder());
         windows.fc_Main.show();
-        result = app.exec();
-    } catch (const std::exception &e) {
-        // The configuration folders could not be found or read.
-        client::DisplayErrorBox(ErrorText(e));
-        result = 1;
-    }
-    client::SetPrompter(nullptr);
-    return result;
+        return app.exec();
+    });
 }
 
 } // namespace vx::setup

@@ -255,9 +255,13 @@ TEST_F(InstallerWindowsTest, NewMachineThenUpgrades)
             grabWizard(w, "server_install");
             w->btnSetonfig->click();
         });
-        // Advice on what is left to do may follow the success.
-        EXPECT_EQ(newBoxes().mid(0, 2), (QStringList{"Install \"Server Application\" ?",
-                                           "Verantix Application Processing Server was installed successfully"}));
+        // Advice on what is left to do follows the success; the last box names the machine as
+        // the repository knows it.
+        const QStringList serverBoxes = newBoxes();
+        EXPECT_EQ(serverBoxes.mid(0, 2), (QStringList{"Install \"Server Application\" ?",
+                                              "Verantix Application Processing Server was installed successfully"}));
+        EXPECT_TRUE(serverBoxes.last().startsWith("This machine is registered as ALPHA (Sys_Proc_Svr)\n"))
+            << serverBoxes.join(" | ").toStdString();
         {
             DbConnection db(6, sqliteConnection(repoFile));
             EXPECT_EQ(scalar(db, "select count(*) from Sys_Proc_Svr where sProcSvr = 'ALPHA'").toInt(), 1);
@@ -314,8 +318,11 @@ TEST_F(InstallerWindowsTest, NewMachineThenUpgrades)
         grabWizard(w, "server_upgrade");
         w->btnSetonfig->click();
     });
-    EXPECT_EQ(newBoxes().mid(0, 3), (QStringList{"Upgrade \"Server Application\" ?", "Please stop all Verantix services!",
-                                       "Verantix Application Processing Server was Upgraded successfully"}));
+    const QStringList upgradeBoxes = newBoxes();
+    EXPECT_EQ(upgradeBoxes.mid(0, 3), (QStringList{"Upgrade \"Server Application\" ?", "Please stop all Verantix services!",
+                                         "Verantix Application Processing Server was Upgraded successfully"}));
+    EXPECT_TRUE(upgradeBoxes.last().startsWith("This machine is registered as ALPHA (Sys_Proc_Svr)\n"))
+        << upgradeBoxes.join(" | ").toStdString();
     EXPECT_EQ(m.pnlStatus->text(), "Installation completed");
     SaveGrab(&m, "main_upgraded");
     EXPECT_TRUE(prompter_.scriptDone());
