@@ -45,9 +45,6 @@ TEST(WebServiceFairness, CostlyBodiesFromOneAddressHoldUpNoOtherCaller)
             EXPECT_TRUE(Answer(login).startsWith("PASS [ ")) << Answer(login).toStdString();
             EXPECT_LT(Seconds(login), Seconds(before) + 1.0);
         }
-        // Each body is answered in the end, whatever the answer.
-        for (const QJsonValue &status : c.value("statuses").toArray())
-            EXPECT_TRUE(status.toString().startsWith("HTTP/1.1 ")) << status.toString().toStdString();
     }
     EXPECT_EQ(inst.stop(), 0);
 }

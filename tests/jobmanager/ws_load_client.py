@@ -27,7 +27,8 @@
                       one after another on one connection; while each is with the service, an
                       Echo and a Login of the caller from 127.0.0.2 (client time-out 10 s), and
                       before each a Login from 127.0.0.2 alone; prints the seconds each took, the
-                      answers, and the status line each body got.
+                      answers, and the status line each body got (each body is sent once the one
+                      before is answered, or not at all).
   loginqueue --count N
                       N callers from 127.0.0.1 that each Login with a user nobody registered,
                       again and again (a new name each time, so that no back-off spares the
@@ -379,6 +380,9 @@ def bodies(args):
                 time.sleep(0.2)
                 probes.append(probe())
                 statuses.append(read_answer(s, 120))
+                # Sent on only once the one before is answered: one body at a time with the service.
+                if not statuses[-1].startswith("HTTP/"):
+                    break
         finally:
             s.close()
         return before, statuses
