@@ -33,6 +33,13 @@ bool IsReservedTableWord(const SqlDialect &dialect, QStringView word);
 // client generates avoids them all, since the destination may be any of them.
 bool IsReservedOnAnyDestination(QStringView word);
 
+// How many "."-separated parts a script's table name may have: in CREATE TABLE and the
+// statements on the table, and after CREATE INDEX ... ON. The kinds the suite does not run take
+// the standard's catalogue, schema and table.
+constexpr int kStandardTableNameParts = 3;
+int TableNameParts(const SqlDialect &dialect);
+int IndexedTableNameParts(const SqlDialect &dialect);
+
 // How the database reads a script's text: what keeps a ";" from ending a statement, besides
 // '...' and "..." with their doubled quote.
 struct ScriptLexing {

@@ -209,6 +209,10 @@ public:
     virtual QString timeType(const QString &dateTime) const { return dateTime; }
     virtual bool isReservedColumnWord(QStringView word) const = 0;
     virtual bool isReservedTableWord(QStringView word) const = 0;
+    // A schema and the table: PostgreSQL refuses a database before them ("cross-database
+    // references are not implemented"), SQLite any third part.
+    int tableNameParts() const { return 2; }
+    virtual int indexedTableNameParts() const { return tableNameParts(); }
     virtual ScriptLexing scriptLexing() const = 0;
     virtual QString readOnlySessionSql() const = 0;
     QString dropTableSql(const QString &table) const override { return "drop table if exists " + table; }
@@ -348,6 +352,9 @@ public:
         return isReservedColumnWord(word)
                && !inWordList(word, {"CAST", "RAISE", "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP"});
     }
+    // CREATE INDEX places its index by a schema before the index's own name: the table after ON
+    // stands alone.
+    int indexedTableNameParts() const override { return 1; }
     QString stagingOtherType(int) const override { return " TEXT"; }
     // SQLite compares names without regard to case only through lower().
     QString tableExistsSql() const override
@@ -586,6 +593,20 @@ bool IsReservedOnAnyDestination(QStringView word)
 {
     return IsCommonReservedWord(word) || IsReservedColumnWord(SqlDialect::forType(5), word)
            || IsReservedColumnWord(SqlDialect::forType(6), word);
+}
+
+int TableNameParts(const SqlDialect &dialect)
+{
+    if (const auto *modern = dynamic_cast<const ModernDialect *>(&dialect))
+        return modern->tableNameParts();
+    return kStandardTableNameParts;
+}
+
+int IndexedTableNameParts(const SqlDialect &dialect)
+{
+    if (const auto *modern = dynamic_cast<const ModernDialect *>(&dialect))
+        return modern->indexedTableNameParts();
+    return kStandardTableNameParts;
 }
 
 ScriptLexing ScriptLexingOf(const SqlDialect &dialect)

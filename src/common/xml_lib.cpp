@@ -5,6 +5,7 @@
 #include "common/ucFormatSettings.h"
 #include "common/ucRepositoryTables.h"
 #include "common/ucTextRoutines.h"
+#include "common/vxScriptNames.h"
 #include "platform/vxError.h"
 #include "platform/vxPaths.h"
 
@@ -530,6 +531,7 @@ void TXmlLib::Gen_xml_Tables(const QString &path, const QList<TXmlListEntry> &li
         if (!isStagingName(entry.sTableName, StagingTableName(entry.sTableName, jobCode)))
             throw EVxError("Table \"" + StagingTableName(entry.sTableName, jobCode)
                            + "\" cannot stage an XML file: the name belongs to the repository or another schema");
+        CheckScriptTableName(StagingTableName(entry.sTableName, jobCode), &repo.dialect());
     }
     Drop_xml_Tables(list, repo, jobCode);
     QString folder = platform::toLocalPath(path);
@@ -576,6 +578,7 @@ void TXmlLib::genRecordsetTable(const QString &file, const QString &table, DbCon
         if (IsBlank(f.name))
             continue;
         CheckSqlIdentifier(f.name, "column");
+        CheckScriptColumnName(f.name, &repo.dialect());
         DataNodeName << f.name;
         DataNodeType << repo.dialect().stagingColumnType(f.dataType, f.size);
         used << i;
@@ -627,6 +630,7 @@ void TXmlLib::genElementTable(const QString &file, const TXmlListEntry &entry, c
     DataNodeName.removeAll(QString());
     for (const QString &name : DataNodeName) {
         CheckSqlIdentifier(name, "column");
+        CheckScriptColumnName(name, &repo.dialect());
         DataNodeType << repo.dialect().stagingColumnType(ftWideString, 100);
     }
     createStagingTable(repo, table, true);

@@ -8,6 +8,9 @@
 #include "client/foundation/dmMain.h"
 #include "client/foundation/ucADOUtils.h"
 #include "client/templates/ucConfigSession.h"
+#include "client/templates/ucCreateTableScripts.h"
+#include "client/templates/ucTemplateConnections.h"
+#include "common/vxScriptNames.h"
 #include "common/DLLInterface.h"
 #include "common/ucDBRoutines.h"
 #include "common/vxSqlDialect.h"
@@ -107,11 +110,13 @@ QString DetailColumnType(const QString &destKind, const QString &word, bool long
 }
 
 QString DetailTableScript(const QString &method, const QString &destKind, const QString &tableName,
-                          const QString &copyScript)
+                          const QString &copyScript, const SqlDialect *dialect)
 {
     QStringList lines{QStringLiteral("DROP TABLE ") + tableName + QLatin1Char(';'), QString()};
-    if (method == QLatin1String("Copy"))
+    if (method == QLatin1String("Copy")) {
+        CheckScriptTableName(tableName, dialect);
         return lines.join(u'\n') + QLatin1Char('\n') + copyScript;
+    }
     struct Column {
         const char *name;
         const char *word;
@@ -143,11 +148,15 @@ QString DetailTableScript(const QString &method, const QString &destKind, const 
     } else if (method != QLatin1String("Oracle RDF")) {
         return {};
     }
+    // The table is indexed after ON as well.
+    CheckScriptTableName(tableName, dialect, ScriptTableUse::IndexedOn);
     lines << QStringLiteral("CREATE TABLE ") + tableName << QStringLiteral("(");
     if (method == QLatin1String("Oracle RDF")) {
         lines << QStringLiteral("   RDF_TRIPLE_ID  Numeric(32),") << QStringLiteral("   TRIPLE   SDO_RDF_TRIPLE_S");
         indexes = {" (RDF_TRIPLE_ID);"};
     }
+    for (const Column &column : columns)
+        CheckScriptColumnName(QLatin1String(column.name), dialect);
     for (int k = 0; k < columns.size(); ++k)
         lines << QStringLiteral("   ") + QLatin1String(columns[k].name) + QStringLiteral("   ")
                      + DetailColumnType(destKind, QLatin1String(columns[k].word), columns[k].longText)
@@ -488,10 +497,17 @@ QString TDestTableEditor::DetailScript(const std::function<QString(const QString
 {
     const QString method = Row().Text(QStringLiteral("sMethod"));
     const QString name = Row().Text(QStringLiteral("sTblName"));
+    TConfigSession &session = window_.Session();
+    const SqlDialect *dialect =
+        destination_ ? &destination_->dialect()
+                     : TemplateDatabaseDialect(session, TConnectionSide::Destination, session.Window().DestPasswordText());
     QString copy;
-    if (method == QLatin1String("Copy") && createTableAsSource)
+    if (method == QLatin1String("Copy") && createTableAsSource) {
+        // Refused here, before the source columns' script shows a refusal box of its own.
+        CheckScriptTableName(name, dialect);
         copy = createTableAsSource(name);
-    return DetailTableScript(method, Kind, name, copy);
+    }
+    return DetailTableScript(method, Kind, name, copy, dialect);
 }
 
 QString TDestTableEditor::CheckFileName(DbConnection &repository, const QString &fileNameText,

@@ -27,9 +27,11 @@ QStringList RequiredDetailColumns(const QString &method);
 // The type text of a detail-table column for the destination type and the suite's type word;
 // `longText` gives 256 where a text column has 255.
 QString DetailColumnType(const QString &destKind, const QString &word, bool longText = false);
-// The detail table's script for the method ("Copy": `copyScript` after the DROP line).
+// The detail table's script for the method ("Copy": `copyScript` after the DROP line). Raises
+// EVxError naming the table when the destination's database (`dialect`: its real database, null
+// where the type text alone decides) cannot take it unquoted.
 QString DetailTableScript(const QString &method, const QString &destKind, const QString &tableName,
-                          const QString &copyScript = {});
+                          const QString &copyScript = {}, const SqlDialect *dialect = nullptr);
 
 enum class TDestTableBox { None, Name, Method, Purge, Key1, Key2, Key3, Folder, FileType, FileName };
 struct TDestTableCheck {
@@ -78,7 +80,8 @@ public:
     // edit buffer's commit point. False when a check failed.
     bool Save(const QStringList &keyTexts, const QString &folderText, TDestTableCheck *failure);
 
-    // The detail table's script of the row's method.
+    // The detail table's script of the row's method, for the destination's database; a table name
+    // it cannot take raises, naming it.
     QString DetailScript(const std::function<QString(const QString &)> &createTableAsSource) const;
     // "Check file name": the text shown ("File Name : \"<folder><name>\""); a SELECT runs on the
     // repository as the server runs it (one statement, rolled back) with the template's global

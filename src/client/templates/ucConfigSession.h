@@ -125,6 +125,8 @@ public:
     TColumnMapping &Mapping() { return *mapping_; }
     TTemplateEditBuffer &Buffer() { return *buffer_; }
     Tdm_main &dm() { return dm_; }
+    // The window that shows the session (its password boxes and the like).
+    const TConfigSessionWindow &Window() const { return window_; }
 
     // ---- public state of the window ----
     TMyOpenType Open_type;

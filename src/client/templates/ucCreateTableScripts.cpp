@@ -7,10 +7,9 @@
 #include "client/templates/ucTemplateConnections.h"
 #include "common/ucConnector.h"
 #include "common/vxSqlDialect.h"
+#include "common/vxScriptNames.h"
 #include "common/vxSqlDestinationDialect.h"
 #include "platform/vxError.h"
-
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -121,52 +120,12 @@ QString TransFldType(const QString &target, const QString &type, const QVariant 
     return {};
 }
 
-namespace {
-
-const SqlDialect &WordsOf(const SqlDialect *dialect)
-{
-    return dialect ? *dialect : SqlDialect::forDbms(QSqlDriver::UnknownDbms);
-}
-
-// Whether the server's statements can name the column or table as it stands, unquoted: a quoted
-// name would be one they cannot reach (PostgreSQL keeps a quoted name's case), so a name that
-// needs quotes is refused.
-bool IsPlainScriptName(const QString &name, const SqlDialect &words)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    // PostgreSQL and SQLite take letters, digits and "_" only; the other kinds the server's own
-    // identifier rule.
-    return ScriptTypesOf(words).known ? plain.match(name).hasMatch() : IsSqlIdentifier(name) && !name.contains(u'.');
-}
-
-} // namespace
-
 void CheckScriptColumnNames(TQueryDataSet &rows, const SqlDialect *dialect)
 {
-    const SqlDialect &words = WordsOf(dialect);
     rows.FetchAll();
     const int name = rows.FieldIndex(QStringLiteral("SFLDNAME"));
-    for (int row = 0; row < rows.RecordCount(); ++row) {
-        const QString column = TRowSet::VariantText(rows.RowValue(row, name));
-        if (!IsPlainScriptName(column, words))
-            throw EVxError(QString("The column name \"%1\" cannot name a table column: use letters, digits and "
-                                   "\"_\" only, not beginning with a digit.").arg(column));
-        if (IsReservedColumnWord(words, column))
-            throw EVxError(QString("The column name \"%1\" is reserved by the destination database.").arg(column));
-    }
-}
-
-void CheckScriptTableName(const QString &table, const SqlDialect *dialect)
-{
-    const SqlDialect &words = WordsOf(dialect);
-    // A schema may stand before the table, each part a name of its own.
-    for (const QString &part : table.split(u'.')) {
-        if (!IsPlainScriptName(part, words))
-            throw EVxError(QString("The table name \"%1\" cannot name a table: use letters, digits and \"_\" only, "
-                                   "not beginning with a digit, and \".\" after a schema's name before it.").arg(table));
-        if (IsReservedTableWord(words, part))
-            throw EVxError(QString("The table name \"%1\" is reserved by the destination database.").arg(table));
-    }
+    for (int row = 0; row < rows.RecordCount(); ++row)
+        CheckScriptColumnName(TRowSet::VariantText(rows.RowValue(row, name)), dialect);
 }
 
 void CreateTableScripts(QStringList &lines, const QString &table, TQueryDataSet &rows, const QString &term,
@@ -212,15 +171,15 @@ bool TCreateTableScripts::HasSourceColumns()
     return src.Active() && !src.IsEmpty();
 }
 
-const SqlDialect *TCreateTableScripts::DestinationDialect()
+const SqlDialect *TemplateDatabaseDialect(TConfigSession &session, TConnectionSide side, const QString &password)
 {
-    TQueryDataSet &dest = session_.qry_IMP_DEST();
-    const QString type = dest.Text(QStringLiteral("sDBType"));
-    Tdm_main &dm = session_.dm();
+    TQueryDataSet &row = side == TConnectionSide::Source ? session.qry_IMP_SRC() : session.qry_IMP_DEST();
+    const QString type = row.Text(QStringLiteral("sDBType"));
+    Tdm_main &dm = session.dm();
     const TRepositoryTarget repository{dm.dbMain->dbType(), QString()};
     if (type == QLatin1String("OLE DB")) {
         const TConnTarget target =
-            ResolveConnTarget(type, dest.Text(QStringLiteral("sDBConnStr")), repository.dbType, repository.connStr);
+            ResolveConnTarget(type, row.Text(QStringLiteral("sDBConnStr")), repository.dbType, repository.connStr);
         if (!target.odbc)
             return target.dbType >= 0 ? &SqlDialect::forType(target.dbType) : nullptr;
     } else if (type != QLatin1String("ODBC")) {
@@ -228,9 +187,14 @@ const SqlDialect *TCreateTableScripts::DestinationDialect()
     }
     // Behind ODBC the product is known only once connected; without a connection the table's
     // column stays.
-    const TConnectionValues values = TConnectionValues::FromRow(TConnectionSide::Destination, dest, destPassword_);
+    const TConnectionValues values = TConnectionValues::FromRow(side, row, password);
     const TTestConnection test = TTemplateConnections::OpenTestConnection(values, *dm.dbMain, repository);
     return test.db ? &test.db->dialect() : nullptr;
+}
+
+const SqlDialect *TCreateTableScripts::DestinationDialect()
+{
+    return TemplateDatabaseDialect(session_, TConnectionSide::Destination, destPassword_);
 }
 
 QStringList TCreateTableScripts::Lines(const QString &tableName)

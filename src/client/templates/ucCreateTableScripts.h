@@ -14,6 +14,7 @@ namespace vx::client {
 
 class TConfigSession;
 class TQueryDataSet;
+enum class TConnectionSide;
 
 // The type text of one column for the destination type (" Numeric(12,2) ", " Varchar2(10) ",
 // ...; empty for a type the table does not know). Length and decimals are read as whole-number
@@ -26,11 +27,8 @@ QString TransFldType(const QString &pi_sTargetDBType, const QString &sFldType, c
                      const QVariant &iDecimals, const SqlDialect *dialect = nullptr);
 
 // Raises EVxError naming the first column whose name the server's unquoted statements cannot
-// use on the destination: not a plain identifier, or a name its database reserves (key words,
-// system columns, SQLite's CURRENT_DATE).
+// use on the destination (CheckScriptColumnName).
 void CheckScriptColumnNames(TQueryDataSet &pi_DataSet, const SqlDialect *dialect);
-// The same for the table's name; "schema.table" has each part checked.
-void CheckScriptTableName(const QString &table, const SqlDialect *dialect);
 
 // The script lines for the table from every row of the data set in its present order (its
 // cursor is not moved): "CREATE TABLE <name>", "(", one line per column (tab, name, two tabs,
@@ -38,6 +36,11 @@ void CheckScriptTableName(const QString &table, const SqlDialect *dialect);
 void CreateTableScripts(QStringList &pi_lstLines, const QString &pi_sTableName, TQueryDataSet &pi_DataSet,
                         const QString &pi_sTermChar, const QString &pi_sTargetDBType,
                         const SqlDialect *dialect = nullptr);
+
+// The real database behind the template's source or destination: PostgreSQL or SQLite behind
+// "OLE DB" (by its provider) or "ODBC" (by the product its driver reports); null where the type
+// text alone decides. `password`: the page's password box, for a database reached through ODBC.
+const SqlDialect *TemplateDatabaseDialect(TConfigSession &session, TConnectionSide side, const QString &password);
 
 // The template window's two users of the script: the "Generate DDL Scripts" command and the
 // destination table dialog's copy method.
@@ -55,8 +58,7 @@ public:
     static QString Caption(const QString &tableName);
     // True when the current sequence has source columns.
     bool HasSourceColumns();
-    // The destination's real database: PostgreSQL or SQLite behind "OLE DB" (by its provider) or
-    // "ODBC" (by the product its driver reports); null where the type text alone decides.
+    // The destination's real database (TemplateDatabaseDialect).
     const SqlDialect *DestinationDialect();
     // The script lines for the current sequence's source columns, typed for the destination.
     // Raises EVxError, naming the table or column, for a name the destination cannot take

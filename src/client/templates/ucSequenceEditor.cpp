@@ -1,6 +1,7 @@
 #include "ucSequenceEditor.h"
 
 #include "client/foundation/dmMain.h"
+#include "common/vxScriptNames.h"
 #include "ucTemplateKinds.h"
 
 namespace vx::client {
@@ -263,8 +264,12 @@ QString acceptedColumnType(const QString &srcDBType, const QString &fldType)
 } // namespace
 
 QStringList AcceptedTableScript(const QString &srcDBType, const QString &tableName,
-                                const std::array<TAcceptedKey, 3> &keys)
+                                const std::array<TAcceptedKey, 3> &keys, const SqlDialect *dialect)
 {
+    CheckScriptTableName(tableName, dialect, ScriptTableUse::NamesItsIndex);
+    for (const TAcceptedKey &key : keys)
+        if (!blank(key.name))
+            CheckScriptColumnName(key.name, dialect);
     QStringList lines = {"create table " + tableName, "("};
     lines << (srcDBType == QLatin1String("DB2") ? QStringLiteral("JobID DECIMAL(19) ") : QStringLiteral("JobID\tNumeric(19)"));
     for (const TAcceptedKey &key : keys) {

@@ -13,6 +13,10 @@
 #include <QStringList>
 #include <array>
 
+namespace vx {
+class SqlDialect;
+}
+
 namespace vx::client {
 
 class Tdm_main;
@@ -118,9 +122,12 @@ struct TAcceptedKey {
     QString fldType;
 };
 // The create script, one line per entry: the table with the job column and the keys not blank,
-// then its index on JobID. Column types by source type.
+// then its index on JobID. Column types by source type. Raises EVxError naming the table or the
+// key that the source's database (`dialect`: its real database, null where the type text alone
+// decides) cannot take unquoted; the index is named after the whole table name, so a schema's
+// name before it is refused as well.
 QStringList AcceptedTableScript(const QString &srcDBType, const QString &tableName,
-                                const std::array<TAcceptedKey, 3> &keys);
+                                const std::array<TAcceptedKey, 3> &keys, const SqlDialect *dialect = nullptr);
 // " Table \"<name>\" Create Scripts".
 QString AcceptedTableCaption(const QString &tableName);
 

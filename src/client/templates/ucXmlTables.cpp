@@ -2,6 +2,7 @@
 
 #include "client/foundation/dmMain.h"
 #include "common/ucRepositoryTables.h"
+#include "common/vxScriptNames.h"
 #include "common/vxSqlDialect.h"
 #include "common/vxSqlStatement.h"
 #include "platform/vxError.h"
@@ -154,13 +155,18 @@ QString TXmlTables::InvalidNameText(const QString &tableName)
     return QStringLiteral("\"%1\" is not a valid table name: use letters, digits and \"_\" only!").arg(tableName);
 }
 
-QString TXmlTables::StagingNameRefusal(const QString &tableName)
+QString TXmlTables::StagingNameRefusal(const QString &tableName, const SqlDialect &dialect)
 {
     // The staging routine refuses the whole list for one such name, so it is caught here.
     if (!IsSqlIdentifier(tableName) || tableName.contains(u'.'))
         return InvalidNameText(tableName);
     if (IsRepositoryTable(tableName))
         return RefusedNameText(tableName);
+    try {
+        CheckScriptTableName(tableName, &dialect);
+    } catch (const EVxError &e) {
+        return e.message();
+    }
     return {};
 }
 
@@ -175,7 +181,7 @@ TXmlCheck TXmlTables::Check(bool elementVisible) const
         return {dm_.Get_Message(11, QStringLiteral("DB Table Name")), TXmlBox::TableName};
     if (elementVisible && element.trimmed().isEmpty())
         return {dm_.Get_Message(11, QStringLiteral("Xml Element")), TXmlBox::XmlElement};
-    if (const QString refusal = StagingNameRefusal(table); !refusal.isEmpty())
+    if (const QString refusal = StagingNameRefusal(table, dm_.dbMain->dialect()); !refusal.isEmpty())
         return {refusal, TXmlBox::TableName};
     // Unquoted table names meet in the database whatever their letter case.
     if (countOthers({{QStringLiteral("upper(sTableName) = upper(%1)"), table}}) > 0)
@@ -194,7 +200,7 @@ QList<TXmlListEntry> TXmlTables::Entries(QStringList *refused) const
     for (list_.First(); !list_.Eof(); list_.Next()) {
         TXmlListEntry e{list_.Text(QStringLiteral("sTableName")), list_.Text(QStringLiteral("sXmlFile")),
                         list_.Text(QStringLiteral("sXmlElement"))};
-        if (!StagingNameRefusal(e.sTableName).isEmpty()) {
+        if (!StagingNameRefusal(e.sTableName, dm_.dbMain->dialect()).isEmpty()) {
             if (refused)
                 *refused << e.sTableName;
             continue;
@@ -208,11 +214,11 @@ QList<TXmlListEntry> TXmlTables::Entries(QStringList *refused) const
 }
 
 namespace {
-[[noreturn]] void raiseRefused(const QStringList &refused)
+[[noreturn]] void raiseRefused(const QStringList &refused, const SqlDialect &dialect)
 {
     QStringList texts;
     for (const QString &name : refused)
-        texts << TXmlTables::StagingNameRefusal(name);
+        texts << TXmlTables::StagingNameRefusal(name, dialect);
     throw EVxError(texts.join(u'\n'));
 }
 } // namespace
@@ -237,7 +243,7 @@ void TXmlTables::FinishStaging(const TStaging &staging)
 {
     bXML_Created = true;
     if (!staging.refused.isEmpty())
-        raiseRefused(staging.refused);
+        raiseRefused(staging.refused, dm_.dbMain->dialect());
 }
 
 void TXmlTables::BindXmlTables(DbConnection &source)
@@ -261,7 +267,7 @@ QString TXmlTables::DeleteCurrent(DbConnection &source)
     const QString element = list_.Text(QStringLiteral("sXmlElement"));
     QString refusal;
     if (bXML_Created) {
-        refusal = StagingNameRefusal(table);
+        refusal = StagingNameRefusal(table, dm_.dbMain->dialect());
         if (refusal.isEmpty())
             TXmlLib().Drop_xml_Table({table, file, element}, source, 0);
     }

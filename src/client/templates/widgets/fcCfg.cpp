@@ -9,6 +9,8 @@
 #include "client/foundation/dmMain.h"
 #include "client/shell/ucMainState.h"
 #include "client/shell/widgets/WindowRegistry.h"
+#include "client/templates/ucCreateTableScripts.h"
+#include "client/templates/ucTemplateConnections.h"
 #include "client/templates/ucTemplateKinds.h"
 #include "client/templates/ucTemplatePlugIns.h"
 
@@ -604,7 +606,9 @@ QStringList Tfc_Cfg::AcceptedTableScriptLines()
             setValue(cfg, kKeyTypeFields[k], SourceFieldType(srcFields(), name, Qt::CaseInsensitive));
         keys[size_t(k)] = {name, cfg.Text(QString::fromLatin1(kKeyTypeFields[k]))};
     }
-    return AcceptedTableScript(srcType(), cfg.Text(QStringLiteral("sSrcAcceptedTbl")), keys);
+    TConfigSession &session = caller_->Session();
+    return AcceptedTableScript(srcType(), cfg.Text(QStringLiteral("sSrcAcceptedTbl")), keys,
+                               TemplateDatabaseDialect(session, TConnectionSide::Source, session.Window().SrcPasswordText()));
 }
 
 void Tfc_Cfg::ShowAcceptedTableScript()

@@ -1,0 +1,70 @@
+#include "vxScriptNames.h"
+
+#include "platform/vxError.h"
+#include "vxSqlDestinationDialect.h"
+#include "vxSqlDialect.h"
+
+#include <QRegularExpression>
+
+namespace vx {
+
+namespace {
+
+const SqlDialect &WordsOf(const SqlDialect *dialect)
+{
+    return dialect ? *dialect : SqlDialect::forDbms(QSqlDriver::UnknownDbms);
+}
+
+// One part of a name as the server's unquoted statements can use it.
+bool IsPlainScriptName(const QString &name, const SqlDialect &words)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    // PostgreSQL and SQLite take letters, digits and "_" only; the other kinds the server's own
+    // identifier rule.
+    return ScriptTypesOf(words).known ? plain.match(name).hasMatch() : IsSqlIdentifier(name) && !name.contains(u'.');
+}
+
+int PartsTaken(const SqlDialect &words, ScriptTableUse use)
+{
+    switch (use) {
+    case ScriptTableUse::Create: return TableNameParts(words);
+    case ScriptTableUse::IndexedOn: return IndexedTableNameParts(words);
+    // "IDX1_" + a schema's name and "." is no index name on any database.
+    case ScriptTableUse::NamesItsIndex: return 1;
+    }
+    return 1;
+}
+
+} // namespace
+
+void CheckScriptTableName(const QString &table, const SqlDialect *dialect, ScriptTableUse use)
+{
+    const SqlDialect &words = WordsOf(dialect);
+    // A schema may stand before the table, each part a name of its own.
+    const QStringList parts = table.split(u'.');
+    for (const QString &part : parts) {
+        if (!IsPlainScriptName(part, words))
+            throw EVxError(QString("The table name \"%1\" cannot name a table: use letters, digits and \"_\" only, "
+                                   "not beginning with a digit, and \".\" after a schema's name before it.").arg(table));
+        if (IsReservedTableWord(words, part))
+            throw EVxError(QString("The table name \"%1\" is reserved by the database.").arg(table));
+    }
+    const int taken = PartsTaken(words, use);
+    if (parts.size() > taken)
+        throw EVxError(taken == 1 ? QString("The table name \"%1\" cannot name the table of this script: give the "
+                                            "table's name alone, without a schema's name before it.").arg(table)
+                                  : QString("The table name \"%1\" has more parts than the database takes: give the "
+                                            "table's name, or at most %2 names separated by \".\".").arg(table).arg(taken));
+}
+
+void CheckScriptColumnName(const QString &column, const SqlDialect *dialect)
+{
+    const SqlDialect &words = WordsOf(dialect);
+    if (!IsPlainScriptName(column, words))
+        throw EVxError(QString("The column name \"%1\" cannot name a table column: use letters, digits and "
+                               "\"_\" only, not beginning with a digit.").arg(column));
+    if (IsReservedColumnWord(words, column))
+        throw EVxError(QString("The column name \"%1\" is reserved by the database.").arg(column));
+}
+
+} // namespace vx
