@@ -606,7 +606,8 @@ int IndexedTableNameParts(const SqlDialect &dialect)
 {
     if (const auto *modern = dynamic_cast<const ModernDialect *>(&dialect))
         return modern->indexedTableNameParts();
-    return kStandardTableNameParts;
+    // The index is named after the name less its first part, and an index name has one part.
+    return std::min(kStandardTableNameParts, 2);
 }
 
 ScriptLexing ScriptLexingOf(const SqlDialect &dialect)

@@ -1,5 +1,7 @@
 #include "jobmanager/ucSoapEnvelope.h"
 
+#include <algorithm>
+
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
@@ -59,9 +61,8 @@ constexpr int kMaxSoapAttributes = 256;
 // built to make the reader slow is refused before it is read. Start tags and their attributes are
 // counted. A document type declaration or processing instruction (the XML declaration aside) is
 // refused where it begins: a SOAP message holds neither, and the first could blow up the text.
-// Comments, CDATA sections and the XML declaration end where the reader ends them, at the first
-// closing mark, so nothing inside one hides what follows it; quoted attribute values may hold
-// anything. At any other "<!" the reader stops with an error, and so does the pass.
+// Comments and CDATA sections end where the reader ends them, at the first closing mark, so
+// nothing inside one hides what follows it; quoted attribute values may hold anything. At any other "<!" the reader stops with an error, and so does the pass.
 void CheckMarkup(QStringView text)
 {
     const qsizetype n = text.size();
@@ -73,8 +74,27 @@ void CheckMarkup(QStringView text)
     const auto isSpace = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
     int elements = 0, attributes = 0;
     qsizetype i = 0;
+    // Attributes are names followed by "=" outside quotes, counted up to the tag's end (where
+    // `ends` holds outside quotes); returns where the end begins.
+    const auto countAttributes = [&](qsizetype from, auto ends) {
+        char16_t quote = 0;
+        for (; from < n && (quote || !ends(from)); ++from) {
+            const char16_t c = text[from].unicode();
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == u'"' || c == u'\'') {
+                quote = c;
+            } else if (c == u'=' && ++attributes > kMaxSoapAttributes) {
+                Refuse("The request holds more attributes than any operation takes");
+            }
+        }
+        return from;
+    };
+    // The reader reads the declaration's pseudo-attributes as attributes (namespace declarations
+    // among them), so they count as a start tag's do.
     if (startsAt(0, QLatin1StringView("<?xml")) && n > 5 && isSpace(text[5]))
-        i = skipPast(5, QLatin1StringView("?>"));
+        i = std::min(n, countAttributes(5, [&](qsizetype at) { return startsAt(at, QLatin1StringView("?>")); }) + 2);
     while (i < n) {
         const qsizetype lt = text.indexOf(QLatin1Char('<'), i);
         if (lt < 0)
@@ -100,19 +120,7 @@ void CheckMarkup(QStringView text)
             break;
         if (++elements > kMaxSoapElements)
             Refuse("The request holds more elements than any operation takes");
-        // The start tag: an attribute is a name followed by "=" outside quotes.
-        char16_t quote = 0;
-        for (; i < n && (quote || text[i] != u'>'); ++i) {
-            const char16_t c = text[i].unicode();
-            if (quote) {
-                if (c == quote)
-                    quote = 0;
-            } else if (c == u'"' || c == u'\'') {
-                quote = c;
-            } else if (c == u'=' && ++attributes > kMaxSoapAttributes) {
-                Refuse("The request holds more attributes than any operation takes");
-            }
-        }
+        i = countAttributes(i, [&](qsizetype at) { return text[at] == u'>'; });
     }
 }
 

@@ -218,9 +218,12 @@ public:
     {
         // Accepting pauses when a connection cannot be taken (the process out of descriptors);
         // left paused, the service would take no caller again until restarted.
+        // Only the first failure of a run is logged: out of descriptors, each retry would fail too.
         QObject::connect(this, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError error) {
-            dm_.text(QStringLiteral(": Web Service could not accept a connection: ")
-                     + QString::fromLatin1(QMetaEnum::fromType<QAbstractSocket::SocketError>().valueToKey(error)));
+            if (!acceptFailing_)
+                dm_.text(QStringLiteral(": Web Service could not accept a connection: ")
+                         + QString::fromLatin1(QMetaEnum::fromType<QAbstractSocket::SocketError>().valueToKey(error)));
+            acceptFailing_ = true;
             QTimer::singleShot(kAcceptRetryMs, this, [this] { resumeAccepting(); });
         });
     }
@@ -250,6 +253,7 @@ public:
 protected:
     void incomingConnection(qintptr handle) override
     {
+        acceptFailing_ = false;
         const int fd = int(handle);
         sockaddr_storage from{};
         socklen_t fromLength = sizeof from;
@@ -273,7 +277,8 @@ protected:
             socket = new QTcpSocket(this);
         }
         if (!socket->setSocketDescriptor(handle)) {
-            delete socket;
+            delete socket;  // the socket does not own a descriptor it failed to take
+            ::close(fd);
             return;
         }
         ++open_;
@@ -295,13 +300,15 @@ private:
             static const QByteArray busy = HttpResponse(503, {}, {}, true);
             ::send(fd, busy.constData(), size_t(busy.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
             ::shutdown(fd, SHUT_WR);
+            // Bounded: a refused caller who keeps sending must not hold the listener.
             char unread[4096];
-            while (::recv(fd, unread, sizeof unread, MSG_DONTWAIT) > 0) {
+            for (int reads = 0; reads < 16 && ::recv(fd, unread, sizeof unread, MSG_DONTWAIT) > 0; ++reads) {
             }
         }
         ::close(fd);
     }
 
+    bool acceptFailing_ = false;
     Tdm_WebService &dm_;
     TWorkerPool &pool_;
     std::optional<QSslConfiguration> tls_;

@@ -189,6 +189,8 @@ int Daemon::run(const std::function<int()> &body)
         } catch (...) {
             text = QStringLiteral("Unknown error");
         }
+        // The event log as well as standard error: a daemon's standard error is often nobody's.
+        logEvent(EventType::Error, 0, 0, text);
         tell(eventText(text));
         return 1;
     }

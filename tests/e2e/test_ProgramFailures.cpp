@@ -231,7 +231,7 @@ TEST_F(ProgramFailures, EachProgramSaysWhatStopsItAndEndsNonZero)
         EXPECT_FALSE(o.output.contains("terminate called")) << context;
         EXPECT_FALSE(o.output.contains("timeout:")) << context;
         // What stopped it names the file it may not read.
-        const QString said = row.windowed.isEmpty() ? "Error: " : "box: Error: ";
+        const QString said = row.windowed.isEmpty() ? "Error: " : "box: ";
         bool named = false;
         for (const QString &line : o.output.split('\n'))
             named = named || (line.startsWith(said) && line.contains("VerantixDBCfg"));

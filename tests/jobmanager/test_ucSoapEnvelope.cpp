@@ -315,6 +315,10 @@ TEST(SoapEnvelope, RefusesDoctypesAndProcessingInstructionsWhereTheReaderMeetsTh
         // What a plain call holds.
         {"the XML declaration", "<?xml version=\"1.0\"?>", "<AString>x</AString>", "x", {}},
         {"the XML declaration and a comment", "<?xml version='1.0'?>\n<!-- <?x?> -->", "<AString>x</AString>", "x", {}},
+        // The reader reads the declaration's pseudo-attributes as attributes, namespaces among them.
+        {"a namespace declared 300 times in the XML declaration",
+         "<?xml version=\"1.0\"" + ManyAttributes(300, " xmlns=\"a\"") + "?>", "<AString>x</AString>", {},
+         tooManyAttributes},
     };
 
     using E = QStringConverter;

@@ -34,7 +34,7 @@ int RunConfigProgram(int argc, char **argv)
         Tfc_Options progress(nullptr, folder);
         TConfigProgram program(folder);
         if (!program.Start(progress))
-            return 0;
+            return 1;  // not installed: told in a message, and nothing was configured
         Tfc_SetConfig wizard(progress, nullptr);
         wizard.setProgramFolder(folder);
         wizard.showModal(TSetupMode::Configuration, QStringLiteral("OK"), QString());
