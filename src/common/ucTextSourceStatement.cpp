@@ -3,6 +3,7 @@
 #include "vxSqlStatement.h"
 #include "platform/vxError.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QSqlQuery>
 
@@ -41,6 +42,131 @@ QString withoutComments(const QString &sql)
     return out;
 }
 
+
+// Where a quoted name or text that begins at i ends (past its closing character; a doubled
+// closing quote stands for one inside), or the end of the statement.
+qsizetype quotedEnd(const QString &s, qsizetype i)
+{
+    const QChar close = s[i] == '[' ? QChar(']') : s[i];
+    for (qsizetype j = i + 1; j < s.size(); ++j) {
+        if (s[j] != close)
+            continue;
+        if (close != ']' && j + 1 < s.size() && s[j + 1] == close) {
+            ++j;
+            continue;
+        }
+        return j + 1;
+    }
+    return s.size();
+}
+
+bool isQuote(QChar c) { return c == '"' || c == '\'' || c == '`' || c == '['; }
+bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == '_'; }
+
+void skipSpace(const QString &s, qsizetype &i)
+{
+    while (i < s.size() && s[i].isSpace())
+        ++i;
+}
+
+QString readWord(const QString &s, qsizetype &i)
+{
+    const qsizetype from = i;
+    while (i < s.size() && isWordChar(s[i]))
+        ++i;
+    return s.mid(from, i - from);
+}
+
+// The name of a table that begins at i, as written without its quotes or brackets; unquoted, it
+// runs to a blank or to one of ",;()", so that a path stays one name.
+QString readTableName(const QString &s, qsizetype &i)
+{
+    if (i >= s.size())
+        return {};
+    if (isQuote(s[i])) {
+        const qsizetype end = quotedEnd(s, i);
+        const QString name = s.mid(i + 1, end - i - 2);
+        i = end;
+        return name;
+    }
+    const qsizetype from = i;
+    while (i < s.size() && !s[i].isSpace() && !QStringView(u",;()").contains(s[i]))
+        ++i;
+    return s.mid(from, i - from);
+}
+
+// The names a statement reads its tables by: each after FROM, after JOIN and after a comma of a
+// FROM list, and the statement itself when it is a name alone.
+QStringList tableNames(const QString &sql)
+{
+    static const QStringList notAlias = {"WHERE", "JOIN",   "LEFT",  "RIGHT",     "FULL",   "INNER",  "OUTER",
+                                         "CROSS", "NATURAL", "ON",   "USING",     "GROUP",  "ORDER",  "HAVING",
+                                         "LIMIT", "UNION",  "EXCEPT", "INTERSECT", "WINDOW", "INDEXED", "NOT"};
+    const QString s = withoutComments(sql);
+    QStringList names;
+    qsizetype i = 0;
+    skipSpace(s, i);
+    if (QString alone = readTableName(s, i); !alone.isEmpty()) {
+        qsizetype rest = i;
+        while (rest < s.size() && (s[rest].isSpace() || s[rest] == ';'))
+            ++rest;
+        if (rest == s.size())
+            return {alone};
+    }
+    i = 0;
+    QString previous;
+    while (i < s.size()) {
+        const QChar c = s[i];
+        if (isQuote(c)) {
+            i = quotedEnd(s, i);
+            previous.clear();
+            continue;
+        }
+        if (!isWordChar(c) || (i > 0 && isWordChar(s[i - 1]))) {
+            if (!c.isSpace())
+                previous.clear();
+            ++i;
+            continue;
+        }
+        const QString word = readWord(s, i);
+        // "x IS [NOT] DISTINCT FROM y" compares values: y is no table.
+        const bool afterDistinct = previous.compare("DISTINCT", Qt::CaseInsensitive) == 0;
+        previous = word;
+        if (afterDistinct
+            || (word.compare("FROM", Qt::CaseInsensitive) != 0 && word.compare("JOIN", Qt::CaseInsensitive) != 0))
+            continue;
+        for (;;) {
+            skipSpace(s, i);
+            const QString name = readTableName(s, i);
+            if (name.isEmpty())
+                break;  // a sub-query: its own FROM follows
+            names << name;
+            // An alias, with or without AS, then perhaps the next table of the list.
+            skipSpace(s, i);
+            qsizetype at = i;
+            QString alias = i < s.size() && isWordChar(s[i]) ? readWord(s, at) : QString();
+            if (alias.compare("AS", Qt::CaseInsensitive) == 0) {
+                i = at;
+                skipSpace(s, i);
+                at = i;
+                alias = i < s.size() && isWordChar(s[i]) ? readWord(s, at) : QString();
+                if (alias.isEmpty() && i < s.size() && isQuote(s[i]))
+                    at = quotedEnd(s, i);
+                i = at;
+            } else if (!alias.isEmpty() && !notAlias.contains(alias.toUpper())) {
+                i = at;
+            } else if (alias.isEmpty() && i < s.size() && isQuote(s[i])) {
+                i = quotedEnd(s, i);
+            }
+            skipSpace(s, i);
+            if (i >= s.size() || s[i] != ',')
+                break;
+            ++i;
+        }
+    }
+    return names;
+}
+
 } // namespace
 
 void CheckTextSourceStatement(const QString &sql)
@@ -50,7 +176,9 @@ void CheckTextSourceStatement(const QString &sql)
         body = body.chopped(1).trimmed();
     // ubuntu.csv, orders#csv; [my file.csv], `my file.csv`, "my file.csv"
     static const QRegularExpression bare(R"(^\w+(?:[.#]\w+)+$)", QRegularExpression::UseUnicodePropertiesOption);
-    static const QRegularExpression quoted(R"re(^(?:\[([^\]]*[.#][^\]]*)\]|`([^`]*[.#][^`]*)`|"([^"]*[.#][^"]*)")$)re");
+    // A name with a path is no file of the folder: ReadTextSourceStatement says so.
+    static const QRegularExpression quoted(
+        R"re(^(?:\[([^\]/\\]*[.#][^\]/\\]*)\]|`([^`/\\]*[.#][^`/\\]*)`|"([^"/\\]*[.#][^"/\\]*)")$)re");
     QString form;
     if (bare.match(body).hasMatch()) {
         form = body;
@@ -65,6 +193,12 @@ void CheckTextSourceStatement(const QString &sql)
 
 TTextSourceStatement ReadTextSourceStatement(TextFolderSource &source, const QString &sql, bool mayStream)
 {
+    // The bridge would take a name with "/" or "\" for a table of its own and fail on it as one.
+    for (const QString &name : tableNames(sql))
+        if (name.contains('/') || name.contains('\\'))
+            throw EVxError("The source statement names the file by a path (" + name
+                           + "); the files of a text source are read from its folder \"" + QDir::cleanPath(source.folder())
+                           + "\": name the file alone.");
     CheckTextSourceStatement(sql);
     TTextSourceStatement out;
     if (mayStream)

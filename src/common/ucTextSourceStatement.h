@@ -19,7 +19,9 @@ struct TTextSourceStatement {
 // is no query. The message shows the query that reads the file.
 void CheckTextSourceStatement(const QString &sql);
 
-// Checks the statement; then, where mayStream and it only selects columns of one delimited file,
+// Raises EVxError, naming the folder, for a statement that names a file by a path wherever it
+// reads a table (FROM, JOIN, a FROM list, the statement alone): the files are the folder's.
+// Then checks the statement as above; then, where mayStream and it only selects columns of one delimited file,
 // the file as a stream (TextFolderSource::openStream); otherwise the files it names loaded into
 // the bridge and the statement as it runs there (TextFolderSource::prepare).
 TTextSourceStatement ReadTextSourceStatement(TextFolderSource &source, const QString &sql, bool mayStream);

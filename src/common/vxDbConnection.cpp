@@ -206,7 +206,21 @@ QString ConnectionStringWithoutPassword(const QString &connectString)
     // every kind of password counts (Password, PWD, sslpassword, Jet OLEDB:Database Password ...).
     QString out;
     qsizetype copied = 0;
+    bool toTheEnd = false;
     ScanConnectStringPairs(connectString, [&](const QString &key, const QString &value, qsizetype from, qsizetype to) {
+        if (toTheEnd)
+            return;
+        // A brace never closed: the driver reads the value to the end of the text, so all of it
+        // goes, whatever the attribute.
+        qsizetype brace = from;
+        while (brace < connectString.size() && connectString[brace].isSpace())
+            ++brace;
+        if (brace < connectString.size() && connectString[brace] == u'{' && !ReadBracedValue(connectString, brace)) {
+            out += QStringView(connectString).mid(copied, from - copied);
+            copied = connectString.size();
+            toTheEnd = true;
+            return;
+        }
         QString kept;
         if (!key.endsWith(QLatin1String("PASSWORD")) && !key.endsWith(QLatin1String("PWD"))) {
             // A value may be a connection string itself (MSDASQL's Extended Properties holds the

@@ -38,7 +38,8 @@ struct DbConnectInfo {
 QMap<QString, QString> ParseConnectStringPairs(const QString &connectString);
 DbConnectInfo ParseDbConnectString(const QString &connectString);
 // The string with the value of every attribute whose name ends in "password" or "pwd" (any
-// case) left empty, the rest as written: what a file that is handed on may hold.
+// case) left empty, the rest as written: what a file that is handed on may hold. A value whose
+// brace is never closed runs to the end of the text, and goes from its brace on.
 QString ConnectionStringWithoutPassword(const QString &connectString);
 
 // The ODBC driver names, as the settings file names them, for the kinds reached through QODBC.

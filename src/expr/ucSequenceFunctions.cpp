@@ -76,8 +76,17 @@ QString fnSet(TExprRun &run, const TExprNode &, const TFuncArgs &a)
 
 } // namespace
 
+// Angle brackets keep them apart from the names rules are written with.
+const QString kCheckPointLogCountNames[2] = {QStringLiteral("<Sys_Rejected rows logged>"),
+                                             QStringLiteral("<Sys_DB_Rejected rows logged>")};
+
 void CheckCheckPointCounterName(const SqlDialect &repository, const QString &name)
 {
+    for (const QString &own : kCheckPointLogCountNames)
+        if (SequenceNameKey(name) == SequenceNameKey(own))
+            throw EVxError(QStringLiteral("The key counter name \"%1\" is kept by a job's check-point for itself "
+                                          "(SysResumeJobsSeq.sSequenceName)")
+                               .arg(name));
     if ((repository.isSqlServer() || repository.isOracle()) && name.size() > kDeliveredCheckPointCounterNameWidth)
         throw EVxError(QStringLiteral("The key counter name \"%1\" is longer than the %2 characters a job's "
                                       "check-point keeps on this repository (SysResumeJobsSeq.sSequenceName)")

@@ -16,7 +16,11 @@ class TFunctionTable;
 // delivered SQL Server and Oracle schemas, where the column holds 50. There a longer name is
 // refused (EVxError naming it) when a rule first draws from it, before the job's first commit
 // point could fail on it.
+// The check-point also keeps, under names of its own, how many rows of the rejection log and of
+// the database-error log a stop left written beyond it; no counter may take one of those names, in
+// any case.
 constexpr int kDeliveredCheckPointCounterNameWidth = 50;
+extern const QString kCheckPointLogCountNames[2];
 void CheckCheckPointCounterName(const SqlDialect &repository, const QString &name);
 
 // Counter names as the engine tells them apart: the next and current functions store a name

@@ -653,17 +653,18 @@ void Tdm_Main::queueOrWrite(PendingWrite w)
 
 void Tdm_Main::RepositoryWrite(const std::function<void(DbConnection &)> &write)
 {
-    queueOrWrite({write, false, std::nullopt});
-}
-
-void Tdm_Main::RepositoryLogWrite(const std::function<void(DbConnection &)> &write)
-{
-    queueOrWrite({write, true, std::nullopt});
+    queueOrWrite({write, std::nullopt, std::nullopt, std::nullopt});
 }
 
 void Tdm_Main::RepositoryRejectedWrite(const TRejectedRow &row)
 {
-    queueOrWrite({[row](DbConnection &conn) { WriteRejectedRow(conn, row); }, true, row});
+    queueOrWrite({[row](DbConnection &conn) { WriteRejectedRow(conn, row); }, TLogKind::Rejected, row, std::nullopt});
+}
+
+void Tdm_Main::RepositoryDBRejectedWrite(const TDBRejectedRow &row)
+{
+    queueOrWrite(
+        {[row](DbConnection &conn) { WriteDBRejectedRow(conn, row); }, TLogKind::DBRejected, std::nullopt, row});
 }
 
 std::vector<TRejectedRow> Tdm_Main::BatchRejections() const
@@ -672,6 +673,15 @@ std::vector<TRejectedRow> Tdm_Main::BatchRejections() const
     for (const PendingWrite &w : pending_)
         if (w.rejected)
             rows.push_back(*w.rejected);
+    return rows;
+}
+
+std::vector<TDBRejectedRow> Tdm_Main::BatchDBRejections() const
+{
+    std::vector<TDBRejectedRow> rows;
+    for (const PendingWrite &w : pending_)
+        if (w.dbRejected)
+            rows.push_back(*w.dbRejected);
     return rows;
 }
 
@@ -700,13 +710,27 @@ void Tdm_Main::CommitBatch()
         dbSource_->commit();
     if (dbDestination_ && dbDestination_->inTransaction())
         dbDestination_->commit();
+    // The counts move past the batch only with the repository's resume point: a repository
+    // write that fails leaves both where they were.
+    const TLogAhead before = logAhead_;
+    logAhead_.Committed();
     DbConnection &main = Main();
-    if (main.inTransaction()) {
-        // The destination is the repository: one transaction holds both.
+    const auto flush = [&] {
         flushPending(main);
-        main.commit();
-    } else {
-        main.inOwnTransaction([&] { flushPending(main); });
+        if (logAhead_.Changed())
+            logAhead_.Write(main);
+    };
+    try {
+        if (main.inTransaction()) {
+            // The destination is the repository: one transaction holds both.
+            flush();
+            main.commit();
+        } else {
+            main.inOwnTransaction(flush);
+        }
+    } catch (...) {
+        logAhead_ = before;
+        throw;
     }
 }
 
@@ -728,24 +752,30 @@ void Tdm_Main::DropPendingRepositoryWrites(int from, int to)
 void Tdm_Main::RollbackBatch()
 {
     std::vector<PendingWrite> kept;
+    int keptRows[2] = {0, 0};
     if (keepLogWrites_)
         for (PendingWrite &w : pending_)
-            if (w.keptOnRollback)
+            if (w.log) {
+                keptRows[int(*w.log)] += 1;
                 kept.push_back(std::move(w));
+            }
     pending_.clear();
+    logAhead_.RolledBack(keptRows);
     keepLogWrites_ = false;
     if (dbSource_ && dbSource_->inTransaction())
         dbSource_->rollback();
     if (HasDestination() && Destination().inTransaction())
         Destination().rollback();
     // The rows that say why the job failed outlive the batch; they go in after the roll-back,
-    // so that a repository that is also the destination does not take them back with it.
-    if (kept.empty())
+    // so that a repository that is also the destination does not take them back with it, and
+    // with them the count the resumed run meets before it writes again.
+    if (kept.empty() && !logAhead_.Changed())
         return;
     DbConnection &main = Main();
     main.inOwnTransaction([&] {
         for (PendingWrite &w : kept)
             w.write(main);
+        logAhead_.Write(main);
     });
 }
 

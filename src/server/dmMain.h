@@ -22,6 +22,7 @@
 #include "common/ucRowSet.h"
 #include "server/ucAffinityMap.h"
 #include "server/ucDestCommitPoint.h"
+#include "server/ucLogAhead.h"
 
 #include <QString>
 #include <QStringList>
@@ -89,26 +90,29 @@ public:
 
     // Repository writes of a batch (see above).
     void RepositoryWrite(const std::function<void(DbConnection &)> &write);
-    // A rejection or database-error row: queued like the other writes. When the batch then
+    // A rejection or database-error row: queued like the other writes, and with the
+    // destination's commit point too (BatchRejections, BatchDBRejections). When the batch then
     // fails because these rows reached their cap (KeepLogWritesOfFailedBatch), they are what
     // explains the failure, and they are written on their own after the roll-back, as the
-    // text log is. A batch that fails for another reason takes them back with it: it is
-    // repeated when the job resumes, and writes them again then.
-    void RepositoryLogWrite(const std::function<void(DbConnection &)> &write);
-    // A rejection row, queued as a log write; the batch's rows also go with the destination's
-    // commit point (BatchRejections).
+    // text log is, with the count of them that the resumed run, repeating the batch, meets
+    // before it writes again (LogAhead). A batch that fails for another reason takes them back
+    // with it: it is repeated when the job resumes, and writes them again then.
     void RepositoryRejectedWrite(const TRejectedRow &row);
-    // The rejection rows the batch has queued so far, in order.
+    void RepositoryDBRejectedWrite(const TDBRejectedRow &row);
+    // The log rows the batch has queued so far, in order.
     std::vector<TRejectedRow> BatchRejections() const;
+    std::vector<TDBRejectedRow> BatchDBRejections() const;
+    TLogAhead &LogAhead() { return logAhead_; }
     void KeepLogWritesOfFailedBatch() { keepLogWrites_ = true; }
     void BeginBatch();
     // Commits sources and destination, then the queued repository writes; a failure raises
-    // and ends the job in "Error".
+    // and ends the job in "Error". The resume point it writes moves past the rows LogAhead
+    // counted.
     void CommitBatch();
     // Writes the queued repository writes now (in their own short transaction) and leaves
     // batch mode.
     void EndBatch();
-    // Rolls the batch back (see RepositoryLogWrite for the rows that stay).
+    // Rolls the batch back (see RepositoryRejectedWrite for the rows that stay).
     void RollbackBatch();
     bool InBatch() const { return batch_; }
     // The destination's writer for Insert tables (created on first use): COPY into PostgreSQL,
@@ -190,12 +194,14 @@ private:
     std::unique_ptr<SqlStatement> general_, general2_, generalDetail_, mainHdrFtr_, jobLog_, destBulk_;
     struct PendingWrite {
         std::function<void(DbConnection &)> write;
-        bool keptOnRollback = false;
+        std::optional<TLogKind> log;  // a log row, kept when the batch fails at a cap
         std::optional<TRejectedRow> rejected;
+        std::optional<TDBRejectedRow> dbRejected;
     };
     std::vector<PendingWrite> pending_;
     void queueOrWrite(PendingWrite w);
     bool keepLogWrites_ = false;
+    TLogAhead logAhead_;
     bool batch_ = false;
     // Declared after the connections: it goes before them.
     std::unique_ptr<TBulkInsert> bulkInsert_;

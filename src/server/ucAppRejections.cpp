@@ -19,6 +19,16 @@ void WriteRejectedRow(DbConnection &conn, const TRejectedRow &r)
     q.exec();
 }
 
+void WriteDBRejectedRow(DbConnection &conn, const TDBRejectedRow &r)
+{
+    SqlStatement q(conn);
+    q.setSql("Insert into Sys_DB_Rejected (iJobCode,iJobRunSeq,sTableName,sAction,sKey1_Name,sKey2_Name,"
+             "sKey3_Name,\nsKey1_Val,sKey2_Val,sKey3_Val,sError ) \nValues(:iJobCode,:iJobRunSeq,:sTableName,"
+             ":sAction,:sKey1_Name,:sKey2_Name,:sKey3_Name,\n:sKey1_Val,:sKey2_Val,:sKey3_Val,:sError ) ");
+    BindDBRejectedValues(q, r);
+    q.exec();
+}
+
 void TucApplication::Log_Bus_Err(TdcRejected *r, bool pi_bIncCnt)
 {
     TRejectedRow row;
@@ -33,7 +43,9 @@ void TucApplication::Log_Bus_Err(TdcRejected *r, bool pi_bIncCnt)
     row.sKey2 = r->sKey2.left(50);
     row.sKey3 = r->sKey3.left(50);
     row.MapExc = r->MapExc;
-    ldm_Main->RepositoryRejectedWrite(row);
+    // A resumed run meets again the rows that a stop left in the log beyond its resume point.
+    if (!ldm_Main->LogAhead().Met(TLogKind::Rejected))
+        ldm_Main->RepositoryRejectedWrite(row);
     if (pi_bIncCnt)
         iCurrRejCnt += 1;
     if (iCurrRejCnt >= iMaxLogErrors) {
@@ -53,28 +65,22 @@ void TucApplication::Insert_On_DB_Error(const QString &pi_sTableName, const QStr
 {
     if (pi_sError.contains("[Business-Rules]"))
         throw EVxError(pi_sError);
-    const qint64 job = qint64(std::llround(doJobResumeInfo->iJobCode));
-    const int run = doJobResumeInfo->iJobRunSeq;
+    TDBRejectedRow row;
+    row.iJobCode = qint64(std::llround(doJobResumeInfo->iJobCode));
+    row.iJobRunSeq = doJobResumeInfo->iJobRunSeq;
     // The columns hold 100 characters (the message 1024): longer values are cut rather than
     // losing the whole row.
-    const QString values[8] = {pi_sTableName.left(100), pi_sAction.left(20), pi_sKey1_Name.left(100),
-                               pi_sKey2_Name.left(100), pi_sKey3_Name.left(100), pi_sKey1_Val.left(100),
-                               pi_sKey2_Val.left(100),  pi_sKey3_Val.left(100)};
-    const QString error = pi_sError.left(1000);
-    ldm_Main->RepositoryLogWrite([=](DbConnection &conn) {
-        SqlStatement q(conn);
-        q.setSql("Insert into Sys_DB_Rejected (iJobCode,iJobRunSeq,sTableName,sAction,sKey1_Name,sKey2_Name,"
-                 "sKey3_Name,\nsKey1_Val,sKey2_Val,sKey3_Val,sError ) \nValues(:iJobCode,:iJobRunSeq,:sTableName,"
-                 ":sAction,:sKey1_Name,:sKey2_Name,:sKey3_Name,\n:sKey1_Val,:sKey2_Val,:sKey3_Val,:sError ) ");
-        q.setValue(u"iJobCode", job);
-        q.setValue(u"iJobRunSeq", run);
-        static const char16_t *names[8] = {u"sTableName", u"sAction",   u"sKey1_Name", u"sKey2_Name",
-                                           u"sKey3_Name", u"sKey1_Val", u"sKey2_Val",  u"sKey3_Val"};
-        for (int i = 0; i < 8; ++i)
-            q.setValue(QStringView(names[i]), values[i]);
-        q.setValue(u"sError", error);
-        q.exec();
-    });
+    row.sTableName = pi_sTableName.left(100);
+    row.sAction = pi_sAction.left(20);
+    row.sKey1_Name = pi_sKey1_Name.left(100);
+    row.sKey2_Name = pi_sKey2_Name.left(100);
+    row.sKey3_Name = pi_sKey3_Name.left(100);
+    row.sKey1_Val = pi_sKey1_Val.left(100);
+    row.sKey2_Val = pi_sKey2_Val.left(100);
+    row.sKey3_Val = pi_sKey3_Val.left(100);
+    row.sError = pi_sError.left(1000);
+    if (!ldm_Main->LogAhead().Met(TLogKind::DBRejected))
+        ldm_Main->RepositoryDBRejectedWrite(row);
     iDBRejCnt += 1;
     if (iDBRejCnt >= iMaxLogErrors) {
         ldm_Main->KeepLogWritesOfFailedBatch();

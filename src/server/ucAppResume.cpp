@@ -86,28 +86,6 @@ void writeRunCounts(DbConnection &conn, qint64 job, int run, qint64 cfg, qint64 
     }
 }
 
-void writeResumeSequence(DbConnection &conn, qint64 job, int run, const QString &name, double value)
-{
-    SqlStatement u(conn);
-    u.setSql("update SysResumeJobsSeq set iSequence=:iSequence\n"
-             "where iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq and sSequenceName=:sSequenceName");
-    u.setValue(u"iSequence", value);
-    u.setValue(u"iJobCode", job);
-    u.setValue(u"iJobRunSeq", run);
-    u.setValue(u"sSequenceName", name);
-    u.exec();
-    if (u.rowsAffected() > 0)
-        return;
-    SqlStatement q(conn);
-    q.setSql("Insert into SysResumeJobsSeq (iJobCode,iJobRunSeq,iSequence,sSequenceName) \n"
-             "Values(:iJobCode,:iJobRunSeq,:iSequence,:sSequenceName) ");
-    q.setValue(u"iJobCode", job);
-    q.setValue(u"iJobRunSeq", run);
-    q.setValue(u"iSequence", value);
-    q.setValue(u"sSequenceName", name);
-    q.exec();
-}
-
 TCommitPoint resumePoint(const TdcJobResume &r)
 {
     TCommitPoint p;
@@ -136,6 +114,7 @@ bool TucApplication::isResume()
     q.setValue(u"iJobRunSeq", doJobResumeInfo->iJobRunSeq);
     TRowSet row;
     row.Open(q);
+    ldm_Main->LogAhead().Start(code(doJobResumeInfo->iJobCode), doJobResumeInfo->iJobRunSeq);
     bool result = false;
     if (!row.IsEmpty()) {
         doJobResumeInfo->iCfgSeq = int(row.Integer("iCfgSeq"));
@@ -179,10 +158,14 @@ void TucApplication::ResetResumeSequence()
     q.setValue(u"iJobRunSeq", doJobResumeInfo->iJobRunSeq);
     TRowSet rows;
     rows.Open(q);
-    if (!fSequence)
-        return;
     for (rows.First(); !rows.Eof(); rows.Next()) {
         const QString name = rows.Text("sSequenceName");
+        if (TLogAhead::IsCountName(name)) {
+            ldm_Main->LogAhead().Load(name, rows.Number("iSequence"));
+            continue;
+        }
+        if (!fSequence)
+            continue;
         fSequence->Add(name, std::make_unique<TSequence>(name, doJobResumeInfo->iJobCode, rows.Number("iSequence"),
                                                          ldm_Main->Admin(), false));
     }
@@ -218,7 +201,7 @@ void TucApplication::Update_Insert_Resume_Job_Seq()
     for (int i = 0; i < fSequence->Count(); ++i) {
         const QString name = fSequence->Name(i);
         const double value = fSequence->At(i).GetCurrentSeq().toDouble();
-        ldm_Main->RepositoryWrite([=](DbConnection &conn) { writeResumeSequence(conn, job, run, name, value); });
+        ldm_Main->RepositoryWrite([=](DbConnection &conn) { WriteResumeSequence(conn, job, run, name, value); });
     }
 }
 
@@ -277,14 +260,16 @@ TCommitPoint TucApplication::CurrentCommitPoint(int cfgCode, const TDestTableLis
         p.sMaxIncFieldValue = jnl->sMaxIncFieldValue;
     }
     p.rejections = ldm_Main->BatchRejections();
+    p.dbRejections = ldm_Main->BatchDBRejections();
     return p;
 }
 
 // A crash between the destination's commit and the repository's leaves the destination one
 // batch further on. Its commit point is then written into the repository, all of it in one
 // transaction, so that every later step (counts of the configuration, sequences, journal
-// bounds, the job's totals) reads one consistent state; the batch's rejection rows, lost with
-// the repository's transaction, go in with it, so that the rejection log matches the counts.
+// bounds, the job's totals) reads one consistent state; the batch's rejection and database-error
+// rows, lost with the repository's transaction, go in with it, so that the logs match the counts.
+// Rows a stop had left in the logs beyond the repository's point lie behind the destination's.
 void TucApplication::takeDestinationCommitPoint()
 {
     bResumeFromDestination = false;
@@ -301,11 +286,14 @@ void TucApplication::takeDestinationCommitPoint()
         writeResumeRow(main, p);
         writeRunCounts(main, p.iJobCode, p.iJobRunSeq, p.iCfgCode, p.iSrcAccCnt, p.iSrcRejCnt, p.tables);
         for (const auto &s : p.sequences)
-            writeResumeSequence(main, p.iJobCode, p.iJobRunSeq, s.first, s.second);
+            WriteResumeSequence(main, p.iJobCode, p.iJobRunSeq, s.first, s.second);
         if (p.bIncBounds)
             WriteCfgJnlIncBounds(main, p.iJobCode, p.iCfgCode, p.sMinIncFieldValue, p.sMaxIncFieldValue);
         for (const TRejectedRow &row : p.rejections)
             WriteRejectedRow(main, row);
+        for (const TDBRejectedRow &row : p.dbRejections)
+            WriteDBRejectedRow(main, row);
+        ldm_Main->LogAhead().Forget(main);
     });
     r.iCfgSeq = p.iCfgSeq;
     r.iSrcRejCnt = p.iSrcRejCnt;

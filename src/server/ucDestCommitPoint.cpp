@@ -12,6 +12,7 @@ namespace vx::server {
 
 const QString TDestCommitPoint::TableName = QStringLiteral("Sys_Commit_Point");
 const QString TDestCommitPoint::RejectedTableName = QStringLiteral("Sys_Commit_Rejected");
+const QString TDestCommitPoint::DBRejectedTableName = QStringLiteral("Sys_Commit_DB_Rejected");
 
 namespace {
 
@@ -68,9 +69,12 @@ constexpr int ListColumnWidth = 2000;
 
 const char *const RejectedColumns =
     "iJobCode,iJobRunSeq,iRowNo,iRuleCode,iFrom,sParam1,sParam2,sParam3,sKey1,sKey2,sKey3,MapExc";
+const char *const DBRejectedColumns = "iJobCode,iJobRunSeq,iRowNo,sTableName,sAction,sKey1_Name,sKey2_Name,"
+                                      "sKey3_Name,sKey1_Val,sKey2_Val,sKey3_Val,sError";
 
-// The width of the rejection log's MapExc column.
+// The width of the rejection log's MapExc column, and of the database-error log's sError.
 constexpr int MapExcWidth = 512;
+constexpr int ErrorWidth = 1024;
 
 void createTable(DbConnection &dest, const QString &table, const QStringList &columns, const QString &key)
 {
@@ -88,61 +92,121 @@ void createTable(DbConnection &dest, const QString &table, const QStringList &co
     }
 }
 
-// Replaces the rejection rows kept for the job's run by the point's.
-void writeRejections(DbConnection &dest, const TCommitPoint &p)
+void deleteRows(DbConnection &dest, const QString &table, qint64 jobCode, int runSeq)
 {
     SqlStatement d(dest);
-    d.setSql("delete from " + TDestCommitPoint::RejectedTableName
-             + " where iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq");
-    d.setValue(u"iJobCode", p.iJobCode);
-    d.setValue(u"iJobRunSeq", p.iJobRunSeq);
+    d.setSql("delete from " + table + " where iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq");
+    d.setValue(u"iJobCode", jobCode);
+    d.setValue(u"iJobRunSeq", runSeq);
     d.exec();
-    if (p.rejections.empty())
+}
+
+// Inserts the rows into the table under the point's key, numbered from 1; bind sets a row's
+// other values.
+template <typename Row, typename Bind>
+void insertRows(DbConnection &dest, const TCommitPoint &p, const QString &table, const char *columns,
+                const std::vector<Row> &rows, Bind bind)
+{
+    if (rows.empty())
         return;
     QStringList params;
-    for (const QString &c : QString::fromLatin1(RejectedColumns).split(','))
+    for (const QString &c : QString::fromLatin1(columns).split(','))
         params << ":" + c;
     SqlStatement i(dest);
-    i.setSql("insert into " + TDestCommitPoint::RejectedTableName + " (" + QString::fromLatin1(RejectedColumns)
-             + ")\nvalues (" + params.join(',') + ")");
+    i.setSql("insert into " + table + " (" + QString::fromLatin1(columns) + ")\nvalues (" + params.join(',') + ")");
     int rowNo = 0;
-    for (const TRejectedRow &r : p.rejections) {
-        BindRejectedValues(i, r);
+    for (const Row &r : rows) {
+        bind(i, r);
         // Kept under the point's key, which the next point's delete and a resume's read use.
         i.setValue(u"iJobCode", p.iJobCode);
         i.setValue(u"iJobRunSeq", p.iJobRunSeq);
         i.setValue(u"iRowNo", ++rowNo);
-        i.setValue(u"MapExc", r.MapExc.left(MapExcWidth));
         i.exec();
     }
 }
 
-std::vector<TRejectedRow> readRejections(DbConnection &dest, qint64 jobCode, int runSeq)
+// Replaces the rejection rows kept for the job's run by the point's.
+void writeRejections(DbConnection &dest, const TCommitPoint &p)
+{
+    deleteRows(dest, TDestCommitPoint::RejectedTableName, p.iJobCode, p.iJobRunSeq);
+    insertRows(dest, p, TDestCommitPoint::RejectedTableName, RejectedColumns, p.rejections,
+               [](SqlStatement &i, const TRejectedRow &r) {
+                   BindRejectedValues(i, r);
+                   i.setValue(u"MapExc", r.MapExc.left(MapExcWidth));
+               });
+}
+
+// The same for the database-error rows.
+void writeDBRejections(DbConnection &dest, const TCommitPoint &p)
+{
+    deleteRows(dest, TDestCommitPoint::DBRejectedTableName, p.iJobCode, p.iJobRunSeq);
+    insertRows(dest, p, TDestCommitPoint::DBRejectedTableName, DBRejectedColumns, p.dbRejections,
+               [](SqlStatement &i, const TDBRejectedRow &r) { BindDBRejectedValues(i, r); });
+}
+
+// Writes one log's rows under a savepoint of their own; where the destination refuses them, the
+// rows of the point before must not pass for this one's.
+bool writeLog(DbConnection &dest, const TCommitPoint &p, const QString &table,
+              void (*write)(DbConnection &, const TCommitPoint &))
+{
+    if (dest.tryGuarded([&] { write(dest, p); }))
+        return true;
+    dest.tryGuarded([&] { deleteRows(dest, table, p.iJobCode, p.iJobRunSeq); });
+    return false;
+}
+
+// The run's rows of the table in the order they were logged; fill sets a row's values from the
+// current result row.
+template <typename Row, typename Fill>
+std::vector<Row> readRows(DbConnection &dest, const QString &table, const char *columns, qint64 jobCode, int runSeq,
+                          Fill fill)
 {
     SqlStatement q(dest);
-    q.setSql("select " + QString::fromLatin1(RejectedColumns) + " from " + TDestCommitPoint::RejectedTableName
+    q.setSql("select " + QString::fromLatin1(columns) + " from " + table
              + " where iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq order by iRowNo");
     q.setValue(u"iJobCode", jobCode);
     q.setValue(u"iJobRunSeq", runSeq);
     q.exec();
-    std::vector<TRejectedRow> rows;
+    std::vector<Row> rows;
     while (q.next()) {
-        TRejectedRow r;
+        Row r;
         r.iJobCode = jobCode;
         r.iJobRunSeq = runSeq;
-        r.iRuleCode = qint64(q.numberValue("iRuleCode"));
-        r.iFrom = int(q.numberValue("iFrom"));
-        r.sParam1 = q.value(QStringLiteral("sParam1")).toString();
-        r.sParam2 = q.value(QStringLiteral("sParam2")).toString();
-        r.sParam3 = q.value(QStringLiteral("sParam3")).toString();
-        r.sKey1 = q.value(QStringLiteral("sKey1")).toString();
-        r.sKey2 = q.value(QStringLiteral("sKey2")).toString();
-        r.sKey3 = q.value(QStringLiteral("sKey3")).toString();
-        r.MapExc = q.value(QStringLiteral("MapExc")).toString();
+        fill(q, r);
         rows.push_back(std::move(r));
     }
     q.close();
     return rows;
+}
+
+std::vector<TRejectedRow> readRejections(DbConnection &dest, qint64 jobCode, int runSeq)
+{
+    return readRows<TRejectedRow>(dest, TDestCommitPoint::RejectedTableName, RejectedColumns, jobCode, runSeq,
+                                  [](SqlStatement &q, TRejectedRow &r) {
+                                      r.iRuleCode = qint64(q.numberValue("iRuleCode"));
+                                      r.iFrom = int(q.numberValue("iFrom"));
+                                      r.sParam1 = q.value(QStringLiteral("sParam1")).toString();
+                                      r.sParam2 = q.value(QStringLiteral("sParam2")).toString();
+                                      r.sParam3 = q.value(QStringLiteral("sParam3")).toString();
+                                      r.sKey1 = q.value(QStringLiteral("sKey1")).toString();
+                                      r.sKey2 = q.value(QStringLiteral("sKey2")).toString();
+                                      r.sKey3 = q.value(QStringLiteral("sKey3")).toString();
+                                      r.MapExc = q.value(QStringLiteral("MapExc")).toString();
+                                  });
+}
+
+std::vector<TDBRejectedRow> readDBRejections(DbConnection &dest, qint64 jobCode, int runSeq)
+{
+    return readRows<TDBRejectedRow>(
+        dest, TDestCommitPoint::DBRejectedTableName, DBRejectedColumns, jobCode, runSeq,
+        [](SqlStatement &q, TDBRejectedRow &r) {
+            QString *texts[] = {&r.sTableName, &r.sAction,   &r.sKey1_Name, &r.sKey2_Name, &r.sKey3_Name,
+                                &r.sKey1_Val,  &r.sKey2_Val, &r.sKey3_Val,  &r.sError};
+            const char *names[] = {"sTableName", "sAction",   "sKey1_Name", "sKey2_Name", "sKey3_Name",
+                                   "sKey1_Val",  "sKey2_Val", "sKey3_Val",  "sError"};
+            for (size_t i = 0; i < std::size(names); ++i)
+                *texts[i] = q.value(QString::fromLatin1(names[i])).toString();
+        });
 }
 
 const char *const Columns = "iJobCode,iJobRunSeq,iCfgSeq,iCfgCode,iResumeSrcCnt,iSrcAccCnt,iSrcRejCnt,iDestAccCnt,"
@@ -167,6 +231,21 @@ void BindResumeValues(SqlStatement &q, const TCommitPoint &p)
     q.setValue(u"sKey3", p.sKey3.left(50));
 }
 
+void BindDBRejectedValues(SqlStatement &q, const TDBRejectedRow &r)
+{
+    q.setValue(u"iJobCode", r.iJobCode);
+    q.setValue(u"iJobRunSeq", r.iJobRunSeq);
+    q.setValue(u"sTableName", r.sTableName);
+    q.setValue(u"sAction", r.sAction);
+    q.setValue(u"sKey1_Name", r.sKey1_Name);
+    q.setValue(u"sKey2_Name", r.sKey2_Name);
+    q.setValue(u"sKey3_Name", r.sKey3_Name);
+    q.setValue(u"sKey1_Val", r.sKey1_Val);
+    q.setValue(u"sKey2_Val", r.sKey2_Val);
+    q.setValue(u"sKey3_Val", r.sKey3_Val);
+    q.setValue(u"sError", r.sError);
+}
+
 void BindRejectedValues(SqlStatement &q, const TRejectedRow &r)
 {
     q.setValue(u"iJobCode", r.iJobCode);
@@ -187,12 +266,14 @@ bool TDestCommitPoint::TableExists(DbConnection &dest)
     return vx::server::TableExists(dest, TableName);
 }
 
-bool TDestCommitPoint::EnsureTable(DbConnection &dest)
+TCommitLogTables TDestCommitPoint::EnsureTable(DbConnection &dest)
 {
     const SqlDialect &d = dest.dialect();
-    const QString text50 = d.columnType(ftWideString, "50"), text100 = d.columnType(ftWideString, "100"),
+    const QString text20 = d.columnType(ftWideString, "20"), text50 = d.columnType(ftWideString, "50"),
+                  text100 = d.columnType(ftWideString, "100"),
                   text2000 = d.columnType(ftWideString, QString::number(ListColumnWidth)),
-                  textMapExc = d.columnType(ftWideString, QString::number(MapExcWidth));
+                  textMapExc = d.columnType(ftWideString, QString::number(MapExcWidth)),
+                  textError = d.columnType(ftWideString, QString::number(ErrorWidth));
     const QString number = " Numeric(19,0)";
     QStringList point{"iJobCode" + number + " not null", "iJobRunSeq" + number + " not null"};
     for (const char *c : {"iCfgSeq", "iCfgCode", "iResumeSrcCnt", "iSrcAccCnt", "iSrcRejCnt", "iDestAccCnt",
@@ -207,13 +288,26 @@ bool TDestCommitPoint::EnsureTable(DbConnection &dest)
     for (const char *c : {"sParam1", "sParam2", "sParam3", "sKey1", "sKey2", "sKey3"})
         rejected << QString::fromLatin1(c) + text50 + " null";
     rejected << "MapExc" + textMapExc + " null";
-    try {
-        createTable(dest, RejectedTableName, rejected, "iJobCode, iJobRunSeq, iRowNo");
-    } catch (const std::exception &) {
-        // The point is kept all the same (an administrator may have created its table alone).
-        return false;
-    }
-    return true;
+    QStringList dbRejected{"iJobCode" + number + " not null", "iJobRunSeq" + number + " not null",
+                           "iRowNo" + number + " not null", "sTableName" + text100 + " null",
+                           "sAction" + text20 + " null"};
+    for (const char *c : {"sKey1_Name", "sKey2_Name", "sKey3_Name", "sKey1_Val", "sKey2_Val", "sKey3_Val"})
+        dbRejected << QString::fromLatin1(c) + text100 + " null";
+    dbRejected << "sError" + textError + " null";
+    // The point is kept all the same without a table that cannot be made (an administrator may
+    // have created the point's table alone, or the tables of an earlier version of the point).
+    const auto made = [&](const QString &table, const QStringList &columns) {
+        try {
+            createTable(dest, table, columns, "iJobCode, iJobRunSeq, iRowNo");
+            return true;
+        } catch (const std::exception &) {
+            return false;
+        }
+    };
+    TCommitLogTables tables;
+    tables.rejected = made(RejectedTableName, rejected);
+    tables.dbRejected = made(DBRejectedTableName, dbRejected);
+    return tables;
 }
 
 bool TDestCommitPoint::Write(DbConnection &dest, const TCommitPoint &point)
@@ -243,19 +337,14 @@ bool TDestCommitPoint::Write(DbConnection &dest, const TCommitPoint &point)
     return true;
 }
 
-bool TDestCommitPoint::WriteRejections(DbConnection &dest, const TCommitPoint &point)
+bool TDestCommitPoint::WriteRejections(DbConnection &dest, const TCommitPoint &point, TCommitLogTables tables)
 {
-    if (dest.tryGuarded([&] { writeRejections(dest, point); }))
-        return true;
-    // The rows of the point before must not pass for this one's.
-    dest.tryGuarded([&] {
-        SqlStatement d(dest);
-        d.setSql("delete from " + RejectedTableName + " where iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq");
-        d.setValue(u"iJobCode", point.iJobCode);
-        d.setValue(u"iJobRunSeq", point.iJobRunSeq);
-        d.exec();
-    });
-    return false;
+    bool kept = true;
+    if (tables.rejected)
+        kept = writeLog(dest, point, RejectedTableName, writeRejections) && kept;
+    if (tables.dbRejected)
+        kept = writeLog(dest, point, DBRejectedTableName, writeDBRejections) && kept;
+    return kept;
 }
 
 std::optional<TCommitPoint> TDestCommitPoint::Read(DbConnection &dest, qint64 jobCode, int runSeq)
@@ -292,11 +381,14 @@ std::optional<TCommitPoint> TDestCommitPoint::Read(DbConnection &dest, qint64 jo
     p.sMinIncFieldValue = minV.toString();
     p.sMaxIncFieldValue = maxV.toString();
     q.close();
-    // A destination whose point was written before the rejection rows travelled with it has no
-    // table for them; one the server may not read leaves the point without them too.
+    // A destination whose point was written before a log's rows travelled with it has no table
+    // for them; one the server may not read leaves the point without them too.
     if (vx::server::TableExists(dest, RejectedTableName)
         && !dest.tryGuarded([&] { p.rejections = readRejections(dest, jobCode, runSeq); }))
         p.rejections.clear();
+    if (vx::server::TableExists(dest, DBRejectedTableName)
+        && !dest.tryGuarded([&] { p.dbRejections = readDBRejections(dest, jobCode, runSeq); }))
+        p.dbRejections.clear();
     return p;
 }
 
@@ -305,8 +397,9 @@ void TDestCommitPoint::Remove(DbConnection &dest, qint64 jobCode)
     if (!TableExists(dest))
         return;
     QStringList tables{TableName};
-    if (vx::server::TableExists(dest, RejectedTableName))
-        tables << RejectedTableName;
+    for (const QString &table : {RejectedTableName, DBRejectedTableName})
+        if (vx::server::TableExists(dest, table))
+            tables << table;
     dest.inOwnTransaction([&] {
         for (const QString &table : tables) {
             SqlStatement q(dest);

@@ -20,10 +20,12 @@
 // sTblCounts holds the destination tables' counts as a JSON array of
 // [table, inserted, updated, deleted, rejected]; sSequences the engine's sequences as
 // [name, current value]. The incremental bounds are NULL when the configuration has no journal.
-// The rejection rows of the batch that ends at the point, numbered from 1 in the order they were
-// logged (each point replaces the rows of the one before):
+// The rejection rows and the database-error rows of the batch that ends at the point, numbered
+// from 1 in the order they were logged (each point replaces the rows of the one before):
 //   Sys_Commit_Rejected (iJobCode, iJobRunSeq, iRowNo, iRuleCode, iFrom, sParam1, sParam2, sParam3,
 //                        sKey1, sKey2, sKey3, MapExc)
+//   Sys_Commit_DB_Rejected (iJobCode, iJobRunSeq, iRowNo, sTableName, sAction, sKey1_Name,
+//                           sKey2_Name, sKey3_Name, sKey1_Val, sKey2_Val, sKey3_Val, sError)
 #include "common/vxDbConnection.h"
 #include "common/vxSqlStatement.h"
 
@@ -47,11 +49,21 @@ struct TRejectedRow {
     QString sParam1, sParam2, sParam3, sKey1, sKey2, sKey3, MapExc;
 };
 
+// One row of the database-error log (Sys_DB_Rejected), its texts already cut to their columns.
+struct TDBRejectedRow {
+    qint64 iJobCode = 0;
+    int iJobRunSeq = 0;
+    QString sTableName, sAction, sKey1_Name, sKey2_Name, sKey3_Name, sKey1_Val, sKey2_Val, sKey3_Val, sError;
+};
+
 // Binds the row's values to the parameters of the same names (the columns that Sys_Rejected and
 // Sys_Commit_Rejected share).
 void BindRejectedValues(SqlStatement &q, const TRejectedRow &row);
 // Inserts the row into Sys_Rejected on the connection as it is.
 void WriteRejectedRow(DbConnection &conn, const TRejectedRow &row);
+// The same for Sys_DB_Rejected and Sys_Commit_DB_Rejected.
+void BindDBRejectedValues(SqlStatement &q, const TDBRejectedRow &row);
+void WriteDBRejectedRow(DbConnection &conn, const TDBRejectedRow &row);
 
 struct TCommitPoint {
     qint64 iJobCode = 0;
@@ -62,33 +74,42 @@ struct TCommitPoint {
     std::vector<std::pair<QString, double>> sequences;
     bool bIncBounds = false;
     QString sMinIncFieldValue, sMaxIncFieldValue;
-    // The rejection rows of the batch that ends at this point.
+    // The rejection and database-error rows of the batch that ends at this point.
     std::vector<TRejectedRow> rejections;
+    std::vector<TDBRejectedRow> dbRejections;
 };
 
 // Binds the resume position, counts and keys of the point to the parameters of the same names
 // (the columns that Sys_Resume_Jobs and Sys_Commit_Point share).
 void BindResumeValues(SqlStatement &q, const TCommitPoint &p);
 
+// The tables of the point's log rows that the destination holds: each is kept on its own, so that
+// a destination whose administrator created only one of them keeps that one's rows.
+struct TCommitLogTables {
+    bool rejected = false, dbRejected = false;
+    bool all() const { return rejected && dbRejected; }
+    bool any() const { return rejected || dbRejected; }
+};
+
 class TDestCommitPoint {
 public:
-    static const QString TableName, RejectedTableName;
+    static const QString TableName, RejectedTableName, DBRejectedTableName;
 
     static bool TableExists(DbConnection &dest);
     // Creates the tables when they are missing; another job creating them at the same moment is
-    // no error. Raises when the point's table cannot be made; false when the rejection rows'
-    // cannot (the point is kept without them).
-    static bool EnsureTable(DbConnection &dest);
+    // no error. Raises when the point's table cannot be made; a log rows' table that cannot be
+    // made is left out of the result (the point is kept without its rows).
+    static TCommitLogTables EnsureTable(DbConnection &dest);
     // Writes the job's row on the connection as it is: inside the batch's open transaction.
     // False, with nothing written, when the table counts or the sequences are longer than their
     // columns hold.
     static bool Write(DbConnection &dest, const TCommitPoint &point);
-    // Replaces the run's rejection rows by the point's, in the open transaction under a savepoint:
-    // false, the batch going on without them, when the destination refuses them (a text its
-    // character set cannot hold, no right to the table).
-    static bool WriteRejections(DbConnection &dest, const TCommitPoint &point);
-    // The job's row for the run with its rejection rows; nothing when the table or the row is
-    // missing.
+    // Replaces the run's rejection and database-error rows in the tables given by the point's, in
+    // the open transaction, each log under a savepoint of its own: false, the batch going on
+    // without that log's rows, when the destination refuses them (a text its character set cannot
+    // hold, no right to the table).
+    static bool WriteRejections(DbConnection &dest, const TCommitPoint &point, TCommitLogTables tables);
+    // The job's row for the run with its log rows; nothing when the table or the row is missing.
     static std::optional<TCommitPoint> Read(DbConnection &dest, qint64 jobCode, int runSeq);
     // Removes every row of the job (all its runs, both tables) in a short transaction of its own.
     static void Remove(DbConnection &dest, qint64 jobCode);

@@ -102,9 +102,12 @@ bool TReaderRun::prepareDestCommitPoint()
         if (isTextFile(t) || isOutsideTransactions(t))
             return false;
     try {
-        destRejections_ = TDestCommitPoint::EnsureTable(dm.Destination());
-        if (!destRejections_)
+        destLogTables_ = TDestCommitPoint::EnsureTable(dm.Destination());
+        if (!destLogTables_.rejected)
             addLog(ctx_, ":> No rejection rows beside the destination's commit point: their table cannot be created");
+        if (!destLogTables_.dbRejected)
+            addLog(ctx_, ":> No database-error rows beside the destination's commit point: their table cannot be "
+                         "created");
         return true;
     } catch (const std::exception &e) {
         // Without the table (no right to create it, say) the job runs as before: a crash
@@ -307,10 +310,11 @@ void TReaderRun::writeCheckPoint()
         // on than the repository's point, so a resume does not take it.
         destCommitPoint_ = false;
         addLog(ctx_, ":> No commit point in the destination: the table counts do not fit its row");
-    } else if (destRejections_ && !TDestCommitPoint::WriteRejections(dm.Destination(), point)) {
-        // A resume from this point would then miss the batch's rejection rows, as it did before
+    } else if (destLogTables_.any() && !TDestCommitPoint::WriteRejections(dm.Destination(), point, destLogTables_)) {
+        // A resume from this point would then miss the batch's rows of that log, as it did before
         // they travelled with it.
-        addLog(ctx_, ":> The batch's rejection rows are not kept beside the destination's commit point");
+        addLog(ctx_, ":> The batch's rejection or database-error rows are not kept beside the destination's commit "
+                     "point");
     }
 }
 
@@ -328,6 +332,7 @@ void TReaderRun::commitPoint()
 
 void TReaderRun::RecordDone()
 {
+    ctx_.ldm_Main->LogAhead().RecordDone();
     ctx_.iCommitRecCnt += 1;
     if (ctx_.iCommitRecCnt < ctx_.iCommitEvery)
         return;
@@ -436,6 +441,7 @@ void TReaderRun::Fail(const std::exception &e, const QString &key1, const QStrin
                 r.sKey3 = key3.left(50);
             }
             try {
+                dm.LogAhead().ResumeAtRecordInWork();
                 commitPoint();
             } catch (const std::exception &) {
                 dm.RollbackBatch();

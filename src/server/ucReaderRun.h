@@ -16,6 +16,7 @@
 // transaction control, each commit point is also written into that database inside the batch's
 // transaction (TDestCommitPoint), so that a crash between the two commits repeats no batch.
 #include "server/ucEngineInternal.h"
+#include "server/ucDestCommitPoint.h"
 
 #include <QSet>
 #include <memory>
@@ -77,7 +78,7 @@ private:
     bool batchOpen_ = false;
     bool sourceTransaction_ = false;
     bool destCommitPoint_ = false;
-    bool destRejections_ = false;  // the batch's rejection rows go beside the point
+    TCommitLogTables destLogTables_;  // the tables in which the batch's log rows go beside the point
     std::unique_ptr<TAcceptedInsert> sourceSide_;
     std::unique_ptr<SqlStatement> sourceSideQuery_;
     QSet<const TbcImp_Dest_Tbl *> countRestored_;

@@ -7,6 +7,7 @@
 //
 // Every wait below waits for the programs' work, not for a time: the deadlines only keep a
 // broken run finite.
+#include "QueryRows.h"
 #include "ServerInstallation.h"
 #include "TestSupport.h"
 #include "TestServers.h"
@@ -98,20 +99,7 @@ protected:
         return q.next() ? q.value(0) : QVariant();
     }
     int count(const QString &from) { return scalar("select count(*) from " + from).toInt(); }
-    QStringList rows(const QString &sql)
-    {
-        SqlStatement q(*db);
-        q.setSql(sql);
-        q.exec();
-        QStringList out;
-        while (q.next()) {
-            QStringList cells;
-            for (int i = 0; i < q.record().count(); ++i)
-                cells << q.value(i).toString();
-            out << cells.join('|');
-        }
-        return out;
-    }
+    QStringList rows(const QString &sql) { return vxtest::QueryRows(*db, sql); }
     QStringList errors() { return rows("select sMsg from Sys_Log"); }
     bool waitFor(const std::function<bool()> &done, int seconds = 300) { return vxtest::waitUntil(done, seconds, 100); }
     bool completed(qint64 job) { return count(QString("Sys_Jobs_Jnl where iJobCode=%1 and sStatus='Completed'").arg(job)) == 1; }

@@ -7,6 +7,7 @@
 // Every wait below waits for the program's work, not for a time: the deadlines only keep a
 // broken run finite, and the long loads get deadlines that a slow, shared machine still meets.
 #include "common/ucTextRoutines.h"
+#include "QueryRows.h"
 #include "ServerInstallation.h"
 #include "TestSupport.h"
 #include "common/ucDailyLog.h"
@@ -170,20 +171,7 @@ protected:
     {
         return rows("select sMsg from Sys_Log where sMsg not in ('Job was terminated!', '[Process]: Suspended')");
     }
-    QStringList rows(const QString &sql)
-    {
-        SqlStatement q(*db);
-        q.setSql(sql);
-        q.exec();
-        QStringList out;
-        while (q.next()) {
-            QStringList cells;
-            for (int i = 0; i < q.record().count(); ++i)
-                cells << q.value(i).toString();
-            out << cells.join('|');
-        }
-        return out;
-    }
+    QStringList rows(const QString &sql) { return vxtest::QueryRows(*db, sql); }
     // Every row written once: the count and the distinct count agree with the expectation.
     void expectDestinations(int m, int rows)
     {

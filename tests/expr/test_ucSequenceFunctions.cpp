@@ -6,6 +6,7 @@
 #include "expr/ucEngineTables.h"
 #include "expr/ucExprErrors.h"
 #include "common/vxSqlDialect.h"
+#include "common/vxSqlStatement.h"
 #include "expr/ucSequenceFunctions.h"
 #include "expr/ucUniCodeExpression.h"
 
@@ -128,6 +129,36 @@ TEST(SequenceNames, LongerThanTheCheckPointKeepsAreRefusedOnTheDeliveredSchemas)
                                          "repository (SysResumeJobsSeq.sSequenceName)");
         }
     }
+}
+
+// A job's check-point keeps two rows of its own beside its counters' (how many rows of each log a
+// stop left written): no rule draws a counter of either name, in any case, by any function, and no
+// counter row is made for it.
+TEST_P(SequenceRules, TheCheckPointsOwnNamesAreNoCounters)
+{
+    const QString rules[] = {
+        "getnextsequence(\"<Sys_Rejected rows logged>\")",
+        "getcurrentsequence(\"<sys_db_rejected rows logged>\")",
+        "getnextcombsequence(\"<Sys_Rejected rows logged>\", \"000\")",
+        "getcurrentcombsequence(\"<SYS_DB_REJECTED ROWS LOGGED>\", \"000\")",
+        "setsequence(\"<Sys_Rejected Rows Logged>\", 5)",
+    };
+    for (const QString &rule : rules) {
+        SCOPED_TRACE(rule.toStdString());
+        TExpression e;
+        e.Tables().SetSequenceConnection(conn.get());
+        try {
+            run(e, rule);
+            ADD_FAILURE() << "drawn";
+        } catch (const EVxError &error) {
+            EXPECT_TRUE(error.message().contains("is kept by a job's check-point for itself")) << error.what();
+        }
+    }
+    SqlStatement q(*conn);
+    q.setSql("select count(*) from USER_SEQUENCES");
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SequenceRules, ::testing::Values(Backend::Sqlite, Backend::Postgres),

@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sqlite3.h>
@@ -849,6 +850,206 @@ TEST_P(ReaderTest, RowsThatReachTheCapOutliveTheRolledBackBatch)
     }
 }
 
+// However a job stops (the rejection cap, the database-error cap, an error, a suspension) and is
+// resumed with the cap raised, its rejection log and database-error log end as an uninterrupted
+// run's: the rows that ended the job are in the log after the stop, and the resumed run, which
+// repeats the rolled-back batch, does not write them again.
+TEST_P(ReaderTest, StoppedAndResumedJobLogsEachRejectionOnce)
+{
+    struct Case {
+        const char *name;
+        std::function<void(ServerRepo &)> setup;
+        std::vector<int> caps;  // of the runs that stop, in turn; the last run's is raised
+        const char *capLog;     // the log whose cap the first run reaches
+        int suspendAtCommit = -1;
+        // What made the job fail, taken away before the resume (and from the uninterrupted run).
+        std::function<void(ServerRepo &)> remedy = {};
+        // Done after the first stop, before the runs that follow it.
+        std::function<void(ServerRepo &)> afterFirstStop = {};
+    };
+    // Rows of DST that records 20, 30, 40, 110 and 120 meet: their inserts fail with a database
+    // error that is logged, not fatal.
+    const auto databaseErrors = [](ServerRepo &repo) {
+        for (int id : {20, 30, 40, 110, 120})
+            repo.insert("DST", {{"ID", id}, {"NAME", "there"}});
+        repo.exec("update IMP_DEST set sStopDBErr = 'No'");
+    };
+    const auto noTransactions = [](ServerRepo &repo) { repo.exec("update IMP_DEST set sTransControl = 'No'"); };
+    // The repository refuses the rejection row of record 100, the first the resumed run writes
+    // after the rows the cap stop left: the commit of the batch fails in the repository.
+    const bool lite = GetParam() == Backend::Sqlite;
+    const auto refuseRow100 = [lite](ServerRepo &repo) {
+        if (lite) {
+            repo.exec("create trigger refuse_100 before insert on Sys_Rejected when new.sParam2 = '100' "
+                      "begin select raise(abort, 'row 100 refused'); end");
+            return;
+        }
+        repo.exec("create function refuse_100() returns trigger language plpgsql as $$ begin "
+                  "if new.sParam2 = '100' then raise exception 'row 100 refused'; end if; return new; end $$");
+        repo.exec("create trigger refuse_100 before insert on Sys_Rejected for each row execute function refuse_100()");
+    };
+    const auto acceptRow100 = [lite](ServerRepo &repo) {
+        repo.exec(lite ? "drop trigger if exists refuse_100" : "drop trigger if exists refuse_100 on Sys_Rejected");
+    };
+    const Case cases[] = {
+        {"rule cap in the first batch", {}, {3}, "Sys_Rejected"},
+        {"rule cap in a later batch", {}, {5}, "Sys_Rejected"},
+        // Record 50 fires both rules: the cap comes between its two rows.
+        {"rule cap between two rows of one record",
+         [](ServerRepo &repo) { repo.addRule(101, 8, "ID mod 50 = 0"); }, {2}, "Sys_Rejected"},
+        // Resumed with the cap unchanged, the job stops at the same row again; raised a little, a
+        // few rows further on.
+        {"rule cap reached again, then further on", {}, {3, 3, 6}, "Sys_Rejected"},
+        // Records 20 (database), 25 (rule), 30 (database): the third row ends the job.
+        {"database-error cap", databaseErrors, {2}, "Sys_DB_Rejected"},
+        // Records 110 and 120 in the second batch (the fourth rule row came at record 100).
+        {"database-error cap in a later batch", databaseErrors, {5}, "Sys_DB_Rejected"},
+        // Without transaction control the batch stays and the job resumes at the record that
+        // stopped it.
+        {"rule cap without transaction control", noTransactions, {5}, "Sys_Rejected"},
+        {"database-error cap without transaction control",
+         [&](ServerRepo &repo) {
+             databaseErrors(repo);
+             noTransactions(repo);
+         },
+         {2}, "Sys_DB_Rejected"},
+        {"an error in a later batch", [](ServerRepo &repo) { repo.insert("DST", {{"ID", 130}, {"NAME", "there"}}); },
+         {1000000}, "", -1, [](ServerRepo &repo) { repo.exec("delete from DST where ID = 130"); }},
+        {"suspended", databaseErrors, {1000000}, "", 2},
+        {"rule cap, then the repository refusing the next commit", {}, {3, 1000000}, "Sys_Rejected", -1, acceptRow100,
+         refuseRow100},
+    };
+    const auto logs = [](ServerRepo &repo) {
+        QStringList rejected = repo.rows("select iJobCode, iJobRunSeq, iRuleCode, iFrom, sParam1, sParam2, sParam3, "
+                                         "skey1, skey2, skey3 from Sys_Rejected");
+        QStringList dbRejected = repo.rows("select iJobCode, iJobRunSeq, sTableName, sAction, sKey1_Name, sKey1_Val, "
+                                           "sError from Sys_DB_Rejected");
+        rejected.sort();
+        dbRejected.sort();
+        return std::make_pair(rejected, dbRejected);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto prepare = [&](ServerRepo &repo) {
+            addQueryTemplate(repo);
+            if (c.setup)
+                c.setup(repo);
+        };
+        ServerRepo uninterrupted(GetParam());
+        prepare(uninterrupted);
+        if (c.remedy)
+            c.remedy(uninterrupted);
+        ASSERT_EQ(runJob(uninterrupted, -1, [](EngineRun &run) { run.app.iMaxLogErrors = 1000000; }), QString());
+        const auto expected = logs(uninterrupted);
+        ASSERT_FALSE(expected.first.isEmpty());
+
+        ServerRepo repo(GetParam());
+        prepare(repo);
+        for (size_t i = 0; i < c.caps.size(); ++i) {
+            const int cap = c.caps[i];
+            const QString error = runJob(repo, c.suspendAtCommit, [cap](EngineRun &run) { run.app.iMaxLogErrors = cap; });
+            EXPECT_NE(error, QString()) << "run " << i;
+            if (i == 0 && *c.capLog) {
+                EXPECT_TRUE(error.contains("Maximum number of")) << error.toStdString();
+                // The N-th counted row is in the log.
+                EXPECT_EQ(repo.count(c.capLog), cap);
+            }
+            if (i == 0 && c.afterFirstStop)
+                c.afterFirstStop(repo);
+        }
+        if (c.remedy)
+            c.remedy(repo);
+        EXPECT_EQ(runJob(repo, -1, [](EngineRun &run) { run.app.iMaxLogErrors = 1000000; }), QString());
+        const auto got = logs(repo);
+        EXPECT_EQ(got.first, expected.first);
+        EXPECT_EQ(got.second, expected.second);
+        EXPECT_EQ(repo.rows("select ID, NAME from DST order by ID"),
+                  uninterrupted.rows("select ID, NAME from DST order by ID"));
+    }
+}
+
+// A crash between a batch's two commits with database errors in the lost batch: the resume takes
+// the destination's commit point and writes the batch's database-error rows, which the lost
+// repository commit had taken with it, into the log once.
+TEST_P(ReaderTest, DatabaseErrorRowsOfTheBatchTheDestinationKeptAreLoggedOnResume)
+{
+    ServerRepo repo(GetParam());
+    addQueryTemplate(repo);
+    const QString destFile = repo.backend.tempFile("dest.db");
+    {
+        auto d = DbConnection::openSqliteFile(destFile);
+        d->exec("create table DST2 (ID integer primary key, NAME varchar(40))");
+        for (int id : {20, 130, 160, 230})
+            d->exec(QString("insert into DST2 (ID, NAME) values (%1, 'there')").arg(id));
+    }
+    repo.exec("update IMP_DEST set sStopDBErr = 'No', sDBConnStr = 'Provider=QSQLITE;Data Source=" + destFile + "'");
+    repo.exec("update Imp_Dest_Tbl set sTblName = 'DST2'");
+    EXPECT_EQ(runJob(repo, 2), "Suspended");
+    EXPECT_EQ(repo.rows("select sKey1_Val from Sys_DB_Rejected order by sKey1_Val"),
+              QStringList({"130", "160", "20"}));
+    // The repository's commit of the second batch is lost.
+    repo.exec("update Sys_Resume_Jobs set iResumeSrcCnt = 101, iSrcAccCnt = 96, iSrcRejCnt = 4, iDestAccCnt = 95, "
+              "iDestRejCnt = 1");
+    repo.exec("update Sys_Jobs_SrcCnt set iSourceCnt = 96, iRejcted = 4");
+    repo.exec("update Sys_Jobs_DstCnt set iInserted = 95, iRejcted = 1");
+    repo.exec("delete from Sys_Rejected where sParam2 in ('125', '150', '175', '200')");
+    repo.exec("delete from Sys_DB_Rejected where sKey1_Val in ('130', '160')");
+
+    EXPECT_EQ(runJob(repo), QString());
+    EXPECT_EQ(repo.rows("select sTableName, sAction, sKey1_Name, sKey1_Val from Sys_DB_Rejected order by sKey1_Val"),
+              QStringList({"DST2|Insert|ID|130", "DST2|Insert|ID|160", "DST2|Insert|ID|20", "DST2|Insert|ID|230"}));
+    EXPECT_EQ(repo.count("Sys_DB_Rejected", "sError is null or sError = ''"), 0);
+    EXPECT_EQ(repo.rows("select count(*), count(distinct skey1) from Sys_Rejected"), QStringList{"10|10"});
+    auto d = DbConnection::openSqliteFile(destFile);
+    EXPECT_EQ(ServerRepo::rowsOf(*d, "select count(*) from DST2"), QStringList{"240"});
+}
+
+// A job stopped at the rejection cap, resumed, and then interrupted between the destination's
+// commit of the batch the stop had rolled back and the repository's: the resume takes the
+// destination's point, which lies past the row the stop had left in the log, so the count of such
+// rows goes with the repository's point and every rejection has one row.
+TEST_P(ReaderTest, ACapStopThenALostRepositoryCommitLogsEachRejectionOnce)
+{
+    ServerRepo repo(GetParam());
+    addQueryTemplate(repo);
+    const QString destFile = repo.backend.tempFile("dest.db");
+    DbConnection::openSqliteFile(destFile)->exec("create table DST2 (ID integer primary key, NAME varchar(40))");
+    repo.exec("update IMP_DEST set sDBConnStr = 'Provider=QSQLITE;Data Source=" + destFile + "'");
+    repo.exec("update Imp_Dest_Tbl set sTblName = 'DST2'");
+    const auto capRaised = [](EngineRun &run) { run.app.iMaxLogErrors = 1000000; };
+    // Rows of records 25 to 100 in the first batch; 125 ends the job in the second.
+    EXPECT_NE(runJob(repo, -1, [](EngineRun &run) { run.app.iMaxLogErrors = 5; }), QString());
+    EXPECT_EQ(repo.count("Sys_Rejected"), 5);
+    EXPECT_EQ(repo.count("SysResumeJobsSeq", "sSequenceName = '<Sys_Rejected rows logged>'"), 1);
+    // The repository as the stop left it: brought back after the next commit of the destination,
+    // it is where a crash before the repository's commit leaves it.
+    const QStringList tables = {"Sys_Resume_Jobs", "SysResumeJobsSeq", "Sys_Jobs_SrcCnt",
+                                "Sys_Jobs_DstCnt", "Sys_Rejected",     "Sys_DB_Rejected"};
+    std::map<QString, std::vector<QVariantMap>> saved;
+    for (const QString &table : tables) {
+        SqlStatement q(repo.dm->Main());
+        q.setSql("select * from " + table);
+        q.exec();
+        while (q.next()) {
+            QVariantMap row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row.insert(q.record().fieldName(i), q.value(i));
+            saved[table].push_back(row);
+        }
+    }
+    EXPECT_EQ(runJob(repo, 1, capRaised), "Suspended");
+    for (const QString &table : tables) {
+        repo.exec("delete from " + table);
+        for (const QVariantMap &row : saved[table])
+            repo.insert(table, row);
+    }
+
+    EXPECT_EQ(runJob(repo, -1, capRaised), QString());
+    EXPECT_EQ(repo.rows("select count(*), count(distinct sParam2) from Sys_Rejected"), QStringList{"10|10"});
+    EXPECT_EQ(ServerRepo::rowsOf(*DbConnection::openSqliteFile(destFile), "select count(*), count(distinct ID) from DST2"),
+              QStringList{"240|240"});
+}
+
 TEST_P(ReaderTest, ResumeLeavesOutRowsTheAcceptedTableHolds)
 {
     ServerRepo repo(GetParam());
@@ -984,19 +1185,26 @@ TEST_P(ReaderTest, DestinationCommitPointAheadOfTheRepositoryWinsOnResume)
 
 // A PostgreSQL destination whose user may not create tables, or may not write the rejection
 // rows' table: the commit point still goes with each batch (without the batch's rejection rows),
-// the job runs, and a crash between the two commits repeats no batch.
+// the job runs, and a crash between the two commits repeats no batch. Each log's table stands on
+// its own: where only the database-error rows' table is missing (made by an earlier version), the
+// rejection rows still go with the point.
 TEST(DestinationCommitPoint, KeptWhereTheRejectionRowsCannotBe)
 {
     struct Case {
         const char *name;
         bool rejectedTable;    // an administrator created the rejection rows' table too
         const char *rejectedRight;  // the user's right to it
+        bool dbRejectedTable = true;  // and the database-error rows' table, out of the user's reach
+        int rejectedRows = 6;  // after the resume: the lost batch's 4 rows are missing
     };
     const Case cases[] = {
         {"the point's table alone made, no right to create another", false, ""},
         {"the rejection rows' table readable only", true, "select"},
         {"the rejection rows' table out of reach", true, ""},
         {"the rejection rows' table writable but not readable", true, "insert, update, delete"},
+        {"the rejection rows' table alone made and writable", true, "select, insert, update, delete", false, 10},
+        {"the rejection rows' table writable, the database-error rows' out of reach", true,
+         "select, insert, update, delete", true, 10},
     };
     const PgServer pg = pgServer();
     for (const Case &c : cases) {
@@ -1013,6 +1221,8 @@ TEST(DestinationCommitPoint, KeptWhereTheRejectionRowsCannotBe)
             admin->exec("grant usage on schema " + destDb.schema() + " to " + role);
             admin->exec("create table DST2 (ID integer primary key, NAME varchar(40))");
             TDestCommitPoint::EnsureTable(*admin);
+            if (!c.dbRejectedTable)
+                admin->exec("drop table " + TDestCommitPoint::DBRejectedTableName);
             if (!c.rejectedTable)
                 admin->exec("drop table " + TDestCommitPoint::RejectedTableName);
             else if (*c.rejectedRight)
@@ -1037,9 +1247,10 @@ TEST(DestinationCommitPoint, KeptWhereTheRejectionRowsCannotBe)
         EXPECT_EQ(destRows("select count(*), count(distinct ID) from DST2"), QStringList{"240|240"});
         EXPECT_EQ(repo.rows("select iSourceCnt, iRejcted from Sys_Jobs_SrcCnt"), QStringList{"240|10"});
         // Only the lost batch's rejection rows are missing, as before they went with the point.
+        const QString rejected = QString::number(c.rejectedRows);
         EXPECT_EQ(repo.rows("select count(*), count(distinct skey1) from Sys_Rejected where iJobCode = 100 and "
                             "iRuleCode = 7"),
-                  QStringList{"6|6"});
+                  QStringList{rejected + "|" + rejected});
         auto admin = destDb.open();
         admin->exec("drop schema " + destDb.schema() + " cascade");
         admin->exec("drop role " + role);

@@ -148,6 +148,17 @@ TEST_P(ExportTest, NoFormOfAPasswordReachesTheFile)
         // An ODBC string inside an OLE DB one: its own password goes too.
         {"Provider=MSDASQL.1;Extended Properties=\"DSN=d;UID=u;PWD=SECRETM;APP=x\";Mode=1",
          "Provider=MSDASQL.1;Extended Properties=\"DSN=d;UID=u;PWD=;APP=x\";Mode=1", "SECRETM"},
+        // A brace never closed: the driver reads the value to the end of the text ("}}" a brace
+        // inside), so everything from the brace goes, wherever it stands.
+        {"Provider=MSDASQL;Driver={X};UID=u;PWD={a;SECRETN}}", "Provider=MSDASQL;Driver={X};UID=u;PWD=", "SECRETN"},
+        {"Provider=MSDASQL;Pwd={a;SECRETO;Uid=u;Mode=1", "Provider=MSDASQL;Pwd=", "SECRETO"},
+        {"Pwd = {SECRETP}};Uid=u", "Pwd =", "SECRETP"},
+        {"Provider=MSDASQL;Driver={X;Server=s;Pwd=SECRETQ", "Provider=MSDASQL;Driver=", "SECRETQ"},
+        {"Provider=MSDASQL.1;Extended Properties=\"DSN=d;UID=u;PWD={a;SECRETR}};APP=x\";Mode=1",
+         "Provider=MSDASQL.1;Extended Properties=\"DSN=d;UID=u;PWD=\";Mode=1", "SECRETR"},
+        {"Provider=MSDASQL.1;Extended Properties={DSN=d;PWD={a;SECRETS};Mode=1",
+         "Provider=MSDASQL.1;Extended Properties=\"DSN=d;PWD=\";Mode=1", "SECRETS"},
+        {"Provider=MSDASQL;Uid=u;Pwd={", "Provider=MSDASQL;Uid=u;Pwd=", "Pwd={"},
     };
     int n = 0;
     for (const Case &c : cases) {

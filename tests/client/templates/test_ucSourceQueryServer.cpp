@@ -125,6 +125,21 @@ protected:
         return repo->rows("select sMsg from Sys_Log").join("\n");
     }
 
+    // The client and the job agree on the statement: both read "n rows", or both report an
+    // error that holds the verdict.
+    void expectVerdict(const QString &sql, const QString &verdict)
+    {
+        const QString client = clientVerdict(sql);
+        const QString job = jobVerdict(sql);
+        if (verdict.endsWith(" rows")) {
+            EXPECT_EQ(client, verdict);
+            EXPECT_EQ(job, verdict);
+        } else {
+            EXPECT_TRUE(client.contains(verdict)) << client.toStdString();
+            EXPECT_TRUE(job.contains(verdict)) << job.toStdString();
+        }
+    }
+
     vx::TRowSet sequenceRow()
     {
         vx::SqlStatement q(repo->dm->Main());
@@ -177,15 +192,74 @@ TEST_P(SourceStatementTest, TheClientsCheckAgreesWithTheJob)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sql);
         setParameter(c.param, c.value);
-        const QString client = clientVerdict(c.sql);
-        const QString job = jobVerdict(c.sql);
-        if (c.verdict.endsWith(" rows")) {
-            EXPECT_EQ(client, c.verdict);
-            EXPECT_EQ(job, c.verdict);
-        } else {
-            EXPECT_TRUE(client.contains(c.verdict)) << client.toStdString();
-            EXPECT_TRUE(job.contains(c.verdict)) << job.toStdString();
+        expectVerdict(c.sql, c.verdict);
+    }
+}
+
+// A text source reads its files from its folder: a file named by a path (absolute, relative,
+// in the Windows form) is refused by name before the bridge sees it, wherever a table stands
+// (FROM, JOIN, a list, a sub-query, the statement alone), for delimited and fixed-length
+// sources alike. The files named exist, so the refusal is the path's alone;
+// a "/" or "\" elsewhere in the statement is no path.
+TEST_P(SourceStatementTest, AFileNamedByAPathIsRefusedByTheClientAndTheJobAlike)
+{
+    const QString elsewhere = repo->backend.tempFile("elsewhere");
+    ASSERT_FALSE(elsewhere.contains(' ')) << "the unquoted rows need a path without blanks";
+    const QByteArray rows = "ID,NAME\n1,Ann\n2,O'Hara\n3,Cy\n";
+    const QByteArray fixed = "1  Ann       \r\n2  O'Hara    \r\n3  Cy        \r\n";
+    const QByteArray schema = "[fixed.txt]\r\nFormat=FixedLength\r\nColNameHeader=False\r\nCol1=ID Text Width 3\r\n"
+                              "Col2=NAME Text Width 10\r\n";
+    for (const QString &folder : {data, data + "/sub", elsewhere}) {
+        QDir().mkpath(folder);
+        for (const auto &[name, bytes] : {std::pair{"ubuntu.csv", rows}, {"fixed.txt", fixed}, {"Schema.ini", schema}}) {
+            QFile f(folder + "/" + name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
         }
+    }
+    const auto byPath = [&](const QString &name) {
+        return "The source statement names the file by a path (" + name + "); the files of a text source are read "
+               "from its folder \"" + data + "\": name the file alone.";
+    };
+    const QString abs = elsewhere + "/ubuntu.csv";
+    struct Case {
+        const char *type;
+        QString sql, verdict;  // "n rows", or the error both report
+    } cases[] = {
+        {"Delimited", "select * from \"" + abs + "\"", byPath(abs)},
+        {"Delimited", "select * from [" + abs + "]", byPath(abs)},
+        {"Delimited", "select * from " + abs, byPath(abs)},
+        {"Delimited", "SELECT ID, NAME FROM [" + abs + "];", byPath(abs)},
+        {"Delimited", "select * from `sub/ubuntu.csv`", byPath("sub/ubuntu.csv")},
+        {"Delimited", "select * from sub/ubuntu.csv", byPath("sub/ubuntu.csv")},
+        {"Delimited", "select * from \"..\\ubuntu.csv\"", byPath("..\\ubuntu.csv")},
+        {"Delimited", "select * from ..\\ubuntu.csv", byPath("..\\ubuntu.csv")},
+        {"Delimited", "select * from [C:\\data\\ubuntu.csv]", byPath("C:\\data\\ubuntu.csv")},
+        {"Delimited", "select * from C:\\data\\ubuntu.csv", byPath("C:\\data\\ubuntu.csv")},
+        {"Delimited", "select u.ID, u.NAME from ubuntu.csv u join [sub/ubuntu.csv] m on u.ID = m.ID",
+         byPath("sub/ubuntu.csv")},
+        {"Delimited", "select u.ID, u.NAME from ubuntu.csv as u\nLEFT OUTER JOIN " + abs + " m on u.ID = m.ID",
+         byPath(abs)},
+        {"Delimited", "select u.ID, u.NAME from ubuntu.csv u, \"sub/ubuntu.csv\" m where u.ID = m.ID",
+         byPath("sub/ubuntu.csv")},
+        {"Delimited", "select * from (select * from `" + abs + "`) t", byPath(abs)},
+        {"Delimited", "select * from '" + abs + "'", byPath(abs)},
+        {"Delimited", "[sub/ubuntu.csv]", byPath("sub/ubuntu.csv")},
+        {"Delimited", " sub/ubuntu.csv;", byPath("sub/ubuntu.csv")},
+        {"Delimited", "select ID, NAME from ubuntu.csv where ID/1 > 0 and NAME <> 'sub/ubuntu.csv' -- not ..\\x.csv",
+         "3 rows"},
+        {"Delimited", "select [ID], NAME from [my file.csv] /* from /elsewhere/ubuntu.csv */", "3 rows"},
+        {"Delimited", "select ID, NAME from ubuntu.csv where NAME is not distinct from 'sub/x' or NAME IS DISTINCT\nFROM 'a/b'",
+         "3 rows"},
+        {"Fixed-Length", "select * from fixed.txt", "3 rows"},
+        {"Fixed-Length", "select * from [sub/fixed.txt]", byPath("sub/fixed.txt")},
+        {"Fixed-Length", "select * from \"" + elsewhere + "/fixed.txt\"", byPath(elsewhere + "/fixed.txt")},
+        {"Fixed-Length", "select * from ..\\fixed.txt", byPath("..\\fixed.txt")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.type + QString(": ") + c.sql).toStdString());
+        repo->exec(QString("update IMP_SRC set sDBType='%1'").arg(c.type));
+        expectVerdict(c.sql, c.verdict);
     }
 }
 

@@ -44,6 +44,11 @@ TEST(TemplateReportTexts, PasswordLeftOutAndFileNameProposed)
         {"Provider=x;Password Length=8", "Provider=x;Password Length=8"},
         {"Provider=MSDASQL;Pwd={k;y}}z};Mode=1", "Provider=MSDASQL;Pwd=;Mode=1"},
         {"Provider=MSDASQL;Pwd=\t{k;y};Uid=\t\"u;v\";Mode=1", "Provider=MSDASQL;Pwd=;Uid=\t\"u;v\";Mode=1"},
+        // A brace never closed holds the rest of the text.
+        {"Provider=MSDASQL;UID=u;PWD={a;k}}", "Provider=MSDASQL;UID=u;PWD="},
+        {"Provider=MSDASQL;Driver={X;Pwd=k;Mode=1", "Provider=MSDASQL;Driver="},
+        {"Extended Properties=\"DSN=d;PWD={k;y\";Mode=1", "Extended Properties=\"DSN=d;PWD=\";Mode=1"},
+        {"Provider=MSDASQL;Pwd={", "Provider=MSDASQL;Pwd="},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ConnectionStringWithoutPassword(c.in), QString::fromLatin1(c.out)) << c.in;
@@ -247,6 +252,45 @@ TEST_P(TemplateReportTest, ATableSchemaLeftFromAConnectionStringShowsNoPassword)
     const QByteArray document = raw.readAll();
     EXPECT_EQ(document.count("Table Schema:"), 2);
     EXPECT_FALSE(document.contains("SECRETDB2")) << "a password reached the report";
+}
+
+// Every place a connection string is printed ("Connection String:" of an OLE DB side, "Table
+// Schema:" of a DB2 one), its secret searched for in the document's bytes.
+TEST_P(TemplateReportTest, NoFormOfAPasswordReachesTheReport)
+{
+    seed();
+    const struct Case {
+        const char *stored, *secret;
+    } cases[] = {
+        {"Provider=MSDASQL;Driver={X};UID=u;PWD={a;SECRETN}}", "SECRETN"},
+        {"Pwd = {a;SECRETO;Uid=u;Mode=1", "SECRETO"},
+        {"Provider=MSDASQL;Driver={X;Server=s;Pwd=SECRETQ", "SECRETQ"},
+        {"Provider=MSDASQL.1;Extended Properties=\"DSN=d;UID=u;PWD={a;SECRETR}};APP=x\";Mode=1", "SECRETR"},
+        {"Provider=MSDASQL.1;Extended Properties={DSN=d;PWD={a;SECRETS};Mode=1", "SECRETS"},
+        {"Provider=MSDASQL;Uid=u;Pwd={", "Pwd=\\{"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        for (const char *type : {"OLE DB", "DB2"}) {
+            SCOPED_TRACE(std::string(type) + ": " + c.stored);
+            for (const char *table : {"Imp_Src", "Imp_Dest"}) {
+                SqlStatement q(repo());
+                q.setSql(QString("update %1 set sDBType = :t, sDBConnStr = :c where iMainCode = 1001 and iVerNum = 2")
+                             .arg(table));
+                q.setValue(u"t", QString::fromLatin1(type));
+                q.setValue(u"c", QString::fromLatin1(c.stored));
+                q.exec();
+            }
+            session = open(mytEdit, 1001, 2);
+            const QString rtf = inst->root.path() + QString("/forms%1.rtf").arg(++n);
+            TTemplateReport(session->EditBuffer(), 1001, 2, {}).WriteTemplateReport(VX_REPORTS_DIR "/VerantixTempReport.rep", rtf);
+            QFile raw(rtf);
+            ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+            const QByteArray document = raw.readAll();
+            EXPECT_EQ(document.count(QByteArray(type) == "DB2" ? "Table Schema:" : "Connection String:"), 2);
+            EXPECT_FALSE(document.contains(c.secret)) << "a password reached the report";
+        }
+    }
 }
 
 TEST_P(TemplateReportTest, MissingDefinitionOrBrokenRowsRaise)

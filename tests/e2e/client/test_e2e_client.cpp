@@ -180,7 +180,11 @@ TEST(NewUserRoad, AnotherProgramKeepsTheFocusThePersonGaveIt)
     other.start(QStringLiteral("xmessage"),
                 {QStringLiteral("-geometry"), QStringLiteral("300x100+900+600"), QStringLiteral("another program")});
     ASSERT_TRUE(other.waitForStarted(10000)) << "xmessage (x11-utils) is not installed";
-    ASSERT_TRUE(QTest::qWaitFor([] { return ActiveWindowId() != 0; }, 10000));
+    // Waits for the programs, not for a time: the deadline only keeps a broken run finite.
+    ASSERT_TRUE(QTest::qWaitFor([] { return ActiveWindowId() != 0; }, 30000))
+        << "the window manager gave the other program no focus; xmessage "
+        << (other.state() == QProcess::Running ? "runs" : "ended") << ": "
+        << QString::fromLocal8Bit(other.readAllStandardError()).toStdString();
     const quint64 otherId = ActiveWindowId();
     QMainWindow main;
     main.setWindowTitle(QStringLiteral("Verantix"));
