@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace vx {
@@ -191,31 +192,57 @@ void CheckTextSourceStatement(const QString &sql)
                    + form);
 }
 
-TTextSourceStatement ReadTextSourceStatement(TextFolderSource &source, const QString &sql, bool mayStream)
+namespace {
+
+bool isPath(const QString &name) { return name.contains('/') || name.contains('\\'); }
+
+void refusePath(const TextFolderSource &source, const QString &name)
 {
-    // The bridge would take a name with "/" or "\" for a table of its own and fail on it as one.
-    for (const QString &name : tableNames(sql))
-        if (name.contains('/') || name.contains('\\'))
-            throw EVxError("The source statement names the file by a path (" + name
-                           + "); the files of a text source are read from its folder \"" + QDir::cleanPath(source.folder())
-                           + "\": name the file alone.");
-    CheckTextSourceStatement(sql);
-    TTextSourceStatement out;
-    if (mayStream)
-        out.stream = source.openStream(sql);
-    if (!out.stream)
-        out.sql = source.prepare(sql);
-    return out;
+    throw EVxError("The source statement names the file by a path (" + name
+                   + "); the files of a text source are read from its folder \"" + QDir::cleanPath(source.folder())
+                   + "\": name the file alone.");
 }
 
-void CompileTextSourceStatement(TextFolderSource &source, const QString &bridgeSql)
+// What the bridge's database says of the statement when it compiles it; no error when it does.
+QSqlError compileError(TextFolderSource &source, const QString &bridgeSql)
 {
     DbConnection &db = source.connection();
     SqlStatement statement(db);
     statement.setSql(bridgeSql);
     QSqlQuery query(db.database());
-    if (!query.prepare(statement.preparedSql()))
-        throw db.error(query.lastError());
+    return query.prepare(statement.preparedSql()) ? QSqlError() : query.lastError();
+}
+
+} // namespace
+
+TTextSourceStatement ReadTextSourceStatement(TextFolderSource &source, const QString &sql, bool mayStream)
+{
+    // The bridge would take a name with "/" or "\" for a table of its own and fail on it as one.
+    for (const QString &name : tableNames(sql))
+        if (isPath(name))
+            refusePath(source, name);
+    CheckTextSourceStatement(sql);
+    TTextSourceStatement out;
+    if (mayStream)
+        out.stream = source.openStream(sql);
+    if (out.stream)
+        return out;
+    out.sql = source.prepare(sql);
+    // A table named where the reading above does not look (in parentheses, after a schema, after
+    // IN, after a sub-query of a list) is named by the bridge's database as missing; any other
+    // error is reported where the statement runs, as before.
+    static const QString missing = QStringLiteral("no such table: ");
+    if (const QString text = compileError(source, out.sql).databaseText(); text.startsWith(missing)) {
+        if (const QString name = text.mid(missing.size()); isPath(name))
+            refusePath(source, name);
+    }
+    return out;
+}
+
+void CompileTextSourceStatement(TextFolderSource &source, const QString &bridgeSql)
+{
+    if (const QSqlError error = compileError(source, bridgeSql); error.isValid())
+        throw source.connection().error(error);
 }
 
 } // namespace vx
