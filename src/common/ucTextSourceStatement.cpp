@@ -43,7 +43,6 @@ QString withoutComments(const QString &sql)
     return out;
 }
 
-
 // Where a quoted name or text that begins at i ends (past its closing character; a doubled
 // closing quote stands for one inside), or the end of the statement.
 qsizetype quotedEnd(const QString &s, qsizetype i)

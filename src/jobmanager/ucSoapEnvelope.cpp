@@ -62,7 +62,8 @@ constexpr int kMaxSoapAttributes = 256;
 // counted. A document type declaration or processing instruction (the XML declaration aside) is
 // refused where it begins: a SOAP message holds neither, and the first could blow up the text.
 // Comments and CDATA sections end where the reader ends them, at the first closing mark, so
-// nothing inside one hides what follows it; quoted attribute values may hold anything. At any other "<!" the reader stops with an error, and so does the pass.
+// nothing inside one hides what follows it; quoted attribute values may hold anything. At any
+// other "<!" the reader stops with an error, and so does the pass.
 void CheckMarkup(QStringView text)
 {
     const qsizetype n = text.size();
