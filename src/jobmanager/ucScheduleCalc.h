@@ -69,8 +69,8 @@ struct ScheduleDecision {
     ScheduleVerdict verdict = ScheduleVerdict::NotDue;
     bool computed = false;      // the next run was computed now: store it with iCalculated 1
     TDateTime nextRunAt = 0;    // the job's next run after this decision
-    bool runDropped = false;    // expired without the run nextRunAt, due by the end: the first check
-                                // after the end came too long after it
+    bool runDropped = false;    // expired without the run nextRunAt, due by the end: it had not
+                                // started within the hour after the end
 };
 
 // How long after a job's end its first check may come and still make the run due by that end.

@@ -35,10 +35,13 @@ bool TScheduledJobs::IsScheduledJobDue(DbConnection &db, const ScheduleRow &row,
         u.setValue(u"iJobCode", row.iJobCode);
         u.exec();
         // Only the manager whose update expired the job says so, when two masters work at once.
+        // Why the run was not made is not known here (an outage of the manager, the server row
+        // locked, every server busy): the line says what is.
         if (d.runDropped && u.rowsAffected() == 1)
             log.text(": Job " + QString::number(row.iJobCode) + " expired without its run due at "
-                     + LogDateTimeText(d.nextRunAt) + ": the job manager first checked it at " + LogDateTimeText(now)
-                     + ", after its end " + LogDateTimeText(row.dtTermDate));
+                     + LogDateTimeText(d.nextRunAt) + ": it had not started " + QString::number(LateRunAfterEndMs / 60000)
+                     + " minutes after its end "
+                     + LogDateTimeText(row.dtTermDate) + " (checked at " + LogDateTimeText(now) + ")");
         return false;
     }
     case ScheduleVerdict::Spent:

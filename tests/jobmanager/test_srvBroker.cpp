@@ -317,6 +317,9 @@ TEST_P(BrokerTest, ARunMissedInAnOutageIsMadeOnlyWithinTheHourAfterTheEnd)
         TDateTime before;      // the last cycle before the outage; 0: none
         TDateTime after;       // the first cycle after it
         const char *dropped;   // the log line of a job expired without its run; nullptr: the run is made
+        // No outage: the job's server row is locked, and the manager checks the job every 4 minutes
+        // from `before` on, no server taking the run, until the cycle at `after` expires it.
+        bool serverLocked = false;
     } cases[] = {
         {"20 minutes after the end", "Daily", 0, DT(2027, 3, 13, 10, 30), end, BerlinClockAt(2027, 3, 13, 9, 2),
          BerlinClockAt(2027, 3, 13, 10, 5), nullptr},
@@ -326,49 +329,54 @@ TEST_P(BrokerTest, ARunMissedInAnOutageIsMadeOnlyWithinTheHourAfterTheEnd)
          BerlinClockAt(2027, 3, 13, 10, 45), nullptr},
         {"61 minutes after the end", "Daily", 0, DT(2027, 3, 13, 10, 30), end, BerlinClockAt(2027, 3, 13, 9, 2),
          BerlinClockAt(2027, 3, 13, 10, 46),
-         ": Job 1 expired without its run due at 13/03/2027 10:30:00: the job manager first checked it at "
-         "13/03/2027 11:46:00, after its end 13/03/2027 10:45:00"},
+         ": Job 1 expired without its run due at 13/03/2027 10:30:00: it had not started 60 minutes after its end "
+         "13/03/2027 10:45:00 (checked at 13/03/2027 11:46:00)"},
         {"two hours after the end", "Daily", 0, DT(2027, 3, 13, 10, 30), end, BerlinClockAt(2027, 3, 13, 9, 2),
          BerlinClockAt(2027, 3, 13, 11, 45),
-         ": Job 1 expired without its run due at 13/03/2027 10:30:00: the job manager first checked it at "
-         "13/03/2027 12:45:00, after its end 13/03/2027 10:45:00"},
+         ": Job 1 expired without its run due at 13/03/2027 10:30:00: it had not started 60 minutes after its end "
+         "13/03/2027 10:45:00 (checked at 13/03/2027 12:45:00)"},
         {"seven months after the end", "Daily", 0, DT(2027, 3, 13, 10, 30), end, BerlinClockAt(2027, 3, 13, 9, 2),
          BerlinClockAt(2027, 10, 13, 10, 0),
-         ": Job 1 expired without its run due at 13/03/2027 10:30:00: the job manager first checked it at "
-         "13/10/2027 12:00:00, after its end 13/03/2027 10:45:00"},
+         ": Job 1 expired without its run due at 13/03/2027 10:30:00: it had not started 60 minutes after its end "
+         "13/03/2027 10:45:00 (checked at 13/10/2027 12:00:00)"},
         {"weekly, 60 minutes after the end", "Weekly", 6, DT(2027, 3, 13, 10, 30), end,
          BerlinClockAt(2027, 3, 10, 9, 2), BerlinClockAt(2027, 3, 13, 10, 45), nullptr},
         {"weekly, 61 minutes after the end", "Weekly", 6, DT(2027, 3, 13, 10, 30), end,
          BerlinClockAt(2027, 3, 10, 9, 2), BerlinClockAt(2027, 3, 13, 10, 46),
-         ": Job 1 expired without its run due at 13/03/2027 10:30:00: the job manager first checked it at "
-         "13/03/2027 11:46:00, after its end 13/03/2027 10:45:00"},
+         ": Job 1 expired without its run due at 13/03/2027 10:30:00: it had not started 60 minutes after its end "
+         "13/03/2027 10:45:00 (checked at 13/03/2027 11:46:00)"},
         {"monthly, 20 minutes after the end", "Monthly", 13, DT(2027, 3, 13, 10, 30), end,
          BerlinClockAt(2027, 2, 20, 9, 2), BerlinClockAt(2027, 3, 13, 10, 5), nullptr},
         {"monthly, 61 minutes after the end", "Monthly", 13, DT(2027, 3, 13, 10, 30), end,
          BerlinClockAt(2027, 2, 20, 9, 2), BerlinClockAt(2027, 3, 13, 10, 46),
-         ": Job 1 expired without its run due at 13/03/2027 10:30:00: the job manager first checked it at "
-         "13/03/2027 11:46:00, after its end 13/03/2027 10:45:00"},
+         ": Job 1 expired without its run due at 13/03/2027 10:30:00: it had not started 60 minutes after its end "
+         "13/03/2027 10:45:00 (checked at 13/03/2027 11:46:00)"},
         {"once, never checked before the end, 20 minutes after it", "Once", 0, DT(2027, 3, 13, 10, 30), end, 0,
          BerlinClockAt(2027, 3, 13, 10, 5), nullptr},
         {"once, never checked before the end, 61 minutes after it", "Once", 0, DT(2027, 3, 13, 10, 30), end, 0,
          BerlinClockAt(2027, 3, 13, 10, 46),
-         ": Job 1 expired without its run due at 13/03/2027 10:30:00: the job manager first checked it at "
-         "13/03/2027 11:46:00, after its end 13/03/2027 10:45:00"},
+         ": Job 1 expired without its run due at 13/03/2027 10:30:00: it had not started 60 minutes after its end "
+         "13/03/2027 10:45:00 (checked at 13/03/2027 11:46:00)"},
         {"end in the skipped hour, first cycle at 03:00", "Daily", 0, DT(2027, 3, 28, 2, 0), gapEnd,
          BerlinClockAt(2027, 3, 28, 0, 30), BerlinClockAt(2027, 3, 28, 1, 0), nullptr},
         {"end in the skipped hour, first cycle at 03:30", "Daily", 0, DT(2027, 3, 28, 2, 0), gapEnd,
          BerlinClockAt(2027, 3, 28, 0, 30), BerlinClockAt(2027, 3, 28, 1, 30), nullptr},
         {"end in the skipped hour, first cycle at 03:31", "Daily", 0, DT(2027, 3, 28, 2, 0), gapEnd,
          BerlinClockAt(2027, 3, 28, 0, 30), BerlinClockAt(2027, 3, 28, 1, 31),
-         ": Job 1 expired without its run due at 28/03/2027 02:00:00: the job manager first checked it at "
-         "28/03/2027 03:31:00, after its end 28/03/2027 02:30:00"},
+         ": Job 1 expired without its run due at 28/03/2027 02:00:00: it had not started 60 minutes after its end "
+         "28/03/2027 02:30:00 (checked at 28/03/2027 03:31:00)"},
+        {"server row locked, checked every cycle", "Daily", 0, DT(2027, 3, 13, 10, 30), end,
+         BerlinClockAt(2027, 3, 13, 9, 2), BerlinClockAt(2027, 3, 13, 10, 46),
+         ": Job 1 expired without its run due at 13/03/2027 10:30:00: it had not started 60 minutes after its end "
+         "13/03/2027 10:45:00 (checked at 13/03/2027 11:46:00)",
+         true},
     };
     const QString droppedPiece = ": Job 1 expired without its run";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         BrokerRepo repo(GetParam());
         repo.addBroker("MGR1", "Master", "No");
-        repo.addServer({"SVR_A"});
+        repo.addServer({"SVR_A", 1, 10, "Idle", 0, 2, c.serverLocked ? "Yes" : "No"});
         repo.addJob({1, 5, "", 1000, "Standby", 0, 1});
         int hour, minute, second, ms;
         DecodeTime(c.run, hour, minute, second, ms);
@@ -386,6 +394,13 @@ TEST_P(BrokerTest, ARunMissedInAnOutageIsMadeOnlyWithinTheHourAfterTheEnd)
             ASSERT_EQ(repo.scalar("select iCalculated from Sys_Jobs_Que where iJobCode = 1").toInt(), 1);
             ASSERT_EQ(FormatDateTimeText("yyyy-mm-dd hh:nn", repo.dateTime("Sys_Jobs_Que", "dtNextRunAt", 1)),
                       FormatDateTimeText("yyyy-mm-dd hh:nn", c.run));
+            for (int k = 1; c.serverLocked && c.before + k * 4 / 1440.0 < c.after - 1 / 86400.0; ++k) {
+                m.clock = c.before + k * 4 / 1440.0;
+                m.mgr.RunCycle();
+            }
+            if (c.serverLocked) {
+                ASSERT_EQ(repo.scalar("select sStatus from Sys_Jobs_Que where iJobCode = 1").toString(), "Standby");
+            }
         }
         Manager m(repo, "MGR1", c.after);
         m.mgr.RunCycle();  // connects
