@@ -369,6 +369,30 @@ void ZREngineThd::recordEarlyFailure(const QString &message)
     });
 }
 
+void ZREngineThd::recordEnd(const QString &source, const std::exception &e, const QString &status, double mainCode,
+                            double verNum)
+{
+    try {
+        uoApplication_->Log_ErrMsg(source, e, job_.iJobCode, status);
+    } catch (const std::exception &w) {
+        keepStatusWriteFailure(Message(e), w);
+        return;
+    }
+    try {
+        uoApplication_->Insert_Imp_Log(status, mainCode, verNum, job_.iJobCode);
+    } catch (...) {
+    }
+}
+
+void ZREngineThd::keepStatusWriteFailure(const QString &jobError, const std::exception &writeError)
+{
+    jobFailure_ = jobError;
+    statusWriteFailure_ = Message(writeError).trimmed();
+    if (statusWriteFailure_.isEmpty())
+        statusWriteFailure_ = QStringLiteral("The repository refused the write");
+    AddLog(":> The job's status could not be written: " + statusWriteFailure_);
+}
+
 // ---- Execute ----
 
 void ZREngineThd::Execute()
@@ -391,7 +415,8 @@ void ZREngineThd::Execute()
     } catch (const std::exception &e) {
         try {
             recordEarlyFailure(Message(e));
-        } catch (...) {
+        } catch (const std::exception &w) {
+            keepStatusWriteFailure(Message(e), w);
         }
         sendFailureMail();
         WriteThreadLog();
@@ -462,12 +487,13 @@ void ZREngineThd::Execute()
         }
     } catch (const std::exception &e) {
         endedInError_ = true;
+        double mainCode = 0, verNum = 0;
         try {
-            app.Log_ErrMsg(QStringLiteral("[Engine.Execute]: "), e, job_.iJobCode, QStringLiteral("Error"));
-            app.Insert_Imp_Log(QStringLiteral("Error"), dm.qry_IMP_MAIN.Number("iMainCode"),
-                               dm.qry_IMP_MAIN.Number("iVerNum"), job_.iJobCode);
+            mainCode = dm.qry_IMP_MAIN.Number("iMainCode");
+            verNum = dm.qry_IMP_MAIN.Number("iVerNum");
         } catch (...) {
         }
+        recordEnd(QStringLiteral("[Engine.Execute]: "), e, QStringLiteral("Error"), mainCode, verNum);
         AddLog(":> " + Message(e));
         if (xmlStaged)
             DropXmlSourceTables(ctx);
@@ -543,11 +569,7 @@ bool ZREngineThd::RunJobStages()
                 dm.Destination().rollback();
         } catch (...) {
         }
-        try {
-            app.Log_ErrMsg(QStringLiteral("[Process]: "), e, job_.iJobCode, status);
-            app.Insert_Imp_Log(status, mainCode, verNum, job_.iJobCode);
-        } catch (...) {
-        }
+        recordEnd(QStringLiteral("[Process]: "), e, status, mainCode, verNum);
         AddLog(suspended ? QStringLiteral(":> Job Suspended") : ":> " + msg);
         AddLog(":> Check point : " + QString::number(ctx.iDebugPosition));
         WriteThreadLog();

@@ -115,6 +115,13 @@ public:
     // Why the thread could not connect to the repository; empty when it could. Read once the
     // thread has ended: the dispatcher then gives the job's claim back.
     QString RepositoryFailure() const { return repositoryFailure_; }
+    // Why the record of how the job ended (its status with the message row: "Error" or
+    // "Suspended") did not reach the repository, the job's repository connection lost, say; empty
+    // when it did, or when the job ended with nothing to record. JobFailure: the error that ended
+    // the job. Read once the thread has ended: the dispatcher then records the end on its own
+    // connection.
+    QString StatusWriteFailure() const { return statusWriteFailure_; }
+    QString JobFailure() const { return jobFailure_; }
 
     double JobCode() const { return job_.iJobCode; }
     const TEngineJob &Job() const { return job_; }
@@ -187,6 +194,11 @@ private:
     // A failure before the application layer exists: a Sys_Log row and the row in "Error",
     // locked.
     void recordEarlyFailure(const QString &message);
+    // Writes the end of a failed or suspended job (the message row and the row's status, then the
+    // activity row); a status that cannot be written is kept for the dispatcher.
+    void recordEnd(const QString &source, const std::exception &e, const QString &status, double mainCode,
+                   double verNum);
+    void keepStatusWriteFailure(const QString &jobError, const std::exception &writeError);
     // A job that ended in "Error" by any road sends the failure mail (once).
     void sendFailureMail();
     void prepareSequence();
@@ -217,6 +229,7 @@ private:
     std::atomic<bool> finished_{false};
     std::atomic<bool> completing_{false};
     QString repositoryFailure_;
+    QString statusWriteFailure_, jobFailure_;
     std::mutex latchLock_;
     std::condition_variable latch_;
     bool started_ = false;

@@ -186,6 +186,44 @@ void Tuc_Main::releaseClaim(const ZREngineThd &thread)
            + (released ? "; released for a later cycle" : "; the row has changed since, left as it is"));
 }
 
+// A job whose engine lost its repository connection while it recorded how the job ended would
+// keep the status its engine last wrote ("In Progress", locked) until the service reconnects,
+// which it need not do for a connection of the job's. The dispatcher writes "Error", locked, as a
+// reconnection does, on its own connection; the statement leaves a row that has reached an end
+// meanwhile (completed, suspended by the dispatcher, failed) or is no longer this server's.
+void Tuc_Main::recordUnwrittenEnd(const ZREngineThd &thread)
+{
+    const qint64 jobCode = std::llround(thread.JobCode());
+    const qint64 runSeq = std::llround(thread.Job().iJobRunSeq);
+    QString cause = "The job ended without its status written: " + thread.StatusWriteFailure();
+    if (!thread.JobFailure().isEmpty() && thread.JobFailure() != thread.StatusWriteFailure())
+        cause += "; the job had stopped on: " + thread.JobFailure();
+    bool marked = false;
+    try {
+        dm_->Main().inOwnTransaction([&] {
+            SqlStatement &q = dm_->qry_General();
+            q.setSql("update Sys_Jobs_Que set sStatus=:sStatus,dtProcCompleted=:dtProcCompleted,iLocked=1 "
+                     "where iJobCode=:iJobCode and sProcSvr=:sProcSvr and sStatus not in (:sStatus1,:sStatus2,:sStatus3)");
+            q.setValue(u"sStatus", QStringLiteral("Error"));
+            q.setWallClock(u"dtProcCompleted", {QDate::currentDate(), QTime::currentTime()});
+            q.setValue(u"iJobCode", jobCode);
+            q.setValue(u"sProcSvr", sMachineName_);
+            q.setValue(u"sStatus1", Completed);
+            q.setValue(u"sStatus2", QStringLiteral("Error"));
+            q.setValue(u"sStatus3", QStringLiteral("Suspended"));
+            q.exec();
+            marked = q.rowsAffected() == 1;
+            if (marked)
+                insertServiceLog(q, jobCode, runSeq, cause);
+        });
+    } catch (const std::exception &e) {
+        AddLog(":- Job#[" + QString::number(jobCode) + "] " + cause + "; marking it Error failed too: " + ErrorText(e));
+        return;
+    }
+    AddLog(":- Job#[" + QString::number(jobCode) + "] " + cause
+           + (marked ? "; marked Error" : "; the row has reached an end since, left as it is"));
+}
+
 void Tuc_Main::UnLock_Job(qint64 pi_iJobID)
 {
     SqlStatement &q = dm_->qry_General();
@@ -503,8 +541,12 @@ void Tuc_Main::ReapFinished()
     }
     for (const auto &t : done) {
         t->WaitFor();
-        if (!t->RepositoryFailure().isEmpty() && dm_)
+        if (!dm_)
+            continue;
+        if (!t->RepositoryFailure().isEmpty())
             releaseClaim(*t);
+        else if (!t->StatusWriteFailure().isEmpty())
+            recordUnwrittenEnd(*t);
     }
     done.clear();
     WriteLog();

@@ -108,6 +108,8 @@ private:
     void insertServiceLog(SqlStatement &q, qint64 jobCode, qint64 runSeq, const QString &message);
     // Gives back the claim of a job whose thread could not reach the repository and logs why.
     void releaseClaim(const ZREngineThd &thread);
+    // Records the end of a job whose thread could not write it (see ZREngineThd::StatusWriteFailure).
+    void recordUnwrittenEnd(const ZREngineThd &thread);
     // Posts the suspend message to the job's thread and sets its termination flag.
     void tellToSuspend(qint64 jobCode);
     void recordStopSuspension(qint64 jobCode);

@@ -9,15 +9,18 @@
 #include "common/ucTextRoutines.h"
 #include "QueryRows.h"
 #include "ServerInstallation.h"
+#include "TestServers.h"
 #include "TestSupport.h"
 #include "common/ucDailyLog.h"
 #include "common/ucSysConfig.h"
 #include "common/vxSqlStatement.h"
 #include "server/ucAffinityMap.h"
+#include "setup/ucRegistration.h"
 #include "setup/ucRepositoryCreator.h"
 
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
 #include <QProcess>
 #include <csignal>
 #include <functional>
@@ -29,6 +32,21 @@ using namespace vx;
 namespace {
 
 const QString Machine = QStringLiteral("SVCE2E");
+
+// One row of a table, its columns named by the keys.
+void insertRow(DbConnection &c, const QString &table, const QVariantMap &values)
+{
+    QStringList cols, params;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        cols << it.key();
+        params << ":" + it.key();
+    }
+    SqlStatement q(c);
+    q.setSql("insert into " + table + " (" + cols.join(',') + ") values (" + params.join(',') + ")");
+    for (auto it = values.begin(); it != values.end(); ++it)
+        q.setValue(it.key(), it.value());
+    q.exec();
+}
 
 class ServerE2E : public ::testing::Test {
 protected:
@@ -141,19 +159,7 @@ protected:
                                     {"iJobRunSeq", 0}});
         });
     }
-    void insert(const QString &table, const QVariantMap &values)
-    {
-        QStringList cols, params;
-        for (auto it = values.begin(); it != values.end(); ++it) {
-            cols << it.key();
-            params << ":" + it.key();
-        }
-        SqlStatement q(*db);
-        q.setSql("insert into " + table + " (" + cols.join(',') + ") values (" + params.join(',') + ")");
-        for (auto it = values.begin(); it != values.end(); ++it)
-            q.setValue(it.key(), it.value());
-        q.exec();
-    }
+    void insert(const QString &table, const QVariantMap &values) { insertRow(*db, table, values); }
     QProcess &startServer()
     {
         servers.push_back(std::make_unique<QProcess>());
@@ -349,6 +355,221 @@ TEST_F(ServerE2E, SecondProcessForTheSameServerRefusesToRun)
     EXPECT_EQ(first.state(), QProcess::Running);
     EXPECT_TRUE(dailyLog().contains("Another process already serves [" + Machine + "]"));
     stop(first);
+}
+
+// A job's own repository connection lost while the job records something (the backend ended by
+// pg_terminate_backend as it waits for a lock the test holds): the job cannot write how it
+// ended, and the service, on its own connection, marks it "Error" and locked with the cause in
+// its text log and in Sys_Log. Unlocked, the job resumes and ends with the rows and rejection rows
+// of an uninterrupted run. A PostgreSQL repository: an SQLite one has no connection to lose.
+class LostJobConnectionE2E : public ::testing::Test {
+protected:
+    static constexpr int Rows = 20000, CommitEvery = 500, RuleEvery = 25;
+    static inline const QString Machine = QStringLiteral("SVCPG");
+
+    void SetUp() override
+    {
+        pg = vxtest::pgServer();
+        database = QString("vxlost_%1").arg(QCoreApplication::applicationPid());
+        warehouse = database + "_w";
+        server = pg.host + ":" + QString::number(pg.port);
+        {
+            auto a = connect(pg.database);
+            for (const QString &name : {database, warehouse}) {
+                a->exec("drop database if exists " + name + " with (force)");
+                a->exec("create database " + name);
+            }
+        }
+        logDir = root.path() + "/log";
+        QDir().mkpath(logDir);
+        vxtest::WriteServerConfiguration(root.path(), "PollEvery=5\r\nLog_Path=" + logDir.toUtf8() + "\r\n",
+                                         {pg.password, database, server, "QPSQL", pg.user, 5});
+        db = connect(database);
+        setup::TRepositoryCreator(*db).create();
+        setup::TRegistration(*db, Machine).RegisterProcessingServer(true);
+        exec("update Sys_Proc_Svr set iThreads = 1, iPollEvery = 5");
+        exec("insert into Sys_ErrorsSet (iErrorSetCode, sErrorSet, iMaxErrors) values (1, 'E2E', 1000000)");
+        exec("create table SRC (ID bigint, NAME varchar(20))");
+        exec(QString("insert into SRC (ID, NAME) select g, 'N' || g from generate_series(1, %1) g").arg(Rows));
+        // While HOLD names a job, its repository statements below wait for the advisory lock of its
+        // code, which the test holds: the resume point's update once the job is past iAfter
+        // records, and the status that starts the job.
+        exec("create table HOLD (iJobCode bigint primary key, iAfter bigint)");
+        exec("create function hold_commit() returns trigger language plpgsql as $$ begin "
+             "if exists (select 1 from HOLD h where h.iJobCode = new.iJobCode and h.iAfter >= 0 "
+             "and new.iResumeSrcCnt >= h.iAfter) "
+             "then perform pg_advisory_xact_lock(new.iJobCode::bigint); end if; return new; end $$");
+        exec("create trigger hold_commit before update on Sys_Resume_Jobs for each row execute function hold_commit()");
+        exec("create function hold_start() returns trigger language plpgsql as $$ begin "
+             "if new.sStatus = 'In Progress' and old.sStatus <> 'In Progress' "
+             "and exists (select 1 from HOLD h where h.iJobCode = new.iJobCode and h.iAfter < 0) "
+             "then perform pg_advisory_xact_lock(new.iJobCode::bigint); end if; return new; end $$");
+        exec("create trigger hold_start before update on Sys_Jobs_Que for each row execute function hold_start()");
+    }
+    void TearDown() override
+    {
+        if (svc.state() != QProcess::NotRunning) {
+            svc.terminate();
+            svc.waitForFinished(60000);
+        }
+        db.reset();
+        try {
+            auto a = connect(pg.database);
+            for (const QString &name : {database, warehouse})
+                a->exec("drop database if exists " + name + " with (force)");
+        } catch (...) {
+        }
+    }
+
+    std::unique_ptr<DbConnection> connect(const QString &name) const
+    {
+        return std::make_unique<DbConnection>(5, QString("Data Source=%1;Initial Catalog=%2;User ID=%3;Password=%4")
+                                                     .arg(server, name, pg.user, pg.password));
+    }
+    QString connectionString(const QString &name) const
+    {
+        return QString("Provider=QPSQL;Password=%1;User ID=%2;Data Source=%3;Initial Catalog=%4")
+            .arg(pg.password, pg.user, server, name);
+    }
+    void exec(const QString &sql) { db->inOwnTransaction([&] { db->exec(sql); }); }
+    QVariant scalar(DbConnection &c, const QString &sql)
+    {
+        SqlStatement q(c);
+        q.setSql(sql);
+        q.exec();
+        return q.next() ? q.value(0) : QVariant();
+    }
+    qint64 number(const QString &sql) { return scalar(*db, sql).toLongLong(); }
+    void insert(const QString &table, const QVariantMap &values) { insertRow(*db, table, values); }
+    // Template m copies SRC into the warehouse's table DST_m by the method, refusing every
+    // RuleEvery-th record by a source rule.
+    void addTemplate(int m, const QString &transControl, const QString &method)
+    {
+        auto w = connect(warehouse);
+        w->inOwnTransaction([&] { w->exec(QString("create table DST_%1 (ID bigint primary key, NAME varchar(20))").arg(m)); });
+        db->inOwnTransaction([&] {
+            insert("IMP_MAIN", {{"iMainCode", m}, {"iVerNum", 1}, {"sName", "Lost " + QString::number(m)},
+                                {"sCreatedBy", "TEST"}, {"iErrorSetCode", 1}, {"sWhatIf", "No"}, {"sRulesTrgOn", "1"},
+                                {"sStatus", "Ready"}});
+            insert("IMP_SRC", {{"iMainCode", m}, {"iVerNum", 1}, {"sDBType", "OLE DB"},
+                               {"sDBConnStr", connectionString(database)}});
+            insert("IMP_DEST", {{"iMainCode", m}, {"iVerNum", 1}, {"sDBType", "OLE DB"},
+                                {"sDBConnStr", connectionString(warehouse)}, {"sStopDBErr", "Yes"},
+                                {"sTransControl", transControl}, {"iCommitEvery", CommitEvery}});
+            insert("IMP_CFG", {{"iCfgCode", m}, {"iMainCode", m}, {"iVerNum", 1}, {"iCfgSeq", 10},
+                               {"sSrcSqlQry", "select ID, NAME from SRC order by ID"}, {"sSrcKey1", "ID"}});
+            const QStringList names{"ID", "NAME"}, types{"INTEGER", "STRING"};
+            for (int f = 0; f < 2; ++f) {
+                insert("IMP_SRC_FLD", {{"iFldCode", m * 100 + f}, {"iCfgCode", m}, {"iMainCode", m}, {"iVerNum", 1},
+                                       {"sFldName", names[f]}, {"sFldType", types[f]}, {"iFldPosInFile", f + 1},
+                                       {"iVertual", 0}});
+                insert("IMP_DEST_FLD", {{"iFldCode", m * 100 + 10 + f}, {"iTblCode", m}, {"iCfgCode", m},
+                                        {"iMainCode", m}, {"iVerNum", 1}, {"sFldName", names[f]},
+                                        {"sFldType", types[f]}, {"sFldMap", names[f]}, {"iFldPosInFile", f + 1}});
+            }
+            insert("IMP_RULES", {{"iRuleCode", m}, {"iCfgCode", m}, {"iFldCode", m * 100}, {"iMainCode", m},
+                                 {"iVerNum", 1}, {"iErrorNum", 1}, {"sRulZiv", QString("ID mod %1 = 0").arg(RuleEvery)}});
+            insert("IMP_DEST_TBL", {{"iTblCode", m}, {"iCfgCode", m}, {"iMainCode", m}, {"iVerNum", 1}, {"iTblSeq", 1},
+                                    {"sTblName", QString("DST_%1").arg(m)}, {"sMethod", method}, {"sLog", "No"},
+                                    {"sPrmyKey", "ID"}});
+        });
+    }
+    void submit(qint64 job, int m)
+    {
+        db->inOwnTransaction([&] {
+            insert("Sys_Jobs_Que", {{"iJobCode", job},        {"iMainCode", m},      {"iVerNum", 1},
+                                    {"sJobType", "Immediate"}, {"sSubmitedBy", "T"}, {"sStatus", "Submitted"},
+                                    {"iLocked", 0},           {"iJobType", 0},      {"iCallerJobCode", 0},
+                                    {"iPriority", 5},         {"sRunType", "Once"}, {"iStage", 1},
+                                    {"iJobRunSeq", 0},        {"sJobsList", QString::number(job)},
+                                    {"sJobAffinity", QString(32, '0')}, {"sThreadsPriority", "Normal"},
+                                    {"sProcSvr", Machine}});
+        });
+    }
+    QString dailyLog()
+    {
+        QFile log(DailyLogFileName(Machine, logDir, "VerantixSvr", QDate::currentDate()));
+        return log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()) : QString();
+    }
+
+    vxtest::PgServer pg;
+    QString database, warehouse, server, logDir;
+    vxtest::TempDir root;
+    std::unique_ptr<DbConnection> db;
+    QProcess svc;
+};
+
+TEST_F(LostJobConnectionE2E, AJobWhoseRepositoryConnectionDiesEndsAsErrorAndResumesExactly)
+{
+    struct Case {
+        const char *name;
+        const char *transControl;
+        // Without transaction control the records of the batch whose commit failed are in the
+        // warehouse already, and the resumed run writes them again: a method that may repeat.
+        const char *method;
+        qint64 holdAfter;  // the resume point's update once past this record; -1: the status "In Progress"
+    } cases[] = {
+        {"a commit point with transaction control", "Yes", "Insert", Rows / 4},
+        {"a commit point without transaction control", "No", "Update/Insert", Rows / 4},
+        {"the status that starts the job", "Yes", "Insert", -1},
+    };
+    auto holder = connect(database);
+    vxtest::startProgram(svc, VX_VERANTIXSVC, {"E2E"}, root.path(), Machine);
+    int m = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++m;
+        const qint64 job = 900 + m;
+        const QString where = QString(" where iJobCode = %1").arg(job);
+        addTemplate(m, c.transControl, c.method);
+        holder->exec(QString("select pg_advisory_lock(%1)").arg(job));
+        exec(QString("insert into HOLD (iJobCode, iAfter) values (%1, %2)").arg(job).arg(c.holdAfter));
+        submit(job, m);
+        qint64 backend = 0;
+        const bool held = vxtest::waitUntil([&] {
+            backend = number(QString("select pid from pg_locks where locktype = 'advisory' and not granted "
+                                     "and classid = 0 and objid = %1 and pid <> pg_backend_pid()").arg(job));
+            return backend != 0;
+        }, 300);
+        if (held)
+            exec(QString("select pg_terminate_backend(%1)").arg(backend));
+        exec("delete from HOLD" + where);
+        holder->exec(QString("select pg_advisory_unlock(%1)").arg(job));
+        ASSERT_TRUE(held) << "the job never waited for the lock";
+
+        // The service marks the job within a cycle or two (5 s each).
+        ASSERT_TRUE(vxtest::waitUntil([&] {
+            return number("select count(*) from Sys_Jobs_Que" + where + " and sStatus = 'Error' and iLocked = 1") == 1;
+        }, 60)) << vxtest::QueryRows(*db, "select sStatus, iLocked from Sys_Jobs_Que" + where).join(",").toStdString()
+                << "\n" << dailyLog().toStdString();
+        EXPECT_EQ(number("select count(*) from Sys_Log" + where + " and sMsg like 'The job ended without its status written: %'"), 1)
+            << vxtest::QueryRows(*db, "select sMsg from Sys_Log" + where).join("\n").toStdString();
+        EXPECT_TRUE(dailyLog().contains(QString(":- Job#[%1] The job ended without its status written: ").arg(job)))
+            << dailyLog().toStdString();
+        EXPECT_EQ(number("select count(*) from Sys_Jobs_Jnl" + where), 0);
+
+        // Unlocked, it completes with each row and each rejection row once.
+        exec("update Sys_Jobs_Que set iLocked = 0" + where);
+        ASSERT_TRUE(vxtest::waitUntil([&] { return number("select count(*) from Sys_Jobs_Jnl" + where) == 1; }, 600))
+            << vxtest::QueryRows(*db, "select sMsg from Sys_Log" + where).join("\n").toStdString();
+        const int rejected = Rows / RuleEvery;
+        auto w = connect(warehouse);
+        EXPECT_EQ(scalar(*w, QString("select concat_ws(' ', count(*), count(distinct ID), sum(ID)) from DST_%1").arg(m))
+                      .toString(),
+                  QString("%1 %1 %2").arg(Rows - rejected).arg(qint64(Rows) * (Rows + 1) / 2
+                                                               - qint64(RuleEvery) * rejected * (rejected + 1) / 2));
+        EXPECT_EQ(scalar(*db, "select concat_ws(' ', count(*), count(distinct skey1), min(iJobRunSeq), max(iJobRunSeq)) "
+                              "from Sys_Rejected" + where).toString(),
+                  QString("%1 %1 1 1").arg(rejected));
+        EXPECT_EQ(scalar(*db, "select concat_ws(' ', sStatus, iSrcAccCnt, iSrcRejCnt, iDestAccCnt, iDestRejCnt) "
+                              "from Sys_Jobs_Jnl" + where).toString(),
+                  QString("Completed %1 %2 %1 0").arg(Rows - rejected).arg(rejected));
+        EXPECT_EQ(number("select count(*) from Sys_DB_Rejected" + where), 0);
+        // A job stopped at a commit point resumes from it; one stopped as it started starts again.
+        EXPECT_EQ(number("select count(*) from Sys_Imp_Log" + where + " and sActivity = 'Resume'"),
+                  c.holdAfter >= 0 ? 1 : 0);
+    }
+    EXPECT_TRUE(vxtest::stopsOnSigterm(svc, 120000));
 }
 
 } // namespace
