@@ -98,6 +98,9 @@ bool TVerantixServer::ServiceStart()
     TServerSettings s;
     try {
         TSysConfig config(false, ReadInitialConfigFileName());
+        // Without a configuration there is nothing to connect to: retrying would only hide it.
+        if (const QString missing = MissingConfigurationText(config); !missing.isEmpty())
+            throw EVxError(missing);
         s.iDBType = config.iDBType;
         s.sADOString = config.sConnectString;
         s.sDatabase = config.sDatabase;
@@ -350,7 +353,8 @@ bool TVerantixServer::ConnectToRepository(int waitMs)
         uc_Main_->SetupAffinity(iStartCores_);
         auto shared = std::make_unique<Tdm_Main>(settings_.iDBType, settings_.sADOString, false, settings_.onOpen);
         shared->ConnectToDB();
-        auto db = std::make_unique<DbConnection>(settings_.iDBType, settings_.sADOString);
+        auto db = std::make_unique<DbConnection>(settings_.iDBType, settings_.sADOString, GetOdbcDriverNames(),
+                                                 SqliteOpenMode::ExistingOnly);
         if (settings_.onOpen)
             settings_.onOpen(*db);
         db_ = std::move(db);
