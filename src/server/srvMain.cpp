@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -279,7 +280,10 @@ bool TVerantixServer::acquireInstanceLock()
         q.exec();
         return q.next() && q.value(0).toBool();
     }
-    const QString file = db_->database().databaseName();
+    // A file opened as it exists is named by a "file:" URI with its open mode.
+    QString file = db_->database().databaseName();
+    if (file.startsWith(QLatin1String("file:")))
+        file = QUrl(file).toLocalFile();
     if (!QFileInfo(file).isFile())
         return true;
     if (!instanceLock_)
