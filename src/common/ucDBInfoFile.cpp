@@ -127,18 +127,26 @@ void WriteDBInfoFile(const QString &fileName, const TDBInfo &info, TDBInfoLayout
         throw EInOutError(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
 }
 
-TDBInfo ReadDBInfoFile(const QString &fileName, TDBInfoLayout layout, uint16_t key, const ScrambleKeys &keys)
+TDBInfo ReadDBInfoFile(const QString &fileName, TDBInfoLayout layout, uint16_t key, const ScrambleKeys &keys,
+                       platform::FileReaders readers)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         // QFile keeps no system error number: asked again, the system names the refusal.
         const int error = ::access(QFile::encodeName(fileName).constData(), R_OK) == 0 ? 0 : errno;
-        throw EInOutError(platform::FileRefusalText(fileName, error, file.errorString()));
+        throw EInOutError(platform::FileRefusalText(fileName, error, file.errorString(), readers));
     }
     const QByteArray record = file.read(DBInfoRecordSize(layout));
     if (record.size() < DBInfoRecordSize(layout))
         throw EInOutError(QStringLiteral("Read beyond end of file %1").arg(fileName));
-    return DecodeDBInfoRecord(record, layout, key, keys);
+    try {
+        return DecodeDBInfoRecord(record, layout, key, keys);
+    } catch (const EConvertError &) {
+        // The field's text is whatever the bytes unscramble to (control characters, say): the
+        // person is told which file it is, not shown the bytes.
+        throw EConvertError(
+            QStringLiteral("%1 is not a valid connection file: its database type is not an integer").arg(fileName));
+    }
 }
 
 std::optional<QString> BuildConnectString(const TDBInfo &i)

@@ -8,6 +8,7 @@
 // value. The record: a 70-wide plain notice, then password, database, server, provider and user
 // name, then the database type code as decimal text in a 5-wide field.
 #include "common/ucScrambler.h"
+#include "platform/vxPrivateFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -45,9 +46,11 @@ TDBInfo DecodeDBInfoRecord(const QByteArray &record, TDBInfoLayout layout, uint1
 // holds the repository's password. Raises EInOutError with the system's reason.
 void WriteDBInfoFile(const QString &fileName, const TDBInfo &info, TDBInfoLayout layout, uint16_t key,
                      const ScrambleKeys &keys);
-// Reads the file's record; EInOutError when it cannot be opened or is too short, EConvertError
-// for a type field that is no integer.
-TDBInfo ReadDBInfoFile(const QString &fileName, TDBInfoLayout layout, uint16_t key, const ScrambleKeys &keys);
+// Reads the file's record; EInOutError when it cannot be opened (the refusal told for `readers`,
+// whom the file is for) or is too short, EConvertError naming the file for a type field that is
+// no integer.
+TDBInfo ReadDBInfoFile(const QString &fileName, TDBInfoLayout layout, uint16_t key, const ScrambleKeys &keys,
+                       platform::FileReaders readers = platform::FileReaders::ClientGroup);
 
 // The ADO-form connection string for the type code: 0 Oracle, 1 and 2 SQL Server, 3 and 4 the
 // same with Windows authentication, 5 PostgreSQL (server "host[:port]"), 6 SQLite (database =

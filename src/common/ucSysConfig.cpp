@@ -326,15 +326,31 @@ bool TSysConfig::GetDBInfo()
         return true;
     if (sDBFileFullName.isEmpty() || !QFileInfo(sDBFileFullName).isFile())
         return false;
-    applyDBInfo(ReadDBInfoFile(sDBFileFullName, TDBInfoLayout::Short, keys_.configKey, keys_));
+    applyDBInfo(ReadDBInfoFile(sDBFileFullName, TDBInfoLayout::Short, keys_.configKey, keys_, readers()));
     return true;
+}
+
+QString MissingConfigurationText(TSysConfig &config)
+{
+    if (!QFileInfo(config.sFullinitailConfigFile).isFile())
+        return QStringLiteral("No configuration: \"%1\" does not exist").arg(config.sFullinitailConfigFile);
+    // A file that cannot be read reads as one without a folder: the reason is told instead.
+    if (QFile initial(config.sFullinitailConfigFile); !initial.open(QIODevice::ReadOnly))
+        return QStringLiteral("Cannot open %1: %2").arg(config.sFullinitailConfigFile, initial.errorString());
+    if (config.GetConfigurationPath().isEmpty())
+        return QStringLiteral("No configuration: \"%1\" names no configuration folder (key Path of section Main)")
+            .arg(config.sFullinitailConfigFile);
+    if (!QFileInfo(config.sDBFileFullName2).isFile() && !QFileInfo(config.sDBFileFullName).isFile())
+        return QStringLiteral("No configuration: neither \"%1\" nor \"%2\" exists")
+            .arg(config.sDBFileFullName2, config.sDBFileFullName);
+    return {};
 }
 
 bool TSysConfig::GetDBInfo2()
 {
     if (sDBFileFullName2.isEmpty() || !QFileInfo(sDBFileFullName2).isFile())
         return false;
-    applyDBInfo(ReadDBInfoFile(sDBFileFullName2, TDBInfoLayout::Long, keys_.configKey, keys_));
+    applyDBInfo(ReadDBInfoFile(sDBFileFullName2, TDBInfoLayout::Long, keys_.configKey, keys_, readers()));
     return true;
 }
 

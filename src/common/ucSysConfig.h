@@ -165,8 +165,20 @@ private:
     // Scrambler and e-mail TLS settings the installation keeps in its settings file.
     void loadSiteSettings();
     void applyDBInfo(const TDBInfo &info);
+    // The client's files are shared with its people, the server's kept for the daemons' account.
+    platform::FileReaders readers() const
+    {
+        return bClient ? platform::FileReaders::ClientGroup : platform::FileReaders::ServiceAccount;
+    }
 
     ScrambleKeys keys_;
 };
+
+// What the configuration lacks for a program to reach its repository, naming the file looked for:
+// the initial configuration file, the configuration folder it names, or a connection file in
+// that folder; an empty text when nothing is missing. The daemons end with it at their start.
+// The configuration object itself raises nothing for these, since the installer builds one
+// before any configuration exists.
+QString MissingConfigurationText(TSysConfig &config);
 
 } // namespace vx

@@ -4,6 +4,7 @@
 #include "common/ucSysConfig.h"
 #include "jobmanager/ucScheduledJobs.h"
 #include "jobmanager/ucSuspendWindows.h"
+#include "platform/vxError.h"
 #include "platform/vxMachine.h"
 
 #include <exception>
@@ -41,6 +42,9 @@ bool TVerantixManager::ServiceStart()
     TManagerSettings s;
     try {
         TSysConfig config(false, ReadInitialConfigFileName());
+        // Without a configuration there is nothing to connect to: retrying would only hide it.
+        if (const QString missing = MissingConfigurationText(config); !missing.isEmpty())
+            throw EVxError(missing);
         s.iDBType = config.iDBType;
         s.sADOString = config.sConnectString;
         s.sDatabase = config.sDatabase;
@@ -170,7 +174,8 @@ bool TVerantixManager::ConnectToRepository(int waitMs)
     }
     try {
         db_ = connectionFactory_ ? connectionFactory_()
-                                 : std::make_unique<DbConnection>(settings_.iDBType, settings_.sADOString);
+                                 : std::make_unique<DbConnection>(settings_.iDBType, settings_.sADOString,
+                                                                  GetOdbcDriverNames(), SqliteOpenMode::ExistingOnly);
         iTriesCnt_ = 0;
         event(EventType::Information, 11, "Connected to [" + settings_.sDatabase + "] Database");
         text(": Connected to [" + settings_.sDatabase + "] Database");

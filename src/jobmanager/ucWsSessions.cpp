@@ -300,14 +300,16 @@ bool Tdm_WebService::attachWorker()
     connections->pathmere.reset();
     connections->repository.reset();
     try {
-        connections->repository = std::make_unique<DbConnection>(settings_.iDBType, settings_.sADOString);
+        connections->repository = std::make_unique<DbConnection>(settings_.iDBType, settings_.sADOString,
+                                                                 GetOdbcDriverNames(), SqliteOpenMode::ExistingOnly);
     } catch (const std::exception &e) {
         text(": ConnectToDB Exception: " + Msg(e));
         return false;
     }
     if (pthType_ >= 0) {
         try {
-            connections->pathmere = std::make_unique<DbConnection>(pthType_, pthConnectString_);
+            connections->pathmere = std::make_unique<DbConnection>(pthType_, pthConnectString_, GetOdbcDriverNames(),
+                                                                   SqliteOpenMode::ExistingOnly);
         } catch (const std::exception &) {
             // As at start-up: copying Pathmere jobs then answers the connection's absence.
         }
@@ -330,7 +332,8 @@ bool Tdm_WebService::ConnectToVerantixDB()
 {
     try {
         if (!db_ZR_Main)
-            db_ZR_Main = std::make_unique<DbConnection>(settings_.iDBType, settings_.sADOString);
+            db_ZR_Main = std::make_unique<DbConnection>(settings_.iDBType, settings_.sADOString, GetOdbcDriverNames(),
+                                                        SqliteOpenMode::ExistingOnly);
         LoadSecurityDBSettings();
         ConnectToPathmereDB();
         return true;
@@ -393,7 +396,8 @@ void Tdm_WebService::ConnectToPathmereDB()
     try {
         const QString connectString = RegistrationConnectString(
             r.type, r.server, r.schema, r.user, ReadStoredPassword(r.storedPassword, TStoredPasswordKey::Password));
-        db_PTH_Main = std::make_unique<DbConnection>(r.type, connectString);
+        db_PTH_Main = std::make_unique<DbConnection>(r.type, connectString, GetOdbcDriverNames(),
+                                                     SqliteOpenMode::ExistingOnly);
         pthType_ = r.type;
         pthConnectString_ = connectString;
     } catch (const std::exception &) {

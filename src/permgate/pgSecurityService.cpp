@@ -70,7 +70,9 @@ int SecurityService::init(const QString &name, const QString &server, const QStr
                           const QString &systemCallId, int dbType)
 {
     closeDb();
-    s_.db = std::make_unique<DbConnection>(dbType, ConnectString(name, server, user, password));
+    // The security database is the installer's to make; a missing SQLite file is an error naming it.
+    s_.db = std::make_unique<DbConnection>(dbType, ConnectString(name, server, user, password), GetOdbcDriverNames(),
+                                           SqliteOpenMode::ExistingOnly);
     s_.systemCallId = systemCallId;
     s_.systemId = systemId(systemCallId);
     return s_.systemId ? 1 : 0;
@@ -80,7 +82,9 @@ int SecurityService::initInstall(const QString &name, const QString &server, con
                                  const QString &password, int dbType)
 {
     closeDb();
-    s_.db = std::make_unique<DbConnection>(dbType, ConnectString(name, server, user, password));
+    // The installer's opening: it makes the security database it is about to fill.
+    s_.db = std::make_unique<DbConnection>(dbType, ConnectString(name, server, user, password), GetOdbcDriverNames(),
+                                           SqliteOpenMode::CreateIfMissing);
     s_.installMode = true;
     return 1;
 }

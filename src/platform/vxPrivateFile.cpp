@@ -17,6 +17,9 @@ namespace vx::platform {
 
 namespace {
 
+// The account the installer makes for the daemons.
+constexpr char kServiceAccount[] = "verantix";
+
 [[noreturn]] void fail(const QString &what, const QString &path)
 {
     throw EInOutError("Cannot create " + what + " \"" + path + "\": " + QString::fromLocal8Bit(std::strerror(errno)));
@@ -48,10 +51,29 @@ void CreatePrivateFile(const QString &path)
     ::close(fd);
 }
 
-QString FileRefusalText(const QString &path, int error, const QString &systemReason)
+QString FileRefusalText(const QString &path, int error, const QString &systemReason, FileReaders readers)
 {
     if (error != EACCES && error != EPERM)
         return QStringLiteral("Cannot open %1: %2").arg(path, systemReason);
+    if (readers == FileReaders::ServiceAccount) {
+        // The installation hands the server's files to the account; sharing them with the
+        // client's group would hand the repository's password to everyone in it.
+        const struct passwd *account = ::getpwnam(kServiceAccount);
+        struct stat st {};
+        const bool handedOver = account && ::stat(QFile::encodeName(path).constData(), &st) == 0
+            && st.st_uid == account->pw_uid;
+        if (handedOver && account->pw_uid == ::geteuid())
+            return QStringLiteral("Cannot open %1: %2").arg(path, systemReason);
+        const QString runAs = QStringLiteral("run them as it (runuser -u %1 -- VerantixSvc)").arg(kServiceAccount);
+        if (handedOver)
+            return QStringLiteral("Cannot open %1: %2. The server's files are the account %3's, which VerantixSvc "
+                                  "and VerantixMgr run as: %4.")
+                .arg(path, systemReason, QLatin1String(kServiceAccount), runAs);
+        return QStringLiteral("Cannot open %1: %2. The server's files are for the account %3, which VerantixSvc and "
+                              "VerantixMgr run as: Install --install-server, run as root, makes the account and hands "
+                              "them to it; then %4.")
+            .arg(path, systemReason, QLatin1String(kServiceAccount), runAs);
+    }
     // The file, or the first folder above it that may be looked at, tells the group it is for.
     struct stat st {};
     QString at = path;

@@ -15,10 +15,18 @@ void CreatePrivateFile(const QString &path);
 
 namespace vx::platform {
 
-// The reason a file that a group shares (the client's connection files, the key file) cannot
-// be opened, for the person who met it: a file its group may not read is not shared, and the
-// installation shares it; a person outside the group is told to ask to join it, one who joined
-// after logging in to log in again; otherwise the system's reason `systemReason`.
-QString FileRefusalText(const QString &path, int error, const QString &systemReason);
+// Whom an installation's file is for.
+enum class FileReaders {
+    ClientGroup,    // the people of the client's group (the client's connection files, the key file)
+    ServiceAccount, // the account "verantix" the daemons run as (the server's configuration)
+};
+
+// The reason an installation's file cannot be opened, for the person who met it. A file for the
+// client's group: a file its group may not read is not shared, and the installation shares it;
+// a person outside the group is told to ask to join it, one who joined after logging in to log
+// in again. A file for the service account: the daemons are run as that account. Otherwise the
+// system's reason `systemReason`.
+QString FileRefusalText(const QString &path, int error, const QString &systemReason,
+                        FileReaders readers = FileReaders::ClientGroup);
 
 } // namespace vx::platform

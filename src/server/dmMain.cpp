@@ -90,7 +90,8 @@ Tdm_Main::~Tdm_Main()
 
 std::unique_ptr<DbConnection> Tdm_Main::openRepositoryConnection()
 {
-    auto c = std::make_unique<DbConnection>(iDBType, sADOString);
+    // Only the installer makes a repository: a missing SQLite file is an error naming it.
+    auto c = std::make_unique<DbConnection>(iDBType, sADOString, GetOdbcDriverNames(), SqliteOpenMode::ExistingOnly);
     if (onOpen_)
         onOpen_(*c);
     return c;
@@ -569,7 +570,8 @@ bool Tdm_Main::OpenPathmereConnection(double pi_iJobCode)
         const QString pwd = ReadStoredPassword(r.Value("sDBPassword"), TStoredPasswordKey::Password);
         const QString user = r.Text("sDBUserName"), server = r.Text("sDBServer"), schema = r.Text("sDBSchema");
         dbPathmere_ = std::make_unique<DbConnection>(
-            dbPathmere_iDBType, RegistrationConnectString(dbPathmere_iDBType, server, schema, user, pwd));
+            dbPathmere_iDBType, RegistrationConnectString(dbPathmere_iDBType, server, schema, user, pwd),
+            GetOdbcDriverNames(), SqliteOpenMode::ExistingOnly);
         return true;
     } catch (const std::exception &e) {
         LogDBError("Pathmere DB: ", e, pi_iJobCode);

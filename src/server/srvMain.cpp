@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -98,6 +99,9 @@ bool TVerantixServer::ServiceStart()
     TServerSettings s;
     try {
         TSysConfig config(false, ReadInitialConfigFileName());
+        // Without a configuration there is nothing to connect to: retrying would only hide it.
+        if (const QString missing = MissingConfigurationText(config); !missing.isEmpty())
+            throw EVxError(missing);
         s.iDBType = config.iDBType;
         s.sADOString = config.sConnectString;
         s.sDatabase = config.sDatabase;
@@ -276,7 +280,10 @@ bool TVerantixServer::acquireInstanceLock()
         q.exec();
         return q.next() && q.value(0).toBool();
     }
-    const QString file = db_->database().databaseName();
+    // A file opened as it exists is named by a "file:" URI with its open mode.
+    QString file = db_->database().databaseName();
+    if (file.startsWith(QLatin1String("file:")))
+        file = QUrl(file).toLocalFile();
     if (!QFileInfo(file).isFile())
         return true;
     if (!instanceLock_)
@@ -350,7 +357,8 @@ bool TVerantixServer::ConnectToRepository(int waitMs)
         uc_Main_->SetupAffinity(iStartCores_);
         auto shared = std::make_unique<Tdm_Main>(settings_.iDBType, settings_.sADOString, false, settings_.onOpen);
         shared->ConnectToDB();
-        auto db = std::make_unique<DbConnection>(settings_.iDBType, settings_.sADOString);
+        auto db = std::make_unique<DbConnection>(settings_.iDBType, settings_.sADOString, GetOdbcDriverNames(),
+                                                 SqliteOpenMode::ExistingOnly);
         if (settings_.onOpen)
             settings_.onOpen(*db);
         db_ = std::move(db);

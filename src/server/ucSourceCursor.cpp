@@ -280,7 +280,8 @@ std::unique_ptr<DbConnection> openTwin(Tdm_Main &dm, const QString &searchPath)
     const TConnTarget target = sourceTarget(dm);
     std::unique_ptr<DbConnection> twin;
     if (target.dbType == dm.iDBType && SameDatabase(dm.iDBType, dm.sSrcConn_Str, dm.iDBType, dm.sADOString))
-        twin = std::make_unique<DbConnection>(dm.iDBType, dm.sADOString);
+        twin = std::make_unique<DbConnection>(dm.iDBType, dm.sADOString, GetOdbcDriverNames(),
+                                              SqliteOpenMode::ExistingOnly);
     else
         twin = OpenTargetConnection(target, dm.sSrcConn_Str);
     if (!searchPath.isEmpty())

@@ -137,6 +137,48 @@ TEST(DBInfoFile, WrittenAtomicallyForTheOwnerOnly)
     EXPECT_THROW(ReadDBInfoFile(dir.file("short.dat"), TDBInfoLayout::Short, kKey, kKeys), EInOutError);
 }
 
+// A file whose type field is no integer is named, as a connection file it is not, whatever stands
+// in the field; the field's bytes stay out of the text (random bytes are no text to show).
+TEST(DBInfoFile, ATypeThatIsNoIntegerNamesTheFile)
+{
+    vxtest::TempDir dir;
+    QByteArray random(DBInfoRecordSize(TDBInfoLayout::Long), '\0');
+    quint32 state = 2463534242u;
+    for (char &b : random) {
+        state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+        b = char(state >> 24);
+    }
+    const auto withType = [](TDBInfoLayout layout, const QByteArray &type) {
+        QByteArray r = EncodeDBInfoRecord(sample(), layout, kKey, kKeys);
+        const int at = DBInfoRecordSize(layout) - 6;
+        r.replace(at, 6, QByteArray(6, '\0'));
+        r[at] = char(type.size());
+        r.replace(at + 1, type.size(), ScrambleBytes(type, kKey, kKeys));
+        return r;
+    };
+    const struct {
+        const char *what;
+        TDBInfoLayout layout;
+        QByteArray record;
+    } cases[] = {
+        {"random bytes", TDBInfoLayout::Long, random},
+        {"letters", TDBInfoLayout::Long, withType(TDBInfoLayout::Long, "SQL")},
+        {"nothing", TDBInfoLayout::Long, withType(TDBInfoLayout::Long, "")},
+        {"a number too large for an integer", TDBInfoLayout::Long, withType(TDBInfoLayout::Long, "9e999")},
+        {"letters, short file", TDBInfoLayout::Short, withType(TDBInfoLayout::Short, "5x")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = dir.write("VerantixDBCfg2.dat", c.record);
+        try {
+            ReadDBInfoFile(name, c.layout, kKey, kKeys);
+            ADD_FAILURE() << "read without an error";
+        } catch (const EConvertError &e) {
+            EXPECT_EQ(e.message(), name + " is not a valid connection file: its database type is not an integer");
+        }
+    }
+}
+
 TEST(DBInfoConnectString, OneFormPerTypeCode)
 {
     struct Case {
