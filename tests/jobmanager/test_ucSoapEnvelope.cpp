@@ -327,6 +327,8 @@ TEST(SoapEnvelope, RefusesDoctypesAndProcessingInstructionsWhereTheReaderMeetsTh
         // Markup whose closing mark never comes is refused where the check reaches the end of the
         // text (the rest of the envelope falls inside it), not left to the reader to scan.
         {"a comment that never closes", {}, "<AString>x</AString><!-- -- > --", {}, unclosedComment},
+        {"a comment that never closes, before the envelope", "<?xml version=\"1.0\"?><!--", "<AString>x</AString>", {},
+         unclosedComment},
         {"a comment that never closes, opened in an argument", {}, "<AString>x<!-- ", {}, unclosedComment},
         {"a CDATA section that never closes", {}, "<AString><![CDATA[x ]] > ]>", {}, unclosedCdata},
         {"a CDATA section that never closes, after the arguments", {}, "<AString>x</AString><![CDATA[", {},
