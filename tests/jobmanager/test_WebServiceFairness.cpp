@@ -22,11 +22,15 @@ namespace {
 QString Answer(const QJsonValue &timed) { return timed.toObject().value("answer").toString(); }
 double Seconds(const QJsonValue &timed) { return timed.toObject().value("seconds").toDouble(); }
 
-int OpenDescriptors(qint64 pid)
+// The descriptors the process has open below the number given (a descriptor it inherited may lie
+// above its limit).
+int OpenDescriptorsBelow(qint64 pid, int limit)
 {
     std::error_code error;
-    const auto entries = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error);
-    return error ? -1 : int(std::distance(begin(entries), end(entries)));
+    int open = 0;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
+        open += std::stoi(entry.path().filename().string()) < limit ? 1 : 0;
+    return error ? -1 : open;
 }
 
 // The processor time (user and system) the process has used so far, in seconds.
@@ -196,19 +200,20 @@ TEST(WebServiceFairness, AtTheDescriptorLimitAcceptingLogsOnceAndPauses)
     inst.descriptorLimit = 64;
     ASSERT_TRUE(inst.start());
     const qint64 pid = inst.mgr.processId();
-    ASSERT_LT(OpenDescriptors(pid), inst.descriptorLimit - 16);
+    const int limit = inst.descriptorLimit;
+    ASSERT_LT(OpenDescriptorsBelow(pid, limit), limit - 16);
     std::vector<int> held;
-    for (int i = 0; i < 2 * inst.descriptorLimit; ++i) {
+    for (int i = 0; i < 2 * limit; ++i) {
         held.push_back(Connect(inst.port));
         ASSERT_GE(held.back(), 0);
     }
-    for (int i = 0; i < 200 && OpenDescriptors(pid) < inst.descriptorLimit; ++i)
+    for (int i = 0; i < 200 && OpenDescriptorsBelow(pid, limit) < limit; ++i)
         QThread::msleep(50);
-    ASSERT_EQ(OpenDescriptors(pid), inst.descriptorLimit);
+    ASSERT_EQ(OpenDescriptorsBelow(pid, limit), limit);
     const double cpuBefore = CpuSeconds(pid);
     QThread::sleep(5);
     EXPECT_LT(CpuSeconds(pid) - cpuBefore, 0.5);
-    EXPECT_EQ(OpenDescriptors(pid), inst.descriptorLimit);
+    EXPECT_EQ(OpenDescriptorsBelow(pid, limit), limit);
     for (const int fd : held)
         ::close(fd);
     EXPECT_TRUE(Echo(inst.port, "again").contains("<return xsi:type=\"xsd:string\">again</return>"));
