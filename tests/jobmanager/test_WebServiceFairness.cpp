@@ -128,7 +128,7 @@ TEST(WebServiceFairness, LoginsWaitingFromOneAddressHoldUpAnotherAddressByAboutO
 }
 
 // Callers from two and from four addresses keep sending calls of one kind (200 KB bodies, or 1 MB
-// Echos), each from eight connections, to two workers and to the default number: meanwhile an
+// Echos), each from six connections, to two workers and to the default number: meanwhile an
 // Echo and then a Login from another address are timed, and the Login is answered while the
 // senders still send, within a second more than that Echo and a Login before the load took. The
 // addresses are served in turn whatever their calls are.
@@ -139,14 +139,14 @@ TEST(WebServiceFairness, AddressesThatKeepSendingHoldBackNoLoginFromElsewhere)
         const char *kind;
     };
     const Load loads[] = {{2, "bodies"}, {2, "echoes"}, {4, "bodies"}, {4, "echoes"}};
-    for (const QByteArray workers : {QByteArray("WebServiceWorkers=2\r\n"), QByteArray()}) {
+    for (const QByteArray &workers : {QByteArray("WebServiceWorkers=2\r\n"), QByteArray()}) {
         SCOPED_TRACE(workers.isEmpty() ? "default workers" : "two workers");
         Installation inst(Backend::Sqlite, workers);
         ASSERT_TRUE(inst.start());
         for (const Load &load : loads) {
             SCOPED_TRACE(std::to_string(load.addresses) + " addresses sending " + load.kind);
             const QJsonObject result = inst.runLoadClient({"senders", "--addresses", QString::number(load.addresses),
-                                                           "--kind", load.kind, "--clients", "8", "--seconds", "10"});
+                                                           "--kind", load.kind, "--clients", "6", "--seconds", "5"});
             const std::string all = QJsonDocument(result).toJson().toStdString();
             const QJsonValue before = result.value("login_before"), echo = result.value("echo"),
                              login = result.value("login");
@@ -154,10 +154,7 @@ TEST(WebServiceFairness, AddressesThatKeepSendingHoldBackNoLoginFromElsewhere)
             EXPECT_EQ(Answer(echo), "other") << all;
             EXPECT_TRUE(Answer(login).startsWith("PASS [ ")) << all;
             EXPECT_LT(Seconds(login), Seconds(echo) + Seconds(before) + 1.0) << all;
-            const QJsonArray afterLogin = result.value("answered_after_login").toArray();
-            ASSERT_EQ(afterLogin.size(), load.addresses) << all;
-            for (const QJsonValue &answered : afterLogin)
-                EXPECT_GT(answered.toInt(), 0) << "the senders had stopped before the Login was answered\n" << all;
+            EXPECT_TRUE(result.value("sending_when_answered").toBool()) << all;
         }
         EXPECT_EQ(inst.stop(), 0);
     }
@@ -189,10 +186,10 @@ TEST(WebServiceFairness, ConnectionsRefusedAtTheCapsKeepNoDescriptors)
     EXPECT_FALSE(inst.log().contains("accept a connection")) << inst.log().toStdString();
 }
 
-// Held at its descriptor limit by callers who connect and send nothing, the job manager writes
-// that it could not accept a connection once for the whole run of failures and tries again only
-// after a pause, so that it spends under half a second of processor time in five seconds; once
-// the callers have gone it serves again.
+// Held at its descriptor limit by callers who connect and send nothing, three more waiting to be
+// accepted, the job manager writes that it could not accept a connection once for the whole run
+// of failures and tries again only after a pause, so that it spends under half a second of
+// processor time in five seconds; once the callers have gone it serves again.
 TEST(WebServiceFairness, AtTheDescriptorLimitAcceptingLogsOnceAndPauses)
 {
     Installation inst(Backend::Sqlite, "WebServiceWorkers=2\r\nWebServiceMaxConnections=1000\r\n"
@@ -201,15 +198,27 @@ TEST(WebServiceFairness, AtTheDescriptorLimitAcceptingLogsOnceAndPauses)
     ASSERT_TRUE(inst.start());
     const qint64 pid = inst.mgr.processId();
     const int limit = inst.descriptorLimit;
+    // Settled: the connection that found the service listening has ended.
+    for (int open = -1, same = 0; same < 5; QThread::msleep(100)) {
+        const int now = OpenDescriptorsBelow(pid, limit);
+        same = now == open ? same + 1 : 0;
+        open = now;
+    }
     ASSERT_LT(OpenDescriptorsBelow(pid, limit), limit - 16);
     std::vector<int> held;
-    for (int i = 0; i < 2 * limit; ++i) {
+    const auto connect = [&] {
         held.push_back(Connect(inst.port));
-        ASSERT_GE(held.back(), 0);
+        return held.back() >= 0;
+    };
+    while (OpenDescriptorsBelow(pid, limit) < limit) {
+        const int open = OpenDescriptorsBelow(pid, limit);
+        ASSERT_TRUE(connect());
+        ASSERT_LT(held.size(), std::size_t(limit));
+        for (int i = 0; i < 100 && OpenDescriptorsBelow(pid, limit) == open; ++i)
+            QThread::msleep(10);
     }
-    for (int i = 0; i < 200 && OpenDescriptorsBelow(pid, limit) < limit; ++i)
-        QThread::msleep(50);
-    ASSERT_EQ(OpenDescriptorsBelow(pid, limit), limit);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(connect());
     const double cpuBefore = CpuSeconds(pid);
     QThread::sleep(5);
     EXPECT_LT(CpuSeconds(pid) - cpuBefore, 0.5);

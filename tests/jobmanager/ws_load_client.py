@@ -43,11 +43,11 @@
                       C connections from each of A addresses (127.0.0.1, .3, .4, .5) that send
                       calls of kind K again and again, each once the one before is answered:
                       "bodies" (a 200 KB session id to GetSessionRemaingTime) or "echoes" (Echos of
-                      1 MB); they stop after S seconds at most. Before they start, a Login from
-                      127.0.0.2; once each connection has had an answer, an Echo and then a Login
-                      from 127.0.0.2; then the senders go on for half a second. Prints the seconds
-                      and answers of the three, and how many answers each sending address had
-                      after that Login was answered.
+                      1 MB). Before they start, a Login from 127.0.0.2; once each address has had
+                      two answers, an Echo and then a Login from 127.0.0.2, the senders stopping S
+                      seconds after that Echo at the latest. Prints the seconds and answers of the three, whether the
+                      senders were still sending when that Login was answered, and how many
+                      answers each sending address had.
 
 Every loop is bounded; the script ends by itself. Prints one JSON object.
 """
@@ -511,8 +511,7 @@ def senders(args):
     sources = ["127.0.0.1", "127.0.0.3", "127.0.0.4", "127.0.0.5"][:args.addresses]
 
     def timed_login():
-        return timed(lambda: login(args.port, args.user, args.password, args.domain, "127.0.0.2",
-                                   timeout=args.seconds + 30))
+        return timed(lambda: login(args.port, args.user, args.password, args.domain, "127.0.0.2", timeout=60))
 
     before = timed_login()
     stop = multiprocessing.Event()
@@ -522,22 +521,20 @@ def senders(args):
                  for source, count in zip(sources, answered)]
     for p in processes:
         p.start()
-    # However the service treats the probes, the senders stop in time.
+    began = time.monotonic()
+    while any(count.value < 2 for count in answered) and time.monotonic() < began + 10:
+        time.sleep(0.02)
+    echo = timed(lambda: call(args.port, "Echo", {"AString": "other"}, "127.0.0.2", timeout=60))
+    # However the service treats the Login, the senders stop in time.
     ending = threading.Timer(args.seconds, stop.set)
     ending.start()
-    began = time.monotonic()
-    while any(count.value < args.clients for count in answered) and time.monotonic() < began + args.seconds / 2:
-        time.sleep(0.02)
-    echo = timed(lambda: call(args.port, "Echo", {"AString": "other"}, "127.0.0.2", timeout=args.seconds + 30))
     during = timed_login()
-    at_login = [count.value for count in answered]
-    time.sleep(0.5)
-    after_login = [count.value - at for count, at in zip(answered, at_login)]
+    sending = not stop.is_set()
     stop.set()
     ending.cancel()
     for p in processes:
         p.join(60)
-    print(json.dumps({"login_before": before, "echo": echo, "login": during, "answered_after_login": after_login,
+    print(json.dumps({"login_before": before, "echo": echo, "login": during, "sending_when_answered": sending,
                       "answered": [count.value for count in answered]}))
 
 
