@@ -1,7 +1,5 @@
 #include "jobmanager/ucSoapEnvelope.h"
 
-#include <algorithm>
-
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
@@ -63,20 +61,24 @@ constexpr int kMaxSoapAttributes = 256;
 // refused where it begins: a SOAP message holds neither, and the first could blow up the text.
 // Comments and CDATA sections end where the reader ends them, at the first closing mark, so
 // nothing inside one hides what follows it; quoted attribute values may hold anything. At any
-// other "<!" the reader stops with an error, and so does the pass.
+// other "<!" the reader stops with an error, and so does the pass. A comment, CDATA section,
+// attribute value or XML declaration still open at the end of the text is refused here: the
+// reader would scan it to the end first, at a cost growing faster than the text.
 void CheckMarkup(QStringView text)
 {
     const qsizetype n = text.size();
     const auto startsAt = [&](qsizetype i, QLatin1StringView s) { return text.sliced(i).startsWith(s); };
-    const auto skipPast = [&](qsizetype from, QLatin1StringView end) {
+    const auto skipPast = [&](qsizetype from, QLatin1StringView end, const char *what) {
         const qsizetype at = text.indexOf(end, from);
-        return at < 0 ? n : at + end.size();
+        if (at < 0)
+            Refuse(QStringLiteral("Malformed request: %1 is not closed").arg(QLatin1StringView(what)));
+        return at + end.size();
     };
     const auto isSpace = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
     int elements = 0, attributes = 0;
     qsizetype i = 0;
     // Attributes are names followed by "=" outside quotes, counted up to the tag's end (where
-    // `ends` holds outside quotes); returns where the end begins.
+    // `ends` holds outside quotes); returns where the end begins, or n.
     const auto countAttributes = [&](qsizetype from, auto ends) {
         char16_t quote = 0;
         for (; from < n && (quote || !ends(from)); ++from) {
@@ -90,12 +92,18 @@ void CheckMarkup(QStringView text)
                 Refuse("The request holds more attributes than any operation takes");
             }
         }
+        if (quote)
+            Refuse("Malformed request: an attribute value is not closed");
         return from;
     };
     // The reader reads the declaration's pseudo-attributes as attributes (namespace declarations
     // among them), so they count as a start tag's do.
-    if (startsAt(0, QLatin1StringView("<?xml")) && n > 5 && isSpace(text[5]))
-        i = std::min(n, countAttributes(5, [&](qsizetype at) { return startsAt(at, QLatin1StringView("?>")); }) + 2);
+    if (startsAt(0, QLatin1StringView("<?xml")) && n > 5 && isSpace(text[5])) {
+        i = countAttributes(5, [&](qsizetype at) { return startsAt(at, QLatin1StringView("?>")); });
+        if (i >= n)
+            Refuse("Malformed request: the XML declaration is not closed");
+        i += 2;
+    }
     while (i < n) {
         const qsizetype lt = text.indexOf(QLatin1Char('<'), i);
         if (lt < 0)
@@ -104,11 +112,11 @@ void CheckMarkup(QStringView text)
         if (startsAt(i, QLatin1StringView("?")))
             Refuse("A processing instruction is not accepted");
         if (startsAt(i, QLatin1StringView("!--"))) {
-            i = skipPast(i + 3, QLatin1StringView("-->"));
+            i = skipPast(i + 3, QLatin1StringView("-->"), "a comment");
             continue;
         }
         if (startsAt(i, QLatin1StringView("![CDATA["))) {
-            i = skipPast(i + 8, QLatin1StringView("]]>"));
+            i = skipPast(i + 8, QLatin1StringView("]]>"), "a CDATA section");
             continue;
         }
         if (startsAt(i, QLatin1StringView("!DOCTYPE")))

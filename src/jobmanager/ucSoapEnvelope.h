@@ -34,8 +34,9 @@ struct TSoapCall {
 // Raises ESoapRequestError for a body that is no SOAP envelope, holds no operation, nests
 // elements inside an argument (the operations take plain values only), repeats an argument,
 // is not UTF-8 or UTF-16 (or declares another encoding), holds a document type declaration or a
-// processing instruction, or holds more elements or attributes than any operation takes (all
-// checked before it is parsed, so that parsing stays linear in the body's size).
+// processing instruction, leaves a comment, CDATA section, attribute value or the XML declaration
+// open at its end, or holds more elements or attributes than any operation takes (all checked
+// before it is parsed, so that parsing stays linear in the body's size).
 TSoapCall ParseSoapRequest(const QByteArray &body);
 
 // The answer of an operation: <operation>Response with one string part "return".

@@ -4,13 +4,13 @@
 #include "jobmanager/ucBrokerSql.h"
 #include "jobmanager/ucQVInterfaceWsdl.h"
 #include "jobmanager/ucSoapEnvelope.h"
+#include "jobmanager/ucWsAcceptor.h"
 #include "jobmanager/ucWsHttp.h"
 #include "jobmanager/ucWsWorkerPool.h"
 
 #include <QFile>
 #include <QHash>
 #include <QHostAddress>
-#include <QMetaEnum>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSocketNotifier>
@@ -210,22 +210,14 @@ private:
     int spareFd_ = -1;
 };
 
-class TSoapListener : public QTcpServer {
+class TSoapListener : public QObject {
 public:
     TSoapListener(Tdm_WebService &dm, TWorkerPool &pool, std::optional<QSslConfiguration> tls,
                   TListenerSettings settings)
         : dm_(dm), pool_(pool), tls_(std::move(tls)), settings_(std::move(settings))
     {
-        // Accepting pauses when a connection cannot be taken (the process out of descriptors);
-        // left paused, the service would take no caller again until restarted.
-        // Only the first failure of a run is logged: out of descriptors, each retry would fail too.
-        QObject::connect(this, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError error) {
-            if (!acceptFailing_)
-                dm_.text(QStringLiteral(": Web Service could not accept a connection: ")
-                         + QString::fromLatin1(QMetaEnum::fromType<QAbstractSocket::SocketError>().valueToKey(error)));
-            acceptFailing_ = true;
-            QTimer::singleShot(kAcceptRetryMs, this, [this] { resumeAccepting(); });
-        });
+        // Room for a burst of callers connecting at once while the thread is busy.
+        server_.setListenBacklogSize(1024);
     }
     // Open connections end with the listener, before its own members go.
     ~TSoapListener() override
@@ -237,6 +229,29 @@ public:
         }
         const QObjectList left = callerless_.children();
         qDeleteAll(left);
+    }
+    // The server only binds and listens; its own accepting stays paused, since it retries a
+    // failed accept at once, again and again: the connections are taken by the acceptor, which
+    // pauses after a failure. Only the first failure of a run is logged: out of descriptors,
+    // each retry fails too until a connection ends.
+    bool listen(const QHostAddress &address, quint16 port)
+    {
+        if (!server_.listen(address, port))
+            return false;
+        server_.pauseAccepting();
+        acceptor_ = std::make_unique<TSocketAcceptor>(
+            server_.socketDescriptor(), kAcceptRetryMs,
+            [this](int fd, const QHostAddress &peer) { take(fd, peer); },
+            [this](const QString &error) {
+                dm_.text(QStringLiteral(": Web Service could not accept a connection: ") + error);
+            });
+        return true;
+    }
+    QString errorString() const { return server_.errorString(); }
+    void close()
+    {
+        acceptor_.reset();
+        server_.close();
     }
     const TListenerSettings &settings() const { return settings_; }
     Tdm_WebService &dm() { return dm_; }
@@ -250,20 +265,11 @@ public:
             perAddress_.remove(peer);
     }
 
-protected:
-    void incomingConnection(qintptr handle) override
+private:
+    void take(int fd, const QHostAddress &peer)
     {
-        acceptFailing_ = false;
-        const int fd = int(handle);
-        sockaddr_storage from{};
-        socklen_t fromLength = sizeof from;
-        if (::getpeername(fd, reinterpret_cast<sockaddr *>(&from), &fromLength) != 0) {
-            ::close(fd);  // the caller has gone already
-            return;
-        }
         // One address may hold only a share of the connections, so that a caller who opens many
         // and sends nothing cannot shut out callers from elsewhere until the request time ends.
-        const QHostAddress peer(reinterpret_cast<const sockaddr *>(&from));
         if (open_ >= settings_.maxConnections || perAddress_.value(peer) >= settings_.maxConnectionsPerAddress) {
             RefuseAtOnce(fd);
             return;
@@ -276,7 +282,7 @@ protected:
         } else {
             socket = new QTcpSocket(this);
         }
-        if (!socket->setSocketDescriptor(handle)) {
+        if (!socket->setSocketDescriptor(fd)) {
             delete socket;  // the socket does not own a descriptor it failed to take
             ::close(fd);
             return;
@@ -288,7 +294,6 @@ protected:
         new TWsConnection(socket, peer, *this);
     }
 
-private:
     // A connection over the caps is answered and closed before anything is made for it, so
     // callers refused at the caps hold no descriptor of the service, however fast they come: the
     // short answer goes out as far as the socket takes it now, what the caller has sent already
@@ -308,11 +313,12 @@ private:
         ::close(fd);
     }
 
-    bool acceptFailing_ = false;
     Tdm_WebService &dm_;
     TWorkerPool &pool_;
     std::optional<QSslConfiguration> tls_;
     TListenerSettings settings_;
+    QTcpServer server_;
+    std::unique_ptr<TSocketAcceptor> acceptor_;  // goes before the server closes its descriptor
     int open_ = 0;
     QHash<QHostAddress, int> perAddress_;
     QObject callerless_;
@@ -347,13 +353,11 @@ struct TCallReply {
             Qt::QueuedConnection);
     }
     Tdm_WebService &dm() const { return listener->dm(); }
-    TWorkerPool &pool() const { return listener->pool(); }
 };
 
-// A SOAP request read and served on a worker. A Login goes on to the Login queue, where the
-// password checks of different addresses are taken in turn.
-void ServeSoapRequest(const QByteArray &body, const TCallReply &reply, const QString &address,
-                      const std::shared_ptr<const std::atomic_bool> &gone, bool callerGone)
+// A SOAP request read and served on a worker, a Login's password check included: the workers
+// take the callers' addresses in turn whatever their calls are.
+void ServeSoapRequest(const QByteArray &body, const TCallReply &reply, const QString &address, bool callerGone)
 {
     TSoapCall call;
     try {
@@ -374,20 +378,6 @@ void ServeSoapRequest(const QByteArray &body, const TCallReply &reply, const QSt
             || call.operation == QLatin1String("Logout"));
     if (callerGone && !writes) {
         reply.drop();
-        return;
-    }
-    if (call.operation == QLatin1String("Login") && !provider) {
-        TPoolCall check;
-        check.address = address;
-        check.callerGone = gone;
-        check.run = [reply, call, address](bool callerGone) {
-            if (callerGone)
-                reply.drop();
-            else
-                reply.answer(Answer(reply.dm(), call, address));
-        };
-        if (!reply.pool().post(std::move(check), TWorkerPool::Queue::Logins))
-            reply.answer({503, SoapFault("Server", kBusy)});
         return;
     }
     reply.answer(Answer(reply.dm(), call, address));
@@ -518,10 +508,8 @@ void TWsConnection::serve(THttpRequest request)
     poolCall.address = peer_.toString();
     poolCall.callerGone = callerGone_;
     poolCall.run = [reply = TCallReply{this, &listener_, keepAlive}, body = std::move(request.body),
-                    address = poolCall.address, gone = callerGone_](bool callerGone) {
-        ServeSoapRequest(body, reply, address, gone, callerGone);
-    };
-    if (!listener_.pool().post(std::move(poolCall), TWorkerPool::Queue::Requests)) {
+                    address = poolCall.address](bool callerGone) { ServeSoapRequest(body, reply, address, callerGone); };
+    if (!listener_.pool().post(std::move(poolCall))) {
         respond(503, SoapFault("Server", kBusy), keepAlive);
         return;
     }
@@ -719,8 +707,6 @@ private:
         // needs room for more calls than there are connections.
         pool_ = std::make_unique<TWorkerPool>(dm_, workers, settings.maxConnections);
         listener_ = std::make_unique<TSoapListener>(dm_, *pool_, tls, settings);
-        // Room for a burst of callers connecting at once while the thread is busy.
-        listener_->setListenBacklogSize(1024);
         if (!listener_->listen(address, port))
             throw EVxError(listener_->errorString());
         port_ = port;

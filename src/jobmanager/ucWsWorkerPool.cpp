@@ -7,13 +7,6 @@
 
 namespace vx::jobmanager {
 
-namespace {
-
-// The pool whose worker the current thread is, if any.
-thread_local const TWorkerPool *tWorkerOf = nullptr;
-
-} // namespace
-
 void TFairQueue::push(TPoolCall call)
 {
     auto &calls = calls_[call.address];
@@ -64,28 +57,24 @@ TWorkerPool::~TWorkerPool()
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        requests_.clear();
-        logins_.clear();
+        waiting_.clear();
     }
     wake_.notify_all();
     for (auto &t : threads_)
         t->wait();
 }
 
-bool TWorkerPool::post(TPoolCall call, Queue queue)
+bool TWorkerPool::post(TPoolCall call)
 {
     {
         std::lock_guard lock(mutex_);
-        TFairQueue &waiting = queue == Queue::Logins ? logins_ : requests_;
-        if (stopping_ || waiting.size() >= maxQueued_)
+        if (stopping_ || waiting_.size() >= maxQueued_)
             return false;
         // A call a free worker takes at once runs and is answered, even when its caller
-        // half-closes after sending it. A worker posting the next step of its own call is free
-        // once it returns.
-        const std::size_t free = count_ - busy_ + (tWorkerOf == this ? 1 : 0);
-        if (free > requests_.size() + logins_.size())
+        // half-closes after sending it.
+        if (count_ - busy_ > waiting_.size())
             call.callerGone.reset();
-        waiting.push(std::move(call));
+        waiting_.push(std::move(call));
     }
     wake_.notify_one();
     return true;
@@ -93,16 +82,11 @@ bool TWorkerPool::post(TPoolCall call, Queue queue)
 
 std::optional<TPoolCall> TWorkerPool::next()
 {
-    const auto mayTake = [this](const QString &address) { return busyFor_.value(address) < maxPerAddress_; };
-    std::optional<TPoolCall> call = requests_.take(mayTake);
-    if (!call)
-        call = logins_.take(mayTake);
-    return call;
+    return waiting_.take([this](const QString &address) { return busyFor_.value(address) < maxPerAddress_; });
 }
 
 void TWorkerPool::work()
 {
-    tWorkerOf = this;
     dm_.attachWorker();
     QString done;  // the address of the call just served
     for (bool working = false;; working = true) {
@@ -121,7 +105,7 @@ void TWorkerPool::work()
             ++busyFor_[call->address];
             // Another worker may be free for what is left (a call of an address that was at its
             // share until now).
-            if (requests_.size() + logins_.size() > 0)
+            if (waiting_.size() > 0)
                 wake_.notify_one();
         }
         done = call->address;

@@ -1,9 +1,10 @@
 #pragma once
 // The worker threads of the job manager's web service and the order in which they take calls.
-// Each call is queued under its caller's address and the addresses are served in turn, so one
-// address's backlog (a burst of Logins, each a deliberately slow password check, or bodies built
-// to be slow to read) delays another address's call by about one call, not by all of them; and
-// one address never holds every worker, so a call from elsewhere always finds one soon.
+// Each call is queued under its caller's address and the addresses are served in turn, whatever
+// their calls are, so the backlog of other addresses (bursts of Logins, each a deliberately slow
+// password check, bodies built to be slow to read, or calls sent again and again) delays a call by
+// about one call per address with calls waiting, not by all of them; and one address never holds
+// every worker, so a call from elsewhere always finds one soon.
 #include <QHash>
 #include <QString>
 #include <atomic>
@@ -49,16 +50,12 @@ private:
 
 class TWorkerPool {
 public:
-    // A free worker takes a request (a body to read and, unless it is a Login, to serve) before a
-    // Login's password check: quick calls are not held up behind a burst of checks.
-    enum class Queue { Requests, Logins };
-
-    // maxQueued: calls each queue holds at most, over all addresses.
+    // maxQueued: calls the queue holds at most, over all addresses.
     TWorkerPool(Tdm_WebService &dm, int count, int maxQueued);
     // Calls not yet begun are dropped; the ones under way finish first.
     ~TWorkerPool();
     // False when the queue is full or the pool is stopping.
-    bool post(TPoolCall call, Queue queue);
+    bool post(TPoolCall call);
 
 private:
     void work();
@@ -70,7 +67,7 @@ private:
     const int maxPerAddress_;  // workers one address may hold at once
     std::mutex mutex_;
     std::condition_variable wake_;
-    TFairQueue requests_, logins_;
+    TFairQueue waiting_;
     std::size_t busy_ = 0;          // workers with a call
     QHash<QString, int> busyFor_;   // of them, those with a call of each address
     bool stopping_ = false;

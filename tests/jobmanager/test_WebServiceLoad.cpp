@@ -138,8 +138,9 @@ QString AnswerText(const QByteArray &reply)
 } // namespace
 
 // A body holding a processing instruction or a document type declaration, however long what
-// follows its opening, is refused by the job manager within a second, in UTF-8 and UTF-16; the
-// same marks inside a CDATA section are text that Echo answers.
+// follows its opening, is refused by the job manager within a second, in UTF-8 and UTF-16, and so
+// is one whose comment, CDATA section, attribute value or XML declaration never ends; the same
+// marks inside a CDATA section are text that Echo answers.
 TEST(WebServiceHostileBodies, DoctypesAndProcessingInstructionsAreRefusedAtOnce)
 {
     Installation inst(Backend::Sqlite);
@@ -172,6 +173,18 @@ TEST(WebServiceHostileBodies, DoctypesAndProcessingInstructionsAreRefusedAtOnce)
         cases.push_back({in + "an Echo of a CDATA section",
                          QStringEncoder(encoding)(envelope + "<AString><![CDATA[<?x?><!DOCTYPE]]></AString>" + close),
                          "200", "<?x?><!DOCTYPE"});
+        cases.push_back({in + "a comment that never closes",
+                         LongBody(encoding, envelope + "<AString>x</AString><!-- ", "<x%1/>", close), "500",
+                         "Malformed request: a comment is not closed"});
+        cases.push_back({in + "a CDATA section that never closes",
+                         LongBody(encoding, envelope + "<AString><![CDATA[", "<x%1/>", close), "500",
+                         "Malformed request: a CDATA section is not closed"});
+        cases.push_back({in + "an attribute value that never closes",
+                         LongBody(encoding, envelope + "<AString v=\"", "<x%1/>", close), "500",
+                         "Malformed request: an attribute value is not closed"});
+        cases.push_back({in + "an XML declaration that never ends",
+                         LongBody(encoding, "<?xml version=\"1.0\"", " <x%1/>", envelope + close), "500",
+                         "Malformed request: the XML declaration is not closed"});
     }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -210,8 +210,8 @@ QString ManyAttributes(int count, const QString &form = QStringLiteral(" a%1=\"\
 // A SOAP message holds no document type declaration and no processing instruction (the XML
 // declaration aside): both are refused where the reader would meet them, before it reads
 // anything. Comments, CDATA sections, processing instructions and attribute values end where the
-// reader ends them, so none hides what follows it from the check, and what one holds is data.
-// Every row is sent in each encoding the service reads.
+// reader ends them, so none hides what follows it from the check, and what one holds is data; one
+// that never ends is refused by the check. Every row is sent in each encoding the service reads.
 TEST(SoapEnvelope, RefusesDoctypesAndProcessingInstructionsWhereTheReaderMeetsThem)
 {
     const QString pi = "A processing instruction is not accepted";
@@ -219,6 +219,10 @@ TEST(SoapEnvelope, RefusesDoctypesAndProcessingInstructionsWhereTheReaderMeetsTh
     const QString tooManyAttributes = "The request holds more attributes than any operation takes";
     const QString tooManyElements = "The request holds more elements than any operation takes";
     const QString malformed = "Malformed request";
+    const QString unclosedComment = "Malformed request: a comment is not closed";
+    const QString unclosedCdata = "Malformed request: a CDATA section is not closed";
+    const QString unclosedValue = "Malformed request: an attribute value is not closed";
+    const QString unclosedDeclaration = "Malformed request: the XML declaration is not closed";
     const QString many = ManyAttributes(300);
     QString elements;
     for (int i = 0; i < 300; ++i)
@@ -319,6 +323,23 @@ TEST(SoapEnvelope, RefusesDoctypesAndProcessingInstructionsWhereTheReaderMeetsTh
         {"a namespace declared 300 times in the XML declaration",
          "<?xml version=\"1.0\"" + ManyAttributes(300, " xmlns=\"a\"") + "?>", "<AString>x</AString>", {},
          tooManyAttributes},
+
+        // Markup whose closing mark never comes is refused where the check reaches the end of the
+        // text (the rest of the envelope falls inside it), not left to the reader to scan.
+        {"a comment that never closes", {}, "<AString>x</AString><!-- -- > --", {}, unclosedComment},
+        {"a comment that never closes, before the envelope", "<?xml version=\"1.0\"?><!--", "<AString>x</AString>", {},
+         unclosedComment},
+        {"a comment that never closes, opened in an argument", {}, "<AString>x<!-- ", {}, unclosedComment},
+        {"a CDATA section that never closes", {}, "<AString><![CDATA[x ]] > ]>", {}, unclosedCdata},
+        {"a CDATA section that never closes, after the arguments", {}, "<AString>x</AString><![CDATA[", {},
+         unclosedCdata},
+        {"an attribute value in double quotes that never closes", {}, "<AString v=\"x>x</AString>", {}, unclosedValue},
+        {"an attribute value in single quotes that never closes", {}, "<AString>x</AString><More v='>", {},
+         unclosedValue},
+        {"an XML declaration that never ends", "<?xml version=\"1.0\" ?", "<AString>x</AString>", {},
+         unclosedDeclaration},
+        {"an attribute value in the XML declaration that never closes", "<?xml version=\"1.0?>", "<AString>x</AString>",
+         {}, unclosedValue},
     };
 
     using E = QStringConverter;

@@ -39,6 +39,15 @@
                       as loginflood without the Submit, from C callers in four processes, while
                       the open descriptors of process P are counted every 50 ms; prints the
                       count before the flood and the highest count during it and after it.
+  senders --addresses A --kind K --clients C --seconds S
+                      C connections from each of A addresses (127.0.0.1, .3, .4, .5) that send
+                      calls of kind K again and again, each once the one before is answered:
+                      "bodies" (a 200 KB session id to GetSessionRemaingTime) or "echoes" (Echos of
+                      1 MB). Before they start, a Login from 127.0.0.2; once each address has had
+                      two answers, an Echo and then a Login from 127.0.0.2, the senders stopping S
+                      seconds after that Echo at the latest. Prints the seconds and answers of the three, whether the
+                      senders were still sending when that Login was answered, and how many
+                      answers each sending address had.
 
 Every loop is bounded; the script ends by itself. Prints one JSON object.
 """
@@ -461,6 +470,74 @@ def loginqueue(args):
     print(json.dumps({"logins": logins, "answered_meanwhile": sum(checks)}))
 
 
+def send_process(port, source, body, connections, stop, answered):
+    """Connections from one address, each sending the body again and again until stopped."""
+    request = soap_post(body)
+
+    def loop():
+        while not stop.is_set():
+            try:
+                s = socket.create_connection(("127.0.0.1", port), timeout=30, source_address=(source, 0))
+            except OSError:
+                time.sleep(0.05)
+                continue
+            try:
+                while not stop.is_set():
+                    s.sendall(request)
+                    status = read_answer(s, 60)
+                    if not status.startswith("HTTP/1.1 200"):
+                        time.sleep(0.05)
+                        break
+                    with answered.get_lock():
+                        answered.value += 1
+            except OSError:
+                pass
+            finally:
+                s.close()
+
+    threads = [threading.Thread(target=loop, daemon=True) for _ in range(connections)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(120)
+
+
+def senders(args):
+    if args.kind == "bodies":
+        body = ENVELOPE.format(op="GetSessionRemaingTime", args=f"<Session_ID>{'S' * 200 * 1024}</Session_ID>")
+    else:
+        body = ENVELOPE.format(op="Echo", args=f"<AString>{'x' * 1000 * 1000}</AString>")
+    body = body.encode("utf-8")
+    sources = ["127.0.0.1", "127.0.0.3", "127.0.0.4", "127.0.0.5"][:args.addresses]
+
+    def timed_login():
+        return timed(lambda: login(args.port, args.user, args.password, args.domain, "127.0.0.2", timeout=60))
+
+    before = timed_login()
+    stop = multiprocessing.Event()
+    answered = [multiprocessing.Value("q", 0) for _ in sources]
+    processes = [multiprocessing.Process(target=send_process, args=(args.port, source, body, args.clients, stop, count),
+                                         daemon=True)
+                 for source, count in zip(sources, answered)]
+    for p in processes:
+        p.start()
+    began = time.monotonic()
+    while any(count.value < 2 for count in answered) and time.monotonic() < began + 10:
+        time.sleep(0.02)
+    echo = timed(lambda: call(args.port, "Echo", {"AString": "other"}, "127.0.0.2", timeout=60))
+    # However the service treats the Login, the senders stop in time.
+    ending = threading.Timer(args.seconds, stop.set)
+    ending.start()
+    during = timed_login()
+    sending = not stop.is_set()
+    stop.set()
+    ending.cancel()
+    for p in processes:
+        p.join(60)
+    print(json.dumps({"login_before": before, "echo": echo, "login": during, "sending_when_answered": sending,
+                      "answered": [count.value for count in answered]}))
+
+
 def open_descriptors(pid):
     try:
         return len(os.listdir(f"/proc/{pid}/fd"))
@@ -507,7 +584,7 @@ def capflood(args):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("mode", choices=["logins", "backoff", "rate", "flood", "failtimes", "loginflood", "bodies", "loginqueue",
-                                           "capflood"])
+                                           "capflood", "senders"])
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--user", required=True)
     parser.add_argument("--password", required=True)
@@ -519,9 +596,12 @@ def main():
     parser.add_argument("--reset", action="store_true", help="loginflood: close with a reset")
     parser.add_argument("--template", type=int, default=0, help="loginflood: submit this template")
     parser.add_argument("--pid", type=int, default=0, help="capflood: the service's process")
+    parser.add_argument("--addresses", type=int, default=2, help="senders: sending addresses")
+    parser.add_argument("--kind", choices=["bodies", "echoes"], default="bodies", help="senders: what they send")
     args = parser.parse_args()
     {"logins": logins, "backoff": backoff, "rate": rate, "flood": flood, "failtimes": failtimes,
-     "loginflood": loginflood, "bodies": bodies, "loginqueue": loginqueue, "capflood": capflood}[args.mode](args)
+     "loginflood": loginflood, "bodies": bodies, "loginqueue": loginqueue, "capflood": capflood,
+     "senders": senders}[args.mode](args)
 
 
 if __name__ == "__main__":
