@@ -687,11 +687,11 @@ std::vector<TDBRejectedRow> Tdm_Main::BatchDBRejections() const
     return rows;
 }
 
+// Writes the queued writes without taking them out of the queue: they stay there until their
+// transaction has committed.
 void Tdm_Main::flushPending(DbConnection &conn)
 {
-    auto writes = std::move(pending_);
-    pending_.clear();
-    for (auto &w : writes)
+    for (PendingWrite &w : pending_)
         w.write(conn);
 }
 
@@ -731,9 +731,13 @@ void Tdm_Main::CommitBatch()
             main.inOwnTransaction(flush);
         }
     } catch (...) {
+        // The failed transaction took the writes back: they stay queued for the commit a reader
+        // that cannot roll back makes next (its resume point then passes them), or go with the
+        // roll-back.
         logAhead_ = before;
         throw;
     }
+    pending_.clear();
 }
 
 void Tdm_Main::EndBatch()
@@ -741,7 +745,13 @@ void Tdm_Main::EndBatch()
     FinishBulkWrites();
     batch_ = false;
     DbConnection &main = Main();
-    main.inOwnTransaction([&] { flushPending(main); });
+    // Nothing stays queued outside a batch, written or not.
+    const auto writes = std::move(pending_);
+    pending_.clear();
+    main.inOwnTransaction([&] {
+        for (const PendingWrite &w : writes)
+            w.write(main);
+    });
 }
 
 void Tdm_Main::DropPendingRepositoryWrites(int from, int to)

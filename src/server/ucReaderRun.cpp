@@ -87,6 +87,7 @@ void TReaderRun::Begin(bool sourceTransaction)
     ctx_.bHdrFtrexception = false;
     sourceTransaction_ = sourceTransaction;
     destCommitPoint_ = prepareDestCommitPoint();
+    keepDoneCounts();
     beginBatch();
 }
 
@@ -330,9 +331,41 @@ void TReaderRun::commitPoint()
     batchOpen_ = false;
 }
 
+void TReaderRun::keepDoneCounts()
+{
+    const TdcJobResume &r = *ctx_.doJobResumeInfo;
+    doneCounts_.srcAcc = r.iSrcAccCnt;
+    doneCounts_.srcRej = r.iSrcRejCnt;
+    doneCounts_.destAcc = r.iDestAccCnt;
+    doneCounts_.destRej = r.iDestRejCnt;
+    doneCounts_.tables.resize(ctx_.lstDestTbl->size());
+    for (qsizetype i = 0; i < ctx_.lstDestTbl->size(); ++i) {
+        const TbcImp_Dest_Tbl *t = ctx_.lstDestTbl->at(i);
+        doneCounts_.tables[size_t(i)] = {t->iInserted, t->iUpdated, t->iDeleted, t->iRejcted};
+    }
+}
+
+void TReaderRun::restoreDoneCounts()
+{
+    TdcJobResume &r = *ctx_.doJobResumeInfo;
+    r.iSrcAccCnt = doneCounts_.srcAcc;
+    r.iSrcRejCnt = doneCounts_.srcRej;
+    r.iDestAccCnt = doneCounts_.destAcc;
+    r.iDestRejCnt = doneCounts_.destRej;
+    for (qsizetype i = 0; i < ctx_.lstDestTbl->size() && size_t(i) < doneCounts_.tables.size(); ++i) {
+        TbcImp_Dest_Tbl *t = ctx_.lstDestTbl->at(i);
+        const std::array<int, 4> &c = doneCounts_.tables[size_t(i)];
+        t->iInserted = c[0];
+        t->iUpdated = c[1];
+        t->iDeleted = c[2];
+        t->iRejcted = c[3];
+    }
+}
+
 void TReaderRun::RecordDone()
 {
     ctx_.ldm_Main->LogAhead().RecordDone();
+    keepDoneCounts();
     ctx_.iCommitRecCnt += 1;
     if (ctx_.iCommitRecCnt < ctx_.iCommitEvery)
         return;
@@ -435,10 +468,15 @@ void TReaderRun::Fail(const std::exception &e, const QString &key1, const QStrin
             TdcJobResume &r = *ctx_.doJobResumeInfo;
             if (ctx_.bHdrFtrexception) {
                 r.sKey1 = ctx_.sHdrFtrWhich.left(50);
-            } else if (fromQuery) {
-                r.sKey1 = key1.left(50);
-                r.sKey2 = key2.left(50);
-                r.sKey3 = key3.left(50);
+            } else {
+                // The resumed run counts the record in work whole (its log rows, already written,
+                // are met, not written again).
+                restoreDoneCounts();
+                if (fromQuery) {
+                    r.sKey1 = key1.left(50);
+                    r.sKey2 = key2.left(50);
+                    r.sKey3 = key3.left(50);
+                }
             }
             try {
                 dm.LogAhead().ResumeAtRecordInWork();

@@ -10,7 +10,8 @@
 // to its length at the last check-point when the job resumes) and keeps the last committed
 // resume point; otherwise (outbound plug-ins, binary files, no transaction control, or a failed
 // file header or footer, where every record is already written) it commits what was written
-// and stores the failing record as the resume point.
+// and stores the failing record as the resume point, with the counts as they stood before that
+// record, which the resumed run counts.
 //
 // Where every destination table lies in a database other than the repository, under
 // transaction control, each commit point is also written into that database inside the batch's
@@ -19,7 +20,9 @@
 #include "server/ucDestCommitPoint.h"
 
 #include <QSet>
+#include <array>
 #include <memory>
+#include <vector>
 
 namespace vx::server {
 
@@ -72,6 +75,9 @@ private:
     void recordBodyLengths();
     void restoreBodyLengths();
     void logAnsiReplacements(const TbcImp_Dest_Tbl *t);
+    // The source, destination and table counts of the records done, kept when each is done.
+    void keepDoneCounts();
+    void restoreDoneCounts();
 
     TEngineJobContext &ctx_;
     int cfgCode_;
@@ -82,6 +88,10 @@ private:
     std::unique_ptr<TAcceptedInsert> sourceSide_;
     std::unique_ptr<SqlStatement> sourceSideQuery_;
     QSet<const TbcImp_Dest_Tbl *> countRestored_;
+    struct DoneCounts {
+        int srcAcc = 0, srcRej = 0, destAcc = 0, destRej = 0;
+        std::vector<std::array<int, 4>> tables;  // inserted, updated, deleted, rejected; in list order
+    } doneCounts_;
 };
 
 } // namespace vx::server

@@ -6,6 +6,7 @@
 #include "client/common/ucVisualLib.h"
 #include "common/ucConnector.h"
 #include "common/ucDBRoutines.h"
+#include "common/vxSqliteStatement.h"
 #include "server/ucDestCommitPoint.h"
 #include "server/ucEngineContext.h"
 #include "server/ucEngineInternal.h"
@@ -21,6 +22,7 @@
 #include <map>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <sqlite3.h>
 #include <thread>
 
@@ -594,9 +596,9 @@ TEST_P(ReaderTest, TextFileSourceResumesAfterTheLastCommit)
     EXPECT_EQ(repo.scalar("select max(ID) from DST").toInt(), 250);
 }
 
-TEST_P(ReaderTest, PlugInSourceSuspendedAt200ResumesAt201)
+// The inbound plug-in's 500 records (ID, NAME) into DST.
+void addPlugInTemplate(ServerRepo &repo)
 {
-    ServerRepo repo(GetParam());
     const QFileInfo plugIn(VX_INBOUND_PLUGIN);
     addDir(repo, 5, plugIn.absolutePath());
     addTemplate(repo, {{{"sDBType", "Plug-in"}, {"iSrcDirCode", 5}},
@@ -605,6 +607,12 @@ TEST_P(ReaderTest, PlugInSourceSuspendedAt200ResumesAt201)
     addSourceField(repo, 101, "ID", "INTEGER");
     addSourceField(repo, 102, "NAME", "STRING");
     addIdNameDest(repo, "DST");
+}
+
+TEST_P(ReaderTest, PlugInSourceSuspendedAt200ResumesAt201)
+{
+    ServerRepo repo(GetParam());
+    addPlugInTemplate(repo);
     EXPECT_EQ(runJob(repo, 2), "Suspended");
     EXPECT_EQ(repo.count("DST"), 200);
     EXPECT_EQ(repo.rows("select iResumeSrcCnt from Sys_Resume_Jobs"), QStringList{"201"});
@@ -810,6 +818,101 @@ TEST_P(ReaderTest, XmlFileDatesTimesAndNumbersFollowTheDestinationColumnTypes)
     }
 }
 
+// The repository refuses one commit of a job's batches: the first that writes the rejection row
+// of the source value `value`, either at its COMMIT (a deferred trigger; on SQLite a commit hook
+// that such a row arms) or at that row's own statement. It refuses once: the same writes go
+// through when they come again, as after an outage or a lock that passed. What remembers the
+// refusal outlives the refused transaction: on PostgreSQL a sequence, on SQLite the state of
+// functions and hooks given to the job's own connection (Install), whose trigger goes (Remove)
+// before another connection writes to the table.
+class CommitRefusal {
+public:
+    enum Kind { AtCommit, AtStatement };
+    CommitRefusal(Kind kind, QString value) : kind_(kind), value_(std::move(value)) {}
+
+    void Install(ServerRepo &repo, EngineRun &run);
+    void Remove(ServerRepo &repo);
+    bool Happened(ServerRepo &repo);
+
+private:
+    struct State {
+        bool armed = false;
+        bool used = false;
+    };
+    static void arm(sqlite3_context *ctx, int, sqlite3_value **)
+    {
+        auto *s = static_cast<State *>(sqlite3_user_data(ctx));
+        s->armed = !s->used;
+        sqlite3_result_int(ctx, 0);
+    }
+    static void refuseOnce(sqlite3_context *ctx, int, sqlite3_value **)
+    {
+        auto *s = static_cast<State *>(sqlite3_user_data(ctx));
+        sqlite3_result_int(ctx, s->used ? 0 : 1);
+        s->used = true;
+    }
+    static int onCommit(void *state)
+    {
+        auto *s = static_cast<State *>(state);
+        if (!s->armed)
+            return 0;
+        s->armed = false;
+        s->used = true;
+        return 1;  // the COMMIT becomes a ROLLBACK
+    }
+    static void onRollback(void *state) { static_cast<State *>(state)->armed = false; }
+
+    Kind kind_;
+    QString value_;
+    bool lite_ = false;
+    State state_;
+};
+
+void CommitRefusal::Install(ServerRepo &repo, EngineRun &run)
+{
+    const QString when = "new.sParam2 = '" + value_ + "'";
+    sqlite3 *db = SqliteHandleOf(run.dm.Main());
+    lite_ = db != nullptr;
+    if (lite_) {
+        if (kind_ == AtCommit) {
+            sqlite3_create_function_v2(db, "arm_refusal", 0, SQLITE_UTF8, &state_, arm, nullptr, nullptr, nullptr);
+            sqlite3_commit_hook(db, onCommit, &state_);
+            sqlite3_rollback_hook(db, onRollback, &state_);
+            repo.exec("create trigger refusal after insert on Sys_Rejected when " + when
+                      + " begin select arm_refusal(); end");
+        } else {
+            sqlite3_create_function_v2(db, "refuse_once", 0, SQLITE_UTF8, &state_, refuseOnce, nullptr, nullptr,
+                                       nullptr);
+            repo.exec("create trigger refusal before insert on Sys_Rejected when " + when
+                      + " and refuse_once() begin select raise(abort, 'row " + value_ + " refused'); end");
+        }
+        return;
+    }
+    repo.exec("create sequence refusals");
+    repo.exec("create function refuse_once() returns trigger language plpgsql as $$ begin "
+              "if nextval('refusals') = 1 then raise exception 'row "
+              + value_ + " refused'; end if; return new; end $$");
+    if (kind_ == AtCommit)
+        repo.exec("create constraint trigger refusal after insert on Sys_Rejected deferrable initially deferred "
+                  "for each row when (" + when + ") execute function refuse_once()");
+    else
+        repo.exec("create trigger refusal before insert on Sys_Rejected for each row when (" + when
+                  + ") execute function refuse_once()");
+}
+
+void CommitRefusal::Remove(ServerRepo &repo)
+{
+    if (lite_)
+        repo.exec("drop trigger if exists refusal");
+}
+
+bool CommitRefusal::Happened(ServerRepo &repo)
+{
+    if (lite_)
+        return state_.used;
+    return repo.scalar("select is_called from refusals").toBool();
+}
+
 // Reaching the rejection cap fails the batch and rolls its destination rows back, but the
 // rejection or database-error row that explains the failure stays, and no row of a later record.
 TEST_P(ReaderTest, RowsThatReachTheCapOutliveTheRolledBackBatch)
@@ -850,22 +953,33 @@ TEST_P(ReaderTest, RowsThatReachTheCapOutliveTheRolledBackBatch)
     }
 }
 
-// However a job stops (the rejection cap, the database-error cap, an error, a suspension) and is
-// resumed with the cap raised, its rejection log and database-error log end as an uninterrupted
-// run's: the rows that ended the job are in the log after the stop, and the resumed run, which
-// repeats the rolled-back batch, does not write them again.
+// However a job stops (the rejection cap, the database-error cap, an error, a suspension, a
+// repository commit refused) and is resumed with the cap raised, its rejection log and
+// database-error log end as an uninterrupted run's: the rows that ended the job are in the log
+// after the stop, and the resumed run, which repeats the rolled-back batch, does not write them
+// again. So do the journal's counts (sequence, table and check-point counts).
 TEST_P(ReaderTest, StoppedAndResumedJobLogsEachRejectionOnce)
 {
+    struct Refusal {
+        CommitRefusal::Kind kind;
+        const char *value;  // the source value whose rejection row the refused commit writes
+        size_t inRun = 0;   // of the runs that stop
+    };
+    // The readers: 250 rows of a query, 250 lines of a text file, 500 records of an inbound
+    // plug-in; a rule rejects every 25th record (on the file, the table's rule).
+    enum class Source { Query, File, PlugIn };
     struct Case {
         const char *name;
         std::function<void(ServerRepo &)> setup;
-        std::vector<int> caps;  // of the runs that stop, in turn; the last run's is raised
-        const char *capLog;     // the log whose cap the first run reaches
+        std::vector<int> caps;   // of the runs that stop, in turn; the last run's is raised
+        const char *capLog = "";  // the log whose cap the first run reaches
         int suspendAtCommit = -1;
         // What made the job fail, taken away before the resume (and from the uninterrupted run).
         std::function<void(ServerRepo &)> remedy = {};
         // Done after the first stop, before the runs that follow it.
         std::function<void(ServerRepo &)> afterFirstStop = {};
+        std::optional<Refusal> refusal = {};
+        Source source = Source::Query;
     };
     // Rows of DST that records 20, 30, 40, 110 and 120 meet: their inserts fail with a database
     // error that is logged, not fatal.
@@ -875,6 +989,10 @@ TEST_P(ReaderTest, StoppedAndResumedJobLogsEachRejectionOnce)
         repo.exec("update IMP_DEST set sStopDBErr = 'No'");
     };
     const auto noTransactions = [](ServerRepo &repo) { repo.exec("update IMP_DEST set sTransControl = 'No'"); };
+    const auto noTransactionsDatabaseErrors = [&](ServerRepo &repo) {
+        databaseErrors(repo);
+        noTransactions(repo);
+    };
     // The repository refuses the rejection row of record 100, the first the resumed run writes
     // after the rows the cap stop left: the commit of the batch fails in the repository.
     const bool lite = GetParam() == Backend::Sqlite;
@@ -907,17 +1025,50 @@ TEST_P(ReaderTest, StoppedAndResumedJobLogsEachRejectionOnce)
         // Without transaction control the batch stays and the job resumes at the record that
         // stopped it.
         {"rule cap without transaction control", noTransactions, {5}, "Sys_Rejected"},
-        {"database-error cap without transaction control",
-         [&](ServerRepo &repo) {
-             databaseErrors(repo);
-             noTransactions(repo);
-         },
-         {2}, "Sys_DB_Rejected"},
+        {"database-error cap without transaction control", noTransactionsDatabaseErrors, {2}, "Sys_DB_Rejected"},
         {"an error in a later batch", [](ServerRepo &repo) { repo.insert("DST", {{"ID", 130}, {"NAME", "there"}}); },
          {1000000}, "", -1, [](ServerRepo &repo) { repo.exec("delete from DST where ID = 130"); }},
         {"suspended", databaseErrors, {1000000}, "", 2},
         {"rule cap, then the repository refusing the next commit", {}, {3, 1000000}, "Sys_Rejected", -1, acceptRow100,
          refuseRow100},
+        // A record whose table rule reaches the cap: the table had counted it rejected.
+        {"table rule cap without transaction control",
+         [&](ServerRepo &repo) {
+             noTransactions(repo);
+             repo.exec("update IMP_DEST set sStopDBErr = 'No'");
+             repo.exec("delete from IMP_RULES");
+             repo.addRule(1, 8, "ID mod 25 = 0");
+         },
+         {5}, "Sys_Rejected"},
+        // The repository refuses a batch's commit once, with rejection and database-error rows in
+        // the batch: the job stops with it and resumes.
+        {.name = "a batch's commit refused", .setup = databaseErrors, .caps = {1000000},
+         .refusal = Refusal{CommitRefusal::AtCommit, "100"}},
+        {.name = "a statement of a batch's commit refused", .setup = databaseErrors, .caps = {1000000},
+         .refusal = Refusal{CommitRefusal::AtStatement, "100"}},
+        {.name = "a batch's commit refused without transaction control", .setup = noTransactionsDatabaseErrors,
+         .caps = {1000000}, .refusal = Refusal{CommitRefusal::AtCommit, "100"}},
+        {.name = "a statement of a batch's commit refused without transaction control",
+         .setup = noTransactionsDatabaseErrors, .caps = {1000000},
+         .refusal = Refusal{CommitRefusal::AtStatement, "100"}},
+        {.name = "the last commit refused without transaction control", .setup = noTransactionsDatabaseErrors,
+         .caps = {1000000}, .refusal = Refusal{CommitRefusal::AtStatement, "250"}},
+        {.name = "the last commit refused", .setup = databaseErrors, .caps = {1000000},
+         .refusal = Refusal{CommitRefusal::AtCommit, "250"}},
+        // The resumed run's first commit, with a row the stop had left ahead of its point.
+        {.name = "database-error cap without transaction control, then the next commit refused",
+         .setup = noTransactionsDatabaseErrors, .caps = {2, 1000000}, .capLog = "Sys_DB_Rejected",
+         .refusal = Refusal{CommitRefusal::AtCommit, "100", 1}},
+        // The file and plug-in readers stop and commit through the same steps.
+        {.name = "database-error cap without transaction control, file", .setup = noTransactionsDatabaseErrors,
+         .caps = {2}, .capLog = "Sys_DB_Rejected", .source = Source::File},
+        {.name = "a batch's commit refused without transaction control, file", .setup = noTransactionsDatabaseErrors,
+         .caps = {1000000}, .refusal = Refusal{CommitRefusal::AtCommit, "100"}, .source = Source::File},
+        {.name = "database-error cap without transaction control, plug-in", .setup = noTransactionsDatabaseErrors,
+         .caps = {2}, .capLog = "Sys_DB_Rejected", .source = Source::PlugIn},
+        {.name = "a batch's commit refused without transaction control, plug-in",
+         .setup = noTransactionsDatabaseErrors, .caps = {1000000}, .refusal = Refusal{CommitRefusal::AtCommit, "100"},
+         .source = Source::PlugIn},
     };
     const auto logs = [](ServerRepo &repo) {
         QStringList rejected = repo.rows("select iJobCode, iJobRunSeq, iRuleCode, iFrom, sParam1, sParam2, sParam3, "
@@ -928,26 +1079,65 @@ TEST_P(ReaderTest, StoppedAndResumedJobLogsEachRejectionOnce)
         dbRejected.sort();
         return std::make_pair(rejected, dbRejected);
     };
+    // The journal's counts: of the sequence, of each table, and of the check-point.
+    const auto counts = [](ServerRepo &repo) {
+        return QStringList{
+            repo.rows("select iJobCode, iJobRunSeq, iCfgCode, iSourceCnt, iRejcted from Sys_Jobs_SrcCnt "
+                      "order by iCfgCode")
+                .join(';'),
+            repo.rows("select iJobCode, iJobRunSeq, iCfgCode, sTblName, iInserted, iUpdated, iDeleted, iRejcted "
+                      "from Sys_Jobs_DstCnt order by iCfgCode, sTblName")
+                .join(';'),
+            repo.rows("select iCfgSeq, iSrcRejCnt, iSrcAccCnt, iDestRejCnt, iDestAccCnt, iResumeSrcCnt "
+                      "from Sys_Resume_Jobs")
+                .join(';')};
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const auto prepare = [&](ServerRepo &repo) {
-            addQueryTemplate(repo);
+            if (c.source == Source::Query) {
+                addQueryTemplate(repo);
+            } else if (c.source == Source::File) {
+                addNumberedFileTemplate(repo);
+                repo.addRule(1, 7, "REC mod 25 = 0");
+            } else {
+                addPlugInTemplate(repo);
+                repo.addRule(101, 7, "ID mod 25 = 0");
+            }
             if (c.setup)
                 c.setup(repo);
+        };
+        const auto configure = [&c](EngineRun &run, int cap) {
+            run.app.iMaxLogErrors = cap;
+            if (c.source == Source::File)
+                copyRecordToRec(run);
         };
         ServerRepo uninterrupted(GetParam());
         prepare(uninterrupted);
         if (c.remedy)
             c.remedy(uninterrupted);
-        ASSERT_EQ(runJob(uninterrupted, -1, [](EngineRun &run) { run.app.iMaxLogErrors = 1000000; }), QString());
+        ASSERT_EQ(runJob(uninterrupted, -1, [&](EngineRun &run) { configure(run, 1000000); }), QString());
         const auto expected = logs(uninterrupted);
         ASSERT_FALSE(expected.first.isEmpty());
+        const QStringList expectedCounts = counts(uninterrupted);
 
         ServerRepo repo(GetParam());
         prepare(repo);
+        std::optional<CommitRefusal> refusal;
+        if (c.refusal)
+            refusal.emplace(c.refusal->kind, c.refusal->value);
         for (size_t i = 0; i < c.caps.size(); ++i) {
             const int cap = c.caps[i];
-            const QString error = runJob(repo, c.suspendAtCommit, [cap](EngineRun &run) { run.app.iMaxLogErrors = cap; });
+            const bool refusing = refusal && c.refusal->inRun == i;
+            const QString error = runJob(repo, c.suspendAtCommit, [&](EngineRun &run) {
+                configure(run, cap);
+                if (refusing)
+                    refusal->Install(repo, run);
+            });
+            if (refusing) {
+                refusal->Remove(repo);
+                EXPECT_TRUE(refusal->Happened(repo)) << error.toStdString();
+            }
             EXPECT_NE(error, QString()) << "run " << i;
             if (i == 0 && *c.capLog) {
                 EXPECT_TRUE(error.contains("Maximum number of")) << error.toStdString();
@@ -959,10 +1149,11 @@ TEST_P(ReaderTest, StoppedAndResumedJobLogsEachRejectionOnce)
         }
         if (c.remedy)
             c.remedy(repo);
-        EXPECT_EQ(runJob(repo, -1, [](EngineRun &run) { run.app.iMaxLogErrors = 1000000; }), QString());
+        EXPECT_EQ(runJob(repo, -1, [&](EngineRun &run) { configure(run, 1000000); }), QString());
         const auto got = logs(repo);
         EXPECT_EQ(got.first, expected.first);
         EXPECT_EQ(got.second, expected.second);
+        EXPECT_EQ(counts(repo), expectedCounts);
         EXPECT_EQ(repo.rows("select ID, NAME from DST order by ID"),
                   uninterrupted.rows("select ID, NAME from DST order by ID"));
     }
