@@ -14,16 +14,6 @@ namespace {
 
 const QString Machine = QStringLiteral("DISPTEST");
 
-// A 32-character core text: the last character stands for core 0.
-QString coreText(int64_t cores)
-{
-    QString text(32, QLatin1Char('0'));
-    for (int k = 0; k < 32; ++k)
-        if (cores & (int64_t(1) << k))
-            text[31 - k] = QLatin1Char('1');
-    return text;
-}
-
 class DispatcherTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override
@@ -337,8 +327,8 @@ TEST_P(DispatcherTest, HelperThreadsGetTheJobsCoresOrAFreeOneCountedInTheMap)
     const int64_t refused = missing ? lowest | int64_t(1) << (63 - __builtin_clzll(missing)) : lowTwo;
     queue(302, "Submitted", 0, 8);
     queue(303, "Submitted", 0, 7);
-    repo->exec("update Sys_Jobs_Que set sJobAffinity='" + coreText(lowTwo) + "' where iJobCode=302");
-    repo->exec("update Sys_Jobs_Que set sJobAffinity='" + coreText(refused) + "' where iJobCode=303");
+    repo->exec("update Sys_Jobs_Que set sJobAffinity='" + CoreText(lowTwo) + "' where iJobCode=302");
+    repo->exec("update Sys_Jobs_Que set sJobAffinity='" + CoreText(refused) + "' where iJobCode=303");
     main->Preccess_Svc();
     main->Preccess_Svc();
     ASSERT_EQ(main->RunningJobs(), (QList<qint64>{301, 302, 303}));
