@@ -24,12 +24,18 @@ TAffinityMap::TAffinityMap()
     SetupForCores(CallingThreadCores());
 }
 
+QString CoreText(int64_t cores)
+{
+    QString text = AllZero;
+    for (int core = 0; core < TAffinityMap::Width; ++core)
+        if (cores & (int64_t(1) << core))
+            text[TAffinityMap::Width - 1 - core] = QLatin1Char('1');
+    return text;
+}
+
 void TAffinityMap::SetupForCores(int64_t startCores)
 {
-    aProcessAffinity_ = AllZero;
-    for (int core = 0; core < Width; ++core)
-        if (startCores & (int64_t(1) << core))
-            aProcessAffinity_[Width - 1 - core] = QLatin1Char('1');
+    aProcessAffinity_ = CoreText(startCores);
     iServerAffinity_ = CoreTextValue(aProcessAffinity_);
 }
 

@@ -76,6 +76,8 @@ struct TStageCores {
 
 // The value of a core text (bit k set when character 32 - k is "1").
 int64_t CoreTextValue(const QString &text);
+// The core text of cores 0 to 31 of a mask (bit k: core k); the texts have no room for more.
+QString CoreText(int64_t cores);
 
 // The cores the calling thread may run on (bit k: core k; cores from 64 on are left out). Read
 // at start, these are the cores the server was started on (taskset, systemd's CPUAffinity=, a

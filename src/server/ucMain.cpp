@@ -501,8 +501,13 @@ TStageCores Tuc_Main::StageCores(qint64 jobCode)
     const Entry *e = find(jobCode);
     if (!e)
         return {};
-    if (e->affinity.count(QLatin1Char('1')) > 1)
-        return {CoreTextValue(e->affinity), nullptr};
+    // A job's own cores that its thread was refused left that thread on the server's cores: its
+    // helper runs there too, never on a core outside them.
+    int64_t own = CoreTextValue(e->affinity);
+    if (own & ~map_.iServerAffinity())
+        own = map_.iServerAffinity();
+    if (__builtin_popcountll(uint64_t(own)) > 1)
+        return {own, nullptr};
     // A second thread on the job's one core only slows the job: a free core, or none.
     const QString core = map_.FreeCore();
     const int64_t mask = CoreTextValue(core);

@@ -5,10 +5,10 @@
 // takes it where it is further on than the repository's; rows that ended a job at a log's cap
 // are in the log after the stop and are not written again by the resumed run.
 //
-// PostgreSQL repository; the job reads 100,000 rows, from the repository or from a delimited file
+// PostgreSQL repository; the job reads 20,000 rows, from the repository or from a delimited file
 // (parsed ahead of the records in work), refuses every 97th by a source rule and every 89th of
 // the rest for its keyless table by a destination rule, and writes the others into a keyed and a
-// keyless table, or into the keyless one alone, committing every 1,000 rows. In some lanes the
+// keyless table, or into the keyless one alone, committing every 200 rows. In some lanes the
 // keyed table already holds every 31st row, whose inserts then fail with a database error that
 // is logged, not fatal. Each run interrupts its job once, in turn: the server killed (SIGKILL)
 // while a lock in the repository holds the repository's half of a commit, so that the kill falls
@@ -19,12 +19,12 @@
 // the job manager write it, carried out by the server at its next poll, then the job unlocked as
 // the client's Resume does; or the job ended by the cap of its error set (the rejection cap, or
 // in the lanes with database errors the database-error cap), then the cap raised and the job
-// unlocked. Each lane's first job runs uninterrupted, and every later job's logs must equal its.
-// Several lanes (one processing server and one warehouse each) run their share of the runs side
-// by side, so that the whole stays within a few minutes; the lanes differ by source, warehouse
-// (an SQLite file, or a PostgreSQL database, where the Insert method takes the server's COPY
-// path), tables (a keyless table alone gets whole batches through one COPY) and database errors.
-// The moments and caps come from a fixed seed.
+// unlocked. Each lane's first job runs uninterrupted, and every later job's logs must equal its;
+// every lane carries out each kind of interruption. The lanes (one processing server, one
+// repository and one warehouse each) are cases of their own, which ctest runs side by side; they
+// differ by source, warehouse (an SQLite file, or a PostgreSQL database, where the Insert method
+// takes the server's COPY path), tables (a keyless table alone gets whole batches through one
+// COPY) and database errors. The moments and caps come from a fixed seed.
 //
 // Every wait below waits for the programs' work, not for a time: the deadlines only keep a
 // broken run finite.
@@ -56,8 +56,8 @@ using namespace vx;
 
 namespace {
 
-constexpr int Rows = 100000;
-constexpr int CommitEvery = 1000;
+constexpr int Rows = 20000;
+constexpr int CommitEvery = 200;
 // The source rule refuses every record whose ID is a multiple of the first; the destination rule
 // of the keyless table every other one whose ID is a multiple of the second.
 constexpr int SourceRuleEvery = 97, DestRuleEvery = 89;
@@ -71,16 +71,20 @@ constexpr int DBErrors = Rows / DBErrorEvery - Rows / (SourceRuleEvery * DBError
 constexpr int NoCap = 1000000;
 
 enum class Source { Query, File };
-// The lanes, in turn.
+// The lanes.
 struct LaneKind {
+    const char *name;
     Source source;
     bool postgres;  // the warehouse: PostgreSQL, else SQLite
     bool keyed;     // the keyed table DSTK beside the keyless DSTN
     bool dbErrors;  // DSTK holds every DBErrorEvery-th row already
 };
 const LaneKind LaneKinds[] = {
-    {Source::Query, false, true, false}, {Source::File, false, true, true}, {Source::File, true, false, false},
-    {Source::Query, true, false, false}, {Source::Query, true, true, true},
+    {"QueryToSqlite", Source::Query, false, true, false},
+    {"FileToSqliteWithDatabaseErrors", Source::File, false, true, true},
+    {"FileToPostgresKeylessAlone", Source::File, true, false, false},
+    {"QueryToPostgresKeylessAlone", Source::Query, true, false, false},
+    {"QueryToPostgresWithDatabaseErrors", Source::Query, true, true, true},
 };
 
 enum class Interruption { None, Kill, Stop, Suspend, Cap };
@@ -95,7 +99,12 @@ int envInt(const char *name, int fallback)
     return v > 0 ? v : fallback;
 }
 
-class ExactlyOnce : public ::testing::Test {
+std::string LaneName(const testing::TestParamInfo<int> &info)
+{
+    return LaneKinds[info.param].name;
+}
+
+class ExactlyOnce : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override
     {
@@ -111,7 +120,7 @@ protected:
         logDir = root.path() + "/log";
         QDir().mkpath(logDir);
         {
-            // One installation for every lane and run, as the installer leaves it.
+            // One installation for every run, as the installer leaves it.
             vxtest::ScopedEnv underRoot("VERANTIX_ROOT", root.path());
             vxtest::writeFile(root.path() + "/etc/Verantix/VerantixiniCfg.cfg",
                               "[Main]\r\nPath=" + cfgRoot.toUtf8() + "\r\n");
@@ -130,7 +139,7 @@ protected:
             csv += QByteArray::number(i) + ",N" + QByteArray::number(i) + "\n";
         vxtest::writeFile(root.path() + "/csv/rows.csv", csv);
         insert(*db, "Sys_Dir", {{"iDirCode", 5}, {"sDirName", "CSV"}, {"sPath", root.path() + "/csv"},
-                                {"sClientPath", root.path() + "/csv"}, {"sProcSvr", "ONCE1"}});
+                                {"sClientPath", root.path() + "/csv"}, {"sProcSvr", machineOf(GetParam())}});
         // A job's commits take 10 ms more, or as long as ONCE_PACE says for it; while ONCE_HOLD
         // names the job, its commits wait for the advisory lock of its code, which the test holds.
         exec(*db, "create table ONCE_PACE (iJobCode bigint primary key, fSeconds float)");
@@ -262,7 +271,7 @@ protected:
         QStringList failures;
     };
     static QString machineOf(int lane) { return QString("ONCE%1").arg(lane + 1); }
-    static const LaneKind &kindOf(int lane) { return LaneKinds[lane % std::size(LaneKinds)]; }
+    static const LaneKind &kindOf(int lane) { return LaneKinds[lane]; }
     static bool onPostgres(int lane) { return kindOf(lane).postgres; }
     QString warehouseOf(int lane) const
     {
@@ -352,11 +361,11 @@ protected:
             const QString howName = InterruptionNames[int(how)];
             // Past this many rows committed, plus up to 40 ms: the remaining commits alone, each
             // slowed by 10 ms, leave the job still running when the kill or stop comes.
-            const int killAfter = std::uniform_int_distribution<int>(1, Rows - 5 * CommitEvery)(random);
+            const int killAfter = std::uniform_int_distribution<int>(1, Rows - 25 * CommitEvery)(random);
             const int extraMs = std::uniform_int_distribution<int>(0, 39)(random);
-            // Counted rows of the log whose cap comes first, at most about 2,100 rejection rows (or
-            // 3,200 database errors, which come faster) in a whole run: the cap falls inside it.
-            const int cap = std::uniform_int_distribution<int>(300, 1800)(random);
+            // Counted rows of the log whose cap comes first, at most about 430 rejection rows (or
+            // 640 database errors, which come faster) in a whole run: the cap falls inside it.
+            const int cap = std::uniform_int_distribution<int>(60, 360)(random);
             {
                 auto w = openWarehouse(lane);
                 for (const QString &t : tables)
@@ -590,53 +599,30 @@ protected:
     QStringList postgresWarehouses;
 };
 
-TEST_F(ExactlyOnce, InterruptedAtRandomMomentsAndResumedEveryRowIsWrittenOnce)
+TEST_P(ExactlyOnce, InterruptedAtRandomMomentsAndResumedEveryRowIsWrittenOnce)
 {
-    const int runs = envInt("VX_E2E_ONCE_RUNS", 25);
-    const int lanes = std::min(envInt("VX_E2E_ONCE_LANES", 5), runs);
-    std::vector<LaneResult> results(lanes);
-    for (int lane = 0; lane < lanes; ++lane)
-        prepareLane(lane);
-    {
-        std::vector<std::thread> threads;
-        for (int lane = 0; lane < lanes; ++lane) {
-            const int share = runs / lanes + (lane < runs % lanes ? 1 : 0);
-            threads.emplace_back([&, lane, share] {
-                try {
-                    runLane(lane, share, results[lane]);
-                } catch (const std::exception &e) {
-                    results[lane].failures << machineOf(lane) + ": " + QString::fromUtf8(e.what());
-                }
-            });
-        }
-        for (auto &t : threads)
-            t.join();
-    }
-    int between = 0;
-    int interruptions[std::size(InterruptionNames)] = {};
-    qint64 rowsPerCopy = 0, copiedRows = 0;
-    for (const LaneResult &r : results) {
-        rowsPerCopy = std::max(rowsPerCopy, r.rowsPerCopy);
-        copiedRows += r.copiedRows;
-        between += r.killedBetweenCommits;
-        for (size_t k = 0; k < std::size(interruptions); ++k)
-            interruptions[k] += r.interruptions[k];
-        for (const QString &f : r.failures)
-            ADD_FAILURE() << f.toStdString();
-    }
-    // Each lane's resume from a warehouse ahead of the repository is what the lane is for.
-    for (int lane = 0; lane < lanes; ++lane)
-        if (results[lane].killedBetweenCommits == 0)
-            ADD_FAILURE() << machineOf(lane).toStdString() << ": no interruption between the two commits";
-    std::cout << "interruptions carried out: " << interruptions[int(Interruption::Kill)] << " kills, "
-              << interruptions[int(Interruption::Stop)] << " stops, " << interruptions[int(Interruption::Suspend)]
-              << " suspends, " << interruptions[int(Interruption::Cap)] << " caps\n";
-    std::cout << "keyless rows of the PostgreSQL warehouses written through COPY: " << copiedRows
-              << "; the most one COPY stored: " << rowsPerCopy << "\n";
-    // Every kill falls where the warehouse is ahead of the repository; a stop, a suspend or a cap
-    // waits for the commit point or rolls the batch back.
-    RecordProperty("KilledBetweenCommits", between);
-    std::cout << "interruptions between the warehouse's commit and the repository's: " << between << " of " << runs << "\n";
+    const int lane = GetParam();
+    // The uninterrupted run, then each kind of interruption at least once.
+    const int runs = std::max(envInt("VX_E2E_ONCE_RUNS", 0), 1 + int(std::size(Interruptions)));
+    prepareLane(lane);
+    LaneResult r;
+    runLane(lane, runs, r);
+    for (const QString &f : r.failures)
+        ADD_FAILURE() << f.toStdString();
+    for (const Interruption how : Interruptions)
+        EXPECT_GT(r.interruptions[int(how)], 0) << "no " << InterruptionNames[int(how)] << " carried out";
+    std::cout << "interruptions carried out: " << r.interruptions[int(Interruption::Kill)] << " kills, "
+              << r.interruptions[int(Interruption::Stop)] << " stops, " << r.interruptions[int(Interruption::Suspend)]
+              << " suspends, " << r.interruptions[int(Interruption::Cap)] << " caps\n";
+    if (onPostgres(lane))
+        std::cout << "keyless rows of the PostgreSQL warehouse written through COPY: " << r.copiedRows
+                  << "; the most one COPY stored: " << r.rowsPerCopy << "\n";
+    // Every kill falls where the warehouse is ahead of the repository (what the lane is for); a
+    // stop, a suspend or a cap waits for the commit point or rolls the batch back.
+    RecordProperty("KilledBetweenCommits", r.killedBetweenCommits);
+    std::cout << "interruptions between the warehouse's commit and the repository's: " << r.killedBetweenCommits
+              << " of " << runs << "\n";
+    EXPECT_GT(r.killedBetweenCommits, 0) << "no interruption between the two commits";
     int fromDestination = 0;
     for (QDirIterator it(logDir, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
         QFile f(it.next());
@@ -644,8 +630,9 @@ TEST_F(ExactlyOnce, InterruptedAtRandomMomentsAndResumedEveryRowIsWrittenOnce)
             fromDestination += QString::fromUtf8(f.readAll()).count("Resume point taken from the destination");
     }
     std::cout << "resumes that took the warehouse's commit point: " << fromDestination << "\n";
-    EXPECT_GT(between, 0);
-    EXPECT_EQ(fromDestination, between);
+    EXPECT_EQ(fromDestination, r.killedBetweenCommits);
 }
+
+INSTANTIATE_TEST_SUITE_P(Lanes, ExactlyOnce, ::testing::Range(0, int(std::size(LaneKinds))), LaneName);
 
 } // namespace

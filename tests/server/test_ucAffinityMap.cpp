@@ -102,18 +102,32 @@ static QString allowedCpusOfThisThread()
     return {};
 }
 
+// The lowest core this test was started on (taskset, a container's set), and another core below
+// 32: one of the test's own where it has several, else one beside it.
+struct TwoCores {
+    int own, other;
+};
+static TwoCores coresOfThisTest()
+{
+    const int64_t cores = CallingThreadCores() & 0xFFFFFFFF;
+    const int own = cores ? __builtin_ctzll(uint64_t(cores)) : 0;
+    const int64_t rest = cores & ~(int64_t(1) << own);
+    return {own, rest ? __builtin_ctzll(uint64_t(rest)) : (own == 0 ? 1 : own - 1)};
+}
+
 TEST(AffinityMap, ThreadMaskShowsInItsStatusFile)
 {
+    const int own = coresOfThisTest().own;
     bool ok = false;
     QString allowed;
     std::thread t([&] {
         // The status file of the calling thread.
-        ok = SetThreadAffinity(pthread_self(), 1);
+        ok = SetThreadAffinity(pthread_self(), int64_t(1) << own);
         allowed = allowedCpusOfThisThread();
     });
     t.join();
     ASSERT_TRUE(ok);
-    EXPECT_EQ(allowed, "0");
+    EXPECT_EQ(allowed, QString::number(own));
     EXPECT_FALSE(SetThreadAffinity(pthread_self(), 0));  // an empty set is refused
 }
 
@@ -121,12 +135,14 @@ TEST(AffinityMap, ThreadMaskShowsInItsStatusFile)
 // core beside it; the thread then keeps the server mask.
 TEST(AffinityMap, JobMasksBeyondTheServerMaskAreRefused)
 {
+    const auto [own, other] = coresOfThisTest();
+    const int64_t ownMask = int64_t(1) << own;
     TAffinityMap map;
-    map.SetupForCores(1);  // the server mask: core 0
+    map.SetupForCores(ownMask);  // the server mask: one core of this test
     struct Case {
         int64_t mask;
         bool set;
-    } cases[] = {{1, true}, {1 | (int64_t(1) << 5), false}, {int64_t(1) << 31, false}};
+    } cases[] = {{ownMask, true}, {ownMask | (int64_t(1) << other), false}, {int64_t(1) << (own == 31 ? 30 : 31), false}};
     for (const Case &c : cases) {
         bool set = !c.set;
         QString allowed;
@@ -136,7 +152,7 @@ TEST(AffinityMap, JobMasksBeyondTheServerMaskAreRefused)
         });
         t.join();
         EXPECT_EQ(set, c.set) << c.mask;
-        EXPECT_EQ(allowed, "0") << c.mask;
+        EXPECT_EQ(allowed, QString::number(own)) << c.mask;
     }
 }
 

@@ -277,43 +277,69 @@ TEST_P(DispatcherTest, JobsAreToldToStopAlsoWhenTheirSuspensionCannotBeWritten)
     EXPECT_EQ(repo->rows("select sStatus from Sys_Jobs_Que where iJobCode=61"), QStringList{"Submitted"});
 }
 
-// A job's helper thread: within the job's own cores where it has several; else on a core no
-// job uses, counted in the map while the thread holds it, and none once every core is counted.
+// A job's helper thread: within the job's own cores where it has several (where its own text was
+// refused, the server's cores, on which its thread runs); else on a core no job uses, counted in
+// the map while the thread holds it, and none once every core is counted. The cores are those
+// this test was started on, as a server's are those it was started on.
 TEST_P(DispatcherTest, HelperThreadsGetTheJobsCoresOrAFreeOneCountedInTheMap)
 {
-    queue(301, "Submitted", 0, 9);
-    queue(302, "Submitted", 0, 8);
-    const QString lowTwo = QString(30, '0') + "11";
-    repo->exec("update Sys_Jobs_Que set sJobAffinity='" + lowTwo + "' where iJobCode=302");
-    main->bHoldThreads = true;
-    main->Preccess_Svc();
-    main->Preccess_Svc();
-    ASSERT_EQ(main->RunningJobs(), (QList<qint64>{301, 302}));
-    // The dispatcher's cores are those this test was started on.
     const int64_t startCores = CallingThreadCores() & 0xFFFFFFFF;
     const int cores = __builtin_popcountll(uint64_t(startCores));
-    ASSERT_GE(cores, 4);
-    const QString jobs = main->CurrentJobsAffinityMap();
-    const int64_t ownCore = CoreTextValue(main->JobAffinity(301));
-
-    const TStageCores several = main->StageCores(302);
-    EXPECT_EQ(several.mask, 3);
-    EXPECT_EQ(main->CurrentJobsAffinityMap(), jobs);
-
-    std::vector<TStageCores> held;
-    int64_t given = 0;
-    for (TStageCores s = main->StageCores(301); s.mask != 0; s = main->StageCores(301)) {
-        EXPECT_EQ(s.mask & (s.mask - 1), 0) << "one core";
-        EXPECT_EQ(s.mask & (given | ownCore | 3), 0) << "a core no thread is counted on";
-        given |= s.mask;
-        held.push_back(s);
-    }
-    EXPECT_EQ(int(held.size()), cores - 3);
-    EXPECT_EQ(main->CurrentJobsAffinityMap(), main->ProcessAffinityText());
+    ASSERT_GE(cores, 1) << "no start core below 32";
+    queue(301, "Submitted", 0, 9);
+    main->bHoldThreads = true;
+    main->Preccess_Svc();
+    ASSERT_EQ(main->RunningJobs(), QList<qint64>{301});
     EXPECT_EQ(CoreTextValue(main->ProcessAffinityText()), startCores);
+    const int64_t ownCore = CoreTextValue(main->JobAffinity(301));
+    const QString jobs = main->CurrentJobsAffinityMap();
+    // Job 301's helpers, one core each, until none is left: each a start core that neither a job
+    // nor an earlier helper is counted on.
+    const auto helpersOf301 = [&](int64_t taken) {
+        std::vector<TStageCores> held;
+        for (TStageCores s = main->StageCores(301); s.mask != 0; s = main->StageCores(301)) {
+            EXPECT_EQ(s.mask & (s.mask - 1), 0) << "one core";
+            EXPECT_EQ(s.mask & ~startCores, 0) << "a start core";
+            EXPECT_EQ(s.mask & taken, 0) << "a core no thread is counted on";
+            taken |= s.mask;
+            held.push_back(s);
+        }
+        return held;
+    };
+
+    // Alone, the job spares every other start core.
+    std::vector<TStageCores> held = helpersOf301(ownCore);
+    EXPECT_EQ(int(held.size()), cores - 1);
+    EXPECT_EQ(main->CurrentJobsAffinityMap(), main->ProcessAffinityText());
     EXPECT_EQ(main->StageCores(999).mask, 0);
     held.clear();
     EXPECT_EQ(main->CurrentJobsAffinityMap(), jobs);
+    if (cores < 2) {
+        main->ReleaseHeldThreads();
+        GTEST_SKIP() << "started on one core: no job can have several cores of its own";
+    }
+
+    // 302 has the two lowest start cores; 303 the lowest and the highest core below 32 that the
+    // start set lacks (where it lacks one), a text its thread was refused.
+    const int64_t lowest = startCores & -startCores;
+    const int64_t lowTwo = lowest | ((startCores & ~lowest) & -(startCores & ~lowest));
+    const uint64_t missing = ~uint64_t(startCores) & 0xFFFFFFFF;
+    const int64_t refused = missing ? lowest | int64_t(1) << (63 - __builtin_clzll(missing)) : lowTwo;
+    queue(302, "Submitted", 0, 8);
+    queue(303, "Submitted", 0, 7);
+    repo->exec("update Sys_Jobs_Que set sJobAffinity='" + CoreText(lowTwo) + "' where iJobCode=302");
+    repo->exec("update Sys_Jobs_Que set sJobAffinity='" + CoreText(refused) + "' where iJobCode=303");
+    main->Preccess_Svc();
+    main->Preccess_Svc();
+    ASSERT_EQ(main->RunningJobs(), (QList<qint64>{301, 302, 303}));
+    const QString withAll = main->CurrentJobsAffinityMap();
+    EXPECT_EQ(main->StageCores(302).mask, lowTwo);
+    EXPECT_EQ(main->StageCores(303).mask, missing ? startCores : lowTwo);
+    EXPECT_EQ(main->CurrentJobsAffinityMap(), withAll);
+    held = helpersOf301(ownCore | lowTwo);
+    EXPECT_EQ(int(held.size()), cores - __builtin_popcountll(uint64_t(ownCore | lowTwo)));
+    held.clear();
+    EXPECT_EQ(main->CurrentJobsAffinityMap(), withAll);
     main->ReleaseHeldThreads();
     main->WaitForAll();
     EXPECT_EQ(main->CurrentJobsAffinityMap(), QString(32, '0'));
