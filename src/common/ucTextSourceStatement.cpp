@@ -195,6 +195,70 @@ namespace {
 
 bool isPath(const QString &name) { return name.contains('/') || name.contains('\\'); }
 
+// A bare name runs to a blank, a quote, a parenthesis, a list's comma or an operator other than
+// "/" and "-", so that a path stays one name: sub/x.csv, ..\x.csv, C:\data\x.csv.
+bool isBareNameChar(QChar c) { return !c.isSpace() && !QStringView(u",;()'\"[]`=<>+*|!%&~^").contains(c); }
+
+// A name written with a path where the bridge would read a file: a drive, a "." or ".." step, or
+// a last step that is a file's name (x.csv, orders#csv, one of the folder). A "/" that divides
+// (ID/2, u.ID/m.ID) and a name that merely holds a slash ([Price/Unit]) are none.
+bool isFilePath(const TextFolderSource &source, const QString &name)
+{
+    if (!isPath(name))
+        return false;
+    static const QRegularExpression separator(R"([/\\])");
+    static const QRegularExpression drive(R"(^[A-Za-z]:[/\\])");
+    const QStringList steps = name.split(separator);
+    return drive.match(name).hasMatch() || steps.contains(".") || steps.contains("..")
+           || !source.namedFile(steps.last()).isEmpty();
+}
+
+// Every name the statement writes outside its texts and comments, quoted ("..", [..], `..`) or
+// bare, with its qualifiers joined by "." as the bridge's database names it (main.sub/x.csv):
+// each place a table may stand, and every other name besides.
+QStringList writtenNames(const QString &sql)
+{
+    const QString s = withoutComments(sql);
+    const auto quotedName = [&s](qsizetype at) { return at < s.size() && isQuote(s[at]) && s[at] != '\''; };
+    QStringList names;
+    qsizetype i = 0;
+    while (i < s.size()) {
+        if (s[i] == '\'') {
+            i = quotedEnd(s, i);
+            continue;
+        }
+        if (!quotedName(i) && !isBareNameChar(s[i])) {
+            ++i;
+            continue;
+        }
+        QStringList parts;
+        while (i < s.size()) {
+            if (quotedName(i)) {
+                const qsizetype end = quotedEnd(s, i);
+                parts << s.mid(i + 1, end - i - 2);
+                i = end;
+                if (i + 1 < s.size() && s[i] == '.' && (quotedName(i + 1) || isBareNameChar(s[i + 1]))) {
+                    ++i;
+                    continue;
+                }
+            } else {
+                const qsizetype from = i;
+                while (i < s.size() && isBareNameChar(s[i]))
+                    ++i;
+                const QString part = s.mid(from, i - from);
+                if (part.endsWith('.') && quotedName(i)) {
+                    parts << part.chopped(1);
+                    continue;
+                }
+                parts << part;
+            }
+            break;
+        }
+        names << parts.join('.');
+    }
+    return names;
+}
+
 void refusePath(const TextFolderSource &source, const QString &name)
 {
     throw EVxError("The source statement names the file by a path (" + name
@@ -216,9 +280,13 @@ QSqlError compileError(TextFolderSource &source, const QString &bridgeSql)
 
 TTextSourceStatement ReadTextSourceStatement(TextFolderSource &source, const QString &sql, bool mayStream)
 {
-    // The bridge would take a name with "/" or "\" for a table of its own and fail on it as one.
+    // The bridge would take a name with "/" or "\" for a table of its own and fail on it as one:
+    // any name where a table stands, and a file's name with a path wherever it is written.
     for (const QString &name : tableNames(sql))
         if (isPath(name))
+            refusePath(source, name);
+    for (const QString &name : writtenNames(sql))
+        if (isFilePath(source, name))
             refusePath(source, name);
     CheckTextSourceStatement(sql);
     TTextSourceStatement out;

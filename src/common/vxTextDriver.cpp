@@ -1206,7 +1206,7 @@ std::unique_ptr<TextFileStream> TextFolderSource::openStream(const QString &sql)
 // orders#csv, or a name with a text file's extension, is a file even when the folder lacks it
 // (table.column is not): loading it then fails with the file's name rather than as an unknown
 // table of the bridge.
-QString TextFolderSource::namedFile(const QString &name) const
+QString TextFolderSource::namedFile(const QString &name, bool existing) const
 {
     const qsizetype dot = std::max(name.lastIndexOf('.'), name.lastIndexOf('#'));
     if (dot <= 0 || name.contains('/') || name.contains('\\'))
@@ -1214,6 +1214,8 @@ QString TextFolderSource::namedFile(const QString &name) const
     QString candidate = name;
     candidate[dot] = '.';
     const QString file = resolveFile(candidate);
+    if (existing)
+        return file;
     if (!file.isEmpty() || name[dot] == '#' || isTextFileExtension(name.mid(dot + 1)))
         return file.isEmpty() ? candidate : file;
     return {};
@@ -1261,20 +1263,39 @@ QString TextFolderSource::prepare(const QString &sql)
             out += file.isEmpty() ? sql.mid(i, j + 1 - i) : quoteIdent(loadFile(file));
             i = j + 1;
         } else if (isWord(c) && (i == 0 || !isWord(sql[i - 1]))) {
-            // A bare name with its extension: orders.csv or orders#csv.
-            qsizetype j = i;
-            while (j < n && isWord(sql[j]))
-                ++j;
-            QString file;
-            qsizetype end = j;
-            if (j + 1 < n && (sql[j] == '.' || sql[j] == '#') && isWord(sql[j + 1])) {
-                qsizetype k = j + 1;
+            // A bare name with its extension: orders.csv or orders#csv. Of a name of several dots,
+            // the longest part from its start that is a file of the folder (my.data.csv, and
+            // ubuntu.csv of ubuntu.csv.ID); else the whole name when it ends in a text file's
+            // extension and does not begin with a schema (my.other.csv is missing as a whole);
+            // else its first two parts, as for a name of one dot.
+            std::vector<qsizetype> ends;
+            for (qsizetype k = i;;) {
                 while (k < n && isWord(sql[k]))
                     ++k;
-                file = namedFile(sql.mid(i, k - i));
-                if (!file.isEmpty())
-                    end = k;
+                ends.push_back(k);
+                if (k + 1 >= n || (sql[k] != '.' && sql[k] != '#') || !isWord(sql[k + 1]))
+                    break;
+                ++k;
             }
+            QString file;
+            qsizetype end = ends[0];
+            for (size_t parts = ends.size(); parts >= 2 && file.isEmpty(); --parts) {
+                file = namedFile(sql.mid(i, ends[parts - 1] - i), true);
+                end = ends[parts - 1];
+            }
+            if (file.isEmpty() && ends.size() > 2) {
+                static const QStringList schemas{"main", "temp"};
+                if (!schemas.contains(sql.mid(i, ends[0] - i), Qt::CaseInsensitive)) {
+                    file = namedFile(sql.mid(i, ends.back() - i));
+                    end = ends.back();
+                }
+            }
+            if (file.isEmpty() && ends.size() > 1) {
+                file = namedFile(sql.mid(i, ends[1] - i));
+                end = ends[1];
+            }
+            if (file.isEmpty())
+                end = ends[0];
             out += file.isEmpty() ? sql.mid(i, end - i) : quoteIdent(loadFile(file));
             i = end;
         } else {

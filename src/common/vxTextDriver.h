@@ -145,6 +145,10 @@ public:
     // What the files read so far gave to note in the job's log (see MixedCharsetNotice); each
     // notice is handed out once.
     QStringList takeNotices() { return std::exchange(notices_, {}); }
+    // The file a name of a statement stands for ([orders.csv], orders#csv, orders.csv): one of
+    // the folder, or, unless `existing`, one named by a text file's extension or "#"; empty when
+    // the name is no file's (a path is none).
+    QString namedFile(const QString &name, bool existing = false) const;
 
 private:
     struct Loaded {
@@ -153,9 +157,6 @@ private:
         qint64 size = 0;
     };
     QString resolveFile(const QString &name) const;
-    // The file a name of a statement stands for ([orders.csv], orders#csv, orders.csv); empty
-    // when the name is no file's.
-    QString namedFile(const QString &name) const;
     QString folder_;
     TextFileFormat defaults_;
     QTemporaryDir temp_;

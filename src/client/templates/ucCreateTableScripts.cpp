@@ -171,9 +171,25 @@ bool TCreateTableScripts::HasSourceColumns()
     return src.Active() && !src.IsEmpty();
 }
 
+namespace {
+
+TQueryDataSet &sideRow(TConfigSession &session, TConnectionSide side)
+{
+    return side == TConnectionSide::Source ? session.qry_IMP_SRC() : session.qry_IMP_DEST();
+}
+
+TTestConnection openTemplateConnection(TConfigSession &session, TConnectionSide side, const QString &password)
+{
+    Tdm_main &dm = session.dm();
+    const TConnectionValues values = TConnectionValues::FromRow(side, sideRow(session, side), password);
+    return TTemplateConnections::OpenTestConnection(values, *dm.dbMain, {dm.dbMain->dbType(), QString()});
+}
+
+} // namespace
+
 const SqlDialect *TemplateDatabaseDialect(TConfigSession &session, TConnectionSide side, const QString &password)
 {
-    TQueryDataSet &row = side == TConnectionSide::Source ? session.qry_IMP_SRC() : session.qry_IMP_DEST();
+    TQueryDataSet &row = sideRow(session, side);
     const QString type = row.Text(QStringLiteral("sDBType"));
     Tdm_main &dm = session.dm();
     const TRepositoryTarget repository{dm.dbMain->dbType(), QString()};
@@ -187,9 +203,19 @@ const SqlDialect *TemplateDatabaseDialect(TConfigSession &session, TConnectionSi
     }
     // Behind ODBC the product is known only once connected; without a connection the table's
     // column stays.
-    const TConnectionValues values = TConnectionValues::FromRow(side, row, password);
-    const TTestConnection test = TTemplateConnections::OpenTestConnection(values, *dm.dbMain, repository);
+    const TTestConnection test = openTemplateConnection(session, side, password);
     return test.db ? &test.db->dialect() : nullptr;
+}
+
+std::unique_ptr<DbConnection> OpenTemplateDatabase(TConfigSession &session, TConnectionSide side,
+                                                   const QString &password)
+{
+    TTestConnection test = openTemplateConnection(session, side, password);
+    if (!test.db)
+        throw EVxError(!test.error.isEmpty() ? test.error
+                       : side == TConnectionSide::Source ? QStringLiteral("Source: the template names no database")
+                                                          : QStringLiteral("Destination: the template names no database"));
+    return std::move(test.db);
 }
 
 const SqlDialect *TCreateTableScripts::DestinationDialect()

@@ -5,8 +5,10 @@
 // after the script window ran a generated script.
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 
 namespace vx {
+class DbConnection;
 class SqlDialect;
 }
 
@@ -41,6 +43,12 @@ void CreateTableScripts(QStringList &pi_lstLines, const QString &pi_sTableName, 
 // "OLE DB" (by its provider) or "ODBC" (by the product its driver reports); null where the type
 // text alone decides. `password`: the page's password box, for a database reached through ODBC.
 const SqlDialect *TemplateDatabaseDialect(TConfigSession &session, TConnectionSide side, const QString &password);
+
+// The template's source or destination database opened from the session's row and the page's
+// password box, for running a script there; raises EVxError with the connection's error
+// ("Source: ...") when it cannot be opened or is no database.
+std::unique_ptr<DbConnection> OpenTemplateDatabase(TConfigSession &session, TConnectionSide side,
+                                                   const QString &password);
 
 // The template window's two users of the script: the "Generate DDL Scripts" command and the
 // destination table dialog's copy method.

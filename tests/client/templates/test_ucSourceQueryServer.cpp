@@ -198,9 +198,10 @@ TEST_P(SourceStatementTest, TheClientsCheckAgreesWithTheJob)
 
 // A text source reads its files from its folder: a file named by a path (absolute, relative,
 // in the Windows form) is refused by name before the bridge sees it, wherever a table stands
-// (FROM, JOIN, a list, a sub-query, the statement alone), for delimited and fixed-length
-// sources alike. The files named exist, so the refusal is the path's alone;
-// a "/" or "\" elsewhere in the statement is no path.
+// (FROM, JOIN, a list, a sub-query, parentheses, IN, after a table-valued function, the statement
+// alone), for delimited and fixed-length sources alike. The files named exist, so the refusal is
+// the path's alone; a "/" that divides and a path inside a text are no file's name. A bare name
+// of several dots is the whole file's name.
 TEST_P(SourceStatementTest, AFileNamedByAPathIsRefusedByTheClientAndTheJobAlike)
 {
     const QString elsewhere = repo->backend.tempFile("elsewhere");
@@ -211,7 +212,8 @@ TEST_P(SourceStatementTest, AFileNamedByAPathIsRefusedByTheClientAndTheJobAlike)
                               "Col2=NAME Text Width 10\r\n";
     for (const QString &folder : {data, data + "/sub", elsewhere}) {
         QDir().mkpath(folder);
-        for (const auto &[name, bytes] : {std::pair{"ubuntu.csv", rows}, {"fixed.txt", fixed}, {"Schema.ini", schema}}) {
+        for (const auto &[name, bytes] : {std::pair{"ubuntu.csv", rows}, {"my.data.csv", rows}, {"fixed.txt", fixed},
+                                          {"Schema.ini", schema}}) {
             QFile f(folder + "/" + name);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(bytes);
@@ -254,7 +256,40 @@ TEST_P(SourceStatementTest, AFileNamedByAPathIsRefusedByTheClientAndTheJobAlike)
         {"Delimited", "select * from \"main\".\"sub/ubuntu.csv\"", byPath("main.sub/ubuntu.csv")},
         {"Delimited", "select ID, NAME from ubuntu.csv where ID in \"..\\ubuntu.csv\"", byPath("..\\ubuntu.csv")},
         {"Delimited", " sub/ubuntu.csv;", byPath("sub/ubuntu.csv")},
+        // Every other place a table stands: in parentheses, after IN, after a table-valued function
+        // or a sub-query of a list, bare or quoted, with either separator or a drive.
+        {"Delimited", "select * from (sub/ubuntu.csv)", byPath("sub/ubuntu.csv")},
+        {"Delimited", "select * from ( " + abs + " ) t", byPath(abs)},
+        {"Delimited", "select * from (C:/data/ubuntu.csv)", byPath("C:/data/ubuntu.csv")},
+        {"Delimited", "select u.ID, u.NAME from ubuntu.csv u join (..\\ubuntu.csv) m on u.ID = m.ID",
+         byPath("..\\ubuntu.csv")},
+        {"Delimited", "select u.ID, u.NAME from ubuntu.csv u join ([sub/ubuntu.csv]) m on u.ID = m.ID",
+         byPath("sub/ubuntu.csv")},
+        {"Delimited", "select ID, NAME from ubuntu.csv where ID in C:\\data\\ubuntu.csv", byPath("C:\\data\\ubuntu.csv")},
+        {"Delimited", "select ID, NAME from ubuntu.csv where ID in sub/ubuntu.csv", byPath("sub/ubuntu.csv")},
+        {"Delimited", "select ID, NAME from ubuntu.csv where ID not in ../ubuntu.csv", byPath("../ubuntu.csv")},
+        {"Delimited", "select ID, NAME from ubuntu.csv where ID in [c:\\data\\ubuntu.csv]", byPath("c:\\data\\ubuntu.csv")},
+        {"Delimited", "select ID, NAME from ubuntu.csv where ID in `sub/ubuntu.csv`", byPath("sub/ubuntu.csv")},
+        {"Delimited", "select ID, NAME from ubuntu.csv where ID in 'sub/ubuntu.csv'", byPath("sub/ubuntu.csv")},
+        {"Delimited", "select * from json_each('[1]') j, sub/ubuntu.csv m", byPath("sub/ubuntu.csv")},
+        {"Delimited", "select * from json_each('[1]') j, \"..\\ubuntu.csv\" m", byPath("..\\ubuntu.csv")},
+        {"Delimited", "select * from (select 1 as ID) s, sub/ubuntu.csv m", byPath("sub/ubuntu.csv")},
+        {"Delimited", "select * from (select 1 as ID) s, C:\\data\\ubuntu.csv", byPath("C:\\data\\ubuntu.csv")},
+        {"Delimited", "select * from (select 1 as ID) s, `" + abs + "` m", byPath(abs)},
+        {"Delimited", "with t as (select * from ubuntu.csv) select * from t, (..\\ubuntu.csv)", byPath("..\\ubuntu.csv")},
+        // A bare name of several dots is the whole file's name.
+        {"Delimited", "select * from my.data.csv", "3 rows"},
+        {"Delimited", "select * from [my.data.csv]", "3 rows"},
+        {"Delimited", "select * from my.other.csv", "Source file not found: my.other.csv in the folder"},
+        {"Delimited", "select * from sub/my.data.csv", byPath("sub/my.data.csv")},
+        {"Delimited", "select * from main.ubuntu.csv", "3 rows"},
+        {"Delimited", "select ubuntu.csv.ID, NAME from ubuntu.csv", "3 rows"},
+        // Division and texts that hold a path are no file's name.
         {"Delimited", "select ID, NAME from ubuntu.csv where ID/1 > 0 and NAME <> 'sub/ubuntu.csv' -- not ..\\x.csv",
+         "3 rows"},
+        {"Delimited", "select u.ID, u.NAME from ubuntu.csv u where u.ID/u.ID = 1 and u.ID / 1 > 0", "3 rows"},
+        {"Delimited", "select ID, NAME from (select ID, NAME, ID/2 as [half/id] from ubuntu.csv) where ID in "
+                      "(select ID from my.data.csv where ID/2 >= 0) and NAME not in ('C:\\data\\x.csv', '../x.csv')",
          "3 rows"},
         {"Delimited", "select [ID], NAME from [my file.csv] /* from /elsewhere/ubuntu.csv */", "3 rows"},
         {"Delimited", "select ID, NAME from ubuntu.csv where NAME is not distinct from 'sub/x' or NAME IS DISTINCT\nFROM 'a/b'",
@@ -263,6 +298,8 @@ TEST_P(SourceStatementTest, AFileNamedByAPathIsRefusedByTheClientAndTheJobAlike)
         {"Fixed-Length", "select * from [sub/fixed.txt]", byPath("sub/fixed.txt")},
         {"Fixed-Length", "select * from \"" + elsewhere + "/fixed.txt\"", byPath(elsewhere + "/fixed.txt")},
         {"Fixed-Length", "select * from ..\\fixed.txt", byPath("..\\fixed.txt")},
+        {"Fixed-Length", "select * from (sub/fixed.txt)", byPath("sub/fixed.txt")},
+        {"Fixed-Length", "select ID, NAME from fixed.txt where ID in ..\\fixed.txt", byPath("..\\fixed.txt")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE((c.type + QString(": ") + c.sql).toStdString());

@@ -7,6 +7,7 @@
 #include "fcAddEditXML.h"
 #include "client/common/ucPrompter.h"
 #include "client/foundation/dmMain.h"
+#include "client/mapping/ucScriptRunner.h"
 #include "client/shell/ucMainState.h"
 #include "client/shell/widgets/WindowRegistry.h"
 #include "client/templates/ucCreateTableScripts.h"
@@ -615,9 +616,22 @@ void Tfc_Cfg::ShowAcceptedTableScript()
 {
     const QString table = row().Text(QStringLiteral("sSrcAcceptedTbl"));
     try {
-        ShowRegisteredWindow(TWindowRegistry::instance(), context_, QStringLiteral("Tfc_AcceptedTbl"),
-                             AcceptedTableCaption(table),
-                             {{QStringLiteral("qry_AcceptedTable"), AcceptedTableScriptLines().join(u'\n')}}, this);
+        // The script window runs the script on the template's source database, connected when
+        // the person runs it.
+        TConfigSession &session = caller_->Session();
+        TScriptTarget target;
+        target.kind = TScriptTarget::SourceDatabase;
+        target.openConnection = [&session] {
+            return OpenTemplateDatabase(session, TConnectionSide::Source, session.Window().SrcPasswordText());
+        };
+        const QString caption = AcceptedTableCaption(table);
+        target.addCreateTableLog = [&session, caption](bool source) {
+            TCreateTableScripts(session).AddCreateTableLog(source, caption);
+        };
+        ShowRegisteredWindow(TWindowRegistry::instance(), context_, QStringLiteral("Tfc_AcceptedTbl"), caption,
+                             {{QStringLiteral("qry_AcceptedTable"), AcceptedTableScriptLines().join(u'\n')},
+                              {QStringLiteral("ScriptTarget"), QVariant::fromValue(target)}},
+                             this);
     } catch (const std::exception &e) {
         DisplayErrorBox(QString::fromUtf8(e.what()));
     }

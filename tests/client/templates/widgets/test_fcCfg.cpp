@@ -13,6 +13,8 @@
 #include "client/common/widgets/fcBoxFrame.h"
 #include "client/templates/widgets/ClosePanel.h"
 #include "client/templates/widgets/fcCfg.h"
+#include "client/mapping/widgets/fcAcceptedTbl.h"
+#include "client/common/widgets/CodeEditor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -63,9 +65,15 @@ protected:
     // The template with two source columns on sequence 501 (ID integer, STAMP date-time) and the
     // sequence's texts as given.
     void openSequence(const QString &srcType, const QString &destType, const QString &sql = QString(),
-                      const QString &description = QString())
+                      const QString &description = QString(), const QString &srcConnStr = QString())
     {
         openTemplate(srcType, destType, [=](DbConnection &db) {
+            if (!srcConnStr.isNull()) {
+                SqlStatement c(db);
+                c.setSql("update Imp_Src set sDBConnStr = :c");
+                c.setValue(u"c", srcConnStr);
+                c.exec();
+            }
             db.exec("update Imp_Src_Fld set sFldName = 'ID', sFldType = 'INTEGER', iVertual = 0 where iFldCode = 11");
             db.exec("update Imp_Src_Fld set sFldName = 'STAMP', sFldType = 'DATE_TIME', iVertual = 0 where iFldCode = 12");
             SqlStatement q(db);
@@ -387,6 +395,51 @@ TEST_P(SequenceEditorTest, ProcessedRecordsScriptGoesToTheScriptWindow)
     EXPECT_EQ(opened[0].handOver.value("qry_AcceptedTable").toString(),
               "create table ACC\n(\nJobID DECIMAL(19) ,\nid DECIMAL(19) ,\nSTAMP DATE \n);\n\n"
               "CREATE INDEX IDX1_ACC ON ACC (JobID);");
+}
+
+// The processed-records table made by the script window the sequence editor opens, on the
+// template's source database (an "OLE DB" source reaching an SQLite file or a PostgreSQL
+// database of its own), with the template log entry.
+TEST_P(SequenceEditorTest, ProcessedRecordsTableIsCreatedInTheSourceDatabase)
+{
+    TWindowRegistry::instance().registerWindow("Tfc_AcceptedTbl", [](const TShellContext &context, QWidget *parent) {
+        return static_cast<QWidget *>(new Tfc_AcceptedTbl(context.dm, parent));
+    });
+    const dmtest::TestDatabase source(GetParam(), "source", inst->root.path());
+    const bool sqlite = GetParam() == vxtest::Backend::Sqlite;
+    auto sourceDb = source.open();
+    sourceDb->exec("create table OTHER (A int)");
+    const QString kind = sqlite ? "sqlite" : "postgres";
+    openSequence("OLE DB", "Oracle", QString(), "Seq",
+                 sqlite ? "Provider=QSQLITE;Data Source=" + source.name : "Provider=QPSQL;" + source.connectString());
+    QString scriptText;
+    runEditor([&](Tfc_Cfg *e) {
+        typeInto(e->edtAcceptedTbl, "ACC");
+        typeInto(e->cmbKey1, "id");
+        vxtest::SaveGrab(e, "Tfc_Cfg_processed_records_" + kind);
+        vxtest::AnswerNextModal([&](QWidget *w) {
+            auto *script = qobject_cast<Tfc_AcceptedTbl *>(w);
+            ASSERT_NE(script, nullptr);
+            EXPECT_TRUE(script->btnCreateTable->isVisible());
+            scriptText = script->txtEditor->Text();
+            vxtest::SaveGrab(script, "Tfc_AcceptedTbl_processed_records_" + kind);
+            prompter.answerNextQuestion(mrYes);
+            QTest::mouseClick(script->btnCreateTable, Qt::LeftButton);
+            if (script->isVisible()) {
+                ADD_FAILURE() << "the script window is still open: " << prompter.shownTexts().join(" / ").toStdString();
+                script->close();
+            }
+        });
+        QTest::mouseClick(e->btnCreateScript, Qt::LeftButton);
+        EXPECT_EQ(saveMessage(e), "");
+    });
+    EXPECT_EQ(scriptText, "create table ACC\n(\nJobID\tNumeric(19),\nid VARCHAR(50)\n);\n\n"
+                          "CREATE INDEX IDX1_ACC ON ACC (JobID);");
+    EXPECT_TRUE(prompter.shownTexts().contains("The scripts will be executed on the source database, Are you sure?"));
+    EXPECT_TRUE(prompter.shownTexts().contains("Scripts executed successfully"));
+    sourceDb->exec("insert into ACC (JobID, id) values (7, 'k')");
+    EXPECT_EQ(dmtest::Scalar(*sourceDb, "select count(*) from ACC where JobID = 7").toInt(), 1);
+    EXPECT_EQ(scalar("select count(*) from Sys_Temp_Act_Log where sActionType = 'Create table in source DB'").toInt(), 1);
 }
 
 // An XML source: the staging tables are built before the first text is tested, and not again
