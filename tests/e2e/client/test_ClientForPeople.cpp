@@ -330,6 +330,8 @@ TEST(ClientForPeople, AsThePersonOnTheRoad)
     const QString name = qEnvironmentVariable(kPersonTemplate);
     if (name.isEmpty())
         GTEST_SKIP() << "runs in a person's process, started by OnSQLiteAMembersJobRunsOnTheAccountsDaemons";
+    // The person's pictures are theirs, beside the test's.
+    SetPicturePrefix(QStringLiteral("person%1_").arg(::getuid()));
     QString status = "(not submitted)";
     const int exitCode = RunClientSession({}, kAdmin, qEnvironmentVariable(kPersonPassword), [&](vx::client::Tfc_main *main) {
         vx::client::TTemplateListPane *list = main->templateListPane();
