@@ -123,7 +123,7 @@ void ClientRoadInstallation::installMachineForPeople(const QString &group,
     pollEverySecond();
 }
 
-QString ClientRoadInstallation::storeTemplateToFinalise(const QString &account)
+QString ClientRoadInstallation::storeTemplateToFinalise(const QString &account, const QString &group)
 {
     QDir().mkpath(dataFolder());
     expected_ = run(kPython, {QStringLiteral(VX_SOURCE_DIR "/scripts/demo/make_customers.py"), QStringLiteral("--rows"),
@@ -141,9 +141,12 @@ QString ClientRoadInstallation::storeTemplateToFinalise(const QString &account)
     } catch (const std::exception &e) {
         ADD_FAILURE() << "storing the template: " << e.what();
     }
-    // The data folder is read by everyone's programs, the warehouse written by the services.
+    // The data folder is read by everyone's programs; the warehouse is written by the services
+    // and opened by the client's people, as the site shares it.
     run(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("a+rX"), dataFolder()});
-    run(QStringLiteral("chown"), {QStringLiteral("-R"), account, warehouseFolder});
+    run(QStringLiteral("chown"), {QStringLiteral("-R"), account + ":" + group, warehouseFolder});
+    run(QStringLiteral("chmod"), {QStringLiteral("2770"), warehouseFolder});
+    run(QStringLiteral("chmod"), {QStringLiteral("660"), warehouseFolder + QStringLiteral("/warehouse.db")});
     return spec.name;
 }
 

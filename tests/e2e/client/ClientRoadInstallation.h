@@ -43,8 +43,8 @@ public:
     const QString &installOutput() const { return installOutput_; }
     // The demo's customer template stored in repository A as a person leaves it before
     // finalising ("Edit"), reading the data folder and writing the warehouse, which the
-    // services' `account` is given; answers its name.
-    QString storeTemplateToFinalise(const QString &account);
+    // services' `account` and the client's `group` share; answers its name.
+    QString storeTemplateToFinalise(const QString &account, const QString &group);
 
     RepositoryKind kind() const { return kind_; }
     // A connection to repository A, as the test reads and prepares it.

@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
@@ -271,7 +272,7 @@ TEST(ClientForPeople, OnSQLiteAMembersJobRunsOnTheAccountsDaemons)
     }
     EXPECT_EQ(modeOf(folder), 02770u);
 
-    const QString name = installation.storeTemplateToFinalise(account);
+    const QString name = installation.storeTemplateToFinalise(account, group);
     // The member's pictures go where the test's do.
     const QString pictures = vxtest::TestOutputDir();
     const mode_t picturesMode = modeOf(pictures);
@@ -349,7 +350,17 @@ TEST(ClientForPeople, AsThePersonOnTheRoad)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !window; }, 30000)) << "Finalise did not close the template window";
         vx::client::Tfc_Config *view = OpenForView(main, name, QStringLiteral("people_ready"));
         ASSERT_TRUE(view);
+        // A window other than the priority dialog is told (and closed), so that the road ends.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [] {
+            if (QWidget *w = QApplication::activeModalWidget(); w && Caption(w) != "Submit Job for Processing \u2026") {
+                report("error", Caption(w) + ": " + WindowText(w).simplified());
+                w->close();
+            }
+        });
+        watch.start(20000);
         const QString job = Submit(main, view, QStringLiteral("people"));
+        watch.stop();
         ASSERT_FALSE(job.isEmpty());
         report("submitted", job);
         auto repo = vx::DbConnection::openSqliteFile(qEnvironmentVariable(kPersonRepository),
