@@ -6,7 +6,9 @@
 #include "vxSqliteWriteTurn.h"
 
 #include "platform/vxError.h"
+#include "platform/vxPrivateFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -19,6 +21,11 @@
 #include <sqlite3.h>
 #include <mutex>
 #include <optional>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vx {
 
@@ -398,6 +405,40 @@ std::unique_ptr<DbConnection> DbConnection::openOdbc(const OdbcTarget &target, c
     return c;
 }
 
+namespace {
+
+QString refusedText(const QString &path)
+{
+    return platform::FileRefusalText(path, EACCES, QString::fromLocal8Bit(std::strerror(EACCES)));
+}
+
+// Why this process may not use the SQLite file, for the person who met it: the way to it, the
+// file itself, or its folder, where SQLite makes its -wal and -shm files, refused to this
+// process. Empty when none is.
+QString sqliteRefusal(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    const QByteArray file = QFile::encodeName(info.absoluteFilePath());
+    struct stat st {};
+    if (::stat(file.constData(), &st) != 0)
+        return errno == EACCES ? refusedText(fileName) : QString();
+    if (::faccessat(AT_FDCWD, file.constData(), R_OK | W_OK, AT_EACCESS) != 0 && errno == EACCES)
+        return refusedText(fileName);
+    if (::faccessat(AT_FDCWD, QFile::encodeName(info.absolutePath()).constData(), W_OK | X_OK, AT_EACCESS) != 0
+        && errno == EACCES)
+        return refusedText(info.absolutePath());
+    return QString();
+}
+
+bool cannotOpen(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok && (code & 0xff) == SQLITE_CANTOPEN;
+}
+
+} // namespace
+
 void DbConnection::openSqlite(const QString &fileName, SqliteOpenMode mode)
 {
     // Other processes write the same file: wait for their lock instead of failing at once.
@@ -405,9 +446,13 @@ void DbConnection::openSqlite(const QString &fileName, SqliteOpenMode mode)
     QString target = fileName;
     if (mode == SqliteOpenMode::ExistingOnly) {
         const QFileInfo file(fileName);
-        if (!file.isFile())
-            throw EDbError(QString("The SQLite database file \"%1\" does not exist").arg(fileName),
+        if (!file.isFile()) {
+            // A file behind a folder this process may not enter exists all the same.
+            const QString refused = sqliteRefusal(fileName);
+            throw EDbError(!refused.isEmpty() ? refused
+                                              : QString("The SQLite database file \"%1\" does not exist").arg(fileName),
                            QSqlError::ConnectionError, QString::number(SQLITE_CANTOPEN));
+        }
         // Opened read-write without create, so a file removed since the check is not made anew.
         target = QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded) + "?mode=rw";
         options += QStringLiteral(";QSQLITE_OPEN_URI");
@@ -421,6 +466,8 @@ void DbConnection::openSqlite(const QString &fileName, SqliteOpenMode mode)
         const QSqlError err = db_.lastError();
         db_ = QSqlDatabase();
         QSqlDatabase::removeDatabase(name_);
+        if (const QString refused = sqliteRefusal(fileName); !refused.isEmpty())
+            throw EDbError(refused, err);
         throw EDbError("Cannot connect to the SQLite database: " + err.text(), err);
     }
     // Extended result codes tell a unique or primary key (2067, 1555) from the other
@@ -430,7 +477,18 @@ void DbConnection::openSqlite(const QString &fileName, SqliteOpenMode mode)
     writeTurns_ = SqliteWriteTurn::queueOf(fileName);
     // WAL lets readers go on while one writer commits.
     QSqlQuery q(db_);
-    q.exec("PRAGMA journal_mode=WAL");
+    // The first statement opens the -wal and -shm files: a folder that refuses them refuses the
+    // database. A file only read (a source on read-only media) keeps its journal mode.
+    if (!q.exec("PRAGMA journal_mode=WAL") && cannotOpen(q.lastError()))
+        if (const QString refused = sqliteRefusal(fileName); !refused.isEmpty()) {
+            const QSqlError err = q.lastError();
+            q = QSqlQuery();
+            db_.close();
+            db_ = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name_);
+            name_.clear();
+            throw EDbError(refused, err);
+        }
 }
 
 DbConnection::~DbConnection()

@@ -457,42 +457,6 @@ QStringList TInstallSteps::sqliteFiles() const
     return files;
 }
 
-QStringList TInstallSteps::sqlitePaths(QStringList *sharedFolders) const
-{
-    // SQLite creates its -wal, -shm and -journal files beside the database, and the server
-    // its instance lock ("<file>.<machine>.server.lock"): the account must be able to create
-    // files in that folder. A folder that holds nothing but the databases and such files of
-    // theirs is handed over whole; of a shared one only the files are.
-    static const QStringList companions{QString(), QStringLiteral("-wal"), QStringLiteral("-shm"),
-                                        QStringLiteral("-journal")};
-    const QStringList files = sqliteFiles();
-    const auto ours = [&files](const QString &entry) {
-        for (const QString &file : files)
-            if (entry.startsWith(QFileInfo(file).fileName()))
-                return true;
-        return false;
-    };
-    QStringList paths;
-    for (const QString &file : files) {
-        const QString folder = QFileInfo(file).path();
-        const QStringList entries =
-            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        bool ownFolder = QFileInfo(folder).isDir();
-        for (const QString &entry : entries)
-            ownFolder = ownFolder && ours(entry);
-        if (ownFolder) {
-            if (!paths.contains(folder))
-                paths << folder;
-            continue;
-        }
-        for (const QString &suffix : companions)
-            paths << file + suffix;
-        if (sharedFolders && !sharedFolders->contains(folder))
-            *sharedFolders << folder;
-    }
-    return paths;
-}
-
 QStringList TInstallSteps::secretFiles() const
 {
     QStringList files{platform::SecretBox::defaultKeyFile()};
@@ -503,17 +467,30 @@ QStringList TInstallSteps::secretFiles() const
 
 void TInstallSteps::handOverToAccount(const QString &app)
 {
-    QStringList sharedFolders, paths;
-    for (const QString &path : ownFolders(app) + sqlitePaths(&sharedFolders))
+    QStringList paths;
+    for (const QString &path : ownFolders(app))
         if (QFileInfo::exists(path) && !paths.contains(path))
             paths << path;
+    // SQLite makes its -wal, -shm and -journal files beside the database, and the server its
+    // instance lock ("<file>.<machine>.server.lock"): the account must be able to make files in
+    // the databases' folder. A folder that holds nothing but them is handed over whole.
+    const TSqliteDatabases databases(sqliteFiles());
+    QStringList databasePaths;
+    for (const QString &path : databases.paths())
+        if (QFileInfo::exists(path))
+            databasePaths << path;
+    const QStringList way = databases.wayFolders();
+    const QStringList sharedFolders = databases.sharedFolders();
+    // The client installed here before shares the databases with its group: the account joins it.
+    const QString group = databases.sharedGroup();
     const QStringList secrets = secretFiles();
     if (account.mayManage()) {
-        if (!account.Ensure() || !account.Grant(paths, secrets))
+        if (!account.Ensure() || !account.Grant(paths, secrets) || !account.OwnDatabases(databasePaths, way)
+            || (!group.isEmpty() && !account.JoinGroup(group)))
             throw EVxError(QStringLiteral("Could not prepare the services' account %1: %2")
                                .arg(account.name(), account.lastError()));
         rep_.information(QStringLiteral("The services run as the system account %1, which owns %2.")
-                             .arg(account.name(), paths.join(QStringLiteral(", "))));
+                             .arg(account.name(), (paths + databasePaths).join(QStringLiteral(", "))));
         if (!sharedFolders.isEmpty())
             rep_.information(QStringLiteral("An SQLite database shares the folder %1 with other files: the account %2 "
                                             "must be able to create files in it, or the database must move to a "
@@ -524,7 +501,9 @@ void TInstallSteps::handOverToAccount(const QString &app)
     rep_.information(QStringLiteral("The services run as the system account %1, which this run did not prepare "
                                      "(it needs root on the machine itself). As root, run:\n")
                          .arg(account.name())
-                     + account.Advice(paths, secrets).chopped(1));
+                     + (account.Advice(paths, secrets) + account.DatabaseAdvice(databasePaths, way)
+                        + (group.isEmpty() ? QString() : account.JoinAdvice(group)))
+                           .chopped(1));
 }
 
 bool TInstallSteps::serverAfterwards()
@@ -608,21 +587,51 @@ void TInstallSteps::shareWithClientGroup()
                 clientGroup.setName(kept);
                 break;
             }
+    // The client writes an SQLite repository and its security database on this machine as the
+    // services do: both sides use them.
+    TSqliteDatabases databases(sqliteFiles());
+    const QString group = clientGroup.name();
     if (clientGroup.Ensure() && clientGroup.Share(secrets)) {
         rep_.information(QStringLiteral("The people who run the client must be members of the group %1, which "
                                         "alone may read its connection files and the key file. Add each one "
                                         "with: adduser NAME %1 (it takes effect at their next log-in); they "
                                         "start %2.")
-                             .arg(clientGroup.name(), app + QLatin1Char('/') + setup_.config()->sClientExeName));
+                             .arg(group, app + QLatin1Char('/') + setup_.config()->sClientExeName));
+        if (databases.files().isEmpty())
+            return;
+        if (!databases.Share(group)) {
+            rep_.information(QStringLiteral("The SQLite databases %1 are not shared with the group %2: %3. As root, "
+                                            "run:\n")
+                                 .arg(databases.files().join(QStringLiteral(", ")), group, databases.lastError())
+                             + databases.ShareAdvice(group) + account.JoinAdvice(group).chopped(1));
+            return;
+        }
+        QString text = QStringLiteral("The SQLite databases %1 are shared with the group %2 and the services' "
+                                      "account %3, and with nobody else.")
+                           .arg(databases.files().join(QStringLiteral(", ")), group, account.name());
+        if (!databases.sharedFolders().isEmpty())
+            text += QStringLiteral(" Their folder %1 holds other files: the group %2 must be able to create files "
+                                   "in it, or the databases must move to a folder of their own.")
+                        .arg(databases.sharedFolders().join(QStringLiteral(", ")), group);
+        // The services' account joins the group when this run may; one installed later joins it
+        // then.
+        if (account.mayManage() && account.exists() && !account.JoinGroup(group))
+            text += QStringLiteral(" The account could not join the group: %1.").arg(account.lastError());
+        else if (!account.mayManage())
+            text += QStringLiteral(" The account must be a member of the group: as root, run:\n")
+                + account.JoinAdvice(group).chopped(1);
+        rep_.information(text);
         return;
     }
     rep_.information(QStringLiteral("The client's connection files and the key file are root's alone: %1. The "
                                     "people who run the client must be members of the group %2, which may read "
                                     "them. As root, run:\n")
-                         .arg(clientGroup.lastError(), clientGroup.name())
+                         .arg(clientGroup.lastError(), group)
                      + clientGroup.Advice(secrets)
+                     + (databases.files().isEmpty() ? QString()
+                                                    : databases.ShareAdvice(group) + account.JoinAdvice(group))
                      + QStringLiteral("  adduser NAME %1   (for each person; it takes effect at their next log-in)")
-                           .arg(clientGroup.name()));
+                           .arg(group));
 }
 
 void TInstallSteps::tellHowToStart(const QString &app)

@@ -6,6 +6,7 @@
 #include "ucRepositorySetup.h"
 #include "ucServiceAccount.h"
 #include "ucServiceInstaller.h"
+#include "ucSqliteDatabases.h"
 
 #include <QSet>
 #include <QStringList>
@@ -44,7 +45,8 @@ public:
     TServiceAccount account;
 
     // The group of the people who run the client: it may read the client's connection files
-    // and the key file. Created or taken when this run may, else the administrator is told.
+    // and the key file, and use an SQLite repository and security database of this machine.
+    // Created or taken when this run may, else the administrator is told.
     TClientGroup clientGroup;
 
     bool installClient() { return clientSteps(false); }
@@ -95,9 +97,6 @@ private:
     // security database's files, and the secret files they read.
     QStringList ownFolders(const QString &app) const;
     QStringList sqliteFiles() const;
-    // What of the SQLite databases the account is handed: their folders when they hold
-    // nothing else, else the files with their companions (the folders then in sharedFolders).
-    QStringList sqlitePaths(QStringList *sharedFolders) const;
     QStringList secretFiles() const;
     // A finished server installation or upgrade: the account takes over the daemons' files
     // and the administrator is told how to start the services.

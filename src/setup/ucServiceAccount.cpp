@@ -114,14 +114,20 @@ bool TServiceAccount::Ensure()
     return false;
 }
 
-bool TServiceAccount::Grant(const QStringList &paths, const QStringList &secretFiles)
+const struct passwd *TServiceAccount::account()
 {
     lastError_.clear();
     const struct passwd *pw = ::getpwnam(name_.toLocal8Bit().constData());
-    if (!pw) {
+    if (!pw)
         lastError_ = QStringLiteral("The account %1 does not exist").arg(name_);
+    return pw;
+}
+
+bool TServiceAccount::Grant(const QStringList &paths, const QStringList &secretFiles)
+{
+    const struct passwd *pw = account();
+    if (!pw)
         return false;
-    }
     const uid_t uid = pw->pw_uid;
     const gid_t gid = pw->pw_gid;
     auto own = [&](const QString &path) {
@@ -164,6 +170,62 @@ bool TServiceAccount::Grant(const QStringList &paths, const QStringList &secretF
         }
     }
     return true;
+}
+
+bool TServiceAccount::OwnDatabases(const QStringList &paths, const QStringList &wayFolders)
+{
+    const struct passwd *pw = account();
+    if (!pw)
+        return false;
+    const uid_t uid = pw->pw_uid;
+    for (const QString &path : paths + wayFolders) {
+        if (!QFileInfo::exists(path))
+            continue;
+        if (::lchown(QFile::encodeName(path).constData(), uid, gid_t(-1)) != 0) {
+            lastError_ = QStringLiteral("Cannot hand %1 to %2: %3").arg(path, name_, QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        if (wayFolders.contains(path))
+            continue;
+        const int dirFd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        QString error;
+        if (dirFd >= 0 && !ownBelow(dirFd, path, uid, gid_t(-1), error)) {
+            lastError_ = error + QStringLiteral(" (to %1)").arg(name_);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TServiceAccount::JoinGroup(const QString &group)
+{
+    lastError_.clear();
+    const struct group *gr = ::getgrnam(group.toLocal8Bit().constData());
+    if (gr)
+        for (char **member = gr->gr_mem; member && *member; ++member)
+            if (name_ == QString::fromLocal8Bit(*member))
+                return true;
+    const QStringList args{name_, group};
+    const TRunResult r = RunProgram(adduser_, args, 60000);
+    if (r.ok())
+        return true;
+    lastError_ = QStringLiteral("%1 %2 failed: %3").arg(adduser_, args.join(QLatin1Char(' ')), r.output.trimmed());
+    return false;
+}
+
+QString TServiceAccount::DatabaseAdvice(const QStringList &paths, const QStringList &wayFolders) const
+{
+    QString text;
+    if (!paths.isEmpty())
+        text += QStringLiteral("  chown -R ") + ShellWord(name_) + QLatin1Char(' ') + ShellWords(paths) + QLatin1Char('\n');
+    if (!wayFolders.isEmpty())
+        text += QStringLiteral("  chown ") + ShellWord(name_) + QLatin1Char(' ') + ShellWords(wayFolders) + QLatin1Char('\n');
+    return text;
+}
+
+QString TServiceAccount::JoinAdvice(const QString &group) const
+{
+    return QStringLiteral("  adduser ") + ShellWord(name_) + QLatin1Char(' ') + ShellWord(group) + QLatin1Char('\n');
 }
 
 QString TServiceAccount::Advice(const QStringList &paths, const QStringList &secretFiles) const

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 
+struct passwd;
 struct stat;
 
 namespace vx::setup {
@@ -42,13 +43,26 @@ public:
     // secret files mode 0600. False, with lastError(), at the first path that failed.
     bool Grant(const QStringList &paths, const QStringList &secretFiles);
 
-    // The commands an administrator runs as root to do what Ensure and Grant do.
+    // Makes the account the owner of the SQLite databases' paths (a folder with everything below
+    // it) and of the folders made on their way; their groups stay, so that databases shared with
+    // the client's group stay shared whichever of the two is installed first.
+    bool OwnDatabases(const QStringList &paths, const QStringList &wayFolders);
+    // Makes the account a member of the group (the client's, which shares the databases).
+    bool JoinGroup(const QString &group);
+
+    // The commands an administrator runs as root to do what Ensure and Grant, OwnDatabases and
+    // JoinGroup do.
     QString Advice(const QStringList &paths, const QStringList &secretFiles) const;
+    QString DatabaseAdvice(const QStringList &paths, const QStringList &wayFolders) const;
+    QString JoinAdvice(const QString &group) const;
+
+    bool exists() const;
 
     const QString &lastError() const { return lastError_; }
 
 private:
-    bool exists() const;
+    // The account's entry; null, with lastError(), when it does not exist.
+    const struct passwd *account();
 
     QString root_;
     QString name_;

@@ -2,6 +2,7 @@
 
 #include "common/vxSqlStatement.h"
 #include "setup/ucRegistration.h"
+#include "DemoTemplates.h"
 #include "TestServers.h"
 
 #include <QCoreApplication>
@@ -63,19 +64,7 @@ void ClientRoadInstallation::installAll()
     ASSERT_TRUE(QFile::exists(serverFolder() + "/VerantixSvc")) << "the installer left no server programs";
     ASSERT_TRUE(QFile::exists(clientFolder() + "/Lib/permgate_ui.so")) << "the installer left no client";
 
-    // The web service on a free loopback port, and the shortest polls, so that a submitted job
-    // starts soon.
-    auto repo = openRepository();
-    repo->inOwnTransaction([&] {
-        vx::SqlStatement q(*repo);
-        q.setSql(QStringLiteral("update Sys_Proc_Svr set iIPPort = :port, iPollEvery = 1 where sProcSvr = :machine"));
-        q.setValue(u"port", vxtest::freeLoopbackPort());
-        q.setValue(u"machine", kMachine);
-        q.exec();
-        q.setSql(QStringLiteral("update Sys_Proc_Broker set iPollEvery = 1 where sProcSvr = :machine"));
-        q.setValue(u"machine", kMachine);
-        q.exec();
-    });
+    pollEverySecond();
 
     // The warehouse: an empty SQLite file, which the destination connection opens (it never
     // creates a database file).
@@ -107,6 +96,75 @@ void ClientRoadInstallation::installClientForPeople(const QString &group)
     install({QStringLiteral("--create-repository")}, clientFolder());
     install({QStringLiteral("--install-client"), QStringLiteral("--client-group"), group}, clientFolder());
     ::umask(umaskBefore);
+}
+
+void ClientRoadInstallation::installMachineForPeople(const QString &group,
+                                                    const std::function<void(const QString &)> &asRoot)
+{
+    ASSERT_EQ(kind_, RepositoryKind::SQLite);
+    qputenv("VERANTIX_ROOT", root().toUtf8());
+    qputenv("VERANTIX_MACHINE_NAME", kMachine.toUtf8());
+    // The folders above the root let everyone through, as "/" does.
+    for (const QString &folder : {dir_.path(), root()})
+        ASSERT_TRUE(QDir().mkpath(folder) && QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner
+                                                                     | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                                                                     | QFile::ReadOther | QFile::ExeOther));
+    databaseFolder_ = root() + QStringLiteral("/var/lib/verantix");
+    adminPassword_ = randomPassword();
+    writeSecrets();
+    writeMedium();
+    const mode_t umaskBefore = ::umask(077);
+    install({QStringLiteral("--create-repository")}, serverFolder());
+    install({QStringLiteral("--install-server"), QStringLiteral("--register")}, serverFolder());
+    asRoot(installOutput_);
+    install({QStringLiteral("--install-client"), QStringLiteral("--client-group"), group}, clientFolder());
+    asRoot(installOutput_);
+    ::umask(umaskBefore);
+    pollEverySecond();
+}
+
+QString ClientRoadInstallation::storeTemplateToFinalise(const QString &account, const QString &group)
+{
+    QDir().mkpath(dataFolder());
+    expected_ = run(kPython, {QStringLiteral(VX_SOURCE_DIR "/scripts/demo/make_customers.py"), QStringLiteral("--rows"),
+                              QStringLiteral("300"), QStringLiteral("--out"), dataFolder() + "/customers.csv"});
+    // The warehouse in a folder of its own, which the services may write.
+    const QString warehouseFolder = path(QStringLiteral("warehouse"));
+    QDir().mkpath(warehouseFolder);
+    vx::demo::TemplateSpec spec = vx::demo::DemoTemplate();
+    spec.name = QStringLiteral("People's customers");
+    try {
+        auto repo = openRepository();
+        const qint64 code = vx::demo::LoadTemplate(*repo, spec, kMachine, dataFolder(),
+                                                         {warehouseFolder + QStringLiteral("/warehouse.db"), QString()});
+        repo->exec(QStringLiteral("update IMP_MAIN set sStatus = 'Edit' where iMainCode = %1").arg(code));
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << "storing the template: " << e.what();
+    }
+    // The data folder is read by everyone's programs; the warehouse is written by the services
+    // and opened by the client's people, as the site shares it.
+    run(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("a+rX"), dataFolder()});
+    run(QStringLiteral("chown"), {QStringLiteral("-R"), account + ":" + group, warehouseFolder});
+    run(QStringLiteral("chmod"), {QStringLiteral("2770"), warehouseFolder});
+    run(QStringLiteral("chmod"), {QStringLiteral("660"), warehouseFolder + QStringLiteral("/warehouse.db")});
+    return spec.name;
+}
+
+// The web service on a free loopback port, and the shortest polls, so that a submitted job
+// starts soon.
+void ClientRoadInstallation::pollEverySecond()
+{
+    auto repo = openRepository();
+    repo->inOwnTransaction([&] {
+        vx::SqlStatement q(*repo);
+        q.setSql(QStringLiteral("update Sys_Proc_Svr set iIPPort = :port, iPollEvery = 1 where sProcSvr = :machine"));
+        q.setValue(u"port", vxtest::freeLoopbackPort());
+        q.setValue(u"machine", kMachine);
+        q.exec();
+        q.setSql(QStringLiteral("update Sys_Proc_Broker set iPollEvery = 1 where sProcSvr = :machine"));
+        q.setValue(u"machine", kMachine);
+        q.exec();
+    });
 }
 
 ClientRoadInstallation::~ClientRoadInstallation()
@@ -284,14 +342,22 @@ void ClientRoadInstallation::installRepositoryB()
     install({QStringLiteral("--configure"), QStringLiteral("client")}, clientFolder());
 }
 
-void ClientRoadInstallation::startDaemons()
+void ClientRoadInstallation::startDaemons(const QString &account)
 {
     for (auto *daemon : {&svc_, &mgr_}) {
         *daemon = std::make_unique<QProcess>();
         (*daemon)->setWorkingDirectory(serverFolder());
     }
-    vxtest::startProgram(*svc_, serverFolder() + "/VerantixSvc", {kMachine}, root(), kMachine);
-    vxtest::startProgram(*mgr_, serverFolder() + "/VerantixMgr", {kMachine}, root(), kMachine);
+    for (const auto &[daemon, program] : {std::pair{svc_.get(), QStringLiteral("/VerantixSvc")},
+                                          std::pair{mgr_.get(), QStringLiteral("/VerantixMgr")}}) {
+        if (account.isEmpty())
+            vxtest::startProgram(*daemon, serverFolder() + program, {kMachine}, root(), kMachine);
+        else
+            vxtest::startProgram(*daemon, QStringLiteral("setpriv"),
+                                 {"--reuid=" + account, "--regid=" + account, QStringLiteral("--init-groups"),
+                                  QStringLiteral("--"), serverFolder() + program, kMachine},
+                                 root(), kMachine);
+    }
 }
 
 void ClientRoadInstallation::stopDaemons()

@@ -13,6 +13,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace e2eclient {
@@ -33,8 +34,17 @@ public:
     // administrator whose umask is 077, for the people of `group`; the folders above the root
     // let everyone through, as "/" does.
     void installClientForPeople(const QString &group);
+    // One machine on the default SQLite repository, installed by root whose umask is 077 as the
+    // README's steps 3 to 5 do: the repository and its security database in <root>/var/lib/
+    // verantix (folders the installer makes), the server (this machine registered) and the
+    // client for the people of `group`. `asRoot` runs what each step printed for root to do.
+    void installMachineForPeople(const QString &group, const std::function<void(const QString &)> &asRoot);
     // What the last installer run printed.
     const QString &installOutput() const { return installOutput_; }
+    // The demo's customer template stored in repository A as a person leaves it before
+    // finalising ("Edit"), reading the data folder and writing the warehouse, which the
+    // services' `account` and the client's `group` share; answers its name.
+    QString storeTemplateToFinalise(const QString &account, const QString &group);
 
     RepositoryKind kind() const { return kind_; }
     // A connection to repository A, as the test reads and prepares it.
@@ -59,16 +69,19 @@ public:
     Environment environmentA() const;
     Environment environmentB() const;
 
-    // VerantixSvc and VerantixMgr from the installed server folder.
-    void startDaemons();
+    // VerantixSvc and VerantixMgr from the installed server folder, as `account` when one is
+    // named (with its groups, as its units run them).
+    void startDaemons(const QString &account = QString());
     void stopDaemons();
 
     QString root() const { return dir_.path() + QStringLiteral("/root"); }
     QString serverFolder() const;
     QString clientFolder() const;
     QString dataFolder() const { return dir_.path() + QStringLiteral("/data"); }
-    QString repositoryFile() const { return dir_.path() + QStringLiteral("/repository.db"); }
-    QString securityFile() const { return dir_.path() + QStringLiteral("/security.db"); }
+    QString repositoryFile() const { return databaseFolder() + QStringLiteral("/repository.db"); }
+    QString securityFile() const { return databaseFolder() + QStringLiteral("/security.db"); }
+    // The folder of repository A and its security database.
+    QString databaseFolder() const { return databaseFolder_.isEmpty() ? dir_.path() : databaseFolder_; }
     QString repositoryFileB() const { return dir_.path() + QStringLiteral("/repository_b.db"); }
     QString securityFileB() const { return dir_.path() + QStringLiteral("/security_b.db"); }
     QString warehouseFile() const { return dir_.path() + QStringLiteral("/warehouse.db"); }
@@ -86,6 +99,7 @@ public:
 private:
     void install(const QStringList &actions, const QString &appPath);
     void writeSecrets();
+    void pollEverySecond();
     void writeMedium();
     void dropPgDatabases();
     QStringList databaseArguments(const QString &repository, const QString &security) const;
@@ -99,6 +113,7 @@ private:
     QString adminPassword_;
     QString expected_;
     QString installOutput_;
+    QString databaseFolder_;
     std::unique_ptr<QProcess> svc_, mgr_;
 };
 

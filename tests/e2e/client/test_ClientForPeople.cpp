@@ -1,10 +1,19 @@
 // The client installed by an administrator whose umask is 077, for the people of one group: a
 // member of the group starts it and reaches the log-on window, writing into folders of their
-// own; a person outside the group is told which group may use it. The two people are real
-// accounts of this machine, made for the test, and the client runs in a process of theirs (this
-// program again, started as them, off screen).
+// own; a person outside the group is told which group may use it. On one machine with the
+// default SQLite repository a member's job runs on the daemons of the services' account. The
+// people and the account are real accounts of this machine, made for the test, and the client
+// runs in a process of theirs (this program again, started as them, off screen).
 #include "ClientDriver.h"
 #include "ClientRoadInstallation.h"
+#include "RoadJobs.h"
+#include "RoadTemplate.h"
+#include "WidgetTestSupport.h"
+#include "client/common/widgets/MyDBGrid.h"
+#include "client/shell/widgets/TemplateListPane.h"
+#include "client/shell/widgets/fcMain.h"
+#include "client/templates/widgets/fcConfig.h"
+#include "common/vxSqlStatement.h"
 #include "client/foundation/ucPersonalFolders.h"
 #include "client/program/VerantixProgram.h"
 #include "platform/vxSecretBox.h"
@@ -15,12 +24,15 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +42,11 @@ namespace {
 
 // Set in the person's process: the installed client's folder.
 const char kPersonRun[] = "VX_E2E_PERSON_CLIENT";
+// Set in the person's process on the road: the template they finalise and submit, the security
+// administrator's password and the repository's file.
+const char kPersonTemplate[] = "VX_E2E_PERSON_TEMPLATE";
+const char kPersonPassword[] = "VX_E2E_PERSON_PASSWORD";
+const char kPersonRepository[] = "VX_E2E_PERSON_REPOSITORY";
 
 void report(const char *what, const QString &value)
 {
@@ -76,28 +93,71 @@ private:
     QStringList people_, made_;
 };
 
-// This program run as the person up to the client's first window: with the groups the person
-// has now ("--init-groups"), or with those of a session begun before they joined a group
-// ("--clear-groups": their own group only).
-QString runClientAs(const QString &person, const QString &clientFolder, const QString &session = "--init-groups")
+// Starts this program as the person, running the test `test` of theirs with `extra` in its
+// environment: with the groups the person has now ("--init-groups"), or with those of a session
+// begun before they joined a group ("--clear-groups": their own group only).
+void startAs(QProcess &p, const QString &person, const QString &test, const QString &session,
+             const QList<std::pair<QString, QString>> &extra)
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kPersonRun, clientFolder);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("TMPDIR", "/tmp");
     env.remove("DISPLAY");
+    for (const auto &[name, value] : extra)
+        env.insert(name, value);
     p.setProcessEnvironment(env);
     p.setWorkingDirectory("/tmp");
-    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.setProcessChannelMode(QProcess::MergedChannels);
     p.start("setpriv", {"--reuid=" + person, "--regid=" + person, session, "--",
-                        QCoreApplication::applicationFilePath(), "--gtest_filter=ClientForPeople.AsThePerson"});
+                        QCoreApplication::applicationFilePath(), "--gtest_filter=ClientForPeople." + test});
+}
+
+// This program run as the person up to the client's first window.
+QString runClientAs(const QString &person, const QString &clientFolder, const QString &session = "--init-groups")
+{
+    QProcess p;
+    startAs(p, person, "AsThePerson", session, {{kPersonRun, clientFolder}});
     if (!p.waitForFinished(180000)) {
         p.kill();
         p.waitForFinished();
         ADD_FAILURE() << person.toStdString() << ": the client did not end";
     }
-    return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
+    return QString::fromUtf8(p.readAll());
+}
+
+// The commands Install printed for root to run ("  adduser ...", "  chown ..."), run word for
+// word with the test's account in place of the services' account "verantix".
+void runAsRoot(const QString &printed, const QString &account)
+{
+    static const QStringList commands{"adduser", "chown", "chmod", "chgrp"};
+    for (const QString &line : printed.split('\n')) {
+        QStringList words = line.split(' ', Qt::SkipEmptyParts);
+        if (!line.startsWith("  ") || words.isEmpty() || !commands.contains(words.first()))
+            continue;
+        for (QString &word : words)
+            if (word == "verantix" || word == "verantix:verantix")
+                word.replace("verantix", account);
+        run(words.first(), words.mid(1));
+    }
+}
+
+// Removes the account the printed commands made (and its group) at the end of the test.
+struct AccountRemoved {
+    QString account;
+    ~AccountRemoved()
+    {
+        QProcess::execute("userdel", {account});
+        QProcess::execute("groupdel", {account});
+    }
+};
+
+mode_t modeOf(const QString &path, gid_t *gid = nullptr)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    if (gid)
+        *gid = st.st_gid;
+    return st.st_mode & 07777;
 }
 
 } // namespace
@@ -171,6 +231,154 @@ TEST(ClientForPeople, MembersReachTheLogOnWindowOthersAreToldTheGroup)
         EXPECT_FALSE(run.contains("adduser " + member)) << c.what << ": " << run.toStdString();
     }
     ::chmod(QFile::encodeName(key).constData(), 0640);
+}
+
+// One machine, the default SQLite repository, installed by root as the README says: a member of
+// the client's group opens the repository before the daemons do, logs on, finalises a template
+// and submits it; the daemons, started then as the services' account, complete the job while the
+// member's client waits. Only the account and the group may use the databases and the folders
+// made for them. A person outside the group, and a member once the databases' folder is the
+// account's alone, are told the file they may not use.
+TEST(ClientForPeople, OnSQLiteAMembersJobRunsOnTheAccountsDaemons)
+{
+    if (!qEnvironmentVariableIsEmpty(kPersonRun) || !qEnvironmentVariableIsEmpty(kPersonTemplate))
+        GTEST_SKIP() << "the person's process runs the client only";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making the people's accounts needs root";
+    for (const char *tool : {"groupadd", "useradd", "userdel", "groupdel", "setpriv", "adduser"})
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    const QString suffix = QString::number(QCoreApplication::applicationPid());
+    const QString group = "vxlite" + suffix, member = "vxlmember" + suffix, other = "vxlother" + suffix;
+    const QString account = "vxsvc" + suffix;
+    const People people(group, {member, other});
+    ASSERT_TRUE(people.ready());
+    const AccountRemoved removed{account};
+
+    ClientRoadInstallation installation(RepositoryKind::SQLite);
+    installation.installMachineForPeople(group, [&](const QString &printed) { runAsRoot(printed, account); });
+    if (HasFatalFailure())
+        return;
+    const QString client = installation.clientFolder();
+    const QString folder = installation.databaseFolder();
+    const struct group *gr = ::getgrnam(group.toLocal8Bit().constData());
+    ASSERT_NE(gr, nullptr);
+    const gid_t groupId = gr->gr_gid;
+    for (const QString &path : {installation.root() + "/var", installation.root() + "/var/lib", folder,
+                                installation.repositoryFile(), installation.securityFile()}) {
+        gid_t gid = 0;
+        EXPECT_EQ(modeOf(path, &gid) & 07, 0u) << path.toStdString() << " is open to others";
+        EXPECT_EQ(gid, groupId) << path.toStdString() << " is not the group's";
+    }
+    EXPECT_EQ(modeOf(folder), 02770u);
+
+    const QString name = installation.storeTemplateToFinalise(account, group);
+    // The member's pictures go where the test's do.
+    const QString pictures = vxtest::TestOutputDir();
+    const mode_t picturesMode = modeOf(pictures);
+    ::chmod(QFile::encodeName(pictures).constData(), 01777);
+    QProcess person;
+    startAs(person, member, "AsThePersonOnTheRoad", "--init-groups",
+            {{kPersonTemplate, name}, {kPersonPassword, installation.adminPassword()},
+             {kPersonRepository, installation.repositoryFile()}});
+    QString road;
+    const bool submitted = QTest::qWaitFor(
+        [&] {
+            road += QString::fromUtf8(person.readAll());
+            return road.contains("person submitted: ") || person.state() == QProcess::NotRunning;
+        },
+        300000);
+    EXPECT_TRUE(submitted && road.contains("person submitted: ")) << road.toStdString();
+    installation.startDaemons(account);
+    if (!person.waitForFinished(420000))
+        person.kill();
+    person.waitForFinished();
+    road += QString::fromUtf8(person.readAll());
+    installation.stopDaemons();
+    ::chmod(QFile::encodeName(pictures).constData(), picturesMode);
+    EXPECT_TRUE(road.contains("person job: Completed\n")) << road.toStdString();
+    EXPECT_FALSE(road.contains("Failure")) << road.toStdString();
+
+    // The refused are told the file and, outside the group, which group to join: never that a
+    // file that is there does not exist.
+    const struct {
+        const char *what;
+        QString person;
+        mode_t folderMode;
+        QString says;
+    } refusals[] = {
+        {"outside the group", other, 02770,
+         "person error: .*only members of the group " + group + " may read it.*\\(adduser " + other + " " + group
+             + "\\)"},
+        {"the databases' folder the account's alone", member, 0700,
+         "person error: .*Cannot open " + QRegularExpression::escape(installation.repositoryFile()) + ": "},
+    };
+    for (const auto &c : refusals) {
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+        const QString run = runClientAs(c.person, client);
+        EXPECT_FALSE(run.contains("person window: Log On")) << c.what << ": " << run.toStdString();
+        EXPECT_TRUE(run.contains(QRegularExpression(c.says))) << c.what << ": " << run.toStdString();
+        EXPECT_FALSE(run.contains("does not exist")) << c.what << ": " << run.toStdString();
+    }
+    ::chmod(QFile::encodeName(folder).constData(), 02770);
+}
+
+// The road in the member's process: logged on as the security administrator, the template is
+// opened for editing and finalised, then submitted; its job's end is read from the repository
+// through a connection of the member's own.
+TEST(ClientForPeople, AsThePersonOnTheRoad)
+{
+    const QString name = qEnvironmentVariable(kPersonTemplate);
+    if (name.isEmpty())
+        GTEST_SKIP() << "runs in a person's process, started by OnSQLiteAMembersJobRunsOnTheAccountsDaemons";
+    // The person's pictures are theirs, beside the test's.
+    SetPicturePrefix(QStringLiteral("person%1_").arg(::getuid()));
+    QString status = "(not submitted)";
+    const int exitCode = RunClientSession({}, kAdmin, qEnvironmentVariable(kPersonPassword), [&](vx::client::Tfc_main *main) {
+        vx::client::TTemplateListPane *list = main->templateListPane();
+        if (!main->IsTemplateView())
+            ClickCommand(main, QStringLiteral("button:Scheduled Jobs/Queue"));
+        main->ShowFolderTemplates(std::nullopt); // every template
+        ASSERT_TRUE(ClickRow(list->dbgTemplates, name));
+        list->PreparePopup();
+        ASSERT_TRUE(list->mnuEdit->isEnabled());
+        list->mnuEdit->trigger();
+        auto *config = WaitForTopLevel<vx::client::Tfc_Config>();
+        ASSERT_TRUE(config);
+        QPointer<vx::client::Tfc_Config> window = config;
+        AnswerBox([&] { QTest::mouseClick(config->btnFinalise, Qt::LeftButton); }, QString(), QStringLiteral("Yes"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window; }, 30000)) << "Finalise did not close the template window";
+        vx::client::Tfc_Config *view = OpenForView(main, name, QStringLiteral("people_ready"));
+        ASSERT_TRUE(view);
+        // A window other than the priority dialog is told (and closed), so that the road ends.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [] {
+            if (QWidget *w = QApplication::activeModalWidget(); w && Caption(w) != "Submit Job for Processing \u2026") {
+                report("error", Caption(w) + ": " + WindowText(w).simplified());
+                w->close();
+            }
+        });
+        watch.start(20000);
+        const QString job = Submit(main, view, QStringLiteral("people"));
+        watch.stop();
+        ASSERT_FALSE(job.isEmpty());
+        report("submitted", job);
+        auto repo = vx::DbConnection::openSqliteFile(qEnvironmentVariable(kPersonRepository),
+                                                     vx::SqliteOpenMode::ExistingOnly);
+        (void)QTest::qWaitFor(
+            [&] {
+                vx::SqlStatement q(*repo);
+                q.setSql("select sStatus from Sys_Jobs_Jnl where iJobCode = :job");
+                q.setValue(u"job", job.toLongLong());
+                q.exec();
+                if (q.next())
+                    status = q.value(0).toString();
+                return status == "Completed" || status == "Error";
+            },
+            360000);
+    });
+    report("job", status);
+    report("exit", QString::number(exitCode));
 }
 
 // The client in the person's process: what it reached is reported, and its first window (the

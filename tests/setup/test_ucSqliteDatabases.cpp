@@ -1,0 +1,95 @@
+// The SQLite databases of a machine shared with the client's group: their own folder the
+// group's with the set-group-ID bit, the databases 0660, the folders made for them on the way
+// passable by the group, nothing open to others, and a folder that holds anything else left as
+// it is.
+#include "TestSupport.h"
+#include "setup/ucSqliteDatabases.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vx::setup;
+
+namespace {
+
+struct Stated {
+    gid_t gid = 0;
+    mode_t mode = 0;
+};
+
+Stated stated(const QString &path)
+{
+    struct stat st {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return {st.st_gid, st.st_mode & 07777};
+}
+
+void makeFolder(const QString &path, mode_t mode)
+{
+    ASSERT_TRUE(QDir().mkpath(path)) << path.toStdString();
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+} // namespace
+
+TEST(SqliteDatabases, SharedWithTheGroupUpToTheFoldersMadeForThem)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "changing groups needs root";
+    const struct group *users = ::getgrnam("users");
+    ASSERT_NE(users, nullptr);
+    const gid_t group = users->gr_gid;
+    // Below a folder others may pass: a/b/db holds the databases; what a and b hold besides the
+    // way to them decides whether they are opened.
+    const struct {
+        const char *what;
+        mode_t aMode;
+        bool aHoldsMore, bHoldsMore;
+        bool aOpened, bOpened;
+    } cases[] = {
+        {"both made for the databases", 0700, false, false, true, true},
+        {"a holds something else", 0700, true, false, false, true},
+        {"b holds something else", 0700, false, true, false, false},
+        {"others may pass a", 0755, false, false, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        vxtest::TempDir dir;
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString a = dir.file("a"), b = a + "/b", db = b + "/db";
+        makeFolder(db, 0700);
+        ASSERT_EQ(::chmod(QFile::encodeName(b).constData(), 0700), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(a).constData(), c.aMode), 0);
+        if (c.aHoldsMore)
+            vxtest::writeFile(a + "/notes.txt", "mine");
+        if (c.bHoldsMore)
+            vxtest::writeFile(b + "/notes.txt", "mine");
+        const QStringList files{vxtest::writeFile(db + "/repo.db", ""), vxtest::writeFile(db + "/sec.db", ""),
+                                vxtest::writeFile(db + "/repo.db-wal", "")};
+        for (const QString &file : files)
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+
+        TSqliteDatabases databases({db + "/repo.db", db + "/sec.db"});
+        EXPECT_EQ(databases.sharedGroup(), QString());
+        ASSERT_TRUE(databases.Share("users")) << databases.lastError().toStdString();
+        EXPECT_EQ(databases.sharedGroup(), "users");
+        EXPECT_EQ(stated(db).gid, group);
+        EXPECT_EQ(stated(db).mode, 02770u);
+        for (const QString &file : files) {
+            EXPECT_EQ(stated(file).gid, group) << file.toStdString();
+            EXPECT_EQ(stated(file).mode, 0660u) << file.toStdString();
+        }
+        const auto expectOpened = [&](const QString &folder, bool opened, mode_t before) {
+            const Stated s = stated(folder);
+            EXPECT_EQ(s.gid, opened ? group : gid_t(0)) << folder.toStdString();
+            EXPECT_EQ(s.mode, opened ? 0710u : before) << folder.toStdString();
+        };
+        expectOpened(b, c.bOpened, 0700);
+        expectOpened(a, c.aOpened, c.aMode);
+        EXPECT_EQ(stated(dir.path()).mode, 0755u);
+    }
+}
