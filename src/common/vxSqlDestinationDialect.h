@@ -40,6 +40,11 @@ constexpr int kStandardTableNameParts = 3;
 int TableNameParts(const SqlDialect &dialect);
 int IndexedTableNameParts(const SqlDialect &dialect);
 
+// How many bytes of a name (in UTF-8) the database keeps: PostgreSQL reads a longer name as its
+// first 63 bytes, so two names that share them are one. 0 where any length is kept, or an
+// over-long name is refused by the database itself.
+int KeptNameBytes(const SqlDialect &dialect);
+
 // How the database reads a script's text: what keeps a ";" from ending a statement, besides
 // '...' and "..." with their doubled quote.
 struct ScriptLexing {

@@ -213,6 +213,7 @@ public:
     // references are not implemented"), SQLite any third part.
     int tableNameParts() const { return 2; }
     virtual int indexedTableNameParts() const { return tableNameParts(); }
+    virtual int keptNameBytes() const { return 0; }
     virtual ScriptLexing scriptLexing() const = 0;
     virtual QString readOnlySessionSql() const = 0;
     QString dropTableSql(const QString &table) const override { return "drop table if exists " + table; }
@@ -253,6 +254,8 @@ public:
     QString dateType(const QString &) const override { return "date"; }
     QString timeType(const QString &) const override { return "time"; }
     QString readOnlySessionSql() const override { return "set session characteristics as transaction read only"; }
+    // NAMEDATALEN less its terminating zero, as the server is built by default.
+    int keptNameBytes() const override { return 63; }
     ScriptLexing scriptLexing() const override
     {
         return {.escapeStrings = true, .nestedComments = true, .dollarQuotes = true, .atomicBodies = true};
@@ -608,6 +611,13 @@ int IndexedTableNameParts(const SqlDialect &dialect)
         return modern->indexedTableNameParts();
     // The index is named after the name less its first part, and an index name has one part.
     return std::min(kStandardTableNameParts, 2);
+}
+
+int KeptNameBytes(const SqlDialect &dialect)
+{
+    if (const auto *modern = dynamic_cast<const ModernDialect *>(&dialect))
+        return modern->keptNameBytes();
+    return 0;
 }
 
 ScriptLexing ScriptLexingOf(const SqlDialect &dialect)

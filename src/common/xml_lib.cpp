@@ -147,6 +147,17 @@ bool isStagingName(const QString &tableName, const QString &staged)
     return IsSqlIdentifier(tableName) && !tableName.contains(u'.') && !IsRepositoryTable(staged);
 }
 
+// Raises naming the list entry's table when the job cannot stage under it: no plain name, a table
+// of the repository, or a name the database cannot take as it stands.
+void checkStagingName(const TXmlListEntry &entry, double jobCode, const SqlDialect &dialect)
+{
+    CheckSqlIdentifier(entry.sTableName, "table");
+    const QString staged = TXmlLib::StagingTableName(entry.sTableName, jobCode);
+    if (!isStagingName(entry.sTableName, staged))
+        throw EVxError("Table \"" + staged + "\" cannot stage an XML file: the name belongs to the repository or another schema");
+    CheckStagingTableName(entry.sTableName, staged, &dialect);
+}
+
 QString localName(const QString &tag)
 {
     const qsizetype c = tag.indexOf(':');
@@ -526,13 +537,8 @@ void TXmlLib::Gen_xml_Tables(const QString &path, const QList<TXmlListEntry> &li
 {
     DataNodeName.clear();
     DataNodeType.clear();
-    for (const TXmlListEntry &entry : list) {
-        CheckSqlIdentifier(entry.sTableName, "table");
-        if (!isStagingName(entry.sTableName, StagingTableName(entry.sTableName, jobCode)))
-            throw EVxError("Table \"" + StagingTableName(entry.sTableName, jobCode)
-                           + "\" cannot stage an XML file: the name belongs to the repository or another schema");
-        CheckScriptTableName(StagingTableName(entry.sTableName, jobCode), &repo.dialect());
-    }
+    for (const TXmlListEntry &entry : list)
+        checkStagingName(entry, jobCode, repo.dialect());
     Drop_xml_Tables(list, repo, jobCode);
     QString folder = platform::toLocalPath(path);
     if (!folder.endsWith('/'))
@@ -687,9 +693,15 @@ void TXmlLib::genElementTable(const QString &file, const TXmlListEntry &entry, c
 void TXmlLib::Drop_xml_Tables(const QList<TXmlListEntry> &list, DbConnection &repo, double jobCode)
 {
     for (const TXmlListEntry &entry : list) {
+        // A name the staging refuses was never staged: on PostgreSQL one over-long, cut short,
+        // may be another job's staging table.
+        try {
+            checkStagingName(entry, jobCode, repo.dialect());
+        } catch (const EVxError &) {
+            continue;
+        }
         const QString table = StagingTableName(entry.sTableName, jobCode);
-        if (isStagingName(entry.sTableName, table))
-            repo.tryGuarded([&] { repo.exec(repo.dialect().dropTableSql(table)); });
+        repo.tryGuarded([&] { repo.exec(repo.dialect().dropTableSql(table)); });
     }
 }
 

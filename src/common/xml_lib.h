@@ -53,12 +53,12 @@ public:
     std::unique_ptr<TAdoRecordset> ADORecordsetFromXML(const QString &fileName);
 
     // Creates and fills one staging table per list entry in the repository database. An entry
-    // whose staging name is no plain identifier, or names a repository table, is refused before
-    // anything is dropped.
+    // whose staging name is no plain identifier, names a repository table, or is longer than the
+    // database keeps of a name, is refused before anything is dropped.
     void Gen_xml_Tables(const QString &path, const QList<TXmlListEntry> &list, DbConnection &repository,
                         const QString &xmlType, double jobCode);
-    // Drop the staging tables; errors are ignored. Entries whose staging name would be a
-    // repository table (or is no plain identifier) are passed over: only staging tables go.
+    // Drop the staging tables; errors are ignored. Entries whose staging name Gen_xml_Tables
+    // refuses are passed over: only staging tables go.
     void Drop_xml_Tables(const QList<TXmlListEntry> &list, DbConnection &repository, double jobCode);
     void Drop_xml_Table(const TXmlListEntry &entry, DbConnection &repository, int jobCode);
     // Adds the element names of the file to the list.

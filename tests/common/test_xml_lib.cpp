@@ -1,5 +1,6 @@
 // XML element documents, persisted recordsets and XML staging tables, on SQLite and PostgreSQL.
 #include "DbTestBackends.h"
+#include "common/ucFieldTypes.h"
 #include "common/xml_lib.h"
 #include "platform/vxError.h"
 
@@ -120,6 +121,77 @@ TEST_P(XmlLibTest, RepositoryTablesAreNeverDroppedOrReplaced)
     xml.Drop_xml_Tables(list, *conn, 9);
     EXPECT_THROW(rowsOf(*conn, "select count(*) from Sys_Log_9"), EVxError);
     EXPECT_EQ(rowsOf(*conn, "select sMsg from Sys_Log"), QList<QStringList>({{"kept"}}));
+}
+
+// PostgreSQL keeps 63 bytes of a name and reads a longer one as its first 63, so the staging
+// tables of two jobs could become one. There a staging table's name, the job's "_" and code
+// counted, and a column's name are refused when longer, naming the name and the limit, before
+// anything is dropped or made; SQLite keeps any length. Each accepted table is staged and read.
+TEST_P(XmlLibTest, StagingNamesLongerThanTheDatabaseKeepsAreRefused)
+{
+    struct Case {
+        const char *type;
+        int tableBytes;
+        double job;
+        int columnBytes;
+        bool refusedPg;
+    };
+    const Case cases[] = {
+        {"XML-RS", 63, 0, 10, false},      // job 0 stages under the list's name itself
+        {"XML-RS", 64, 0, 10, true},
+        {"XML-RS", 58, 8101, 10, false},   // with "_8101": 63
+        {"XML-RS", 59, 8101, 10, true},    // jobs 8101 and 8102 alike would be "..._810"
+        {"XML-RS", 60, 9, 10, false},
+        {"XML-RS", 62, 9, 10, true},
+        {"XML-RS", 10, 1, 63, false},
+        {"XML-RS", 10, 1, 64, true},
+        {"XML-ADO-RS", 58, 8101, 63, false},
+        {"XML-ADO-RS", 59, 8101, 10, true},
+        {"XML-ADO-RS", 10, 1, 64, true},
+    };
+    const bool pg = GetParam() == Backend::Postgres;
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString table = QString("S%1_").arg(++n).leftJustified(c.tableBytes, 'x');
+        const QString column = QString("C").leftJustified(c.columnBytes, 'y');
+        const QString staged = TXmlLib::StagingTableName(table, c.job);
+        SCOPED_TRACE(QString("%1 %2 as %3, column %4").arg(c.type, table, staged, column).toStdString());
+        if (QString(c.type) == "XML-RS") {
+            dir().write("s.xml", QString("<R><Row><%1>v</%1></Row></R>").arg(column).toUtf8());
+        } else {
+            TAdoRecordset rs;
+            rs.fields << TAdoField{column, ftWideString, 10};
+            rs.rows << QVariantList{"v"};
+            dir().write("s.xml", xml.ADORecordsetToXML(&rs, nullptr).toUtf8());
+        }
+        const QList<TXmlListEntry> list{{table, "s.xml", "Row"}};
+        try {
+            xml.Gen_xml_Tables(dir().path(), list, *conn, c.type, c.job);
+        } catch (const EVxError &e) {
+            EXPECT_TRUE(pg && c.refusedPg) << "refused: " << e.message().toStdString();
+            const QString named = c.columnBytes > 63 ? column : table;
+            EXPECT_TRUE(e.message().contains("\"" + named + "\"") && e.message().contains("63 bytes"))
+                << e.message().toStdString();
+            continue;
+        }
+        EXPECT_FALSE(pg && c.refusedPg) << "not refused";
+        EXPECT_EQ(rowsOf(*conn, "select " + column + " from " + staged), QList<QStringList>({{"v"}}));
+        xml.Drop_xml_Tables(list, *conn, c.job);
+    }
+}
+
+// A job whose staging table is refused drops nothing: on PostgreSQL its name cut to 63 bytes
+// would be another job's staging table.
+TEST_P(XmlLibTest, ARefusedJobLeavesAnotherJobsStagingTable)
+{
+    const QString table = QString("N").leftJustified(58, 'x');
+    dir().write("n.xml", "<R><Row><V>kept</V></Row></R>");
+    const QList<TXmlListEntry> list{{table, "n.xml", "Row"}};
+    xml.Gen_xml_Tables(dir().path(), list, *conn, "XML-RS", 8102);
+    if (GetParam() == Backend::Postgres)
+        EXPECT_THROW(xml.Gen_xml_Tables(dir().path(), list, *conn, "XML-RS", 81020), EVxError);
+    xml.Drop_xml_Tables(list, *conn, 81020);
+    EXPECT_EQ(rowsOf(*conn, "select V from " + table + "_8102"), QList<QStringList>({{"kept"}}));
 }
 
 TEST_P(XmlLibTest, RecordsThatDoNotFitAreReportedNotDropped)

@@ -162,9 +162,8 @@ QString DetailTableScript(const QString &method, const QString &destKind, const 
                      + DetailColumnType(destKind, QLatin1String(columns[k].word), columns[k].longText)
                      + (k + 1 < columns.size() ? QStringLiteral(" ,") : QString());
     lines << QStringLiteral(");") << QString();
-    const QString shortName = tableName.contains(u'.') ? tableName.section(u'.', 1) : tableName;
     for (int k = 0; k < indexes.size(); ++k)
-        lines << QStringLiteral("CREATE INDEX IDX%1_").arg(k + 1) + shortName + QStringLiteral(" ON ") + tableName
+        lines << QStringLiteral("CREATE INDEX ") + ScriptIndexName(tableName, k + 1) + QStringLiteral(" ON ") + tableName
                      + indexes[k];
     return lines.join(u'\n');
 }

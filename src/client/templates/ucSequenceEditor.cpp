@@ -279,7 +279,7 @@ QStringList AcceptedTableScript(const QString &srcDBType, const QString &tableNa
         lines << key.name + acceptedColumnType(srcDBType, key.fldType);
     }
     lines << QStringLiteral(");") << QString();
-    lines << "CREATE INDEX IDX1_" + tableName + " ON " + tableName + " (JobID);";
+    lines << "CREATE INDEX " + ScriptIndexName(tableName, 1) + " ON " + tableName + " (JobID);";
     return lines;
 }
 

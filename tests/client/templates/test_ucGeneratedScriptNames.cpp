@@ -26,11 +26,17 @@ using namespace sessiontest;
 
 namespace {
 
-// Where a name stands in the script, and what each database makes of it.
+// Where a name stands in the script, and what each database makes of it. PostgreSQL keeps 63
+// bytes of a name and reads a longer one as its first 63, so two names could become one: there a
+// name is refused, with the limit, where it or what the script makes of it ("IDX1_" + the table's
+// name for its index) is longer; SQLite keeps any length.
 struct NameCase {
-    const char *name;  // "SCHEMA." stands for a schema of the database ("main" on SQLite)
+    const char *name;  // "SCHEMA." stands for a schema of the database ("main" on SQLite); "#n"
+                       // fills the name with "x" to n bytes
     bool refusedTablePg, refusedTableSqlite;
     bool refusedColumnPg, refusedColumnSqlite;
+    bool longPg = false;       // a part of the name is longer than PostgreSQL keeps
+    bool longIndexPg = false;  // so is the name of an index made of the table's name
 };
 
 const NameCase kNames[] = {
@@ -43,6 +49,17 @@ const NameCase kNames[] = {
     {"xmin", false, false, true, false},       // a system column of PostgreSQL
     {"NAME_OK", false, false, false, false},
     {"SCHEMA.NAME_QUAL", false, false, true, true},
+    {"T#58", false, false, false, false, false, false},  // "IDX1_" and 58 bytes: 63
+    {"T#59", false, false, false, false, false, true},
+    {"T#63", false, false, false, false, false, true},
+    {"T#64", false, false, false, false, true, true},
+    {"SCHEMA.T#58", false, false, true, true, false, false},
+    {"SCHEMA.T#59", false, false, true, true, false, true},
+    {"SCHEMA.T#64", false, false, true, true, true, true},
+    // 32 characters of two bytes in UTF-8: no plain name on either database, whatever its length
+    {"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"
+     "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9",
+     true, true, true, true},
 };
 
 enum class Use { Table, Column };
@@ -68,15 +85,26 @@ protected:
 
     QString realName(const char *name) const
     {
-        QString n = QString::fromLatin1(name);
-        return n.replace(QLatin1String("SCHEMA."), schema + ".");
+        QString n = QString::fromUtf8(name);
+        n.replace(QLatin1String("SCHEMA."), schema + ".");
+        if (const qsizetype hash = n.indexOf(u'#'); hash >= 0) {
+            const qsizetype part = n.lastIndexOf(u'.', hash) + 1;
+            n = n.left(hash).leftJustified(part + n.mid(hash + 1).toInt(), u'x');
+        }
+        return n;
     }
-    bool expectRefused(const NameCase &c, Use use, int partsTaken) const
+    // Refused for the words of the name, whatever its length.
+    bool refusedWords(const NameCase &c, Use use, int partsTaken) const
     {
         if (use == Use::Column)
             return pg ? c.refusedColumnPg : c.refusedColumnSqlite;
         const bool qualified = QString::fromLatin1(c.name).startsWith(QLatin1String("SCHEMA."));
         return (pg ? c.refusedTablePg : c.refusedTableSqlite) || (qualified && partsTaken < 2);
+    }
+    // Refused for its length: where the script names an index after the table, that name counts.
+    bool refusedLength(const NameCase &c, Use use, bool namesIndex) const
+    {
+        return pg && (c.longPg || (use == Use::Table && namesIndex && c.longIndexPg));
     }
     // A table the script may have left; a name the database cannot drop was never created.
     void dropTable(const QString &table)
@@ -170,7 +198,7 @@ protected:
 
     // Runs the generator on every name of the table, as a table's name and, where the generator
     // takes the column's name from outside, as a column's.
-    void RunTable(const char *generator, int partsPg, int partsSqlite, bool columns,
+    void RunTable(const char *generator, int partsPg, int partsSqlite, bool columns, bool namesIndex,
                   const std::function<Run(const QString &table, const QString &column)> &build)
     {
         int n = 0;
@@ -183,7 +211,8 @@ protected:
                 const QString column = use == Use::Table ? QStringLiteral("K1") : name;
                 SCOPED_TRACE(std::string(generator) + ": " + name.toStdString()
                              + (use == Use::Table ? " as a table" : " as a column"));
-                const bool refused = expectRefused(c, use, pg ? partsPg : partsSqlite);
+                const bool words = refusedWords(c, use, pg ? partsPg : partsSqlite);
+                const bool refused = words || refusedLength(c, use, namesIndex);
                 Run run;
                 try {
                     run = build(table, column);
@@ -191,6 +220,8 @@ protected:
                     const QString message = QString::fromUtf8(e.what());
                     EXPECT_TRUE(refused) << "refused: " << message.toStdString();
                     EXPECT_TRUE(message.contains("\"" + name + "\"")) << message.toStdString();
+                    if (!words)
+                        EXPECT_TRUE(message.contains("63 bytes")) << message.toStdString();
                     continue;
                 }
                 EXPECT_FALSE(refused) << "not refused";
@@ -210,10 +241,12 @@ protected:
     QTemporaryDir xmlDir;
 };
 
-// The numbers are the parts of a table name each script takes on PostgreSQL and on SQLite.
+// The numbers are the parts of a table name each script takes on PostgreSQL and on SQLite; then
+// whether the script takes column names from outside, and whether it names an index after the
+// table.
 TEST_P(GeneratedScriptNamesTest, DestinationTableFromTheSourceColumns)
 {
-    RunTable("destination table", 2, 2, true, [this](const QString &t, const QString &c) {
+    RunTable("destination table", 2, 2, true, false, [this](const QString &t, const QString &c) {
         return destinationTable(t, c);
     });
 }
@@ -221,7 +254,7 @@ TEST_P(GeneratedScriptNamesTest, DestinationTableFromTheSourceColumns)
 // The index is named after the whole table name: a schema's name before it cannot stand.
 TEST_P(GeneratedScriptNamesTest, ProcessedRecordsTableAndItsKey)
 {
-    RunTable("processed records", 1, 1, true, [this](const QString &t, const QString &c) {
+    RunTable("processed records", 1, 1, true, true, [this](const QString &t, const QString &c) {
         return processedRecords(t, c);
     });
 }
@@ -229,13 +262,13 @@ TEST_P(GeneratedScriptNamesTest, ProcessedRecordsTableAndItsKey)
 // SQLite's CREATE INDEX takes the table after ON without a schema.
 TEST_P(GeneratedScriptNamesTest, DestinationDetailTable)
 {
-    RunTable("detail table", 2, 1, false, [this](const QString &t, const QString &) { return detailTable(t); });
+    RunTable("detail table", 2, 1, false, true, [this](const QString &t, const QString &) { return detailTable(t); });
 }
 
 // The staging tables are the repository's own tables of one part.
 TEST_P(GeneratedScriptNamesTest, XmlStagingTableAndItsElements)
 {
-    RunTable("XML table", 1, 1, true, [this](const QString &t, const QString &c) { return xmlTable(t, c); });
+    RunTable("XML table", 1, 1, true, false, [this](const QString &t, const QString &c) { return xmlTable(t, c); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GeneratedScriptNamesTest, testing::Values(Backend::Sqlite, Backend::Postgres),
