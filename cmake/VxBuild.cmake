@@ -1,29 +1,19 @@
 # Shared helpers for the per-folder CMakeLists files.
 
-# The headers of the precompiled headers: the Qt and standard headers nearly every unit includes,
-# and for the window libraries and window tests the widget headers most of their units include.
+# The headers of the precompiled headers: the Qt and standard headers nearly every unit includes.
 set(VX_PCH_HEADERS
   <QString> <QStringList> <QByteArray> <QVariant> <QDateTime> <QFile> <QDir>
   <QSqlDatabase> <QSqlQuery> <QSqlError> <QSqlRecord>
   <string> <vector> <memory> <functional> <mutex>)
-set(VX_PCH_WIDGET_HEADERS
-  <QApplication> <QWidget> <QDialog> <QPushButton> <QToolButton> <QLineEdit> <QLabel> <QComboBox>
-  <QCheckBox> <QGroupBox> <QVBoxLayout> <QHBoxLayout> <QGridLayout> <QMenu> <QPlainTextEdit>
-  <QHeaderView>)
 
 # vx_library(NAME SOURCES ... DEPENDS ...): one static library per source folder.
-# The Qt precompiled header keeps the build fast on small machines; a library of windows (one
-# that depends on Qt6::Widgets) takes the one that holds the widget headers too.
+# The Qt precompiled header keeps the build fast on small machines.
 function(vx_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  set(pch vx_pch)
-  if("Qt6::Widgets" IN_LIST ARG_DEPENDS)
-    set(pch vx_widgets_pch)
-  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${pch})
-  target_precompile_headers(${name} REUSE_FROM ${pch})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE vx_pch)
+  target_precompile_headers(${name} REUSE_FROM vx_pch)
 endfunction()
 
 # vx_test(NAME [WIDGETS] SOURCES ... DEPENDS ... FIXTURES ... [TIMEOUT seconds]): a GoogleTest
@@ -37,13 +27,9 @@ function(vx_test name)
     list(APPEND ARG_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/client/WidgetTestMain.cpp)
     list(APPEND ARG_DEPENDS vx_widget_testsupport Qt6::Test)
   endif()
-  set(pch vx_test_pch)
-  if(ARG_WIDGETS)
-    set(pch vx_test_widgets_pch)
-  endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} ${pch} vx_testsupport GTest::gtest GTest::gmock)
-  target_precompile_headers(${name} REUSE_FROM ${pch})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} vx_test_pch vx_testsupport GTest::gtest GTest::gmock)
+  target_precompile_headers(${name} REUSE_FROM vx_test_pch)
   # One variable only: gtest_discover_tests splits a list of them apart. The test main sets
   # QT_QPA_PLATFORM=offscreen itself.
   set(props ENVIRONMENT "VX_TEST_SERVERS=${VX_TEST_SERVERS_DIR}")
