@@ -293,7 +293,7 @@ TEST_P(SourceStatementTest, AFileNamedByAPathIsRefusedByTheClientAndTheJobAlike)
         {"Delimited", "select ID, NAME from ubuntu.csv where ID/1 > 0 and NAME <> 'sub/ubuntu.csv' -- not ..\\x.csv",
          "3 rows"},
         {"Delimited", "select u.ID, u.NAME from ubuntu.csv u where u.ID/u.ID = 1 and u.ID / 1 > 0", "3 rows"},
-        {"Delimited", "select \"ID\"/\"ID\" as one, [ID]/2, NAME from ubuntu.csv where [ID]/[ID] = 1", "3 rows"},
+        {"Delimited", "select ID, NAME from ubuntu.csv where \"ID\"/\"ID\" = 1 and [ID]/2 >= 0 and `ID`/[ID] = 1", "3 rows"},
         {"Delimited", "select ID, NAME from (select ID, NAME, ID/2 as [half/id] from ubuntu.csv) where ID in "
                       "(select ID from my.data.csv where ID/2 >= 0) and NAME not in ('C:\\data\\x.csv', '../x.csv')",
          "3 rows"},
