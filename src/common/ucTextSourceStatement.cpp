@@ -214,12 +214,14 @@ bool isFilePath(const TextFolderSource &source, const QString &name)
 }
 
 // Every name the statement writes outside its texts and comments, quoted ("..", [..], `..`) or
-// bare, with its qualifiers joined by "." as the bridge's database names it (main.sub/x.csv):
+// bare, with its qualifiers joined by "." as the bridge's database names it (main.sub/x.csv),
+// and the steps of a path kept together however each is written (sub/"x.csv", "sub"\[x.csv]):
 // each place a table may stand, and every other name besides.
 QStringList writtenNames(const QString &sql)
 {
     const QString s = withoutComments(sql);
     const auto quotedName = [&s](qsizetype at) { return at < s.size() && isQuote(s[at]) && s[at] != '\''; };
+    const auto isSeparator = [](QChar c) { return c == '/' || c == '\\'; };
     QStringList names;
     qsizetype i = 0;
     while (i < s.size()) {
@@ -231,30 +233,33 @@ QStringList writtenNames(const QString &sql)
             ++i;
             continue;
         }
-        QStringList parts;
+        QString name;
         while (i < s.size()) {
             if (quotedName(i)) {
                 const qsizetype end = quotedEnd(s, i);
-                parts << s.mid(i + 1, end - i - 2);
+                name += s.mid(i + 1, end - i - 2);
                 i = end;
-                if (i + 1 < s.size() && s[i] == '.' && (quotedName(i + 1) || isBareNameChar(s[i + 1]))) {
+                const bool more = i + 1 < s.size() && (quotedName(i + 1) || isBareNameChar(s[i + 1]));
+                if (more && s[i] == '.') {
+                    name += '.';
                     ++i;
                     continue;
                 }
+                // The separator goes on as the start of the next bare part.
+                if (more && isSeparator(s[i]))
+                    continue;
             } else {
                 const qsizetype from = i;
                 while (i < s.size() && isBareNameChar(s[i]))
                     ++i;
                 const QString part = s.mid(from, i - from);
-                if (part.endsWith('.') && quotedName(i)) {
-                    parts << part.chopped(1);
+                name += part;
+                if ((part.endsWith('.') || isSeparator(part.back())) && quotedName(i))
                     continue;
-                }
-                parts << part;
             }
             break;
         }
-        names << parts.join('.');
+        names << name;
     }
     return names;
 }

@@ -277,6 +277,11 @@ TEST_P(SourceStatementTest, AFileNamedByAPathIsRefusedByTheClientAndTheJobAlike)
         {"Delimited", "select * from (select 1 as ID) s, C:\\data\\ubuntu.csv", byPath("C:\\data\\ubuntu.csv")},
         {"Delimited", "select * from (select 1 as ID) s, `" + abs + "` m", byPath(abs)},
         {"Delimited", "with t as (select * from ubuntu.csv) select * from t, (..\\ubuntu.csv)", byPath("..\\ubuntu.csv")},
+        // A path whose steps are quoted apart, or some of them.
+        {"Delimited", "select ID, NAME from ubuntu.csv where ID in sub/\"ubuntu.csv\"", byPath("sub/ubuntu.csv")},
+        {"Delimited", "select * from (\"sub\"/[ubuntu.csv])", byPath("sub/ubuntu.csv")},
+        {"Delimited", "select * from (..\\`ubuntu.csv`) m", byPath("..\\ubuntu.csv")},
+        {"Delimited", "select ID, NAME from ubuntu.csv where ID not in [sub]/ubuntu.csv", byPath("sub/ubuntu.csv")},
         // A bare name of several dots is the whole file's name.
         {"Delimited", "select * from my.data.csv", "3 rows"},
         {"Delimited", "select * from [my.data.csv]", "3 rows"},
@@ -288,6 +293,7 @@ TEST_P(SourceStatementTest, AFileNamedByAPathIsRefusedByTheClientAndTheJobAlike)
         {"Delimited", "select ID, NAME from ubuntu.csv where ID/1 > 0 and NAME <> 'sub/ubuntu.csv' -- not ..\\x.csv",
          "3 rows"},
         {"Delimited", "select u.ID, u.NAME from ubuntu.csv u where u.ID/u.ID = 1 and u.ID / 1 > 0", "3 rows"},
+        {"Delimited", "select ID, NAME from ubuntu.csv where \"ID\"/\"ID\" = 1 and [ID]/2 >= 0 and `ID`/[ID] = 1", "3 rows"},
         {"Delimited", "select ID, NAME from (select ID, NAME, ID/2 as [half/id] from ubuntu.csv) where ID in "
                       "(select ID from my.data.csv where ID/2 >= 0) and NAME not in ('C:\\data\\x.csv', '../x.csv')",
          "3 rows"},
@@ -300,6 +306,7 @@ TEST_P(SourceStatementTest, AFileNamedByAPathIsRefusedByTheClientAndTheJobAlike)
         {"Fixed-Length", "select * from ..\\fixed.txt", byPath("..\\fixed.txt")},
         {"Fixed-Length", "select * from (sub/fixed.txt)", byPath("sub/fixed.txt")},
         {"Fixed-Length", "select ID, NAME from fixed.txt where ID in ..\\fixed.txt", byPath("..\\fixed.txt")},
+        {"Fixed-Length", "select ID, NAME from fixed.txt where ID in \"sub\"\\\"fixed.txt\"", byPath("sub\\fixed.txt")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE((c.type + QString(": ") + c.sql).toStdString());
