@@ -437,7 +437,8 @@ TEST_F(ProgramFailures, DaemonsEndAtOnceWithoutAConfiguration)
         initial = initials.next();
     ASSERT_FALSE(initial.isEmpty());
     QMap<QString, QByteArray> installed;
-    for (const QString &file : QStringList(connectionFiles_) << initial) {
+    const QStringList configurationFiles = QStringList(connectionFiles_) << initial;
+    for (const QString &file : configurationFiles) {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         installed[file] = f.readAll();
