@@ -23,8 +23,9 @@ endfunction()
 function(vx_test name)
   cmake_parse_arguments(ARG "WIDGETS" "TIMEOUT" "SOURCES;DEPENDS;FIXTURES" ${ARGN})
   if(ARG_WIDGETS)
-    # The binary's own main (a QApplication) is taken instead of the shared one.
-    list(APPEND ARG_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/client/WidgetTestMain.cpp)
+    # The binary's own main (a QApplication, compiled once for every window test) is taken
+    # instead of the shared one.
+    list(APPEND ARG_SOURCES $<TARGET_OBJECTS:vx_widget_testmain>)
     list(APPEND ARG_DEPENDS vx_widget_testsupport Qt6::Test)
   endif()
   add_executable(${name} ${ARG_SOURCES})
