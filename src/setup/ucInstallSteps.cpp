@@ -521,16 +521,21 @@ void TInstallSteps::handOverToAccount(const QString &app)
     }
     // The daemons run as the account with its groups, in a sandbox: a folder it hides, or a
     // folder above the databases that lets neither the account nor others through, keeps them
-    // from the repository. A VERANTIX_ROOT's folders are not those the daemons will see.
+    // from the repository (no mode lets them into a hidden one). A VERANTIX_ROOT's folders are
+    // not those the daemons will see.
+    bool hidden = false;
     if (platform::verantixRoot().isEmpty())
         for (const QString &file : databases.files())
-            if (const QString hidden = SandboxHiddenFolder(QFileInfo(file).canonicalFilePath()); !hidden.isEmpty())
+            if (const QString folder = SandboxHiddenFolder(QFileInfo(file).canonicalFilePath()); !folder.isEmpty()) {
                 rep_.information(QStringLiteral("The SQLite database %1 lies below %2, which the services' sandbox "
                                                 "hides from the daemons: move it to a folder of its own that the "
                                                 "account may reach (such as /var/lib/verantix).")
-                                     .arg(file, hidden));
-    if (const QString closed = databases.ClosedWayText(TReacher::Account(account.name(), group),
-                                                       QStringLiteral("the account ") + account.name());
+                                     .arg(file, folder));
+                hidden = true;
+            }
+    if (const QString closed = hidden ? QString()
+                                      : databases.ClosedWayText(TReacher::Account(account.name(), group),
+                                                                QStringLiteral("the account ") + account.name());
         !closed.isEmpty())
         rep_.information(closed);
 }
