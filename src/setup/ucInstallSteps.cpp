@@ -129,9 +129,24 @@ void TInstallSteps::labelledFolder(const QString &folder)
 
 void TInstallSteps::makeFolder(const QString &folder)
 {
-    if (!QDir().mkpath(localFolder(folder)))
-        throw EInOutError(QStringLiteral("Cannot create the folder %1").arg(folder));
-    laidOutFolders_ << localFolder(folder);
+    // Each folder made here, and each made on the way to it, lets everyone through whatever the
+    // umask of the installer, as a package's folders do: the services' account and the client's
+    // people pass them. Folders there before keep their modes.
+    const QString path = localFolder(folder);
+    QStringList missing;
+    for (QString f = path; !f.isEmpty() && f != QStringLiteral("/") && !QFileInfo(f).isDir(); f = QFileInfo(f).path())
+        missing.prepend(f);
+    for (const QString &f : missing) {
+        const QByteArray name = QFile::encodeName(f);
+        if (::mkdir(name.constData(), 0755) == 0) {
+            if (::chmod(name.constData(), 0755) != 0)
+                throw EInOutError(QStringLiteral("Cannot make the folder %1 passable: %2")
+                                      .arg(f, QString::fromLocal8Bit(std::strerror(errno))));
+        } else if (errno != EEXIST || !QFileInfo(f).isDir()) {
+            throw EInOutError(QStringLiteral("Cannot create the folder %1").arg(folder));
+        }
+    }
+    laidOutFolders_ << path;
 }
 
 QString TInstallSteps::startMenuFolder() const
@@ -485,7 +500,7 @@ void TInstallSteps::handOverToAccount(const QString &app)
     const QString group = databases.sharedGroup();
     const QStringList secrets = secretFiles();
     if (account.mayManage()) {
-        if (!account.Ensure() || !account.Grant(paths, secrets) || !account.OwnDatabases(databasePaths, way)
+        if (!account.Ensure() || !account.Grant(paths, secrets) || !account.OwnDatabases(databasePaths, way, group)
             || (!group.isEmpty() && !account.JoinGroup(group)))
             throw EVxError(QStringLiteral("Could not prepare the services' account %1: %2")
                                .arg(account.name(), account.lastError()));
@@ -496,14 +511,33 @@ void TInstallSteps::handOverToAccount(const QString &app)
                                             "must be able to create files in it, or the database must move to a "
                                             "folder of its own.")
                                  .arg(sharedFolders.join(QStringLiteral(", ")), account.name()));
-        return;
+    } else {
+        rep_.information(QStringLiteral("The services run as the system account %1, which this run did not prepare "
+                                         "(it needs root on the machine itself). As root, run:\n")
+                             .arg(account.name())
+                         + (account.Advice(paths, secrets) + account.DatabaseAdvice(databasePaths, way, group)
+                            + (group.isEmpty() ? QString() : account.JoinAdvice(group)))
+                               .chopped(1));
     }
-    rep_.information(QStringLiteral("The services run as the system account %1, which this run did not prepare "
-                                     "(it needs root on the machine itself). As root, run:\n")
-                         .arg(account.name())
-                     + (account.Advice(paths, secrets) + account.DatabaseAdvice(databasePaths, way)
-                        + (group.isEmpty() ? QString() : account.JoinAdvice(group)))
-                           .chopped(1));
+    // The daemons run as the account with its groups, in a sandbox: a folder it hides, or a
+    // folder above the databases that lets neither the account nor others through, keeps them
+    // from the repository (no mode lets them into a hidden one). A VERANTIX_ROOT's folders are
+    // not those the daemons will see.
+    bool hidden = false;
+    if (platform::verantixRoot().isEmpty())
+        for (const QString &file : databases.files())
+            if (const QString folder = SandboxHiddenFolder(QFileInfo(file).canonicalFilePath()); !folder.isEmpty()) {
+                rep_.information(QStringLiteral("The SQLite database %1 lies below %2, which the services' sandbox "
+                                                "hides from the daemons: move it to a folder of its own that the "
+                                                "account may reach (such as /var/lib/verantix).")
+                                     .arg(file, folder));
+                hidden = true;
+            }
+    if (const QString closed = hidden ? QString()
+                                      : databases.ClosedWayText(TReacher::Account(account.name(), group),
+                                                                QStringLiteral("the account ") + account.name());
+        !closed.isEmpty())
+        rep_.information(closed);
 }
 
 bool TInstallSteps::serverAfterwards()
@@ -591,6 +625,13 @@ void TInstallSteps::shareWithClientGroup()
     // services do: both sides use them.
     TSqliteDatabases databases(sqliteFiles());
     const QString group = clientGroup.name();
+    // A folder above the databases that the installation did not make may keep the group's
+    // members out (the account, a member, passes where they pass).
+    const auto tellClosedWay = [&] {
+        if (const QString closed = databases.ClosedWayText(TReacher::MemberOf(group), QStringLiteral("the group ") + group);
+            !closed.isEmpty())
+            rep_.information(closed);
+    };
     if (clientGroup.Ensure() && clientGroup.Share(secrets)) {
         rep_.information(QStringLiteral("The people who run the client must be members of the group %1, which "
                                         "alone may read its connection files and the key file. Add each one "
@@ -604,6 +645,7 @@ void TInstallSteps::shareWithClientGroup()
                                             "run:\n")
                                  .arg(databases.files().join(QStringLiteral(", ")), group, databases.lastError())
                              + databases.ShareAdvice(group) + account.JoinAdvice(group).chopped(1));
+            tellClosedWay();
             return;
         }
         QString text = QStringLiteral("The SQLite databases %1 are shared with the group %2 and the services' "
@@ -621,6 +663,7 @@ void TInstallSteps::shareWithClientGroup()
             text += QStringLiteral(" The account must be a member of the group: as root, run:\n")
                 + account.JoinAdvice(group).chopped(1);
         rep_.information(text);
+        tellClosedWay();
         return;
     }
     rep_.information(QStringLiteral("The client's connection files and the key file are root's alone: %1. The "
@@ -632,6 +675,8 @@ void TInstallSteps::shareWithClientGroup()
                                                     : databases.ShareAdvice(group) + account.JoinAdvice(group))
                      + QStringLiteral("  adduser NAME %1   (for each person; it takes effect at their next log-in)")
                            .arg(group));
+    if (!databases.files().isEmpty())
+        tellClosedWay();
 }
 
 void TInstallSteps::tellHowToStart(const QString &app)

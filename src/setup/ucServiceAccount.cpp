@@ -172,27 +172,51 @@ bool TServiceAccount::Grant(const QStringList &paths, const QStringList &secretF
     return true;
 }
 
-bool TServiceAccount::OwnDatabases(const QStringList &paths, const QStringList &wayFolders)
+bool TServiceAccount::OwnDatabases(const QStringList &paths, const QStringList &wayFolders, const QString &wayGroup)
 {
     const struct passwd *pw = account();
     if (!pw)
         return false;
     const uid_t uid = pw->pw_uid;
-    for (const QString &path : paths + wayFolders) {
-        if (!QFileInfo::exists(path))
-            continue;
-        if (::lchown(QFile::encodeName(path).constData(), uid, gid_t(-1)) != 0) {
-            lastError_ = QStringLiteral("Cannot hand %1 to %2: %3").arg(path, name_, QString::fromLocal8Bit(std::strerror(errno)));
+    gid_t wayGid = pw->pw_gid;
+    if (!wayGroup.isEmpty()) {
+        const struct group *gr = ::getgrnam(wayGroup.toLocal8Bit().constData());
+        if (!gr) {
+            lastError_ = QStringLiteral("The group %1 does not exist").arg(wayGroup);
             return false;
         }
-        if (wayFolders.contains(path))
+        wayGid = gr->gr_gid;
+    }
+    const auto failed = [this](const QString &path, int error) {
+        lastError_ = QStringLiteral("Cannot hand %1 to %2: %3").arg(path, name_, QString::fromLocal8Bit(std::strerror(error)));
+        return false;
+    };
+    for (const QString &path : paths) {
+        if (!QFileInfo::exists(path))
             continue;
+        if (::lchown(QFile::encodeName(path).constData(), uid, gid_t(-1)) != 0)
+            return failed(path, errno);
         const int dirFd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         QString error;
         if (dirFd >= 0 && !ownBelow(dirFd, path, uid, gid_t(-1), error)) {
             lastError_ = error + QStringLiteral(" (to %1)").arg(name_);
             return false;
         }
+    }
+    // Through a descriptor opened without following a link: a link in place of a folder is
+    // never followed to what it points to.
+    for (const QString &folder : wayFolders) {
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT)
+                continue;
+            return failed(folder, errno);
+        }
+        const bool ok = ::fchown(fd, 0, wayGid) == 0 && ::fchmod(fd, 0710) == 0;
+        const int error = errno;
+        ::close(fd);
+        if (!ok)
+            return failed(folder, error);
     }
     return true;
 }
@@ -213,13 +237,16 @@ bool TServiceAccount::JoinGroup(const QString &group)
     return false;
 }
 
-QString TServiceAccount::DatabaseAdvice(const QStringList &paths, const QStringList &wayFolders) const
+QString TServiceAccount::DatabaseAdvice(const QStringList &paths, const QStringList &wayFolders,
+                                        const QString &wayGroup) const
 {
     QString text;
     if (!paths.isEmpty())
         text += QStringLiteral("  chown -R ") + ShellWord(name_) + QLatin1Char(' ') + ShellWords(paths) + QLatin1Char('\n');
     if (!wayFolders.isEmpty())
-        text += QStringLiteral("  chown ") + ShellWord(name_) + QLatin1Char(' ') + ShellWords(wayFolders) + QLatin1Char('\n');
+        text += QStringLiteral("  chown root ") + ShellWords(wayFolders) + QStringLiteral("\n  chgrp ")
+            + ShellWord(wayGroup.isEmpty() ? name_ : wayGroup) + QLatin1Char(' ') + ShellWords(wayFolders)
+            + QStringLiteral("\n  chmod 710 ") + ShellWords(wayFolders) + QLatin1Char('\n');
     return text;
 }
 
@@ -235,23 +262,25 @@ QString TServiceAccount::Advice(const QStringList &paths, const QStringList &sec
     if (!paths.isEmpty())
         text += QStringLiteral("  chown -R ") + ShellWord(name_ + QLatin1Char(':') + name_) + QLatin1Char(' ')
             + ShellWords(paths) + QLatin1Char('\n');
-    // As Grant: the account owns the secrets (the daemons read them), and a secret that the
-    // client's group shares stays readable by that group.
-    QStringList own, shared;
+    // As Grant: the account owns the secrets (the daemons read them); a group that merely came
+    // with a file (root's, readable by it) or the account's own loses it, and the client's group
+    // keeps reading a secret it shares. The commands run when the administrator gets to them,
+    // maybe after the client's installation shared the key file: the group a file that is not
+    // the account's alone has then keeps reading it, whatever it was when they were printed.
+    QStringList alone, keepGroup;
     for (const QString &file : secretFiles) {
         struct stat st {};
-        const struct group *gr = ::lstat(QFile::encodeName(file).constData(), &st) == 0 && S_ISREG(st.st_mode)
-                && st.st_gid != 0 && (st.st_mode & S_IRGRP) != 0
-            ? ::getgrgid(st.st_gid)
-            : nullptr;
-        (gr && QString::fromLocal8Bit(gr->gr_name) != name_ ? shared : own) << file;
+        const bool exists = ::lstat(QFile::encodeName(file).constData(), &st) == 0;
+        const struct group *gr = exists ? ::getgrgid(st.st_gid) : nullptr;
+        const bool cameWith = exists && st.st_gid == 0 && (st.st_mode & 077) != 0;
+        (cameWith || (gr && QString::fromLocal8Bit(gr->gr_name) == name_) ? alone : keepGroup) << file;
     }
-    if (!own.isEmpty())
+    if (!alone.isEmpty())
         text += QStringLiteral("  chown ") + ShellWord(name_ + QLatin1Char(':') + name_) + QLatin1Char(' ')
-            + ShellWords(own) + QStringLiteral("\n  chmod 600 ") + ShellWords(own) + QLatin1Char('\n');
-    if (!shared.isEmpty())
-        text += QStringLiteral("  chown ") + ShellWord(name_) + QLatin1Char(' ') + ShellWords(shared)
-            + QStringLiteral("\n  chmod 640 ") + ShellWords(shared) + QLatin1Char('\n');
+            + ShellWords(alone) + QStringLiteral("\n  chmod 600 ") + ShellWords(alone) + QLatin1Char('\n');
+    if (!keepGroup.isEmpty())
+        text += QStringLiteral("  chown ") + ShellWord(name_) + QLatin1Char(' ') + ShellWords(keepGroup)
+            + QStringLiteral("\n  chmod u=rw,g-wx,o= ") + ShellWords(keepGroup) + QLatin1Char('\n');
     return text;
 }
 

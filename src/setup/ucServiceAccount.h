@@ -44,16 +44,18 @@ public:
     bool Grant(const QStringList &paths, const QStringList &secretFiles);
 
     // Makes the account the owner of the SQLite databases' paths (a folder with everything below
-    // it) and of the folders made on their way; their groups stay, so that databases shared with
-    // the client's group stay shared whichever of the two is installed first.
-    bool OwnDatabases(const QStringList &paths, const QStringList &wayFolders);
+    // it); their groups stay, so that databases shared with the client's group stay shared
+    // whichever of the two is installed first. The folders made on their way stay root's and
+    // let wayGroup through (0710): the client's group the databases are shared with, which the
+    // account joins, or else the account's own group (an empty wayGroup).
+    bool OwnDatabases(const QStringList &paths, const QStringList &wayFolders, const QString &wayGroup);
     // Makes the account a member of the group (the client's, which shares the databases).
     bool JoinGroup(const QString &group);
 
     // The commands an administrator runs as root to do what Ensure and Grant, OwnDatabases and
     // JoinGroup do.
     QString Advice(const QStringList &paths, const QStringList &secretFiles) const;
-    QString DatabaseAdvice(const QStringList &paths, const QStringList &wayFolders) const;
+    QString DatabaseAdvice(const QStringList &paths, const QStringList &wayFolders, const QString &wayGroup) const;
     QString JoinAdvice(const QString &group) const;
 
     bool exists() const;

@@ -53,6 +53,7 @@ QString sandboxText(const QString &account, const QStringList &writablePaths)
         checkLine(path, "writable folder");
         t += QStringLiteral("ReadWritePaths=") + quoted(QLatin1Char('-') + path) + QLatin1Char('\n');
     }
+    // SandboxHiddenFolder names what ProtectHome= and PrivateTmp= hide.
     t += QStringLiteral(
         "ProtectSystem=strict\n"
         "ProtectHome=yes\n"
@@ -83,6 +84,17 @@ QString sandboxText(const QString &account, const QStringList &writablePaths)
 }
 
 } // namespace
+
+QString SandboxHiddenFolder(const QString &path)
+{
+    // ProtectHome=yes hides the people's folders, PrivateTmp=yes the machine's temporary ones.
+    static const QStringList hidden{QStringLiteral("/home"), QStringLiteral("/root"), QStringLiteral("/run/user"),
+                                    QStringLiteral("/tmp"), QStringLiteral("/var/tmp")};
+    for (const QString &folder : hidden)
+        if (path == folder || path.startsWith(folder + QLatin1Char('/')))
+            return folder;
+    return QString();
+}
 
 TRunResult RunProgram(const QString &program, const QStringList &arguments, int timeoutMs)
 {

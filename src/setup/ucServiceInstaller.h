@@ -25,6 +25,10 @@ struct TRunResult {
 // Runs the program with the arguments, waits at most timeoutMs, kills it after that.
 TRunResult RunProgram(const QString &program, const QStringList &arguments, int timeoutMs);
 
+// The folder of the machine that the daemons' sandbox hides from them and that holds path (a
+// full name on the machine itself); empty when none does.
+QString SandboxHiddenFolder(const QString &path);
+
 struct TServiceDef {
     QString name;        // "VerantixServer"
     QString displayName; // "Verantix Server"

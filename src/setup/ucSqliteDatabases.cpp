@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,7 +40,57 @@ int changeFolder(const QString &folder, gid_t gid, mode_t mode)
     return error;
 }
 
+// Whether `who` may pass through the folder: the owner's, the group's or the others' search
+// right, whichever the kernel applies to it.
+bool passes(const struct stat &st, const TReacher &who)
+{
+    if (who.uid != uid_t(-1) && who.uid == st.st_uid)
+        return st.st_mode & S_IXUSR;
+    for (const gid_t gid : who.groups)
+        if (gid == st.st_gid)
+            return st.st_mode & S_IXGRP;
+    return st.st_mode & S_IXOTH;
+}
+
+QString describe(const QString &folder, const struct stat &st)
+{
+    const struct passwd *pw = ::getpwuid(st.st_uid);
+    const struct group *gr = ::getgrgid(st.st_gid);
+    return QStringLiteral("%1 (owner %2, group %3, mode %4)")
+        .arg(folder, pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(st.st_uid),
+             gr ? QString::fromLocal8Bit(gr->gr_name) : QString::number(st.st_gid),
+             QString::number(st.st_mode & 07777, 8).rightJustified(4, QLatin1Char('0')));
+}
+
 } // namespace
+
+TReacher TReacher::MemberOf(const QString &group)
+{
+    TReacher who;
+    if (const struct group *gr = ::getgrnam(group.toLocal8Bit().constData()))
+        who.groups.push_back(gr->gr_gid);
+    return who;
+}
+
+TReacher TReacher::Account(const QString &name, const QString &joining)
+{
+    TReacher who = joining.isEmpty() ? TReacher() : MemberOf(joining);
+    const QByteArray user = name.toLocal8Bit();
+    const struct passwd *pw = ::getpwnam(user.constData());
+    if (!pw)
+        return who;
+    who.uid = pw->pw_uid;
+    const gid_t own = pw->pw_gid;
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    if (::getgrouplist(user.constData(), own, groups.data(), &count) < 0) {
+        groups.resize(size_t(count));
+        ::getgrouplist(user.constData(), own, groups.data(), &count);
+    }
+    groups.resize(size_t(count));
+    who.groups.insert(who.groups.end(), groups.begin(), groups.end());
+    return who;
+}
 
 TSqliteDatabases::TSqliteDatabases(const QStringList &files)
 {
@@ -182,6 +233,50 @@ QString TSqliteDatabases::ShareAdvice(const QString &group) const
     if (!way.isEmpty())
         text += QStringLiteral("  chmod 710 ") + ShellWords(way) + QLatin1Char('\n');
     return text;
+}
+
+QStringList TSqliteDatabases::closedFolders(const TReacher &who) const
+{
+    // The real folders: a link on the way is passed through to what it points to.
+    QStringList way;
+    for (const QString &folder : wayFolders())
+        way << QFileInfo(folder).canonicalFilePath();
+    QStringList closed;
+    for (const QString &file : files_) {
+        const QString folder = QFileInfo(file).canonicalPath();
+        if (folder.isEmpty())
+            continue;
+        for (QString f = QFileInfo(folder).path();; f = QFileInfo(f).path()) {
+            struct stat st {};
+            if (!way.contains(f) && !closed.contains(f) && ::stat(QFile::encodeName(f).constData(), &st) == 0
+                && !passes(st, who))
+                closed << f;
+            if (f == QStringLiteral("/"))
+                break;
+        }
+    }
+    return closed;
+}
+
+QString TSqliteDatabases::ClosedWayText(const TReacher &who, const QString &whoText) const
+{
+    const QStringList closed = closedFolders(who);
+    if (closed.isEmpty())
+        return QString();
+    QStringList described;
+    for (const QString &folder : closed) {
+        struct stat st {};
+        described << (::stat(QFile::encodeName(folder).constData(), &st) == 0 ? describe(folder, st) : folder);
+    }
+    return QStringLiteral("The SQLite databases %2 cannot be reached by %1: %3 %4 neither %1 nor others through. The "
+                          "installation did not make %5 and leaves %5 as %6. Move the databases to a folder of their "
+                          "own below folders that others may pass through (such as /var/lib/verantix), or let "
+                          "everyone pass through (never list) %5: as root, run:\n  chmod o+x ")
+               .arg(whoText, files_.join(QStringLiteral(", ")), described.join(QStringLiteral(", ")),
+                    closed.size() == 1 ? QStringLiteral("lets") : QStringLiteral("let"),
+                    closed.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"),
+                    closed.size() == 1 ? QStringLiteral("it is") : QStringLiteral("they are"))
+        + ShellWords(closed);
 }
 
 } // namespace vx::setup

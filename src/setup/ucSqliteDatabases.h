@@ -6,11 +6,28 @@
 // -shm, -journal, the server's instance lock) take the group; the databases and those files are
 // 0660, which SQLite gives the files it makes beside a database whatever the umask of the
 // process that makes them; the folders made for them on the way let the group through (0710).
-// Others get nothing.
+// Others get nothing. The folders above those, which the installer did not make, it leaves as
+// they are: where one of them keeps the people or the account out, the administrator is told.
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+#include <vector>
+
 namespace vx::setup {
+
+// Who must reach the databases: a user (uid_t(-1): no one in particular) and its groups.
+struct TReacher {
+    uid_t uid = uid_t(-1);
+    std::vector<gid_t> groups;
+
+    // Any member of the group (none, when it does not exist).
+    static TReacher MemberOf(const QString &group);
+    // The account as its daemons run (their units name it; it has its groups): its own group,
+    // the groups it is a member of, and `joining`, which it is made a member of. An account
+    // not created yet has only `joining`.
+    static TReacher Account(const QString &name, const QString &joining);
+};
 
 class TSqliteDatabases {
 public:
@@ -38,6 +55,13 @@ public:
     bool Share(const QString &group);
     // The commands an administrator runs as root to do what Share does.
     QString ShareAdvice(const QString &group) const;
+
+    // The folders above the databases' folders, past those made for them (Share and
+    // TServiceAccount::OwnDatabases open these), that `who` may not pass.
+    QStringList closedFolders(const TReacher &who) const;
+    // What the administrator is told when `who` (named by whoText) may not pass a folder above
+    // the databases: the folders, and the commands that let them through; empty when it may.
+    QString ClosedWayText(const TReacher &who, const QString &whoText) const;
 
     const QString &lastError() const { return lastError_; }
 

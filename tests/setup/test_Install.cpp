@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -355,6 +356,97 @@ TEST(InstallProgram, SqliteDatabasesArePrivate)
         EXPECT_EQ(mode(folder + file), 0600u) << file;
     EXPECT_EQ(mode(folder), 0700u);
     EXPECT_EQ(mode(root.file("private")), 0700u);
+}
+
+// An installer whose umask is 077 still makes the folders everyone passes through: the services'
+// account and the client's people reach the programs below them.
+TEST(InstallProgram, FoldersItMakesLetEveryoneThroughWhateverTheUmask)
+{
+    vxtest::SetupDatabase repo(Backend::Sqlite, "repo");
+    {
+        auto db = repo.open();
+        TRepositoryCreator(*db).create();
+    }
+    vxtest::TempDir media;
+    vxtest::writeMediumSide(media.path(), "Server");
+    vxtest::writeMediumSide(media.path(), "Client");
+    const struct {
+        const char *action, *app;
+    } cases[] = {{"--install-server", "Server"}, {"--install-client", "Client"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        vxtest::TempDir root;
+        const mode_t umaskBefore = ::umask(077);
+        const ProgramRun r = runInstall(root.path(), {c.action, "--medium", media.path(), "--db-type", "6", "--db-name",
+                                                      repo.fields().sDatabase});
+        ::umask(umaskBefore);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QString app = QString("/opt/Quorvale/Verantix/") + c.app;
+        for (const QString &folder : {QString("/opt"), QString("/opt/Quorvale"), QString("/opt/Quorvale/Verantix"), app,
+                                      app + "/Lib"}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(root.path() + folder).constData(), &st), 0) << folder.toStdString();
+            EXPECT_EQ(st.st_mode & 07777, 0755u) << folder.toStdString();
+        }
+    }
+}
+
+// The SQLite databases below a folder the installation did not make: where that folder keeps the
+// services' account or the client's group out, the server and the client installation say so,
+// naming it and the command that lets them through, and leave it as it is; a folder that others
+// may pass through is not named.
+TEST(InstallProgram, AFolderAboveTheDatabasesThatKeepsThemOutIsNamed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "changing owners needs root";
+    const struct group *users = ::getgrnam("users"), *other = ::getgrnam("nogroup");
+    ASSERT_TRUE(users && other);
+    vxtest::TempDir media;
+    vxtest::writeMediumSide(media.path(), "Server");
+    vxtest::writeMediumSide(media.path(), "Client");
+    const struct {
+        const char *what;
+        mode_t mode;
+        gid_t group;
+        bool closed;
+    } cases[] = {
+        {"root's alone", 0700, 0, true},
+        {"another group's", 0750, other->gr_gid, true},
+        {"others pass through", 0711, 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        vxtest::TempDir root, top;
+        for (const QString &folder : {root.path(), top.path()})
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        // The folder holds other files: the installation did not make it for the databases.
+        const QString upper = top.file("upper"), folder = upper + "/var/lib/verantix";
+        vxtest::writeFile(upper + "/notes.txt", "mine");
+        ASSERT_EQ(::chown(QFile::encodeName(upper).constData(), 0, c.group), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(upper).constData(), c.mode), 0);
+        const QStringList databases{"--db-type", "6", "--db-name", folder + "/repo.db", "--sec-db-type", "6",
+                                    "--sec-db-name", folder + "/sec.db"};
+        ProgramRun r = runInstall(root.path(), QStringList{"--create-repository", "--secrets", "-"} + databases,
+                                  "admin-password=Adm1n-Passw0rd!\n");
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const struct {
+            QStringList action;
+            QString who;
+        } steps[] = {{{"--install-server"}, "the account verantix"},
+                     {{"--install-client", "--client-group", "users"}, "the group users"}};
+        for (const auto &step : steps) {
+            r = runInstall(root.path(), step.action + databases + QStringList{"--medium", media.path()});
+            const std::string context = step.action.first().toStdString() + ":\n" + r.out.toStdString() + r.err.toStdString();
+            EXPECT_EQ(r.exitCode, 0) << context;
+            EXPECT_EQ(r.out.contains("cannot be reached by " + step.who + ": " + upper + " (owner root"), c.closed)
+                << context;
+            EXPECT_EQ(r.out.contains("run:\n  chmod o+x " + upper + "\n"), c.closed) << context;
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(upper).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(st.st_gid, c.group);
+    }
 }
 
 TEST(InstallProgram, PasswordsStayOffTheCommandLine)

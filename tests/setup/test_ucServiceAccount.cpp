@@ -2,9 +2,12 @@
 // daemons' folders (links handed over, never followed) with the secrets made private, and the
 // commands for an administrator when the installer may not do it itself.
 #include "TestSupport.h"
+#include "setup/ucClientGroup.h"
 #include "setup/ucServiceAccount.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <pwd.h>
@@ -37,8 +40,8 @@ TEST(ServiceAccount, CreatesAMissingAccountThroughAdduserOnly)
     const QString advice = missing.Advice({"/opt/my app"}, {"/etc/Verantix/secret.key"});
     EXPECT_EQ(advice, "  adduser --system --group --no-create-home --home /nonexistent vx_no_such_account\n"
                       "  chown -R vx_no_such_account:vx_no_such_account '/opt/my app'\n"
-                      "  chown vx_no_such_account:vx_no_such_account /etc/Verantix/secret.key\n"
-                      "  chmod 600 /etc/Verantix/secret.key\n");
+                      "  chown vx_no_such_account /etc/Verantix/secret.key\n"
+                      "  chmod u=rw,g-wx,o= /etc/Verantix/secret.key\n");
 }
 
 // The commands do what Grant does: the daemons can read the secrets afterwards, and a secret the
@@ -63,7 +66,7 @@ TEST(ServiceAccount, AdviceHandsTheSecretsToTheAccountAndKeepsASharedOnesGroup)
               "  chown nogroup:nogroup " + plain + " " + ownGroup + "\n"
               "  chmod 600 " + plain + " " + ownGroup + "\n"
               "  chown nogroup " + shared + "\n"
-              "  chmod 640 " + shared + "\n");
+              "  chmod u=rw,g-wx,o= " + shared + "\n");
 }
 
 TEST(ServiceAccount, GrantHandsOverFoldersAndMakesSecretsPrivate)
@@ -138,4 +141,106 @@ TEST(ServiceAccount, GrantRefusesALinkInPlaceOfASecret)
     ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
     EXPECT_EQ(st.st_uid, 0u);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+// The account owns its databases' folder and what is in it; the folders made on the way stay
+// root's and let one group through (the client's group the databases are shared with, else the
+// account's own), also where an earlier installation handed them to the account. The commands
+// for an administrator do the same.
+TEST(ServiceAccount, OwnsTheDatabasesTheFoldersOnTheWayStayRoots)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "changing owners needs root";
+    const struct passwd *nobody = ::getpwnam("nobody");
+    const struct group *users = ::getgrnam("users");
+    ASSERT_TRUE(nobody && users);
+    const struct {
+        const char *what;
+        QString wayGroup;
+        gid_t wayGid;
+        uid_t wayOwnerBefore;
+    } cases[] = {
+        {"not shared", "", nobody->pw_gid, 0},
+        {"shared with the client's group", "users", users->gr_gid, 0},
+        {"handed to the account before", "users", users->gr_gid, nobody->pw_uid},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        vxtest::TempDir dir;
+        const QString way = dir.file("var"), lib = way + "/lib", db = lib + "/verantix";
+        const QString repo = vxtest::writeFile(db + "/repo.db", "");
+        for (const QString &folder : {way, lib}) {
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), c.wayOwnerBefore, 0), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+        }
+
+        TServiceAccount account(dir.path(), "nobody");
+        ASSERT_TRUE(account.OwnDatabases({db}, {lib, way}, c.wayGroup)) << account.lastError().toStdString();
+        struct stat st {};
+        for (const QString &path : {db, repo}) {
+            ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+            EXPECT_EQ(st.st_uid, nobody->pw_uid) << path.toStdString();
+        }
+        for (const QString &folder : {way, lib}) {
+            ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+            EXPECT_EQ(st.st_uid, 0u) << folder.toStdString();
+            EXPECT_EQ(st.st_gid, c.wayGid) << folder.toStdString();
+            EXPECT_EQ(st.st_mode & 07777, 0710u) << folder.toStdString();
+        }
+        EXPECT_EQ(account.DatabaseAdvice({db}, {lib, way}, c.wayGroup),
+                  "  chown -R nobody " + db + "\n  chown root " + lib + " " + way + "\n  chgrp "
+                      + (c.wayGroup.isEmpty() ? QString("nobody") : c.wayGroup) + " " + lib + " " + way
+                      + "\n  chmod 710 " + lib + " " + way + "\n");
+    }
+}
+
+// The printed commands are run when the administrator gets to them: the client's installation may
+// have shared the key file with its group by then (or do it afterwards). Either way the account
+// owns the key, the client's group keeps reading it, and others do not.
+TEST(ServiceAccount, AdvisedCommandsKeepTheClientGroupsKeyWhenTheyRun)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "changing owners needs root";
+    const struct passwd *nobody = ::getpwnam("nobody");
+    const struct group *users = ::getgrnam("users");
+    ASSERT_TRUE(nobody && users);
+    const auto runPrinted = [](const QString &printed) {
+        for (const QString &line : printed.split('\n', Qt::SkipEmptyParts)) {
+            QStringList words = line.split(' ', Qt::SkipEmptyParts);
+            words.replaceInStrings(QRegularExpression("^nobody:nobody$"), "nobody:nogroup"); // its group's name
+            if (words.first() == "adduser")
+                continue; // the account is there
+            QProcess p;
+            p.start(words.first(), words.mid(1));
+            ASSERT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0) << line.toStdString() << ": "
+                                                                        << p.readAllStandardError().toStdString();
+        }
+    };
+    enum Order { SharedBeforePrinting, SharedBeforeRunning, SharedAfterRunning };
+    const struct {
+        const char *what;
+        Order order;
+    } cases[] = {{"shared before printing", SharedBeforePrinting},
+                 {"shared before the commands run", SharedBeforeRunning},
+                 {"shared after the commands ran", SharedAfterRunning}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        vxtest::TempDir dir;
+        const QString key = vxtest::writeFile(dir.file("secret.key"), "key");
+        ASSERT_EQ(::chmod(QFile::encodeName(key).constData(), 0600), 0);
+        TClientGroup clients(dir.path(), "users");
+        if (c.order == SharedBeforePrinting)
+            ASSERT_TRUE(clients.Share({key}));
+        const QString printed = TServiceAccount(dir.path(), "nobody").Advice({}, {key});
+        if (c.order == SharedBeforeRunning)
+            ASSERT_TRUE(clients.Share({key}));
+        runPrinted(printed);
+        if (c.order == SharedAfterRunning)
+            ASSERT_TRUE(clients.Share({key}));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(key).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, nobody->pw_uid) << printed.toStdString();
+        EXPECT_EQ(st.st_gid, users->gr_gid) << printed.toStdString();
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << printed.toStdString();
+    }
 }

@@ -104,3 +104,27 @@ TEST(ServiceInstaller, FailuresAreReportedAsFailures)
     for (const char *name : {"", "a b", "x/y", "A@B", "SIXTEEN_CHARS_XX", "-rf;ls"})
         EXPECT_FALSE(installer.EnableInstance("VerantixServer", name)) << name;
 }
+
+// The folders the daemons' sandbox hides from them, as their unit sets it: an SQLite repository
+// below one of them is out of the daemons' reach whatever its modes.
+TEST(ServiceInstaller, NamesTheFolderTheSandboxHides)
+{
+    const QString text = TServiceInstaller({}).UnitText(serverDef("/opt/Quorvale/Verantix/Server/VerantixSvc"), "ALPHA");
+    const struct {
+        const char *path, *hidden, *setting;
+    } cases[] = {
+        {"/root/verantix/repository.db", "/root", "ProtectHome=yes"},
+        {"/home/admin/db/repository.db", "/home", "ProtectHome=yes"},
+        {"/run/user/0/repository.db", "/run/user", "ProtectHome=yes"},
+        {"/tmp/db/repository.db", "/tmp", "PrivateTmp=yes"},
+        {"/var/tmp/repository.db", "/var/tmp", "PrivateTmp=yes"},
+        {"/var/lib/verantix/repository.db", "", nullptr},
+        {"/rootfs/repository.db", "", nullptr},
+        {"/srv/home/repository.db", "", nullptr},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(SandboxHiddenFolder(c.path), c.hidden) << c.path;
+        if (c.setting)
+            EXPECT_TRUE(text.contains(QString(c.setting) + "\n")) << c.setting;
+    }
+}

@@ -1,7 +1,7 @@
 // The SQLite databases of a machine shared with the client's group: their own folder the
 // group's with the set-group-ID bit, the databases 0660, the folders made for them on the way
 // passable by the group, nothing open to others, and a folder that holds anything else left as
-// it is.
+// it is, but named where it keeps the group or the services' account out.
 #include "TestSupport.h"
 #include "setup/ucSqliteDatabases.h"
 
@@ -9,6 +9,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,5 +92,54 @@ TEST(SqliteDatabases, SharedWithTheGroupUpToTheFoldersMadeForThem)
         expectOpened(b, c.bOpened, 0700);
         expectOpened(a, c.aOpened, c.aMode);
         EXPECT_EQ(stated(dir.path()).mode, 0755u);
+    }
+}
+
+// A folder above the databases that the installation did not make stays as it is; where it keeps
+// the group's members or the services' account out, it is named with the command that lets
+// everyone pass through it. The account passes as its daemons run: as its owner, through its own
+// group, or through the client's group it joins.
+TEST(SqliteDatabases, NamesTheFoldersAboveThatKeepTheGroupOrTheAccountOut)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "changing owners needs root";
+    const struct group *users = ::getgrnam("users");
+    const struct passwd *nobody = ::getpwnam("nobody"); // the account; its own group is nogroup
+    ASSERT_TRUE(users && nobody);
+    const struct {
+        const char *what;
+        mode_t mode;
+        uid_t owner;
+        gid_t group;
+        bool membersOut, accountOut;
+    } cases[] = {
+        {"root's alone", 0700, 0, 0, true, true},
+        {"another group's", 0750, 0, nobody->pw_gid, true, false},
+        {"others pass through", 0711, 0, 0, false, false},
+        {"the client's group's", 0710, 0, users->gr_gid, false, false},
+        {"the account's own", 0700, nobody->pw_uid, 0, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        vxtest::TempDir dir;
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        // upper holds other files: it is not the databases' way; a was made for them.
+        const QString upper = dir.file("upper"), a = upper + "/a", db = a + "/db";
+        makeFolder(db, 0700);
+        ASSERT_EQ(::chmod(QFile::encodeName(a).constData(), 0700), 0);
+        vxtest::writeFile(upper + "/notes.txt", "mine");
+        ASSERT_EQ(::chown(QFile::encodeName(upper).constData(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(upper).constData(), c.mode), 0);
+        const QString repo = vxtest::writeFile(db + "/repo.db", "");
+
+        const TSqliteDatabases databases({repo});
+        ASSERT_EQ(databases.wayFolders(), QStringList{a});
+        const TReacher members = TReacher::MemberOf("users"), account = TReacher::Account("nobody", "users");
+        EXPECT_EQ(databases.closedFolders(members), c.membersOut ? QStringList{upper} : QStringList{});
+        EXPECT_EQ(databases.closedFolders(account), c.accountOut ? QStringList{upper} : QStringList{});
+        const QString text = databases.ClosedWayText(members, "the group users");
+        EXPECT_EQ(text.endsWith("as root, run:\n  chmod o+x " + upper), c.membersOut) << text.toStdString();
+        EXPECT_EQ(text.isEmpty(), !c.membersOut) << text.toStdString();
+        EXPECT_EQ(stated(upper).mode, c.mode);
     }
 }

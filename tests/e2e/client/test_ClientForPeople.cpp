@@ -271,6 +271,12 @@ TEST(ClientForPeople, OnSQLiteAMembersJobRunsOnTheAccountsDaemons)
         EXPECT_EQ(gid, groupId) << path.toStdString() << " is not the group's";
     }
     EXPECT_EQ(modeOf(folder), 02770u);
+    // The account owns its databases' folder; the folders made on the way to it stay root's.
+    for (const QString &path : {installation.root() + "/var", installation.root() + "/var/lib", folder}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+        EXPECT_EQ(st.st_uid == 0, path != folder) << path.toStdString();
+    }
 
     const QString name = installation.storeTemplateToFinalise(account, group);
     // The member's pictures go where the test's do.
