@@ -83,6 +83,9 @@ public:
     // The commit point of the batch being committed: resume position, counts, the destination
     // tables' counts, the sequences and the journal's incremental bounds.
     TCommitPoint CurrentCommitPoint(int cfgCode, const TDestTableList &tables, const Tdc_Cfg_Jnl *jnl) const;
+    // Whether the repository's resume row stands at the current resume position with the current
+    // counts (the keys aside: a failing record's are set after its batch's commit was sent).
+    bool ResumePointStored(DbConnection &repository) const;
     void ResetResumeInfo();
     void ResetResumeSequence();
     // The key values of the failing source record, read from the open source query's current

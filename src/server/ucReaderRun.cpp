@@ -429,6 +429,26 @@ void TReaderRun::End()
         identity("OFF");
 }
 
+// The destination keeps the batch's rows, so the resume point must pass them; a repository
+// connection that broke as the point was committed takes only the point with it. The job's
+// connection is not restored: the job ends in "Error" as before (see Tuc_Main), and resumes from
+// the point written here.
+bool TReaderRun::commitOnNewRepositoryConnection()
+{
+    Tdm_Main &dm = *ctx_.ldm_Main;
+    if (!dm.Main().connectionLost())
+        return false;
+    try {
+        dm.CommitBatchOnNewConnection(
+            [this](DbConnection &repository) { return ctx_.uoApplication->ResumePointStored(repository); });
+    } catch (const std::exception &e) {
+        addLog(ctx_, ":> The resume point could not be written on a new repository connection: " + ErrorText(e));
+        return false;
+    }
+    addLog(ctx_, ":> The repository connection was lost; the resume point was written on a new connection");
+    return true;
+}
+
 bool TReaderRun::canRollBack() const
 {
     const Tdm_Main &dm = *ctx_.ldm_Main;
@@ -482,7 +502,8 @@ void TReaderRun::Fail(const std::exception &e, const QString &key1, const QStrin
                 dm.LogAhead().ResumeAtRecordInWork();
                 commitPoint();
             } catch (const std::exception &) {
-                dm.RollbackBatch();
+                if (!commitOnNewRepositoryConnection())
+                    dm.RollbackBatch();
             }
             dm.EndBatch();
         } else {

@@ -70,6 +70,9 @@ private:
     void beginBatch();
     void identity(const QString &onOff);
     bool canRollBack() const;
+    // After a failed commit of a batch that cannot roll back: true when the repository connection
+    // was lost and a new one wrote the batch's resume point.
+    bool commitOnNewRepositoryConnection();
     // Whether the destination can hold the commit point (see above); creates its table there.
     bool prepareDestCommitPoint();
     void recordBodyLengths();
