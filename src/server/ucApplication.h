@@ -27,6 +27,17 @@ class TExpression;
 
 namespace vx::server {
 
+// The template a job notification mail names.
+struct TJobMailTemplate {
+    QString name, mainCode, version;
+};
+// A finished job's notification mail, sent with the mail settings (SYS_PROC_SVR_EMAIL) of the
+// processing server machineName, read on the repository connection: nothing where they are
+// inactive or name no recipients, and a mail that cannot go is dropped. Returns the server's code
+// (0 when it is not registered).
+double SendJobMail(DbConnection &repository, const QString &machineName, qint64 jobCode, const TJobMailTemplate &tpl,
+                   bool success);
+
 class Tdm_Main;
 
 class TucApplication {
@@ -95,7 +106,7 @@ public:
     void Delete_Resume_Job_info(double iJobCode);
     void Delete_Resume_Job_Seq(double iJobCode);
 
-    // ---- Notification mail ----
+    // ---- Notification mail (see SendJobMail) ----
     void SendSuccessEmail(double pi_iJobCode);
     void SendFaildEmail(double pi_iJobCode);
     // The failure mail of a job that ended in "Error", sent once however many of the job's

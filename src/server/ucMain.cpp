@@ -6,6 +6,7 @@
 #include "common/ucTextRoutines.h"
 #include "platform/vxError.h"
 #include "server/dmMain.h"
+#include "server/ucApplication.h"
 #include "server/ucEngineInternal.h"
 
 #include <QMutexLocker>
@@ -166,6 +167,8 @@ Tuc_Main::UnwrittenEnd Tuc_Main::unwrittenEnd(const ZREngineThd &thread)
     UnwrittenEnd end;
     end.jobCode = std::llround(thread.JobCode());
     end.runSeq = std::llround(thread.Job().iJobRunSeq);
+    end.mainCode = std::llround(thread.Job().iMainCode);
+    end.verNum = std::llround(thread.Job().iVerNum);
     if (!thread.RepositoryFailure().isEmpty()) {
         end.kind = UnwrittenEnd::ReleaseClaim;
         end.cause = "The job's engine could not connect to the repository: " + thread.RepositoryFailure();
@@ -239,7 +242,29 @@ bool Tuc_Main::recordUnwrittenEnd(const UnwrittenEnd &end)
     }
     AddLog(":- Job#[" + QString::number(end.jobCode) + "] " + end.cause
            + (marked ? "; marked Error" : "; the row has reached an end since, left as it is"));
+    if (marked) {
+        // The log does not wait for the mail server.
+        WriteLog();
+        sendFailureMail(end);
+    }
     return true;
+}
+
+void Tuc_Main::sendFailureMail(const UnwrittenEnd &end)
+{
+    try {
+        SqlStatement &q = dm_->qry_General();
+        q.setSql("select sName from IMP_MAIN where iMainCode=:iMainCode and iVerNum=:iVerNum");
+        q.setValue(u"iMainCode", end.mainCode);
+        q.setValue(u"iVerNum", end.verNum);
+        q.exec();
+        const QString name = q.next() ? q.value(0).toString() : QString();
+        q.close();
+        SendJobMail(dm_->Main(), sMachineName_, end.jobCode,
+                    {name, QString::number(end.mainCode), QString::number(end.verNum)}, false);
+    } catch (const std::exception &e) {
+        AddLog(":- Job#[" + QString::number(end.jobCode) + "] The failure mail could not be prepared: " + ErrorText(e));
+    }
 }
 
 void Tuc_Main::UnLock_Job(qint64 pi_iJobID)

@@ -113,7 +113,7 @@ private:
     // until it goes through or finds the row moved on.
     struct UnwrittenEnd {
         enum Kind { ReleaseClaim, MarkError } kind;
-        qint64 jobCode = 0, runSeq = 0;
+        qint64 jobCode = 0, runSeq = 0, mainCode = 0, verNum = 0;
         QString cause;
     };
     static UnwrittenEnd unwrittenEnd(const ZREngineThd &thread);
@@ -121,8 +121,10 @@ private:
     bool writeEnd(const UnwrittenEnd &end);
     // Gives back the claim and logs why (see UnwrittenEnd).
     bool releaseClaim(const UnwrittenEnd &end);
-    // Marks the job "Error" and logs why (see UnwrittenEnd).
+    // Marks the job "Error" and logs why (see UnwrittenEnd), and sends the failure mail a job
+    // ending in "Error" gets, which the job's thread could not.
     bool recordUnwrittenEnd(const UnwrittenEnd &end);
+    void sendFailureMail(const UnwrittenEnd &end);
     // Posts the suspend message to the job's thread and sets its termination flag.
     void tellToSuspend(qint64 jobCode);
     void recordStopSuspension(qint64 jobCode);

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QCoreApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <csignal>
 #include <functional>
 #include <optional>
@@ -373,6 +374,11 @@ protected:
         setup::TRepositoryCreator(*db).create();
         setup::TRegistration(*db, Machine).RegisterProcessingServer(true);
         exec("update Sys_Proc_Svr set iThreads = 1, iPollEvery = 5");
+        smtp = vxtest::smtpServer();
+        exec(QString("insert into SYS_PROC_SVR_EMAIL (iServerCode, sSMTP, iIPPort, iAnonymousAuth, sTLS, iSSL, iActive, "
+                     "sFailEmail) select iServerCode, '%1', %2, 1, '', 0, 1, 'oncall@example.org' from Sys_Proc_Svr")
+                 .arg(smtp.host)
+                 .arg(smtp.plainPort));
         exec("insert into Sys_ErrorsSet (iErrorSetCode, sErrorSet, iMaxErrors) values (1, 'E2E', 1000000)");
         exec("create table SRC (ID bigint, NAME varchar(20))");
         exec(QString("insert into SRC (ID, NAME) select g, 'N' || g from generate_series(1, %1) g").arg(Rows));
@@ -396,6 +402,14 @@ protected:
              "and exists (select 1 from HOLD h where h.iJobCode = new.iJobCode and h.sAt = 'Sys_Jobs_Que') "
              "then perform pg_advisory_xact_lock(new.iJobCode::bigint); end if; return new; end $$");
         exec("create trigger hold_start before update on Sys_Jobs_Que for each row execute function hold_start()");
+        // The repository refuses the first row by which the service marks a job named in REFUSE.
+        exec("create table REFUSE (iJobCode bigint primary key)");
+        exec("create sequence mark_refusals");
+        exec("create function refuse_mark() returns trigger language plpgsql as $$ begin "
+             "if new.sMsg like 'The job ended without its status written:%' "
+             "and exists (select 1 from REFUSE r where r.iJobCode = new.iJobCode) and nextval('mark_refusals') = 1 "
+             "then raise exception 'the log refuses the row'; end if; return new; end $$");
+        exec("create trigger refuse_mark before insert on Sys_Log for each row execute function refuse_mark()");
     }
     void TearDown() override
     {
@@ -484,6 +498,7 @@ protected:
     }
 
     vxtest::PgServer pg;
+    vxtest::SmtpServer smtp;
     QString database, warehouse, server, logDir;
     vxtest::TempDir root;
     std::unique_ptr<DbConnection> db;
@@ -503,6 +518,7 @@ TEST_F(LostJobConnectionE2E, AJobWhoseRepositoryConnectionDiesEndsAsErrorAndResu
         bool inRepository = false;  // the destination table lies in the repository's database
         // The repository takes no new connection until the service has marked the job.
         bool unreachable = false;
+        bool markRefused = false;  // the service's first write of the job's end is refused
     } cases[] = {
         {"a commit point with transaction control", "Yes", "Insert", "Sys_Resume_Jobs", Rows / 4},
         {"a commit point without transaction control", "No", "Update/Insert", "Sys_Resume_Jobs", Rows / 4},
@@ -514,6 +530,7 @@ TEST_F(LostJobConnectionE2E, AJobWhoseRepositoryConnectionDiesEndsAsErrorAndResu
         {"a commit point without transaction control, the repository unreachable for a while", "No", "Insert",
          "Sys_Resume_Jobs", Rows / 4, false, true},
         {"the status that starts the job", "Yes", "Insert", "Sys_Jobs_Que", 0},
+        {"the service's mark refused once", "No", "Insert", "Sys_Resume_Jobs", Rows / 4, false, false, true},
     };
     auto holder = connect(database);
     auto admin = connect(pg.database);
@@ -528,6 +545,8 @@ TEST_F(LostJobConnectionE2E, AJobWhoseRepositoryConnectionDiesEndsAsErrorAndResu
         addTemplate(m, c.transControl, c.method, destination);
         holder->exec(QString("select pg_advisory_lock(%1)").arg(job));
         exec(QString("insert into HOLD (iJobCode, sAt, iAfter) values (%1, '%2', %3)").arg(job).arg(c.heldAt).arg(c.holdAfter));
+        if (c.markRefused)
+            exec(QString("insert into REFUSE (iJobCode) values (%1)").arg(job));
         submit(job, m);
         qint64 backend = 0;
         const bool held = vxtest::waitUntil([&] {
@@ -553,9 +572,23 @@ TEST_F(LostJobConnectionE2E, AJobWhoseRepositoryConnectionDiesEndsAsErrorAndResu
                             << "\n" << dailyLog().toStdString();
         EXPECT_EQ(number("select count(*) from Sys_Log" + where + " and sMsg like 'The job ended without its status written: %'"), 1)
             << vxtest::QueryRows(*db, "select sMsg from Sys_Log" + where).join("\n").toStdString();
-        EXPECT_TRUE(dailyLog().contains(QString(":- Job#[%1] The job ended without its status written: ").arg(job)))
-            << dailyLog().toStdString();
+        // The line follows the row.
+        EXPECT_TRUE(vxtest::waitUntil([&] {
+            return dailyLog().contains(QString(":- Job#[%1] The job ended without its status written: ").arg(job));
+        }, 30)) << dailyLog().toStdString();
         EXPECT_EQ(number("select count(*) from Sys_Jobs_Jnl" + where), 0);
+        // The failure mail a job ending in "Error" gets.
+        EXPECT_TRUE(vxtest::waitUntil([&] { return !vxtest::receivedMail(smtp, QString("Job-ID:%1 Failed").arg(job)).isEmpty(); }, 30));
+        // One entry of the log, which may span lines.
+        const QString entry = "(?:(?!:- Job#).)*";
+        EXPECT_EQ(dailyLog().contains(QRegularExpression(
+                      QString(":- Job#\\[%1\\] The job ended without its status written: %2; marking it Error failed "
+                              "too: %2the log refuses the row%2; tried again next cycle")
+                          .arg(job)
+                          .arg(entry),
+                      QRegularExpression::DotMatchesEverythingOption)),
+                  c.markRefused)
+            << dailyLog().toStdString();
 
         // Unlocked, it completes as an uninterrupted run would: each row, each rejection row and
         // each count once.
