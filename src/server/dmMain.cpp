@@ -740,6 +740,26 @@ void Tdm_Main::CommitBatch()
     pending_.clear();
 }
 
+void Tdm_Main::CommitBatchOnNewConnection(const std::function<bool(DbConnection &)> &landed)
+{
+    const std::unique_ptr<DbConnection> conn = openRepositoryConnection();
+    const TLogAhead before = logAhead_;
+    logAhead_.Committed();
+    try {
+        conn->inOwnTransaction([&] {
+            // A commit that went through holds every queued write: none goes in twice.
+            if (!landed(*conn) || !logAhead_.IsStored(*conn))
+                flushPending(*conn);
+            if (logAhead_.Changed())
+                logAhead_.Write(*conn);
+        });
+    } catch (...) {
+        logAhead_ = before;
+        throw;
+    }
+    pending_.clear();
+}
+
 void Tdm_Main::EndBatch()
 {
     FinishBulkWrites();

@@ -109,6 +109,12 @@ public:
     // and ends the job in "Error". The resume point it writes moves past the rows LogAhead
     // counted.
     void CommitBatch();
+    // The repository connection broke as CommitBatch wrote the queued repository writes: a new
+    // connection of their own writes them, with the counts of LogAhead, unless `landed`, asked on
+    // it, together with the counts, shows that the commit whose answer the broken link lost had
+    // gone through (its rows are then in the logs already). Raises when the repository cannot be
+    // reached, the writes staying queued. The broken connection stays as it is: the job ends.
+    void CommitBatchOnNewConnection(const std::function<bool(DbConnection &)> &landed);
     // Writes the queued repository writes now (in their own short transaction) and leaves
     // batch mode.
     void EndBatch();

@@ -8,7 +8,9 @@
 #include "server/dmMain.h"
 #include "server/ucEngineContext.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace vx::server {
 
@@ -262,6 +264,23 @@ TCommitPoint TucApplication::CurrentCommitPoint(int cfgCode, const TDestTableLis
     p.rejections = ldm_Main->BatchRejections();
     p.dbRejections = ldm_Main->BatchDBRejections();
     return p;
+}
+
+bool TucApplication::ResumePointStored(DbConnection &repository) const
+{
+    const TdcJobResume &r = *doJobResumeInfo;
+    SqlStatement q(repository);
+    q.setSql("select iCfgSeq, iResumeSrcCnt, iSrcAccCnt, iSrcRejCnt, iDestAccCnt, iDestRejCnt from Sys_Resume_Jobs\n"
+             "where iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq");
+    q.setValue(u"iJobCode", code(r.iJobCode));
+    q.setValue(u"iJobRunSeq", r.iJobRunSeq);
+    q.exec();
+    if (!q.next())
+        return false;
+    const int stored[] = {int(q.numberValue(0)), int(q.numberValue(1)), int(q.numberValue(2)),
+                          int(q.numberValue(3)), int(q.numberValue(4)), int(q.numberValue(5))};
+    const int current[] = {r.iCfgSeq, r.iResumeSrcCnt, r.iSrcAccCnt, r.iSrcRejCnt, r.iDestAccCnt, r.iDestRejCnt};
+    return std::equal(std::begin(stored), std::end(stored), std::begin(current));
 }
 
 // A crash between the destination's commit and the repository's leaves the destination one

@@ -27,6 +27,17 @@ class TExpression;
 
 namespace vx::server {
 
+// The template a job notification mail names.
+struct TJobMailTemplate {
+    QString name, mainCode, version;
+};
+// A finished job's notification mail, sent with the mail settings (SYS_PROC_SVR_EMAIL) of the
+// processing server machineName, read on the repository connection: nothing where they are
+// inactive or name no recipients, and a mail that cannot go is dropped. Returns the server's code
+// (0 when it is not registered).
+double SendJobMail(DbConnection &repository, const QString &machineName, qint64 jobCode, const TJobMailTemplate &tpl,
+                   bool success);
+
 class Tdm_Main;
 
 class TucApplication {
@@ -83,6 +94,9 @@ public:
     // The commit point of the batch being committed: resume position, counts, the destination
     // tables' counts, the sequences and the journal's incremental bounds.
     TCommitPoint CurrentCommitPoint(int cfgCode, const TDestTableList &tables, const Tdc_Cfg_Jnl *jnl) const;
+    // Whether the repository's resume row stands at the current resume position with the current
+    // counts (the keys aside: a failing record's are set after its batch's commit was sent).
+    bool ResumePointStored(DbConnection &repository) const;
     void ResetResumeInfo();
     void ResetResumeSequence();
     // The key values of the failing source record, read from the open source query's current
@@ -92,7 +106,7 @@ public:
     void Delete_Resume_Job_info(double iJobCode);
     void Delete_Resume_Job_Seq(double iJobCode);
 
-    // ---- Notification mail ----
+    // ---- Notification mail (see SendJobMail) ----
     void SendSuccessEmail(double pi_iJobCode);
     void SendFaildEmail(double pi_iJobCode);
     // The failure mail of a job that ended in "Error", sent once however many of the job's

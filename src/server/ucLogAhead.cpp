@@ -80,6 +80,24 @@ void TLogAhead::Write(DbConnection &repository)
     }
 }
 
+bool TLogAhead::IsStored(DbConnection &repository) const
+{
+    if (!started_)
+        return true;
+    int held[2] = {0, 0};
+    SqlStatement q(repository);
+    q.setSql("select sSequenceName, iSequence from SysResumeJobsSeq\n"
+             "where iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq and sSequenceName in (:sName1, :sName2)");
+    q.setValue(u"iJobCode", jobCode_);
+    q.setValue(u"iJobRunSeq", runSeq_);
+    q.setValue(u"sName1", CountNames[0]);
+    q.setValue(u"sName2", CountNames[1]);
+    q.exec();
+    while (q.next())
+        held[q.value(0).toString() == CountNames[0] ? 0 : 1] = std::max(0, int(q.numberValue(1)));
+    return held[0] == ahead_[0] && held[1] == ahead_[1];
+}
+
 void TLogAhead::Forget(DbConnection &repository)
 {
     if (!started_)

@@ -48,6 +48,8 @@ public:
     // transaction).
     bool Changed() const;
     void Write(DbConnection &repository);
+    // Whether the repository holds the counts as Write would leave them.
+    bool IsStored(DbConnection &repository) const;
     // A resume that takes a point further on than the repository's has passed every such row:
     // removes the counts (inside the caller's transaction).
     void Forget(DbConnection &repository);

@@ -6,6 +6,7 @@
 #include "common/ucTextRoutines.h"
 #include "platform/vxError.h"
 #include "server/dmMain.h"
+#include "server/ucApplication.h"
 #include "server/ucEngineInternal.h"
 
 #include <QMutexLocker>
@@ -161,29 +162,52 @@ void Tuc_Main::insertServiceLog(SqlStatement &q, qint64 jobCode, qint64 runSeq, 
     q.exec();
 }
 
+Tuc_Main::UnwrittenEnd Tuc_Main::unwrittenEnd(const ZREngineThd &thread)
+{
+    UnwrittenEnd end;
+    end.jobCode = std::llround(thread.JobCode());
+    end.runSeq = std::llround(thread.Job().iJobRunSeq);
+    end.mainCode = std::llround(thread.Job().iMainCode);
+    end.verNum = std::llround(thread.Job().iVerNum);
+    if (!thread.RepositoryFailure().isEmpty()) {
+        end.kind = UnwrittenEnd::ReleaseClaim;
+        end.cause = "The job's engine could not connect to the repository: " + thread.RepositoryFailure();
+        return end;
+    }
+    end.kind = UnwrittenEnd::MarkError;
+    end.cause = "The job ended without its status written: " + thread.StatusWriteFailure();
+    if (!thread.JobFailure().isEmpty() && thread.JobFailure() != thread.StatusWriteFailure())
+        end.cause += "; the job had stopped on: " + thread.JobFailure();
+    return end;
+}
+
+bool Tuc_Main::writeEnd(const UnwrittenEnd &end)
+{
+    return end.kind == UnwrittenEnd::ReleaseClaim ? releaseClaim(end) : recordUnwrittenEnd(end);
+}
+
 // One conditional statement: only a row still as the claim left it is unlocked, so that a later
 // cycle picks the job up again.
-void Tuc_Main::releaseClaim(const ZREngineThd &thread)
+bool Tuc_Main::releaseClaim(const UnwrittenEnd &end)
 {
-    const qint64 jobCode = std::llround(thread.JobCode());
-    const qint64 runSeq = std::llround(thread.Job().iJobRunSeq);
-    const QString reason = "The job's engine could not connect to the repository: " + thread.RepositoryFailure();
     bool released = false;
     try {
         dm_->Main().inOwnTransaction([&] {
             SqlStatement &q = dm_->qry_General();
-            prepareClaimUpdate(q, jobCode, false);
+            prepareClaimUpdate(q, end.jobCode, false);
             q.exec();
             released = q.rowsAffected() == 1;
-            insertServiceLog(q, jobCode, runSeq, reason + (released ? "; the job waits for a later cycle" : ""));
+            insertServiceLog(q, end.jobCode, end.runSeq,
+                             end.cause + (released ? "; the job waits for a later cycle" : ""));
         });
     } catch (const std::exception &e) {
-        AddLog(":- Job#[" + QString::number(jobCode) + "] " + reason + "; its claim could not be given back: "
-               + ErrorText(e));
-        return;
+        AddLog(":- Job#[" + QString::number(end.jobCode) + "] " + end.cause
+               + "; its claim could not be given back: " + ErrorText(e) + "; tried again next cycle");
+        return false;
     }
-    AddLog(":- Job#[" + QString::number(jobCode) + "] " + reason
+    AddLog(":- Job#[" + QString::number(end.jobCode) + "] " + end.cause
            + (released ? "; released for a later cycle" : "; the row has changed since, left as it is"));
+    return true;
 }
 
 // A job whose engine lost its repository connection while it recorded how the job ended would
@@ -191,13 +215,8 @@ void Tuc_Main::releaseClaim(const ZREngineThd &thread)
 // which it need not do for a connection of the job's. The dispatcher writes "Error", locked, as a
 // reconnection does, on its own connection; the statement leaves a row that has reached an end
 // meanwhile (completed, suspended by the dispatcher, failed) or is no longer this server's.
-void Tuc_Main::recordUnwrittenEnd(const ZREngineThd &thread)
+bool Tuc_Main::recordUnwrittenEnd(const UnwrittenEnd &end)
 {
-    const qint64 jobCode = std::llround(thread.JobCode());
-    const qint64 runSeq = std::llround(thread.Job().iJobRunSeq);
-    QString cause = "The job ended without its status written: " + thread.StatusWriteFailure();
-    if (!thread.JobFailure().isEmpty() && thread.JobFailure() != thread.StatusWriteFailure())
-        cause += "; the job had stopped on: " + thread.JobFailure();
     bool marked = false;
     try {
         dm_->Main().inOwnTransaction([&] {
@@ -206,7 +225,7 @@ void Tuc_Main::recordUnwrittenEnd(const ZREngineThd &thread)
                      "where iJobCode=:iJobCode and sProcSvr=:sProcSvr and sStatus not in (:sStatus1,:sStatus2,:sStatus3)");
             q.setValue(u"sStatus", QStringLiteral("Error"));
             q.setWallClock(u"dtProcCompleted", {QDate::currentDate(), QTime::currentTime()});
-            q.setValue(u"iJobCode", jobCode);
+            q.setValue(u"iJobCode", end.jobCode);
             q.setValue(u"sProcSvr", sMachineName_);
             q.setValue(u"sStatus1", Completed);
             q.setValue(u"sStatus2", QStringLiteral("Error"));
@@ -214,14 +233,38 @@ void Tuc_Main::recordUnwrittenEnd(const ZREngineThd &thread)
             q.exec();
             marked = q.rowsAffected() == 1;
             if (marked)
-                insertServiceLog(q, jobCode, runSeq, cause);
+                insertServiceLog(q, end.jobCode, end.runSeq, end.cause);
         });
     } catch (const std::exception &e) {
-        AddLog(":- Job#[" + QString::number(jobCode) + "] " + cause + "; marking it Error failed too: " + ErrorText(e));
-        return;
+        AddLog(":- Job#[" + QString::number(end.jobCode) + "] " + end.cause + "; marking it Error failed too: "
+               + ErrorText(e) + "; tried again next cycle");
+        return false;
     }
-    AddLog(":- Job#[" + QString::number(jobCode) + "] " + cause
+    AddLog(":- Job#[" + QString::number(end.jobCode) + "] " + end.cause
            + (marked ? "; marked Error" : "; the row has reached an end since, left as it is"));
+    if (marked) {
+        // The log does not wait for the mail server.
+        WriteLog();
+        sendFailureMail(end);
+    }
+    return true;
+}
+
+void Tuc_Main::sendFailureMail(const UnwrittenEnd &end)
+{
+    try {
+        SqlStatement &q = dm_->qry_General();
+        q.setSql("select sName from IMP_MAIN where iMainCode=:iMainCode and iVerNum=:iVerNum");
+        q.setValue(u"iMainCode", end.mainCode);
+        q.setValue(u"iVerNum", end.verNum);
+        q.exec();
+        const QString name = q.next() ? q.value(0).toString() : QString();
+        q.close();
+        SendJobMail(dm_->Main(), sMachineName_, end.jobCode,
+                    {name, QString::number(end.mainCode), QString::number(end.verNum)}, false);
+    } catch (const std::exception &e) {
+        AddLog(":- Job#[" + QString::number(end.jobCode) + "] The failure mail could not be prepared: " + ErrorText(e));
+    }
 }
 
 void Tuc_Main::UnLock_Job(qint64 pi_iJobID)
@@ -546,14 +589,12 @@ void Tuc_Main::ReapFinished()
     }
     for (const auto &t : done) {
         t->WaitFor();
-        if (!dm_)
-            continue;
-        if (!t->RepositoryFailure().isEmpty())
-            releaseClaim(*t);
-        else if (!t->StatusWriteFailure().isEmpty())
-            recordUnwrittenEnd(*t);
+        if (!t->RepositoryFailure().isEmpty() || !t->StatusWriteFailure().isEmpty())
+            unwrittenEnds_.push_back(unwrittenEnd(*t));
     }
     done.clear();
+    if (dm_)
+        std::erase_if(unwrittenEnds_, [this](const UnwrittenEnd &end) { return writeEnd(end); });
     WriteLog();
 }
 

@@ -106,10 +106,25 @@ private:
     void prepareClaimUpdate(SqlStatement &q, qint64 jobCode, bool lock);
     // A Sys_Log error row written by the service.
     void insertServiceLog(SqlStatement &q, qint64 jobCode, qint64 runSeq, const QString &message);
-    // Gives back the claim of a job whose thread could not reach the repository and logs why.
-    void releaseClaim(const ZREngineThd &thread);
-    // Records the end of a job whose thread could not write it (see ZREngineThd::StatusWriteFailure).
-    void recordUnwrittenEnd(const ZREngineThd &thread);
+    // The end of a job that its engine thread could not record, which the dispatcher writes on
+    // its own connection: the claim given back (the thread could not reach the repository) or the
+    // job marked "Error" (the thread could not write its status; see
+    // ZREngineThd::StatusWriteFailure). Kept and written again each cycle while the write fails,
+    // until it goes through or finds the row moved on.
+    struct UnwrittenEnd {
+        enum Kind { ReleaseClaim, MarkError } kind;
+        qint64 jobCode = 0, runSeq = 0, mainCode = 0, verNum = 0;
+        QString cause;
+    };
+    static UnwrittenEnd unwrittenEnd(const ZREngineThd &thread);
+    // True when done: written, or left because the row has moved on.
+    bool writeEnd(const UnwrittenEnd &end);
+    // Gives back the claim and logs why (see UnwrittenEnd).
+    bool releaseClaim(const UnwrittenEnd &end);
+    // Marks the job "Error" and logs why (see UnwrittenEnd), and sends the failure mail a job
+    // ending in "Error" gets, which the job's thread could not.
+    bool recordUnwrittenEnd(const UnwrittenEnd &end);
+    void sendFailureMail(const UnwrittenEnd &end);
     // Posts the suspend message to the job's thread and sets its termination flag.
     void tellToSuspend(qint64 jobCode);
     void recordStopSuspension(qint64 jobCode);
@@ -126,6 +141,7 @@ private:
     mutable QMutex lock_;
     std::vector<Entry> threads_;
     std::vector<std::unique_ptr<ZREngineThd>> finished_;
+    std::vector<UnwrittenEnd> unwrittenEnds_;  // the service thread's alone
     TAffinityMap map_;
     QStringList lstLog_;
     bool priorityRefusedLogged_ = false;

@@ -96,8 +96,7 @@ bool TReaderRun::prepareDestCommitPoint()
     Tdm_Main &dm = *ctx_.ldm_Main;
     const bool databaseDestination = ctx_.TemplateType == myTtDB_DB || ctx_.TemplateType == myTtFile_DB
         || ctx_.TemplateType == myTtPI_DB;
-    if (!databaseDestination || !dm.bTransactionControl || !dm.HasDestination() || dm.DestinationIsRepository()
-        || ctx_.lstDestTbl->isEmpty())
+    if (!databaseDestination || !dm.HasDestination() || dm.DestinationIsRepository() || ctx_.lstDestTbl->isEmpty())
         return false;
     for (TbcImp_Dest_Tbl *t : *ctx_.lstDestTbl)
         if (isTextFile(t) || isOutsideTransactions(t))
@@ -303,9 +302,30 @@ void TReaderRun::writeCheckPoint()
     UpdateCfgJnlIncBounds(ctx_);
     recordBodyLengths();
     Tdm_Main &dm = *ctx_.ldm_Main;
-    if (!destCommitPoint_ || !dm.Destination().inTransaction())
+    if (!destCommitPoint_)
         return;
-    const TCommitPoint point = app.CurrentCommitPoint(cfgCode_, *ctx_.lstDestTbl, ctx_.do_Cfg_Jnl);
+    if (dm.Destination().inTransaction()) {
+        writeDestCommitPoint();
+        return;
+    }
+    if (dm.bTransactionControl)
+        return;
+    // Without transaction control the batch's rows are in the destination already: the point
+    // follows them in a short transaction of its own, so that a repository that cannot take its
+    // own point (lost for good) does not make the resumed run write them again. A destination
+    // that refuses it keeps the job going on the repository's point alone.
+    try {
+        dm.Destination().inOwnTransaction([&] { writeDestCommitPoint(); });
+    } catch (const std::exception &e) {
+        destCommitPoint_ = false;
+        addLog(ctx_, ":> No commit point in the destination: " + ErrorText(e));
+    }
+}
+
+void TReaderRun::writeDestCommitPoint()
+{
+    Tdm_Main &dm = *ctx_.ldm_Main;
+    const TCommitPoint point = ctx_.uoApplication->CurrentCommitPoint(cfgCode_, *ctx_.lstDestTbl, ctx_.do_Cfg_Jnl);
     if (!TDestCommitPoint::Write(dm.Destination(), point)) {
         // The configuration goes on without the row; the one already there is never further
         // on than the repository's point, so a resume does not take it.
@@ -429,6 +449,26 @@ void TReaderRun::End()
         identity("OFF");
 }
 
+// The destination keeps the batch's rows, so the resume point must pass them; a repository
+// connection that broke as the point was committed takes only the point with it. The job's
+// connection is not restored: the job ends in "Error" as before (see Tuc_Main), and resumes from
+// the point written here.
+bool TReaderRun::commitOnNewRepositoryConnection()
+{
+    Tdm_Main &dm = *ctx_.ldm_Main;
+    if (!dm.Main().connectionLost())
+        return false;
+    try {
+        dm.CommitBatchOnNewConnection(
+            [this](DbConnection &repository) { return ctx_.uoApplication->ResumePointStored(repository); });
+    } catch (const std::exception &e) {
+        addLog(ctx_, ":> The resume point could not be written on a new repository connection: " + ErrorText(e));
+        return false;
+    }
+    addLog(ctx_, ":> The repository connection was lost; the resume point was written on a new connection");
+    return true;
+}
+
 bool TReaderRun::canRollBack() const
 {
     const Tdm_Main &dm = *ctx_.ldm_Main;
@@ -478,11 +518,16 @@ void TReaderRun::Fail(const std::exception &e, const QString &key1, const QStrin
                     r.sKey3 = key3.left(50);
                 }
             }
+            // A destination's point at the record in work would carry that record's log rows,
+            // which the resumed run meets again: the destination keeps the point of the last batch
+            // (the one whose repository commit may just have failed).
+            destCommitPoint_ = false;
             try {
                 dm.LogAhead().ResumeAtRecordInWork();
                 commitPoint();
             } catch (const std::exception &) {
-                dm.RollbackBatch();
+                if (!commitOnNewRepositoryConnection())
+                    dm.RollbackBatch();
             }
             dm.EndBatch();
         } else {

@@ -13,9 +13,10 @@
 // and stores the failing record as the resume point, with the counts as they stood before that
 // record, which the resumed run counts.
 //
-// Where every destination table lies in a database other than the repository, under
-// transaction control, each commit point is also written into that database inside the batch's
-// transaction (TDestCommitPoint), so that a crash between the two commits repeats no batch.
+// Where every destination table lies in a database other than the repository, each commit point
+// is also written into that database (TDestCommitPoint): under transaction control inside the
+// batch's transaction, so that a crash between the two commits repeats no batch; without it
+// after the batch's rows, so that a repository commit that fails for good repeats none either.
 #include "server/ucEngineInternal.h"
 #include "server/ucDestCommitPoint.h"
 
@@ -67,9 +68,13 @@ public:
 private:
     void commitPoint();
     void writeCheckPoint();
+    void writeDestCommitPoint();
     void beginBatch();
     void identity(const QString &onOff);
     bool canRollBack() const;
+    // After a failed commit of a batch that cannot roll back: true when the repository connection
+    // was lost and a new one wrote the batch's resume point.
+    bool commitOnNewRepositoryConnection();
     // Whether the destination can hold the commit point (see above); creates its table there.
     bool prepareDestCommitPoint();
     void recordBodyLengths();

@@ -179,16 +179,7 @@ protected:
     }
     static void insert(DbConnection &c, const QString &table, const QVariantMap &values)
     {
-        QStringList cols, params;
-        for (auto it = values.begin(); it != values.end(); ++it) {
-            cols << it.key();
-            params << ":" + it.key();
-        }
-        SqlStatement q(c);
-        q.setSql("insert into " + table + " (" + cols.join(',') + ") values (" + params.join(',') + ")");
-        for (auto it = values.begin(); it != values.end(); ++it)
-            q.setValue(it.key(), it.value());
-        q.exec();
+        vxtest::InsertRow(c, table, values);
     }
 
     // Template m copies the lane's source into the lane's tables; warehouse is the destination's

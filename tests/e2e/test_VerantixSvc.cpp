@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QCoreApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <csignal>
 #include <functional>
 #include <optional>
@@ -32,21 +33,6 @@ using namespace vx;
 namespace {
 
 const QString Machine = QStringLiteral("SVCE2E");
-
-// One row of a table, its columns named by the keys.
-void insertRow(DbConnection &c, const QString &table, const QVariantMap &values)
-{
-    QStringList cols, params;
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        cols << it.key();
-        params << ":" + it.key();
-    }
-    SqlStatement q(c);
-    q.setSql("insert into " + table + " (" + cols.join(',') + ") values (" + params.join(',') + ")");
-    for (auto it = values.begin(); it != values.end(); ++it)
-        q.setValue(it.key(), it.value());
-    q.exec();
-}
 
 class ServerE2E : public ::testing::Test {
 protected:
@@ -159,7 +145,7 @@ protected:
                                     {"iJobRunSeq", 0}});
         });
     }
-    void insert(const QString &table, const QVariantMap &values) { insertRow(*db, table, values); }
+    void insert(const QString &table, const QVariantMap &values) { vxtest::InsertRow(*db, table, values); }
     QProcess &startServer()
     {
         servers.push_back(std::make_unique<QProcess>());
@@ -388,23 +374,42 @@ protected:
         setup::TRepositoryCreator(*db).create();
         setup::TRegistration(*db, Machine).RegisterProcessingServer(true);
         exec("update Sys_Proc_Svr set iThreads = 1, iPollEvery = 5");
+        smtp = vxtest::smtpServer();
+        exec(QString("insert into SYS_PROC_SVR_EMAIL (iServerCode, sSMTP, iIPPort, iAnonymousAuth, sTLS, iSSL, iActive, "
+                     "sFailEmail) select iServerCode, '%1', %2, 1, '', 0, 1, 'oncall@example.org' from Sys_Proc_Svr")
+                 .arg(smtp.host)
+                 .arg(smtp.plainPort));
         exec("insert into Sys_ErrorsSet (iErrorSetCode, sErrorSet, iMaxErrors) values (1, 'E2E', 1000000)");
         exec("create table SRC (ID bigint, NAME varchar(20))");
         exec(QString("insert into SRC (ID, NAME) select g, 'N' || g from generate_series(1, %1) g").arg(Rows));
-        // While HOLD names a job, its repository statements below wait for the advisory lock of its
-        // code, which the test holds: the resume point's update once the job is past iAfter
-        // records, and the status that starts the job.
-        exec("create table HOLD (iJobCode bigint primary key, iAfter bigint)");
+        // While HOLD names a job, the job's repository statement that HOLD.sAt names waits for the
+        // advisory lock of its code, which the test holds: the resume point's update
+        // (Sys_Resume_Jobs) or a rejection row's insert (Sys_Rejected) at a commit once the job is
+        // past iAfter records, or the status that starts the job (Sys_Jobs_Que).
+        exec("create table HOLD (iJobCode bigint primary key, sAt varchar(20), iAfter bigint)");
         exec("create function hold_commit() returns trigger language plpgsql as $$ begin "
-             "if exists (select 1 from HOLD h where h.iJobCode = new.iJobCode and h.iAfter >= 0 "
+             "if exists (select 1 from HOLD h where h.iJobCode = new.iJobCode and h.sAt = 'Sys_Resume_Jobs' "
              "and new.iResumeSrcCnt >= h.iAfter) "
              "then perform pg_advisory_xact_lock(new.iJobCode::bigint); end if; return new; end $$");
         exec("create trigger hold_commit before update on Sys_Resume_Jobs for each row execute function hold_commit()");
+        exec("create function hold_log() returns trigger language plpgsql as $$ begin "
+             "if exists (select 1 from HOLD h where h.iJobCode = new.iJobCode and h.sAt = 'Sys_Rejected' "
+             "and (case when new.sKey1 ~ '^[0-9]+$' then new.sKey1::bigint else -1 end) >= h.iAfter) "
+             "then perform pg_advisory_xact_lock(new.iJobCode::bigint); end if; return new; end $$");
+        exec("create trigger hold_log before insert on Sys_Rejected for each row execute function hold_log()");
         exec("create function hold_start() returns trigger language plpgsql as $$ begin "
              "if new.sStatus = 'In Progress' and old.sStatus <> 'In Progress' "
-             "and exists (select 1 from HOLD h where h.iJobCode = new.iJobCode and h.iAfter < 0) "
+             "and exists (select 1 from HOLD h where h.iJobCode = new.iJobCode and h.sAt = 'Sys_Jobs_Que') "
              "then perform pg_advisory_xact_lock(new.iJobCode::bigint); end if; return new; end $$");
         exec("create trigger hold_start before update on Sys_Jobs_Que for each row execute function hold_start()");
+        // The repository refuses the first row by which the service marks a job named in REFUSE.
+        exec("create table REFUSE (iJobCode bigint primary key)");
+        exec("create sequence mark_refusals");
+        exec("create function refuse_mark() returns trigger language plpgsql as $$ begin "
+             "if new.sMsg like 'The job ended without its status written:%' "
+             "and exists (select 1 from REFUSE r where r.iJobCode = new.iJobCode) and nextval('mark_refusals') = 1 "
+             "then raise exception 'the log refuses the row'; end if; return new; end $$");
+        exec("create trigger refuse_mark before insert on Sys_Log for each row execute function refuse_mark()");
     }
     void TearDown() override
     {
@@ -440,12 +445,12 @@ protected:
         return q.next() ? q.value(0) : QVariant();
     }
     qint64 number(const QString &sql) { return scalar(*db, sql).toLongLong(); }
-    void insert(const QString &table, const QVariantMap &values) { insertRow(*db, table, values); }
-    // Template m copies SRC into the warehouse's table DST_m by the method, refusing every
-    // RuleEvery-th record by a source rule.
-    void addTemplate(int m, const QString &transControl, const QString &method)
+    void insert(const QString &table, const QVariantMap &values) { vxtest::InsertRow(*db, table, values); }
+    // Template m copies SRC into the table DST_m of the destination database (the warehouse or the
+    // repository's own) by the method, refusing every RuleEvery-th record by a source rule.
+    void addTemplate(int m, const QString &transControl, const QString &method, const QString &destination)
     {
-        auto w = connect(warehouse);
+        auto w = connect(destination);
         w->inOwnTransaction([&] { w->exec(QString("create table DST_%1 (ID bigint primary key, NAME varchar(20))").arg(m)); });
         db->inOwnTransaction([&] {
             insert("IMP_MAIN", {{"iMainCode", m}, {"iVerNum", 1}, {"sName", "Lost " + QString::number(m)},
@@ -454,7 +459,7 @@ protected:
             insert("IMP_SRC", {{"iMainCode", m}, {"iVerNum", 1}, {"sDBType", "OLE DB"},
                                {"sDBConnStr", connectionString(database)}});
             insert("IMP_DEST", {{"iMainCode", m}, {"iVerNum", 1}, {"sDBType", "OLE DB"},
-                                {"sDBConnStr", connectionString(warehouse)}, {"sStopDBErr", "Yes"},
+                                {"sDBConnStr", connectionString(destination)}, {"sStopDBErr", "Yes"},
                                 {"sTransControl", transControl}, {"iCommitEvery", CommitEvery}});
             insert("IMP_CFG", {{"iCfgCode", m}, {"iMainCode", m}, {"iVerNum", 1}, {"iCfgSeq", 10},
                                {"sSrcSqlQry", "select ID, NAME from SRC order by ID"}, {"sSrcKey1", "ID"}});
@@ -493,6 +498,7 @@ protected:
     }
 
     vxtest::PgServer pg;
+    vxtest::SmtpServer smtp;
     QString database, warehouse, server, logDir;
     vxtest::TempDir root;
     std::unique_ptr<DbConnection> db;
@@ -505,15 +511,29 @@ TEST_F(LostJobConnectionE2E, AJobWhoseRepositoryConnectionDiesEndsAsErrorAndResu
         const char *name;
         const char *transControl;
         // Without transaction control the records of the batch whose commit failed are in the
-        // warehouse already, and the resumed run writes them again: a method that may repeat.
+        // destination already: "Insert" meets them again if the resumed run repeats the batch.
         const char *method;
-        qint64 holdAfter;  // the resume point's update once past this record; -1: the status "In Progress"
+        const char *heldAt;  // the statement held (see HOLD)
+        qint64 holdAfter;
+        bool inRepository = false;  // the destination table lies in the repository's database
+        // The repository takes no new connection until the service has marked the job.
+        bool unreachable = false;
+        bool markRefused = false;  // the service's first write of the job's end is refused
     } cases[] = {
-        {"a commit point with transaction control", "Yes", "Insert", Rows / 4},
-        {"a commit point without transaction control", "No", "Update/Insert", Rows / 4},
-        {"the status that starts the job", "Yes", "Insert", -1},
+        {"a commit point with transaction control", "Yes", "Insert", "Sys_Resume_Jobs", Rows / 4},
+        {"a commit point without transaction control", "No", "Update/Insert", "Sys_Resume_Jobs", Rows / 4},
+        {"a commit point without transaction control, inserting", "No", "Insert", "Sys_Resume_Jobs", Rows / 4},
+        {"a rejection row at a commit with transaction control", "Yes", "Insert", "Sys_Rejected", Rows / 4},
+        {"a rejection row at a commit without transaction control", "No", "Insert", "Sys_Rejected", Rows / 4},
+        {"a commit point without transaction control into the repository's database", "No", "Insert",
+         "Sys_Resume_Jobs", Rows / 4, true},
+        {"a commit point without transaction control, the repository unreachable for a while", "No", "Insert",
+         "Sys_Resume_Jobs", Rows / 4, false, true},
+        {"the status that starts the job", "Yes", "Insert", "Sys_Jobs_Que", 0},
+        {"the service's mark refused once", "No", "Insert", "Sys_Resume_Jobs", Rows / 4, false, false, true},
     };
     auto holder = connect(database);
+    auto admin = connect(pg.database);
     vxtest::startProgram(svc, VX_VERANTIXSVC, {"E2E"}, root.path(), Machine);
     int m = 0;
     for (const Case &c : cases) {
@@ -521,9 +541,12 @@ TEST_F(LostJobConnectionE2E, AJobWhoseRepositoryConnectionDiesEndsAsErrorAndResu
         ++m;
         const qint64 job = 900 + m;
         const QString where = QString(" where iJobCode = %1").arg(job);
-        addTemplate(m, c.transControl, c.method);
+        const QString destination = c.inRepository ? database : warehouse;
+        addTemplate(m, c.transControl, c.method, destination);
         holder->exec(QString("select pg_advisory_lock(%1)").arg(job));
-        exec(QString("insert into HOLD (iJobCode, iAfter) values (%1, %2)").arg(job).arg(c.holdAfter));
+        exec(QString("insert into HOLD (iJobCode, sAt, iAfter) values (%1, '%2', %3)").arg(job).arg(c.heldAt).arg(c.holdAfter));
+        if (c.markRefused)
+            exec(QString("insert into REFUSE (iJobCode) values (%1)").arg(job));
         submit(job, m);
         qint64 backend = 0;
         const bool held = vxtest::waitUntil([&] {
@@ -531,6 +554,8 @@ TEST_F(LostJobConnectionE2E, AJobWhoseRepositoryConnectionDiesEndsAsErrorAndResu
                                      "and classid = 0 and objid = %1 and pid <> pg_backend_pid()").arg(job));
             return backend != 0;
         }, 300);
+        if (held && c.unreachable)
+            admin->exec("alter database " + database + " allow_connections false");
         if (held)
             exec(QString("select pg_terminate_backend(%1)").arg(backend));
         exec("delete from HOLD" + where);
@@ -538,36 +563,69 @@ TEST_F(LostJobConnectionE2E, AJobWhoseRepositoryConnectionDiesEndsAsErrorAndResu
         ASSERT_TRUE(held) << "the job never waited for the lock";
 
         // The service marks the job within a cycle or two (5 s each).
-        ASSERT_TRUE(vxtest::waitUntil([&] {
+        const bool marked = vxtest::waitUntil([&] {
             return number("select count(*) from Sys_Jobs_Que" + where + " and sStatus = 'Error' and iLocked = 1") == 1;
-        }, 60)) << vxtest::QueryRows(*db, "select sStatus, iLocked from Sys_Jobs_Que" + where).join(",").toStdString()
-                << "\n" << dailyLog().toStdString();
+        }, 60);
+        if (c.unreachable)
+            admin->exec("alter database " + database + " allow_connections true");
+        ASSERT_TRUE(marked) << vxtest::QueryRows(*db, "select sStatus, iLocked from Sys_Jobs_Que" + where).join(",").toStdString()
+                            << "\n" << dailyLog().toStdString();
         EXPECT_EQ(number("select count(*) from Sys_Log" + where + " and sMsg like 'The job ended without its status written: %'"), 1)
             << vxtest::QueryRows(*db, "select sMsg from Sys_Log" + where).join("\n").toStdString();
-        EXPECT_TRUE(dailyLog().contains(QString(":- Job#[%1] The job ended without its status written: ").arg(job)))
-            << dailyLog().toStdString();
+        // The line follows the row.
+        EXPECT_TRUE(vxtest::waitUntil([&] {
+            return dailyLog().contains(QString(":- Job#[%1] The job ended without its status written: ").arg(job));
+        }, 30)) << dailyLog().toStdString();
         EXPECT_EQ(number("select count(*) from Sys_Jobs_Jnl" + where), 0);
+        // The failure mail a job ending in "Error" gets.
+        EXPECT_TRUE(vxtest::waitUntil([&] { return !vxtest::receivedMail(smtp, QString("Job-ID:%1 Failed").arg(job)).isEmpty(); }, 30));
+        // One entry of the log, which may span lines.
+        const QString entry = "(?:(?!:- Job#).)*";
+        EXPECT_EQ(dailyLog().contains(QRegularExpression(
+                      QString(":- Job#\\[%1\\] The job ended without its status written: %2; marking it Error failed "
+                              "too: %2the log refuses the row%2; tried again next cycle")
+                          .arg(job)
+                          .arg(entry),
+                      QRegularExpression::DotMatchesEverythingOption)),
+                  c.markRefused)
+            << dailyLog().toStdString();
 
-        // Unlocked, it completes with each row and each rejection row once.
+        // Unlocked, it completes as an uninterrupted run would: each row, each rejection row and
+        // each count once.
+        // (A resumed run that fails logs why and ends in "Error" again.)
+        const qint64 logged = number("select count(*) from Sys_Log" + where);
         exec("update Sys_Jobs_Que set iLocked = 0" + where);
-        ASSERT_TRUE(vxtest::waitUntil([&] { return number("select count(*) from Sys_Jobs_Jnl" + where) == 1; }, 600))
+        const bool ended = vxtest::waitUntil([&] {
+            return number("select count(*) from Sys_Jobs_Jnl" + where) == 1
+                || (number("select count(*) from Sys_Log" + where) > logged
+                    && number("select count(*) from Sys_Jobs_Que" + where + " and sStatus = 'Error'") == 1);
+        }, 600);
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(number("select count(*) from Sys_Jobs_Jnl" + where), 1)
             << vxtest::QueryRows(*db, "select sMsg from Sys_Log" + where).join("\n").toStdString();
-        const int rejected = Rows / RuleEvery;
-        auto w = connect(warehouse);
+        const int rejected = Rows / RuleEvery, accepted = Rows - rejected;
+        auto w = connect(destination);
         EXPECT_EQ(scalar(*w, QString("select concat_ws(' ', count(*), count(distinct ID), sum(ID)) from DST_%1").arg(m))
                       .toString(),
-                  QString("%1 %1 %2").arg(Rows - rejected).arg(qint64(Rows) * (Rows + 1) / 2
-                                                               - qint64(RuleEvery) * rejected * (rejected + 1) / 2));
+                  QString("%1 %1 %2").arg(accepted).arg(qint64(Rows) * (Rows + 1) / 2
+                                                        - qint64(RuleEvery) * rejected * (rejected + 1) / 2));
         EXPECT_EQ(scalar(*db, "select concat_ws(' ', count(*), count(distinct skey1), min(iJobRunSeq), max(iJobRunSeq)) "
                               "from Sys_Rejected" + where).toString(),
                   QString("%1 %1 1 1").arg(rejected));
+        EXPECT_EQ(number("select count(*) from Sys_DB_Rejected" + where), 0);
         EXPECT_EQ(scalar(*db, "select concat_ws(' ', sStatus, iSrcAccCnt, iSrcRejCnt, iDestAccCnt, iDestRejCnt) "
                               "from Sys_Jobs_Jnl" + where).toString(),
-                  QString("Completed %1 %2 %1 0").arg(Rows - rejected).arg(rejected));
-        EXPECT_EQ(number("select count(*) from Sys_DB_Rejected" + where), 0);
+                  QString("Completed %1 %2 %1 0").arg(accepted).arg(rejected));
+        EXPECT_EQ(vxtest::QueryRows(*db, "select iCfgCode, iSourceCnt, iRejcted from Sys_Jobs_SrcCnt" + where),
+                  QStringList{QString("%1|%2|%3").arg(m).arg(accepted).arg(rejected)});
+        EXPECT_EQ(vxtest::QueryRows(*db, "select upper(sTblName), iInserted, iUpdated, iDeleted, iRejcted "
+                                         "from Sys_Jobs_DstCnt" + where),
+                  QStringList{QString("DST_%1|%2|0|0|0").arg(m).arg(accepted)});
+        // The resume rows go with the completed run.
+        EXPECT_EQ(number("select count(*) from Sys_Resume_Jobs" + where) + number("select count(*) from SysResumeJobsSeq" + where), 0);
         // A job stopped at a commit point resumes from it; one stopped as it started starts again.
         EXPECT_EQ(number("select count(*) from Sys_Imp_Log" + where + " and sActivity = 'Resume'"),
-                  c.holdAfter >= 0 ? 1 : 0);
+                  QString(c.heldAt) != "Sys_Jobs_Que" ? 1 : 0);
     }
     EXPECT_TRUE(vxtest::stopsOnSigterm(svc, 120000));
 }

@@ -207,35 +207,65 @@ TEST_P(DispatcherTest, StopSuspensionsAreResumedAtTheNextStartAndNoOthers)
 }
 
 // An engine thread that cannot reach the repository gives the job back: the claim is released,
-// the reason logged, and a later cycle runs the job.
+// the reason logged, and a later cycle runs the job. A release that the repository refuses (for
+// as long as the table REFUSAL holds a row) is written again in each later cycle until it goes
+// through.
 TEST_P(DispatcherTest, AJobWhoseThreadCannotConnectIsReleasedForALaterCycle)
 {
-    queue(31, "Submitted");
-    const int type = repo->backend.dbType();
-    const QString conn = repo->backend.connectString();
-    const QString schema = repo->schema;
-    auto refusals = std::make_shared<int>(1);
-    main->SetDataModuleFactory([=] {
-        return std::make_unique<Tdm_Main>(type, conn, false, [schema, refusals](DbConnection &c) {
-            if (*refusals > 0) {
-                --*refusals;
-                throw EVxError("FATAL: sorry, too many clients already");
-            }
-            if (!schema.isEmpty())
-                c.exec("set search_path to " + schema);
+    const bool lite = GetParam() == Backend::Sqlite;
+    repo->exec("create table REFUSAL (n integer)");
+    if (lite) {
+        repo->exec("create trigger refusal before insert on Sys_Log when exists (select 1 from REFUSAL) "
+                   "begin select raise(abort, 'the log refuses the row'); end");
+    } else {
+        repo->exec("create function refusal() returns trigger language plpgsql as $$ begin "
+                   "if exists (select 1 from REFUSAL) then raise exception 'the log refuses the row'; end if; "
+                   "return new; end $$");
+        repo->exec("create trigger refusal before insert on Sys_Log for each row execute function refusal()");
+    }
+    for (const int refusedCycles : {0, 2}) {
+        SCOPED_TRACE(refusedCycles);
+        const qint64 job = 31 + refusedCycles;
+        queue(job, "Submitted");
+        const QString where = QString(" where iJobCode=%1").arg(job);
+        for (int i = 0; i < refusedCycles; ++i)
+            repo->exec(QString("insert into REFUSAL (n) values (%1)").arg(i));
+        const int type = repo->backend.dbType();
+        const QString conn = repo->backend.connectString();
+        const QString schema = repo->schema;
+        auto refusals = std::make_shared<int>(1);
+        main->SetDataModuleFactory([=] {
+            return std::make_unique<Tdm_Main>(type, conn, false, [schema, refusals](DbConnection &c) {
+                if (*refusals > 0) {
+                    --*refusals;
+                    throw EVxError("FATAL: sorry, too many clients already");
+                }
+                if (!schema.isEmpty())
+                    c.exec("set search_path to " + schema);
+            });
         });
-    });
-    main->Preccess_Svc();
-    main->WaitForAll();
-    EXPECT_TRUE(starts().isEmpty());
-    EXPECT_EQ(repo->rows("select sStatus, iLocked from Sys_Jobs_Que where iJobCode=31"), QStringList{"Submitted|0"});
-    const QStringList log = repo->rows("select iJobCode, sMsg from Sys_Log");
-    ASSERT_EQ(log.size(), 1);
-    EXPECT_TRUE(log[0].startsWith("31|") && log[0].contains("too many clients")) << log[0].toStdString();
-
-    main->Preccess_Svc();
-    main->WaitForAll();
-    EXPECT_EQ(starts().keys(), QList<qint64>{31});
+        main->Preccess_Svc();
+        main->WaitForAll();
+        for (int i = 0; i < refusedCycles; ++i) {
+            // Claimed and not given back: no cycle takes the job, nor is its release forgotten.
+            EXPECT_EQ(repo->rows("select sStatus, iLocked from Sys_Jobs_Que" + where), QStringList{"Submitted|1"});
+            EXPECT_EQ(repo->count("Sys_Log", "iJobCode=" + QString::number(job)), 0);
+            repo->exec(QString("delete from REFUSAL where n = %1").arg(i));
+            main->Preccess_Svc();
+            main->WaitForAll();
+        }
+        if (refusedCycles == 0) {
+            EXPECT_TRUE(starts().value(job) == 0);
+            EXPECT_EQ(repo->rows("select sStatus, iLocked from Sys_Jobs_Que" + where), QStringList{"Submitted|0"});
+            main->Preccess_Svc();
+            main->WaitForAll();
+        }
+        const QStringList log = repo->rows("select iJobCode, sMsg from Sys_Log" + where + " and sModule='Service'");
+        ASSERT_EQ(log.size(), 1);
+        EXPECT_TRUE(log[0].startsWith(QString::number(job) + "|") && log[0].contains("too many clients"))
+            << log[0].toStdString();
+        EXPECT_EQ(starts().value(job), 1);
+    }
 }
 
 // A job that completes between the dispatcher's look at it and the write of its suspension
