@@ -455,6 +455,31 @@ TEST(InstallProgram, AFolderAboveTheDatabasesThatKeepsThemOutIsNamed)
     }
 }
 
+// SQLite databases in a folder that holds other files stay there, and the client's installation
+// says how the folder must be shared: the files SQLite makes in it must take the group whichever
+// side makes them (set-group-ID), or the other side is shut out of them.
+TEST(InstallProgram, ADatabaseFolderHoldingOtherFilesIsToldToBeSetGroupId)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "changing groups needs root";
+    vxtest::TempDir media, root, top;
+    vxtest::writeMediumSide(media.path(), "Client");
+    for (const QString &folder : {root.path(), top.path()})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    const QString folder = top.file("shared");
+    vxtest::writeFile(folder + "/notes.txt", "mine");
+    const QStringList databases{"--db-type", "6", "--db-name", folder + "/repo.db", "--sec-db-type", "6",
+                                "--sec-db-name", folder + "/sec.db"};
+    ProgramRun r = runInstall(root.path(), QStringList{"--create-repository", "--secrets", "-"} + databases,
+                              "admin-password=Adm1n-Passw0rd!\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    r = runInstall(root.path(), QStringList{"--install-client", "--client-group", "users", "--medium", media.path()}
+                                    + databases);
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("set-group-ID")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("  chgrp users " + folder + "\n  chmod 2770 " + folder)) << r.out.toStdString();
+}
+
 TEST(InstallProgram, PasswordsStayOffTheCommandLine)
 {
     QProcess p;
