@@ -136,8 +136,8 @@ void runAsRoot(const QString &printed, const QString &account)
         if (!line.startsWith("  ") || words.isEmpty() || !commands.contains(words.first()))
             continue;
         for (QString &word : words)
-            if (word == "verantix" || word == "verantix:verantix")
-                word.replace("verantix", account);
+            if (word == "verantix" || word.startsWith("verantix:")) // the account, or the account and a group
+                word = account + word.mid(8).replace(":verantix", ":" + account);
         run(words.first(), words.mid(1));
     }
 }
