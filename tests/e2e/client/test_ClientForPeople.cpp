@@ -347,8 +347,9 @@ TEST(ClientForPeople, OnSQLiteAMembersJobRunsOnTheAccountsDaemons)
         EXPECT_FALSE(run.contains("person window: Log On")) << c.what << ": " << run.toStdString();
         EXPECT_TRUE(run.contains(QRegularExpression(c.says))) << c.what << ": " << run.toStdString();
         EXPECT_FALSE(run.contains("does not exist")) << c.what << ": " << run.toStdString();
-        if (c.walOfTheAccount)
+        if (c.walOfTheAccount) {
             ASSERT_EQ(::chown(QFile::encodeName(wal).constData(), svc->pw_uid, groupId), 0);
+        }
     }
     ::chmod(QFile::encodeName(folder).constData(), 02770);
 }
