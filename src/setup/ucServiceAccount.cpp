@@ -287,6 +287,7 @@ QString TServiceAccount::DatabaseAdvice(const QStringList &paths, const QStringL
             files << path;
         }
     }
+    files.removeIf(IsSqliteCompanion);
     QString text;
     if (!paths.isEmpty())
         text += QStringLiteral("  chown -R ") + ShellWord(shared ? name_ + QLatin1Char(':') + sharedGroup : name_)

@@ -231,9 +231,19 @@ bool TSqliteDatabases::Share(const QString &group)
     return true;
 }
 
+bool IsSqliteCompanion(const QString &file)
+{
+    for (const QString &suffix : kCompanions)
+        if (!suffix.isEmpty() && file.endsWith(suffix))
+            return true;
+    return false;
+}
+
 QString TSqliteDatabases::ShareAdvice(const QString &group) const
 {
-    const QStringList own = ownFolders(), way = wayFolders(), files = existingFiles();
+    const QStringList own = ownFolders(), way = wayFolders();
+    QStringList files = existingFiles();
+    files.removeIf(IsSqliteCompanion);
     QString text = QStringLiteral("  chgrp ") + ShellWord(group) + QLatin1Char(' ') + ShellWords(own + files)
         + QLatin1Char('\n');
     if (!own.isEmpty())

@@ -23,6 +23,10 @@ namespace vx::setup {
 constexpr mode_t kWayFolderMode = 0711;
 // The commands that give the folders on the way their owner and mode.
 QString WayFolderAdvice(const QStringList &wayFolders);
+// A database's -wal, -shm or -journal file: open connections keep it (Install's own among them)
+// and it goes with the last, so printed commands leave it out (a command naming it would fail on
+// a missing file); SQLite makes it again with the database's owner and mode, the folder's group.
+bool IsSqliteCompanion(const QString &file);
 
 // Who must reach the databases: a user (uid_t(-1): no one in particular) and its groups.
 struct TReacher {
