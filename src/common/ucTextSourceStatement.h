@@ -20,10 +20,8 @@ struct TTextSourceStatement {
 void CheckTextSourceStatement(const QString &sql);
 
 // Raises EVxError, naming the folder, for a statement that names a file by a path: any name
-// with "/" or "\" where it reads a table (FROM, JOIN, a FROM list, the statement alone), and
-// anywhere else a name with a drive, a ".." step or a file's name after its path (in
-// parentheses, after IN, after a table-valued function or a sub-query of a list): the files are
-// the folder's. Texts, comments and a "/" that divides are left alone.
+// with "/" or "\" where it reads a table (WrittenTableNames): the files are the folder's. Texts,
+// comments, a "/" that divides and names of columns or aliases holding one are left alone.
 // Then checks the statement as above; then, where mayStream and it only selects columns of one delimited file,
 // the file as a stream (TextFolderSource::openStream); otherwise the files it names loaded into
 // the bridge and the statement as it runs there (TextFolderSource::prepare).

@@ -1,6 +1,7 @@
 #include "vxTextDriver.h"
 
 #include "vxSqliteStatement.h"
+#include "vxWrittenTableNames.h"
 
 #include "common/ucDateRoutines.h"
 #include "common/ucIniFile.h"
@@ -1223,6 +1224,11 @@ QString TextFolderSource::namedFile(const QString &name, bool existing) const
 
 QString TextFolderSource::prepare(const QString &sql)
 {
+    // A name the folder lacks is a missing file only where a table stands: elsewhere o.dat is the
+    // column dat of the table o.
+    QList<qsizetype> tablePlaces;
+    for (const TWrittenTableName &table : WrittenTableNames(sql))
+        tablePlaces << table.at;
     QString out;
     const qsizetype n = sql.size();
     qsizetype i = 0;
@@ -1259,7 +1265,7 @@ QString TextFolderSource::prepare(const QString &sql)
                 break;
             }
             const QString inner = sql.mid(i + 1, j - i - 1);
-            const QString file = namedFile(inner);
+            const QString file = namedFile(inner, !tablePlaces.contains(i));
             out += file.isEmpty() ? sql.mid(i, j + 1 - i) : quoteIdent(loadFile(file));
             i = j + 1;
         } else if (isWord(c) && (i == 0 || !isWord(sql[i - 1]))) {
@@ -1267,7 +1273,9 @@ QString TextFolderSource::prepare(const QString &sql)
             // the longest part from its start that is a file of the folder (my.data.csv, and
             // ubuntu.csv of ubuntu.csv.ID); else the whole name when it ends in a text file's
             // extension and does not begin with a schema (my.other.csv is missing as a whole);
-            // else its first two parts, as for a name of one dot.
+            // else its first two parts, as for a name of one dot. Where no table stands, only a
+            // file of the folder.
+            const bool existing = !tablePlaces.contains(i);
             std::vector<qsizetype> ends;
             for (qsizetype k = i;;) {
                 while (k < n && isWord(sql[k]))
@@ -1286,12 +1294,12 @@ QString TextFolderSource::prepare(const QString &sql)
             if (file.isEmpty() && ends.size() > 2) {
                 static const QStringList schemas{"main", "temp"};
                 if (!schemas.contains(sql.mid(i, ends[0] - i), Qt::CaseInsensitive)) {
-                    file = namedFile(sql.mid(i, ends.back() - i));
+                    file = namedFile(sql.mid(i, ends.back() - i), existing);
                     end = ends.back();
                 }
             }
             if (file.isEmpty() && ends.size() > 1) {
-                file = namedFile(sql.mid(i, ends[1] - i));
+                file = namedFile(sql.mid(i, ends[1] - i), existing);
                 end = ends[1];
             }
             if (file.isEmpty())

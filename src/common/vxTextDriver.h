@@ -132,7 +132,8 @@ public:
     const QString &folder() const { return folder_; }
     const TextFileFormat &defaults() const { return defaults_; }
     // Loads the files the statement names (again when they changed) and returns the statement
-    // as it runs on the bridge's database.
+    // as it runs on the bridge's database. A name of a file the folder lacks is read as one
+    // where a table stands (WrittenTableNames) and left to the database elsewhere.
     QString prepare(const QString &sql);
     // Loads one file of the folder and returns its table name.
     QString loadFile(const QString &fileName);

@@ -18,6 +18,7 @@
 #include <QXmlStreamWriter>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace vx {
 
@@ -355,6 +356,13 @@ std::unique_ptr<TAdoRecordset> TAdoRecordset::fromQuery(SqlStatement &query, con
 QString TXmlLib::StagingTableName(const QString &tableName, double jobCode)
 {
     return jobCode > 0 ? tableName + '_' + QString::number(jobCode, 'f', 0) : tableName;
+}
+
+void TXmlLib::CheckStagingNameForEveryJob(const QString &tableName, const SqlDialect &dialect)
+{
+    const TXmlListEntry entry{tableName, {}, {}};
+    checkStagingName(entry, 0, dialect);
+    checkStagingName(entry, double(std::numeric_limits<qint64>::max()), dialect);
 }
 
 QString TXmlLib::GenMSXmlFromQuery(SqlStatement &query, const QString &tableName, const QString &element,

@@ -12,6 +12,8 @@
 
 namespace vx {
 
+class SqlDialect;
+
 // A field of a persisted recordset: name, data-access field type and size.
 struct TAdoField {
     QString name;
@@ -69,6 +71,10 @@ public:
 
     // The staging table name: the base name and, for a job code above 0, "_" and the code.
     static QString StagingTableName(const QString &tableName, double jobCode);
+    // Raises, as Gen_xml_Tables does, when a list's table name cannot be staged by the client
+    // (job code 0) or by the job of the longest code (a 64-bit code's 19 digits), so that a name
+    // accepted where the list is edited is one every job stages.
+    static void CheckStagingNameForEveryJob(const QString &tableName, const SqlDialect &dialect);
 
 private:
     void genElementTable(const QString &file, const TXmlListEntry &entry, const QString &table, DbConnection &repo);

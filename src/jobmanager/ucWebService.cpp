@@ -353,11 +353,15 @@ struct TCallReply {
             Qt::QueuedConnection);
     }
     Tdm_WebService &dm() const { return listener->dm(); }
+    TWorkerPool &pool() const { return listener->pool(); }
 };
 
 // A SOAP request read and served on a worker, a Login's password check included: the workers
-// take the callers' addresses in turn whatever their calls are.
-void ServeSoapRequest(const QByteArray &body, const TCallReply &reply, const QString &address, bool callerGone)
+// take the callers' addresses in turn whatever their calls are. A Login whose address has other
+// requests waiting has its check queued behind them, so that a caller's burst of Logins does not
+// hold up its own quick calls.
+void ServeSoapRequest(const QByteArray &body, const TCallReply &reply, const QString &address,
+                      const std::shared_ptr<const std::atomic_bool> &gone, bool callerGone)
 {
     TSoapCall call;
     try {
@@ -378,6 +382,20 @@ void ServeSoapRequest(const QByteArray &body, const TCallReply &reply, const QSt
             || call.operation == QLatin1String("Logout"));
     if (callerGone && !writes) {
         reply.drop();
+        return;
+    }
+    if (call.operation == QLatin1String("Login") && !provider && reply.pool().RequestsWaitingFrom(address)) {
+        TPoolCall check;
+        check.address = address;
+        check.callerGone = gone;
+        check.run = [reply, call, address](bool callerGone) {
+            if (callerGone)
+                reply.drop();
+            else
+                reply.answer(Answer(reply.dm(), call, address));
+        };
+        if (!reply.pool().post(std::move(check), TPoolCallKind::PasswordCheck))
+            reply.answer({503, SoapFault("Server", kBusy)});
         return;
     }
     reply.answer(Answer(reply.dm(), call, address));
@@ -508,7 +526,9 @@ void TWsConnection::serve(THttpRequest request)
     poolCall.address = peer_.toString();
     poolCall.callerGone = callerGone_;
     poolCall.run = [reply = TCallReply{this, &listener_, keepAlive}, body = std::move(request.body),
-                    address = poolCall.address](bool callerGone) { ServeSoapRequest(body, reply, address, callerGone); };
+                    address = poolCall.address, gone = callerGone_](bool callerGone) {
+        ServeSoapRequest(body, reply, address, gone, callerGone);
+    };
     if (!listener_.pool().post(std::move(poolCall))) {
         respond(503, SoapFault("Server", kBusy), keepAlive);
         return;

@@ -7,12 +7,19 @@
 
 namespace vx::jobmanager {
 
-void TFairQueue::push(TPoolCall call)
+namespace {
+
+// The pool whose worker the current thread is, if any.
+thread_local const TWorkerPool *tWorkerOf = nullptr;
+
+} // namespace
+
+void TFairQueue::push(TPoolCall call, TPoolCallKind kind)
 {
-    auto &calls = calls_[call.address];
+    Calls &calls = calls_[call.address];
     if (calls.empty())
         turns_.push_back(call.address);
-    calls.push_back(std::move(call));
+    (kind == TPoolCallKind::Request ? calls.requests : calls.checks).push_back(std::move(call));
     ++size_;
 }
 
@@ -24,14 +31,21 @@ std::optional<TPoolCall> TFairQueue::take(const std::function<bool(const QString
     const QString address = *turn;
     turns_.erase(turn);
     const auto calls = calls_.find(address);
-    TPoolCall call = std::move(calls->front());
-    calls->pop_front();
+    std::deque<TPoolCall> &from = calls->requests.empty() ? calls->checks : calls->requests;
+    TPoolCall call = std::move(from.front());
+    from.pop_front();
     if (calls->empty())
         calls_.erase(calls);
     else
         turns_.push_back(address);
     --size_;
     return call;
+}
+
+bool TFairQueue::hasRequestsFrom(const QString &address) const
+{
+    const auto calls = calls_.constFind(address);
+    return calls != calls_.cend() && !calls->requests.empty();
 }
 
 void TFairQueue::clear()
@@ -64,20 +78,28 @@ TWorkerPool::~TWorkerPool()
         t->wait();
 }
 
-bool TWorkerPool::post(TPoolCall call)
+bool TWorkerPool::post(TPoolCall call, TPoolCallKind kind)
 {
     {
         std::lock_guard lock(mutex_);
         if (stopping_ || waiting_.size() >= maxQueued_)
             return false;
         // A call a free worker takes at once runs and is answered, even when its caller
-        // half-closes after sending it.
-        if (count_ - busy_ > waiting_.size())
+        // half-closes after sending it. A worker posting the next step of its own call is free
+        // once it returns.
+        const std::size_t free = count_ - busy_ + (tWorkerOf == this ? 1 : 0);
+        if (free > waiting_.size())
             call.callerGone.reset();
-        waiting_.push(std::move(call));
+        waiting_.push(std::move(call), kind);
     }
     wake_.notify_one();
     return true;
+}
+
+bool TWorkerPool::RequestsWaitingFrom(const QString &address)
+{
+    std::lock_guard lock(mutex_);
+    return waiting_.hasRequestsFrom(address);
 }
 
 std::optional<TPoolCall> TWorkerPool::next()
@@ -87,6 +109,7 @@ std::optional<TPoolCall> TWorkerPool::next()
 
 void TWorkerPool::work()
 {
+    tWorkerOf = this;
     dm_.attachWorker();
     QString done;  // the address of the call just served
     for (bool working = false;; working = true) {

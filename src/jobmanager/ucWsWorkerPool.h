@@ -4,7 +4,8 @@
 // their calls are, so the backlog of other addresses (bursts of Logins, each a deliberately slow
 // password check, bodies built to be slow to read, or calls sent again and again) delays a call by
 // about one call per address with calls waiting, not by all of them; and one address never holds
-// every worker, so a call from elsewhere always finds one soon.
+// every worker, so a call from elsewhere always finds one soon. Within one address, its calls go
+// before its password checks, so that its own burst of Logins does not hold up its quick calls.
 #include <QHash>
 #include <QString>
 #include <atomic>
@@ -32,18 +33,28 @@ struct TPoolCall {
     std::shared_ptr<const std::atomic_bool> callerGone;
 };
 
+// What a queued call is: a request to read and serve, or the password check of a Login read
+// already.
+enum class TPoolCallKind { Request, PasswordCheck };
+
 // Waiting calls, one queue per address, taken from the addresses in turn.
 class TFairQueue {
 public:
     std::size_t size() const { return size_; }
-    void push(TPoolCall call);
-    // The first call of the first address in turn that mayTake accepts, that address then going
-    // to the end of the turns; none when no address is accepted.
+    void push(TPoolCall call, TPoolCallKind kind = TPoolCallKind::Request);
+    // The first call of the first address in turn that mayTake accepts (its requests before its
+    // password checks), that address then going to the end of the turns; none when no address is
+    // accepted.
     std::optional<TPoolCall> take(const std::function<bool(const QString &address)> &mayTake);
+    bool hasRequestsFrom(const QString &address) const;
     void clear();
 
 private:
-    QHash<QString, std::deque<TPoolCall>> calls_;
+    struct Calls {
+        std::deque<TPoolCall> requests, checks;
+        bool empty() const { return requests.empty() && checks.empty(); }
+    };
+    QHash<QString, Calls> calls_;
     std::deque<QString> turns_;  // the addresses with calls waiting, the next in turn first
     std::size_t size_ = 0;
 };
@@ -55,7 +66,10 @@ public:
     // Calls not yet begun are dropped; the ones under way finish first.
     ~TWorkerPool();
     // False when the queue is full or the pool is stopping.
-    bool post(TPoolCall call);
+    bool post(TPoolCall call, TPoolCallKind kind = TPoolCallKind::Request);
+    // Whether requests of the address wait for a worker: a Login's password check is then queued
+    // behind them instead of run at once.
+    bool RequestsWaitingFrom(const QString &address);
 
 private:
     void work();

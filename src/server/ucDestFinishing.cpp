@@ -5,6 +5,7 @@
 #include "common/ucDBRoutines.h"
 #include "common/ucFieldTypes.h"
 #include "common/ucTextRoutines.h"
+#include "common/vxScriptNames.h"
 #include "common/vxSqlDialect.h"
 #include "common/xml_lib.h"
 #include "platform/vxError.h"
@@ -150,12 +151,16 @@ void CreateXmlExportTables(TEngineJobContext &ctx, bool pi_bFirstAftResume)
         }
         if (t->bXMLTblCr)
             continue;
+        // The table is named and its columns are the destination's, all unquoted: a name the
+        // database would read otherwise (PostgreSQL cuts a long one short) fails the job by name.
+        CheckScriptTableName(name, &conn.dialect());
+        for (const auto &f : t->doaImp_Dest_Fld)
+            CheckScriptColumnName(f->sFldName, &conn.dialect());
         openXmlTable(t, name);
         dropTable(conn, name);
         QStringList lines{"create table " + name + "("};
         bool first = true;
         for (const auto &f : t->doaImp_Dest_Fld) {
-            CheckSqlIdentifier(f->sFldName, "column");
             lines << QString(first ? "" : ",") + f->sFldName + " "
                          + conn.dialect()
                                .columnType(columnFieldType(f->ftFldType),

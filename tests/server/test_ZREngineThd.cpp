@@ -1381,6 +1381,54 @@ TEST_P(FileDestinationTest, XmlFileOfAFailedJobIsNotLeftBehind)
     }
 }
 
+// The rows of an XML destination are collected in a table of the destination database under the
+// destination's column names as they stand: a name that database cannot take unquoted (one
+// PostgreSQL would cut to 63 bytes and write to the file so, a system column's, a reserved word)
+// fails the job naming it, before the table is made; an accepted one names the file's element
+// whole. (The repository keeps 60 characters of a column's name, and a name of other letters than
+// A to Z is refused when the template is read, so no stored name reaches PostgreSQL's 63 bytes.)
+TEST_P(FileDestinationTest, XmlColumnNamesTheDatabaseCannotTakeAreRefusedByName)
+{
+    repo->insert("SRC", {{"ID", 1}, {"V", "kept"}});
+    const bool pg = GetParam() == Backend::Postgres;
+    const struct Case {
+        QString column;
+        bool refusedPg, refusedSqlite;
+    } cases[] = {
+        {QString("C60_").leftJustified(60, 'x'), false, false},
+        {"xmin", true, false},
+        {"order", true, true},
+    };
+    for (const char *kind : {"XML-RS", "XML-ADO-RS"}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE((kind + QString(" ") + c.column).toStdString());
+            addFileTable(kind, "names.xml");
+            repo->exec("delete from IMP_DEST_FLD where iFldCode = 2");
+            repo->addDestField(1, 2, c.column, "STRING", "V");
+            repo->exec("delete from Sys_Log");
+            QFile::remove(out + "/names.xml");
+            const QString status = runAgain();
+            const QString log = repo->rows("select sMsg from Sys_Log").join("\n");
+            if (pg ? c.refusedPg : c.refusedSqlite) {
+                EXPECT_EQ(status, "Error");
+                EXPECT_TRUE(log.contains("The column name \"" + c.column + "\"")) << log.toStdString();
+                continue;
+            }
+            ASSERT_EQ(status, "Completed") << log.toStdString();
+            const QList<QStringList> names =
+                PythonRows("import json,sys,xml.etree.ElementTree as ET\n"
+                           "root=ET.parse(sys.argv[1]).getroot()\n"
+                           "if sys.argv[2]=='XML-ADO-RS':\n"
+                           "  names=[k for e in root.iter('{#RowsetSchema}row') for k in e.attrib]\n"
+                           "else:\n"
+                           "  names=[x.tag for rec in root for x in rec]\n"
+                           "print(json.dumps([[n.lower() for n in names]]))\n",
+                           {out + "/names.xml", kind});
+            EXPECT_EQ(names, QList<QStringList>({{"id", c.column.toLower()}}));
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, FileDestinationTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          BackendName);
 

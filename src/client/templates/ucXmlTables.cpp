@@ -2,7 +2,6 @@
 
 #include "client/foundation/dmMain.h"
 #include "common/ucRepositoryTables.h"
-#include "common/vxScriptNames.h"
 #include "common/vxSqlDialect.h"
 #include "common/vxSqlStatement.h"
 #include "platform/vxError.h"
@@ -162,8 +161,9 @@ QString TXmlTables::StagingNameRefusal(const QString &tableName, const SqlDialec
         return InvalidNameText(tableName);
     if (IsRepositoryTable(tableName))
         return RefusedNameText(tableName);
+    // A job stages the table under the name and its code: the longest code counts.
     try {
-        CheckScriptTableName(tableName, &dialect);
+        TXmlLib::CheckStagingNameForEveryJob(tableName, dialect);
     } catch (const EVxError &e) {
         return e.message();
     }

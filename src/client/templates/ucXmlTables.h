@@ -74,9 +74,10 @@ public:
     static QString RefusedNameText(const QString &tableName);
     // The text refusing a staging name that is no plain identifier (a dot, a hyphen ...).
     static QString InvalidNameText(const QString &tableName);
-    // Why the name cannot be a staging table on the database of `dialect` (the repository's):
-    // one of the two texts above, or the refusal of a name that database reserves; empty when
-    // it can.
+    // Why the name cannot be a staging table on the database of `dialect` (the repository's),
+    // for the client or for any job (the name and the job's code): one of the two texts above,
+    // or the refusal of a name that database reserves or would not keep whole; empty when it
+    // can.
     static QString StagingNameRefusal(const QString &tableName, const SqlDialect &dialect);
 
     // The list's rows as staging entries; rows whose table name cannot be a staging table (the

@@ -17,6 +17,7 @@
 #include "platform/vxError.h"
 
 #include <QFile>
+#include <limits>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -63,6 +64,10 @@ const NameCase kNames[] = {
 };
 
 enum class Use { Table, Column };
+// What the script adds to a table's name where it makes another name of it: "IDX1_" for an
+// index's name, "_" and a job's code (a 64-bit number: up to 19 digits) for a job's staging table.
+enum class Added { Nothing, IndexPrefix, JobSuffix };
+constexpr int kJobSuffixBytes = 20;
 
 class GeneratedScriptNamesTest : public SessionFixture {
 protected:
@@ -101,10 +106,14 @@ protected:
         const bool qualified = QString::fromLatin1(c.name).startsWith(QLatin1String("SCHEMA."));
         return (pg ? c.refusedTablePg : c.refusedTableSqlite) || (qualified && partsTaken < 2);
     }
-    // Refused for its length: where the script names an index after the table, that name counts.
-    bool refusedLength(const NameCase &c, Use use, bool namesIndex) const
+    // Refused for its length: where the script names an index after the table, that name counts;
+    // where a job stages the table under the name, "_" and its code, the longest code's 20 bytes.
+    bool refusedLength(const NameCase &c, Use use, Added added) const
     {
-        return pg && (c.longPg || (use == Use::Table && namesIndex && c.longIndexPg));
+        const bool table = use == Use::Table;
+        return pg
+               && (c.longPg || (table && added == Added::IndexPrefix && c.longIndexPg)
+                   || (table && added == Added::JobSuffix && realName(c.name).toUtf8().size() + kJobSuffixBytes > 63));
     }
     // A table the script may have left; a name the database cannot drop was never created.
     void dropTable(const QString &table)
@@ -198,7 +207,7 @@ protected:
 
     // Runs the generator on every name of the table, as a table's name and, where the generator
     // takes the column's name from outside, as a column's.
-    void RunTable(const char *generator, int partsPg, int partsSqlite, bool columns, bool namesIndex,
+    void RunTable(const char *generator, int partsPg, int partsSqlite, bool columns, Added added,
                   const std::function<Run(const QString &table, const QString &column)> &build)
     {
         int n = 0;
@@ -212,7 +221,7 @@ protected:
                 SCOPED_TRACE(std::string(generator) + ": " + name.toStdString()
                              + (use == Use::Table ? " as a table" : " as a column"));
                 const bool words = refusedWords(c, use, pg ? partsPg : partsSqlite);
-                const bool refused = words || refusedLength(c, use, namesIndex);
+                const bool refused = words || refusedLength(c, use, added);
                 Run run;
                 try {
                     run = build(table, column);
@@ -242,11 +251,11 @@ protected:
 };
 
 // The numbers are the parts of a table name each script takes on PostgreSQL and on SQLite; then
-// whether the script takes column names from outside, and whether it names an index after the
-// table.
+// whether the script takes column names from outside, and what it adds to the table's name to make
+// another name of it.
 TEST_P(GeneratedScriptNamesTest, DestinationTableFromTheSourceColumns)
 {
-    RunTable("destination table", 2, 2, true, false, [this](const QString &t, const QString &c) {
+    RunTable("destination table", 2, 2, true, Added::Nothing, [this](const QString &t, const QString &c) {
         return destinationTable(t, c);
     });
 }
@@ -254,7 +263,7 @@ TEST_P(GeneratedScriptNamesTest, DestinationTableFromTheSourceColumns)
 // The index is named after the whole table name: a schema's name before it cannot stand.
 TEST_P(GeneratedScriptNamesTest, ProcessedRecordsTableAndItsKey)
 {
-    RunTable("processed records", 1, 1, true, true, [this](const QString &t, const QString &c) {
+    RunTable("processed records", 1, 1, true, Added::IndexPrefix, [this](const QString &t, const QString &c) {
         return processedRecords(t, c);
     });
 }
@@ -262,13 +271,50 @@ TEST_P(GeneratedScriptNamesTest, ProcessedRecordsTableAndItsKey)
 // SQLite's CREATE INDEX takes the table after ON without a schema.
 TEST_P(GeneratedScriptNamesTest, DestinationDetailTable)
 {
-    RunTable("detail table", 2, 1, false, true, [this](const QString &t, const QString &) { return detailTable(t); });
+    RunTable("detail table", 2, 1, false, Added::IndexPrefix, [this](const QString &t, const QString &) { return detailTable(t); });
 }
 
-// The staging tables are the repository's own tables of one part.
+// The staging tables are the repository's own tables of one part; a job stages them under the
+// name and its code.
 TEST_P(GeneratedScriptNamesTest, XmlStagingTableAndItsElements)
 {
-    RunTable("XML table", 1, 1, true, false, [this](const QString &t, const QString &c) { return xmlTable(t, c); });
+    RunTable("XML table", 1, 1, true, Added::JobSuffix,
+             [this](const QString &t, const QString &c) { return xmlTable(t, c); });
+}
+
+// The client stages an XML list under the names alone, a job under each name, "_" and the job's
+// code: a name the client accepts is one the job of the longest code stages too, and a name that
+// job refuses the client refuses (on PostgreSQL 43 bytes and the 20 of the code make 63).
+TEST_P(GeneratedScriptNamesTest, XmlStagingNameTheClientAcceptsIsOneEveryJobStages)
+{
+    QFile file(xmlDir.filePath("names.xml"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version=\"1.0\"?><rows><row><V>kept</V></row></rows>");
+    file.close();
+    const double longestJob = double(std::numeric_limits<qint64>::max());
+    for (int bytes : {42, 43, 44, 63, 64}) {
+        const QString table = QString("X%1_").arg(bytes).leftJustified(bytes, u'x');
+        SCOPED_TRACE(table.toStdString());
+        const bool refused = pg && bytes > 63 - kJobSuffixBytes;
+        const QString client = TXmlTables::StagingNameRefusal(table, repo().dialect());
+        EXPECT_EQ(!client.isEmpty(), refused) << client.toStdString();
+        if (refused) {
+            EXPECT_TRUE(client.contains("\"" + table + "\"") && client.contains("63 bytes")) << client.toStdString();
+        }
+        const QList<TXmlListEntry> list{{table, QStringLiteral("names.xml"), QStringLiteral("row")}};
+        const QString staged = TXmlLib::StagingTableName(table, longestJob);
+        ASSERT_EQ(staged.size(), table.size() + kJobSuffixBytes);
+        TXmlLib server;
+        try {
+            server.Gen_xml_Tables(xmlDir.path(), list, repo(), "XML-RS", longestJob);
+        } catch (const EVxError &e) {
+            EXPECT_TRUE(refused) << "the job refused: " << e.message().toStdString();
+            continue;
+        }
+        EXPECT_FALSE(refused) << "the job staged it";
+        EXPECT_EQ(stored("select V from " + staged), "kept");
+        server.Drop_xml_Tables(list, repo(), longestJob);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GeneratedScriptNamesTest, testing::Values(Backend::Sqlite, Backend::Postgres),

@@ -200,20 +200,24 @@ TEST_P(SourceStatementTest, TheClientsCheckAgreesWithTheJob)
 // in the Windows form) is refused by name before the bridge sees it, wherever a table stands
 // (FROM, JOIN, a list, a sub-query, parentheses, IN, after a table-valued function, the statement
 // alone), for delimited and fixed-length sources alike. The files named exist, so the refusal is
-// the path's alone; a "/" that divides and a path inside a text are no file's name. A bare name
-// of several dots is the whole file's name.
+// the path's alone; a "/" that divides, a path inside a text and a column or alias whose quoted
+// name holds one are no file's name, and a qualified column named like a file's extension is a
+// column: those statements run and give their values. A bare name of several dots is the whole
+// file's name.
 TEST_P(SourceStatementTest, AFileNamedByAPathIsRefusedByTheClientAndTheJobAlike)
 {
     const QString elsewhere = repo->backend.tempFile("elsewhere");
     ASSERT_FALSE(elsewhere.contains(' ')) << "the unquoted rows need a path without blanks";
     const QByteArray rows = "ID,NAME\n1,Ann\n2,O'Hara\n3,Cy\n";
     const QByteArray fixed = "1  Ann       \r\n2  O'Hara    \r\n3  Cy        \r\n";
+    // Columns named like a file's extension.
+    const QByteArray orders = "ID,NAME,TOTAL,DAT,TXT\n1,Ann,10,2,1\n2,O'Hara,9,3,1\n3,Cy,8,4,1\n";
     const QByteArray schema = "[fixed.txt]\r\nFormat=FixedLength\r\nColNameHeader=False\r\nCol1=ID Text Width 3\r\n"
                               "Col2=NAME Text Width 10\r\n";
     for (const QString &folder : {data, data + "/sub", elsewhere}) {
         QDir().mkpath(folder);
         for (const auto &[name, bytes] : {std::pair{"ubuntu.csv", rows}, {"my.data.csv", rows}, {"fixed.txt", fixed},
-                                          {"Schema.ini", schema}}) {
+                                          {"Schema.ini", schema}, {"orders.csv", orders}}) {
             QFile f(folder + "/" + name);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(bytes);
@@ -227,6 +231,7 @@ TEST_P(SourceStatementTest, AFileNamedByAPathIsRefusedByTheClientAndTheJobAlike)
     struct Case {
         const char *type;
         QString sql, verdict;  // "n rows", or the error both report
+        QStringList written = {};  // what the job wrote ("ID|NAME", sorted), where it counts
     } cases[] = {
         {"Delimited", "select * from \"" + abs + "\"", byPath(abs)},
         {"Delimited", "select * from [" + abs + "]", byPath(abs)},
@@ -300,7 +305,23 @@ TEST_P(SourceStatementTest, AFileNamedByAPathIsRefusedByTheClientAndTheJobAlike)
         {"Delimited", "select [ID], NAME from [my file.csv] /* from /elsewhere/ubuntu.csv */", "3 rows"},
         {"Delimited", "select ID, NAME from ubuntu.csv where NAME is not distinct from 'sub/x' or NAME IS DISTINCT\nFROM 'a/b'",
          "3 rows"},
+        // A qualified column named like a file's extension, divided by or alone, is a column.
+        {"Delimited", "select o.TOTAL/o.DAT as ID, o.NAME from orders.csv o", "3 rows", {"2|Cy", "3|O'Hara", "5|Ann"}},
+        {"Delimited", "select o.ID, o.NAME from orders.csv o where o.TOTAL/o.DAT >= 3 and o.TOTAL / o.TXT > 0",
+         "2 rows", {"1|Ann", "2|O'Hara"}},
+        {"Delimited", "select o.DAT as ID, o.NAME from orders.csv o order by o.TXT", "3 rows",
+         {"2|Ann", "3|O'Hara", "4|Cy"}},
+        // A quoted name holding a path where no table stands names a column or is a text.
+        {"Delimited", "select ID, \"sub/ubuntu.csv\" as NAME from (select ID, NAME as \"sub/ubuntu.csv\" from ubuntu.csv)",
+         "3 rows", {"1|Ann", "2|O'Hara", "3|Cy"}},
+        {"Delimited", "select ID, [C:\\data\\x.csv] as NAME from (select ID, NAME as [C:\\data\\x.csv], NAME as `..\\ubuntu.csv` "
+                      "from ubuntu.csv) where `..\\ubuntu.csv` <> 'Cy'",
+         "2 rows", {"1|Ann", "2|O'Hara"}},
+        {"Delimited", "select ID, NAME from ubuntu.csv where NAME <> \"sub/ubuntu.csv\" and ID/1 > 0", "3 rows",
+         {"1|Ann", "2|O'Hara", "3|Cy"}},
         {"Fixed-Length", "select * from fixed.txt", "3 rows"},
+        {"Fixed-Length", "select ID, \"../fixed.txt\" as NAME from (select ID, NAME as \"../fixed.txt\" from fixed.txt)",
+         "3 rows"},
         {"Fixed-Length", "select * from [sub/fixed.txt]", byPath("sub/fixed.txt")},
         {"Fixed-Length", "select * from \"" + elsewhere + "/fixed.txt\"", byPath(elsewhere + "/fixed.txt")},
         {"Fixed-Length", "select * from ..\\fixed.txt", byPath("..\\fixed.txt")},
@@ -312,6 +333,11 @@ TEST_P(SourceStatementTest, AFileNamedByAPathIsRefusedByTheClientAndTheJobAlike)
         SCOPED_TRACE((c.type + QString(": ") + c.sql).toStdString());
         repo->exec(QString("update IMP_SRC set sDBType='%1'").arg(c.type));
         expectVerdict(c.sql, c.verdict);
+        if (!c.written.isEmpty()) {
+            QStringList written = repo->rows("select ID || '|' || NAME from TXT");
+            written.sort();
+            EXPECT_EQ(written, c.written);
+        }
     }
 }
 

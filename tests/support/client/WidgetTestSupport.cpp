@@ -34,8 +34,17 @@ void AnswerNextModal(std::function<void(QWidget *)> answer, std::function<bool(Q
 
 QString TestOutputDir()
 {
-    const QString dir = QStringLiteral(VX_TEST_OUTPUT_DIR "/") + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    QDir().mkpath(dir);
+    const QString base = QStringLiteral(VX_TEST_OUTPUT_DIR);
+    const QString dir = base + QLatin1Char('/') + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    if (!QFileInfo::exists(dir)) {
+        // Open to everyone whatever the umask of the test that comes first (some install under
+        // 077): the tests that run the client as a person who is not root save pictures here too.
+        QDir().mkpath(dir);
+        const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+            | QFile::ReadOther | QFile::ExeOther;
+        QFile::setPermissions(base, open);
+        QFile::setPermissions(dir, open);
+    }
     return dir;
 }
 
