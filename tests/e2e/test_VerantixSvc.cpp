@@ -496,6 +496,26 @@ protected:
         QFile log(DailyLogFileName(Machine, logDir, "VerantixSvr", QDate::currentDate()));
         return log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()) : QString();
     }
+    // The server process of the job's repository connection once it waits for the test's
+    // advisory lock of the job (see HOLD), or 0 when it did not within the time.
+    qint64 heldBackend(qint64 job, int seconds)
+    {
+        qint64 backend = 0;
+        vxtest::waitUntil([&] {
+            backend = number(QString("select pid from pg_locks where locktype = 'advisory' and not granted "
+                                     "and classid = 0 and objid = %1 and pid <> pg_backend_pid()").arg(job));
+            return backend != 0;
+        }, seconds);
+        return backend;
+    }
+    // The service marks a job whose end went unwritten within a cycle or two (5 s each).
+    bool markedError(qint64 job)
+    {
+        return vxtest::waitUntil([&] {
+            return number(QString("select count(*) from Sys_Jobs_Que where iJobCode = %1 and sStatus = 'Error' "
+                                  "and iLocked = 1").arg(job)) == 1;
+        }, 60);
+    }
 
     vxtest::PgServer pg;
     vxtest::SmtpServer smtp;
@@ -548,12 +568,8 @@ TEST_F(LostJobConnectionE2E, AJobWhoseRepositoryConnectionDiesEndsAsErrorAndResu
         if (c.markRefused)
             exec(QString("insert into REFUSE (iJobCode) values (%1)").arg(job));
         submit(job, m);
-        qint64 backend = 0;
-        const bool held = vxtest::waitUntil([&] {
-            backend = number(QString("select pid from pg_locks where locktype = 'advisory' and not granted "
-                                     "and classid = 0 and objid = %1 and pid <> pg_backend_pid()").arg(job));
-            return backend != 0;
-        }, 300);
+        const qint64 backend = heldBackend(job, 300);
+        const bool held = backend != 0;
         if (held && c.unreachable)
             admin->exec("alter database " + database + " allow_connections false");
         if (held)
@@ -563,9 +579,7 @@ TEST_F(LostJobConnectionE2E, AJobWhoseRepositoryConnectionDiesEndsAsErrorAndResu
         ASSERT_TRUE(held) << "the job never waited for the lock";
 
         // The service marks the job within a cycle or two (5 s each).
-        const bool marked = vxtest::waitUntil([&] {
-            return number("select count(*) from Sys_Jobs_Que" + where + " and sStatus = 'Error' and iLocked = 1") == 1;
-        }, 60);
+        const bool marked = markedError(job);
         if (c.unreachable)
             admin->exec("alter database " + database + " allow_connections true");
         ASSERT_TRUE(marked) << vxtest::QueryRows(*db, "select sStatus, iLocked from Sys_Jobs_Que" + where).join(",").toStdString()
@@ -681,12 +695,8 @@ TEST_F(LostJobConnectionE2E, AConnectionLostWhileTheJobCompletesLeavesOnlyTheCom
         submit(job, m);
         if (c.daily)
             exec("update Sys_Jobs_Que set iJobType = 1, sRunType = 'Daily', sJobType = 'Scheduled'" + where);
-        qint64 backend = 0;
-        const bool held = vxtest::waitUntil([&] {
-            backend = number(QString("select pid from pg_locks where locktype = 'advisory' and not granted "
-                                     "and classid = 0 and objid = %1 and pid <> pg_backend_pid()").arg(job));
-            return backend != 0;
-        }, 600);
+        const qint64 backend = heldBackend(job, 600);
+        const bool held = backend != 0;
         if (held)
             exec(QString("select pg_terminate_backend(%1)").arg(backend));
         exec("delete from HOLD" + where);
@@ -694,9 +704,7 @@ TEST_F(LostJobConnectionE2E, AConnectionLostWhileTheJobCompletesLeavesOnlyTheCom
         ASSERT_TRUE(held) << "the job never waited for the lock";
 
         // None of the completion landed: the job stands where its last stage began.
-        const bool marked = vxtest::waitUntil([&] {
-            return number("select count(*) from Sys_Jobs_Que" + where + " and sStatus = 'Error' and iLocked = 1") == 1;
-        }, 60);
+        const bool marked = markedError(job);
         ASSERT_TRUE(marked) << vxtest::QueryRows(*db, "select sStatus, iLocked, iStage from Sys_Jobs_Que" + where)
                                    .join(",").toStdString();
         EXPECT_EQ(number("select iStage from Sys_Jobs_Que" + where), 6);
