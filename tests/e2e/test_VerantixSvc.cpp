@@ -497,13 +497,15 @@ protected:
         return log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()) : QString();
     }
     // The server process of the job's repository connection once it waits for the test's
-    // advisory lock of the job (see HOLD), or 0 when it did not within the time.
+    // advisory lock of the job (see HOLD), or 0 when it did not within the time. Only this
+    // test's database counts: tests running at the same time use the same job codes.
     qint64 heldBackend(qint64 job, int seconds)
     {
         qint64 backend = 0;
         vxtest::waitUntil([&] {
             backend = number(QString("select pid from pg_locks where locktype = 'advisory' and not granted "
-                                     "and classid = 0 and objid = %1 and pid <> pg_backend_pid()").arg(job));
+                                     "and classid = 0 and objid = %1 and pid <> pg_backend_pid() and database = "
+                                     "(select oid from pg_database where datname = current_database())").arg(job));
             return backend != 0;
         }, seconds);
         return backend;
@@ -706,7 +708,8 @@ TEST_F(LostJobConnectionE2E, AConnectionLostWhileTheJobCompletesLeavesOnlyTheCom
         // None of the completion landed: the job stands where its last stage began.
         const bool marked = markedError(job);
         ASSERT_TRUE(marked) << vxtest::QueryRows(*db, "select sStatus, iLocked, iStage from Sys_Jobs_Que" + where)
-                                   .join(",").toStdString();
+                                   .join(",").toStdString()
+                            << "\n" << dailyLog().toStdString();
         EXPECT_EQ(number("select iStage from Sys_Jobs_Que" + where), 6);
         EXPECT_EQ(number("select count(*) from Sys_Resume_Jobs" + where), 1);
         EXPECT_EQ(number("select count(*) from Sys_Jobs_Jnl" + where), 0);
