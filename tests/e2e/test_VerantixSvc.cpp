@@ -479,6 +479,18 @@ protected:
                                     {"sPrmyKey", "ID"}});
         });
     }
+    // Template m writes the warehouse as a user that may write DST_m but create no table.
+    void limitDestinationUser(int m)
+    {
+        auto w = connect(warehouse);
+        w->exec("do $$ begin if not exists (select 1 from pg_roles where rolname = 'vxlim') then "
+                "create role vxlim login password 'lim'; end if; end $$");
+        w->exec("revoke create on schema public from public");
+        w->exec("grant usage on schema public to vxlim");
+        w->exec(QString("grant all on DST_%1 to vxlim").arg(m));
+        exec(QString("update IMP_DEST set sDBConnStr = 'Provider=QPSQL;Password=lim;User ID=vxlim;Data Source=%1;"
+                     "Initial Catalog=%2' where iMainCode = %3").arg(server, warehouse).arg(m));
+    }
     void submit(qint64 job, int m)
     {
         db->inOwnTransaction([&] {
@@ -541,6 +553,8 @@ TEST_F(LostJobConnectionE2E, AJobWhoseRepositoryConnectionDiesEndsAsErrorAndResu
         // The repository takes no new connection until the service has marked the job.
         bool unreachable = false;
         bool markRefused = false;  // the service's first write of the job's end is refused
+        // The destination's user may not create tables: no commit point beside the rows.
+        bool destinationCannotCreate = false;
     } cases[] = {
         {"a commit point with transaction control", "Yes", "Insert", "Sys_Resume_Jobs", Rows / 4},
         {"a commit point without transaction control", "No", "Update/Insert", "Sys_Resume_Jobs", Rows / 4},
@@ -553,6 +567,9 @@ TEST_F(LostJobConnectionE2E, AJobWhoseRepositoryConnectionDiesEndsAsErrorAndResu
          "Sys_Resume_Jobs", Rows / 4, false, true},
         {"the status that starts the job", "Yes", "Insert", "Sys_Jobs_Que", 0},
         {"the service's mark refused once", "No", "Insert", "Sys_Resume_Jobs", Rows / 4, false, false, true},
+        // The destination has committed the batch when the repository's commit is lost.
+        {"a commit point with transaction control, no commit point in the destination", "Yes", "Insert",
+         "Sys_Resume_Jobs", Rows / 4, false, false, false, true},
     };
     auto holder = connect(database);
     auto admin = connect(pg.database);
@@ -565,6 +582,8 @@ TEST_F(LostJobConnectionE2E, AJobWhoseRepositoryConnectionDiesEndsAsErrorAndResu
         const QString where = QString(" where iJobCode = %1").arg(job);
         const QString destination = c.inRepository ? database : warehouse;
         addTemplate(m, c.transControl, c.method, destination);
+        if (c.destinationCannotCreate)
+            limitDestinationUser(m);
         holder->exec(QString("select pg_advisory_lock(%1)").arg(job));
         exec(QString("insert into HOLD (iJobCode, sAt, iAfter) values (%1, '%2', %3)").arg(job).arg(c.heldAt).arg(c.holdAfter));
         if (c.markRefused)
