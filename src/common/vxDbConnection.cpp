@@ -413,8 +413,8 @@ QString refusedText(const QString &path)
 }
 
 // Why this process may not use the SQLite file, for the person who met it: the way to it, the
-// file itself, or its folder, where SQLite makes its -wal and -shm files, refused to this
-// process. Empty when none is.
+// file itself, a -wal, -shm or -journal file beside it that SQLite opens as it does the file, or
+// its folder, where SQLite makes those, refused to this process. Empty when none is.
 QString sqliteRefusal(const QString &fileName)
 {
     const QFileInfo info(fileName);
@@ -424,10 +424,26 @@ QString sqliteRefusal(const QString &fileName)
         return errno == EACCES ? refusedText(fileName) : QString();
     if (::faccessat(AT_FDCWD, file.constData(), R_OK | W_OK, AT_EACCESS) != 0 && errno == EACCES)
         return refusedText(fileName);
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+        if (::faccessat(AT_FDCWD, (file + suffix).constData(), R_OK | W_OK, AT_EACCESS) != 0 && errno == EACCES)
+            return refusedText(fileName + QLatin1String(suffix));
     if (::faccessat(AT_FDCWD, QFile::encodeName(info.absolutePath()).constData(), W_OK | X_OK, AT_EACCESS) != 0
         && errno == EACCES)
         return refusedText(info.absolutePath());
     return QString();
+}
+
+// Why there is no database file by that name: nothing is there, something other than a file is,
+// or the system could not tell.
+QString notAFileText(const QString &fileName)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(fileName).constData(), &st) == 0)
+        return QString("The SQLite database file \"%1\" exists but is not a file").arg(fileName);
+    if (errno == ENOENT || errno == ENOTDIR)
+        return QString("The SQLite database file \"%1\" does not exist").arg(fileName);
+    return QString("Cannot open the SQLite database file \"%1\": %2")
+        .arg(fileName, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 bool cannotOpen(const QSqlError &error)
@@ -449,9 +465,8 @@ void DbConnection::openSqlite(const QString &fileName, SqliteOpenMode mode)
         if (!file.isFile()) {
             // A file behind a folder this process may not enter exists all the same.
             const QString refused = sqliteRefusal(fileName);
-            throw EDbError(!refused.isEmpty() ? refused
-                                              : QString("The SQLite database file \"%1\" does not exist").arg(fileName),
-                           QSqlError::ConnectionError, QString::number(SQLITE_CANTOPEN));
+            throw EDbError(!refused.isEmpty() ? refused : notAFileText(fileName), QSqlError::ConnectionError,
+                           QString::number(SQLITE_CANTOPEN));
         }
         // Opened read-write without create, so a file removed since the check is not made anew.
         target = QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded) + "?mode=rw";

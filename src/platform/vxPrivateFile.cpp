@@ -25,13 +25,20 @@ constexpr char kServiceAccount[] = "verantix";
     throw EInOutError("Cannot create " + what + " \"" + path + "\": " + QString::fromLocal8Bit(std::strerror(errno)));
 }
 
-// The folder and its missing parents, each made with mode 0700 (the umask may only narrow it).
+// The folder and its missing parents, each made with mode 0700 whatever the umask (one that
+// takes the owner's writing would leave them read-only).
 void makeFolder(const QString &folder)
 {
     if (folder.isEmpty() || QFileInfo(folder).isDir())
         return;
     makeFolder(QFileInfo(folder).absolutePath());
-    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+    const QByteArray name = QFile::encodeName(folder);
+    if (::mkdir(name.constData(), 0700) != 0) {
+        if (errno != EEXIST)
+            fail("the folder", folder);
+        return;
+    }
+    if (::chmod(name.constData(), 0700) != 0)
         fail("the folder", folder);
 }
 
@@ -48,7 +55,13 @@ void CreatePrivateFile(const QString &path)
             return;
         fail("the file", path);
     }
+    const bool ok = ::fchmod(fd, 0600) == 0;
+    const int error = errno;
     ::close(fd);
+    if (!ok) {
+        errno = error;
+        fail("the file", path);
+    }
 }
 
 QString FileRefusalText(const QString &path, int error, const QString &systemReason, FileReaders readers)

@@ -7,7 +7,7 @@
 namespace vx::platform {
 
 // Makes the missing folders of the file's path (mode 0700) and the file itself, empty, with
-// mode 0600 when it does not exist. Existing folders and files are left as they are (their
+// mode 0600 when it does not exist, whatever the umask. Existing folders and files are left as they are (their
 // owner chose their modes). Raises EInOutError when a folder or the file cannot be made.
 void CreatePrivateFile(const QString &path);
 

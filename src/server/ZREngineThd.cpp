@@ -582,25 +582,32 @@ void ZREngineThd::FinaliseJob()
     Tdm_Main &dm = *ldm_Main_;
     TucApplication &app = *uoApplication_;
     completing_.store(true);
-    app.SetJobStage(job_.iJobCode, 1);
-    LoadRunTotals(dm, *doJobResumeInfo_);
-    app.Update_Jobs_Que_Complete(job_.iJobType, job_.iJobCode);
-    app.Delete_Resume_Job_info(job_.iJobCode);
-    app.Delete_Resume_Job_Seq(job_.iJobCode);
+    // The completion's repository writes land together or not at all: a job whose connection
+    // dies among them stays at this stage, marked "Error", and a resume does only this stage
+    // instead of running the finished ones again or leaving its row locked for good.
+    dm.Main().inOwnTransaction([&] {
+        app.SetJobStage(job_.iJobCode, 1);
+        LoadRunTotals(dm, *doJobResumeInfo_);
+        app.Update_Jobs_Que_Complete(job_.iJobType, job_.iJobCode);
+        app.Delete_Resume_Job_info(job_.iJobCode);
+        app.Delete_Resume_Job_Seq(job_.iJobCode);
+        const double mainCode = dm.qry_IMP_MAIN.Number("iMainCode");
+        const double verNum = dm.qry_IMP_MAIN.Number("iVerNum");
+        app.Insert_Imp_Log(QStringLiteral("Completed"), mainCode, verNum, job_.iJobCode);
+        const bool hasNext = dm.qry_IMP_MAIN.Number("iNextiImpCode") > 0;
+        if (job_.iJobType == 0) {
+            if (hasNext)
+                app.UnlockNextJob(mainCode, verNum, job_.iJobCode);
+        } else if (job_.iCallerJobID >= 0) {
+            if (hasNext)
+                app.UnlockNextJob(mainCode, verNum, job_.iJobCode);
+            else
+                app.UnlockMainJob(job_.iJobCode, job_.iCallerJobID);
+        }
+    });
+    app.SendSuccessEmail(job_.iJobCode);
+    // Only a resume of the loading stage reads the destination's commit point.
     removeDestCommitPoint();
-    const double mainCode = dm.qry_IMP_MAIN.Number("iMainCode");
-    const double verNum = dm.qry_IMP_MAIN.Number("iVerNum");
-    app.Insert_Imp_Log(QStringLiteral("Completed"), mainCode, verNum, job_.iJobCode);
-    const bool hasNext = dm.qry_IMP_MAIN.Number("iNextiImpCode") > 0;
-    if (job_.iJobType == 0) {
-        if (hasNext)
-            app.UnlockNextJob(mainCode, verNum, job_.iJobCode);
-    } else if (job_.iCallerJobID >= 0) {
-        if (hasNext)
-            app.UnlockNextJob(mainCode, verNum, job_.iJobCode);
-        else
-            app.UnlockMainJob(job_.iJobCode, job_.iCallerJobID);
-    }
     iJobStage = 1;
 }
 

@@ -699,6 +699,7 @@ void Tdm_Main::BeginBatch()
 {
     batch_ = true;
     keepLogWrites_ = false;
+    destinationCommitted_ = false;
     if (bTransactionControl && HasDestination() && !Destination().inTransaction())
         Destination().beginTransaction();
 }
@@ -712,6 +713,7 @@ void Tdm_Main::CommitBatch()
         dbSource_->commit();
     if (dbDestination_ && dbDestination_->inTransaction())
         dbDestination_->commit();
+    destinationCommitted_ = dbDestination_ != nullptr;
     // The counts move past the batch only with the repository's resume point: a repository
     // write that fails leaves both where they were.
     const TLogAhead before = logAhead_;
@@ -738,6 +740,7 @@ void Tdm_Main::CommitBatch()
         throw;
     }
     pending_.clear();
+    destinationCommitted_ = false;
 }
 
 void Tdm_Main::CommitBatchOnNewConnection(const std::function<bool(DbConnection &)> &landed)
@@ -758,6 +761,7 @@ void Tdm_Main::CommitBatchOnNewConnection(const std::function<bool(DbConnection 
         throw;
     }
     pending_.clear();
+    destinationCommitted_ = false;
 }
 
 void Tdm_Main::EndBatch()

@@ -121,6 +121,9 @@ public:
     // Rolls the batch back (see RepositoryRejectedWrite for the rows that stay).
     void RollbackBatch();
     bool InBatch() const { return batch_; }
+    // CommitBatch committed the batch in a destination of its own and then failed in the
+    // repository: the destination keeps the rows, so the batch can no longer be rolled back.
+    bool DestinationCommittedBatch() const { return destinationCommitted_; }
     // The destination's writer for Insert tables (created on first use): COPY into PostgreSQL,
     // the writing thread's inserts into SQLite; null for other destinations or without
     // transaction control.
@@ -209,6 +212,7 @@ private:
     bool keepLogWrites_ = false;
     TLogAhead logAhead_;
     bool batch_ = false;
+    bool destinationCommitted_ = false;
     // Declared after the connections: it goes before them.
     std::unique_ptr<TBulkInsert> bulkInsert_;
     bool bulkChecked_ = false;

@@ -288,7 +288,6 @@ void TucApplication::Update_Jobs_Que_Complete(double pi_iJobType, double pi_iJob
         w.setValue(u"iJobCode", code(pi_iJobCode));
         w.exec();
     });
-    SendSuccessEmail(pi_iJobCode);
 }
 
 void TucApplication::Update_Jobs_Que_Error(double pi_iJobCode)

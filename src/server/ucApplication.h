@@ -58,6 +58,7 @@ public:
     void Update_Jobs_Que_InProgress(double pi_iJobCode);
     int GetJobStage(double pi_iJobCode);
     void SetJobStage(double pi_iJobCode, int pi_iStage);
+    // Writes on the repository connection's open transaction, if any; the success mail is the caller's.
     void Update_Jobs_Que_Complete(double pi_iJobType, double pi_iJobCode);
     void Update_Jobs_Que_Error(double pi_iJobCode);
     void UnlockNextJob(double pi_iNextMainCode, double pi_iNextVer, double pi_jobID);

@@ -341,8 +341,10 @@ void TReaderRun::writeDestCommitPoint()
 
 void TReaderRun::commitPoint()
 {
-    // Rows still in the destination's COPY are settled first: their counts belong to this batch.
+    // Rows still in the destination's COPY are settled first: their counts belong to this batch,
+    // and to the records done, should the commit fail after the destination has taken them.
     ctx_.ldm_Main->FinishBulkWrites();
+    keepDoneCounts();
     writeCheckPoint();
     // Sources and destinations first, the repository last.
     if (ctx_.qry_Source_Succ)
@@ -472,6 +474,9 @@ bool TReaderRun::commitOnNewRepositoryConnection()
 bool TReaderRun::canRollBack() const
 {
     const Tdm_Main &dm = *ctx_.ldm_Main;
+    // What the destination has committed stays whatever the configuration says.
+    if (dm.DestinationCommittedBatch())
+        return false;
     for (TbcImp_Dest_Tbl *t : *ctx_.lstDestTbl) {
         if (isTextFile(t))
             continue;

@@ -71,6 +71,15 @@ QString desktopExec(const QString &program)
     return QLatin1Char('"') + v.replace(QLatin1Char('%'), QLatin1String("%%")) + QLatin1Char('"');
 }
 
+// The commands that let the group share a database's folder that holds other files: the files
+// SQLite makes in it (-wal, -shm, -journal) must take the group whichever side makes them, or
+// the other side is shut out of them.
+QString sharedFolderAdvice(const QStringList &folders, const QString &group)
+{
+    return QStringLiteral("  chgrp ") + ShellWord(group) + QLatin1Char(' ') + ShellWords(folders)
+        + QStringLiteral("\n  chmod 2770 ") + ShellWords(folders);
+}
+
 } // namespace
 
 const TSampleFolder kSampleFolders[10] = {
@@ -507,10 +516,19 @@ void TInstallSteps::handOverToAccount(const QString &app)
         rep_.information(QStringLiteral("The services run as the system account %1, which owns %2.")
                              .arg(account.name(), (paths + databasePaths).join(QStringLiteral(", "))));
         if (!sharedFolders.isEmpty())
-            rep_.information(QStringLiteral("An SQLite database shares the folder %1 with other files: the account %2 "
-                                            "must be able to create files in it, or the database must move to a "
-                                            "folder of its own.")
-                                 .arg(sharedFolders.join(QStringLiteral(", ")), account.name()));
+            rep_.information(
+                QStringLiteral("An SQLite database shares the folder %1 with other files: the account %2 must be able "
+                               "to create files in it, or the database must move to a folder of its own. ")
+                    .arg(sharedFolders.join(QStringLiteral(", ")), account.name())
+                + (group.isEmpty()
+                       ? QStringLiteral("Where the client's group shares the database too, the folder must be that "
+                                        "group's with the set-group-ID bit, so that the files either side makes in "
+                                        "it take the group: as root, run:\n")
+                           + sharedFolderAdvice(sharedFolders, QStringLiteral("GROUP"))
+                       : QStringLiteral("The folder must be the group %1's with the set-group-ID bit, so that the "
+                                        "files either side makes in it take the group: as root, run:\n")
+                                 .arg(group)
+                           + sharedFolderAdvice(sharedFolders, group)));
     } else {
         rep_.information(QStringLiteral("The services run as the system account %1, which this run did not prepare "
                                          "(it needs root on the machine itself). As root, run:\n")
@@ -651,10 +669,6 @@ void TInstallSteps::shareWithClientGroup()
         QString text = QStringLiteral("The SQLite databases %1 are shared with the group %2 and the services' "
                                       "account %3, and with nobody else.")
                            .arg(databases.files().join(QStringLiteral(", ")), group, account.name());
-        if (!databases.sharedFolders().isEmpty())
-            text += QStringLiteral(" Their folder %1 holds other files: the group %2 must be able to create files "
-                                   "in it, or the databases must move to a folder of their own.")
-                        .arg(databases.sharedFolders().join(QStringLiteral(", ")), group);
         // The services' account joins the group when this run may; one installed later joins it
         // then.
         if (account.mayManage() && account.exists() && !account.JoinGroup(group))
@@ -662,6 +676,13 @@ void TInstallSteps::shareWithClientGroup()
         else if (!account.mayManage())
             text += QStringLiteral(" The account must be a member of the group: as root, run:\n")
                 + account.JoinAdvice(group).chopped(1);
+        if (!databases.sharedFolders().isEmpty())
+            text += QStringLiteral("\nTheir folder %1 holds other files: the group %2 must be able to create files "
+                                   "in it, and the files either side makes in it must take the group (the "
+                                   "set-group-ID bit), or the databases must move to a folder of their own. As root, "
+                                   "run:\n")
+                        .arg(databases.sharedFolders().join(QStringLiteral(", ")), group)
+                + sharedFolderAdvice(databases.sharedFolders(), group);
         rep_.information(text);
         tellClosedWay();
         return;

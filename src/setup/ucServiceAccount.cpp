@@ -1,7 +1,9 @@
 #include "ucServiceAccount.h"
 
 #include "ucServiceInstaller.h"
+#include "ucSqliteDatabases.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -49,6 +51,17 @@ bool ownBelow(int dirFd, const QString &path, uid_t uid, gid_t gid, QString &err
     }
     ::closedir(dir);
     return ok;
+}
+
+// The plain files in a folder (not below it), by name.
+QStringList filesIn(const QString &folder)
+{
+    QStringList files;
+    const QDir dir(folder);
+    for (const QFileInfo &entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        if (!entry.isSymLink())
+            files << entry.filePath();
+    return files;
 }
 
 } // namespace
@@ -172,39 +185,60 @@ bool TServiceAccount::Grant(const QStringList &paths, const QStringList &secretF
     return true;
 }
 
-bool TServiceAccount::OwnDatabases(const QStringList &paths, const QStringList &wayFolders, const QString &wayGroup)
+bool TServiceAccount::OwnDatabases(const QStringList &paths, const QStringList &wayFolders, const QString &sharedGroup)
 {
     const struct passwd *pw = account();
     if (!pw)
         return false;
     const uid_t uid = pw->pw_uid;
-    gid_t wayGid = pw->pw_gid;
-    if (!wayGroup.isEmpty()) {
-        const struct group *gr = ::getgrnam(wayGroup.toLocal8Bit().constData());
+    gid_t gid = gid_t(-1);
+    if (!sharedGroup.isEmpty()) {
+        const struct group *gr = ::getgrnam(sharedGroup.toLocal8Bit().constData());
         if (!gr) {
-            lastError_ = QStringLiteral("The group %1 does not exist").arg(wayGroup);
+            lastError_ = QStringLiteral("The group %1 does not exist").arg(sharedGroup);
             return false;
         }
-        wayGid = gr->gr_gid;
+        gid = gr->gr_gid;
     }
+    const bool shared = gid != gid_t(-1);
     const auto failed = [this](const QString &path, int error) {
         lastError_ = QStringLiteral("Cannot hand %1 to %2: %3").arg(path, name_, QString::fromLocal8Bit(std::strerror(error)));
         return false;
     };
+    // The modes are set, not left to the umask the files and folders were made under: the
+    // account must write them, and the group too where they are shared.
+    const auto setFileMode = [&](const QString &file) {
+        const int error = ChangeSecretFile(file, [shared](int fd, const struct stat &) {
+            return ::fchmod(fd, shared ? 0660 : 0600) == 0;
+        });
+        return error == 0 || error == ENOENT || error == EINVAL ? 0 : error;
+    };
     for (const QString &path : paths) {
         if (!QFileInfo::exists(path))
             continue;
-        if (::lchown(QFile::encodeName(path).constData(), uid, gid_t(-1)) != 0)
+        if (::lchown(QFile::encodeName(path).constData(), uid, gid) != 0)
             return failed(path, errno);
         const int dirFd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        QString error;
-        if (dirFd >= 0 && !ownBelow(dirFd, path, uid, gid_t(-1), error)) {
-            lastError_ = error + QStringLiteral(" (to %1)").arg(name_);
+        if (dirFd < 0) {
+            if (const int error = setFileMode(path))
+                return failed(path, error);
+            continue;
+        }
+        const bool folderMode = ::fchmod(dirFd, shared ? 02770 : 0700) == 0;
+        const int error = errno;
+        QString walkError;
+        if (!ownBelow(dirFd, path, uid, gid, walkError)) {
+            lastError_ = walkError + QStringLiteral(" (to %1)").arg(name_);
             return false;
         }
+        if (!folderMode)
+            return failed(path, error);
+        for (const QString &file : filesIn(path))
+            if (const int fileError = setFileMode(file))
+                return failed(file, fileError);
     }
-    // Through a descriptor opened without following a link: a link in place of a folder is
-    // never followed to what it points to.
+    // Root's, passable by everyone, through a descriptor opened without following a link: a link
+    // in place of a folder is never followed to what it points to.
     for (const QString &folder : wayFolders) {
         const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
@@ -212,7 +246,7 @@ bool TServiceAccount::OwnDatabases(const QStringList &paths, const QStringList &
                 continue;
             return failed(folder, errno);
         }
-        const bool ok = ::fchown(fd, 0, wayGid) == 0 && ::fchmod(fd, 0710) == 0;
+        const bool ok = ::fchown(fd, 0, 0) == 0 && ::fchmod(fd, kWayFolderMode) == 0;
         const int error = errno;
         ::close(fd);
         if (!ok)
@@ -238,16 +272,33 @@ bool TServiceAccount::JoinGroup(const QString &group)
 }
 
 QString TServiceAccount::DatabaseAdvice(const QStringList &paths, const QStringList &wayFolders,
-                                        const QString &wayGroup) const
+                                        const QString &sharedGroup) const
 {
+    const bool shared = !sharedGroup.isEmpty();
+    QStringList folders, files;
+    for (const QString &path : paths) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            folders << path;
+            files << filesIn(path);
+        } else if (S_ISREG(st.st_mode)) {
+            files << path;
+        }
+    }
+    files.removeIf(IsSqliteCompanion);
     QString text;
     if (!paths.isEmpty())
-        text += QStringLiteral("  chown -R ") + ShellWord(name_) + QLatin1Char(' ') + ShellWords(paths) + QLatin1Char('\n');
-    if (!wayFolders.isEmpty())
-        text += QStringLiteral("  chown root ") + ShellWords(wayFolders) + QStringLiteral("\n  chgrp ")
-            + ShellWord(wayGroup.isEmpty() ? name_ : wayGroup) + QLatin1Char(' ') + ShellWords(wayFolders)
-            + QStringLiteral("\n  chmod 710 ") + ShellWords(wayFolders) + QLatin1Char('\n');
-    return text;
+        text += QStringLiteral("  chown -R ") + ShellWord(shared ? name_ + QLatin1Char(':') + sharedGroup : name_)
+            + QLatin1Char(' ') + ShellWords(paths) + QLatin1Char('\n');
+    if (!folders.isEmpty())
+        text += QStringLiteral("  chmod ") + (shared ? QStringLiteral("2770 ") : QStringLiteral("700 "))
+            + ShellWords(folders) + QLatin1Char('\n');
+    if (!files.isEmpty())
+        text += QStringLiteral("  chmod ") + (shared ? QStringLiteral("660 ") : QStringLiteral("600 "))
+            + ShellWords(files) + QLatin1Char('\n');
+    return text + WayFolderAdvice(wayFolders);
 }
 
 QString TServiceAccount::JoinAdvice(const QString &group) const

@@ -44,18 +44,19 @@ public:
     bool Grant(const QStringList &paths, const QStringList &secretFiles);
 
     // Makes the account the owner of the SQLite databases' paths (a folder with everything below
-    // it); their groups stay, so that databases shared with the client's group stay shared
-    // whichever of the two is installed first. The folders made on their way stay root's and
-    // let wayGroup through (0710): the client's group the databases are shared with, which the
-    // account joins, or else the account's own group (an empty wayGroup).
-    bool OwnDatabases(const QStringList &paths, const QStringList &wayFolders, const QString &wayGroup);
+    // it, or a database in a folder that holds other files), theirs alone (folder 0700, files
+    // 0600) or, where they are shared with the client's group sharedGroup (which the account
+    // joins), the group's too (folder 2770, files 0660), so that they stay shared whichever of
+    // the two is installed first. The folders made on their way become root's, passable by
+    // everyone (TSqliteDatabases::wayFolders).
+    bool OwnDatabases(const QStringList &paths, const QStringList &wayFolders, const QString &sharedGroup);
     // Makes the account a member of the group (the client's, which shares the databases).
     bool JoinGroup(const QString &group);
 
     // The commands an administrator runs as root to do what Ensure and Grant, OwnDatabases and
     // JoinGroup do.
     QString Advice(const QStringList &paths, const QStringList &secretFiles) const;
-    QString DatabaseAdvice(const QStringList &paths, const QStringList &wayFolders, const QString &wayGroup) const;
+    QString DatabaseAdvice(const QStringList &paths, const QStringList &wayFolders, const QString &sharedGroup) const;
     QString JoinAdvice(const QString &group) const;
 
     bool exists() const;

@@ -27,14 +27,14 @@ QStringList entriesOf(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
-// Changes a folder's group and mode through a descriptor opened without following a link.
-int changeFolder(const QString &folder, gid_t gid, mode_t mode)
+// Changes a folder's owner, group and mode through a descriptor opened without following a link.
+int changeFolder(const QString &folder, uid_t uid, gid_t gid, mode_t mode)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return errno == ELOOP || errno == ENOTDIR ? EINVAL : errno;
     int error = 0;
-    if (::fchown(fd, uid_t(-1), gid) != 0 || ::fchmod(fd, mode) != 0)
+    if (::fchown(fd, uid, gid) != 0 || ::fchmod(fd, mode) != 0)
         error = errno;
     ::close(fd);
     return error;
@@ -63,6 +63,14 @@ QString describe(const QString &folder, const struct stat &st)
 }
 
 } // namespace
+
+QString WayFolderAdvice(const QStringList &wayFolders)
+{
+    if (wayFolders.isEmpty())
+        return QString();
+    return QStringLiteral("  chown root:root ") + ShellWords(wayFolders) + QStringLiteral("\n  chmod 711 ")
+        + ShellWords(wayFolders) + QLatin1Char('\n');
+}
 
 TReacher TReacher::MemberOf(const QString &group)
 {
@@ -168,8 +176,10 @@ QStringList TSqliteDatabases::wayFolders() const
     for (const QString &folder : own)
         for (QString f = QFileInfo(folder).path(); f != QStringLiteral("/") && !f.isEmpty() && !way.contains(f);
              f = QFileInfo(f).path()) {
+            // Only the installer (root) can have made it; a folder of someone else is theirs.
             struct stat st {};
-            if (::lstat(QFile::encodeName(f).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & S_IXOTH))
+            if (::lstat(QFile::encodeName(f).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0
+                || (st.st_mode & S_IXOTH))
                 break;
             bool made = true;
             for (const QString &entry : entriesOf(f))
@@ -206,7 +216,7 @@ bool TSqliteDatabases::Share(const QString &group)
         return false;
     };
     for (const QString &folder : ownFolders())
-        if (const int error = changeFolder(folder, gid, 02770))
+        if (const int error = changeFolder(folder, uid_t(-1), gid, 02770))
             return failed(folder, error);
     for (const QString &file : existingFiles()) {
         const int error = ChangeSecretFile(file, [gid](int fd, const struct stat &) {
@@ -216,23 +226,31 @@ bool TSqliteDatabases::Share(const QString &group)
             return failed(file, error);
     }
     for (const QString &folder : wayFolders())
-        if (const int error = changeFolder(folder, gid, 0710))
+        if (const int error = changeFolder(folder, 0, 0, kWayFolderMode))
             return failed(folder, error);
     return true;
 }
 
+bool IsSqliteCompanion(const QString &file)
+{
+    for (const QString &suffix : kCompanions)
+        if (!suffix.isEmpty() && file.endsWith(suffix))
+            return true;
+    return false;
+}
+
 QString TSqliteDatabases::ShareAdvice(const QString &group) const
 {
-    const QStringList own = ownFolders(), way = wayFolders(), files = existingFiles();
-    QString text = QStringLiteral("  chgrp ") + ShellWord(group) + QLatin1Char(' ') + ShellWords(own + way + files)
+    const QStringList own = ownFolders(), way = wayFolders();
+    QStringList files = existingFiles();
+    files.removeIf(IsSqliteCompanion);
+    QString text = QStringLiteral("  chgrp ") + ShellWord(group) + QLatin1Char(' ') + ShellWords(own + files)
         + QLatin1Char('\n');
     if (!own.isEmpty())
         text += QStringLiteral("  chmod 2770 ") + ShellWords(own) + QLatin1Char('\n');
     if (!files.isEmpty())
         text += QStringLiteral("  chmod 660 ") + ShellWords(files) + QLatin1Char('\n');
-    if (!way.isEmpty())
-        text += QStringLiteral("  chmod 710 ") + ShellWords(way) + QLatin1Char('\n');
-    return text;
+    return text + WayFolderAdvice(way);
 }
 
 QStringList TSqliteDatabases::closedFolders(const TReacher &who) const

@@ -5,9 +5,12 @@
 // group's with the set-group-ID bit, so that the files either side makes in it later (-wal,
 // -shm, -journal, the server's instance lock) take the group; the databases and those files are
 // 0660, which SQLite gives the files it makes beside a database whatever the umask of the
-// process that makes them; the folders made for them on the way let the group through (0710).
-// Others get nothing. The folders above those, which the installer did not make, it leaves as
-// they are: where one of them keeps the people or the account out, the administrator is told.
+// process that makes them. The folders the installer made for them on the way stay root's and let
+// everyone pass through without listing them (0711): no group is needed on the way, so neither
+// the order of the client's and the server's installations nor the groups of daemons already
+// running matter, and the databases' own folder and files still keep others out. The folders
+// above those, and any folder that is not root's, it leaves as they are: where one of them keeps
+// the people or the account out, the administrator is told.
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +18,15 @@
 #include <vector>
 
 namespace vx::setup {
+
+// The mode of the folders made on the way to the databases (root's): everyone passes, no one lists.
+constexpr mode_t kWayFolderMode = 0711;
+// The commands that give the folders on the way their owner and mode.
+QString WayFolderAdvice(const QStringList &wayFolders);
+// A database's -wal, -shm or -journal file: open connections keep it (Install's own among them)
+// and it goes with the last, so printed commands leave it out (a command naming it would fail on
+// a missing file); SQLite makes it again with the database's owner and mode, the folder's group.
+bool IsSqliteCompanion(const QString &file);
 
 // Who must reach the databases: a user (uid_t(-1): no one in particular) and its groups.
 struct TReacher {
@@ -43,14 +55,15 @@ public:
     // What the account is handed: the own folders, and of a shared folder the databases and
     // their companions.
     QStringList paths() const;
-    // The folders above the own folders that were made for the databases: others may not pass
-    // them, and they hold nothing but the way to the databases. A folder that holds anything
-    // else is never opened up.
+    // The folders above the own folders that were made for the databases: root's (the
+    // installer's), others may not pass them, and they hold nothing but the way to the
+    // databases. A folder that holds anything else, or is someone else's, is never opened up.
     QStringList wayFolders() const;
 
     // The group the databases are shared with, or empty when they are not.
     QString sharedGroup() const;
-    // Shares the databases, their own folders and the folders on the way with the group.
+    // Shares the databases and their own folders with the group, and lets everyone through the
+    // folders on the way.
     // False, with lastError(), at the first that failed.
     bool Share(const QString &group);
     // The commands an administrator runs as root to do what Share does.

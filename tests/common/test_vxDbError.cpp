@@ -1,15 +1,23 @@
 // Database errors carry the driver's kind and code, and each dialect reads the code: a duplicate
 // key through every way a statement runs, on SQLite and PostgreSQL; a connection the server
-// ended; an SQLite file opened only when it exists.
+// ended; an SQLite file opened only when it exists, and the file that refuses a person named.
 #include "DbTestBackends.h"
 #include "common/vxDbError.h"
 #include "common/vxPgCopy.h"
 #include "common/vxSqlStatement.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <cstdio>
 #include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vx;
 using vxtest::Backend;
@@ -198,18 +206,34 @@ TEST(DbErrorPostgres, RollingBackTheTransactionOfAnEndedSessionIsNoError)
 TEST(DbConnectionSqlite, ExistingOnlyRefusesAMissingFileAndCreatesNothing)
 {
     vxtest::TempDir dir;
-    const QString missing = dir.file("mistyped.db");
-    for (const auto &open : std::initializer_list<std::function<void()>>{
-             [&] { DbConnection::openSqliteFile(missing, SqliteOpenMode::ExistingOnly); },
-             [&] { DbConnection(6, "Provider=QSQLITE;Data Source=" + missing, {}, SqliteOpenMode::ExistingOnly); },
-             [&] { DbConnection::openSqliteFile(dir.path(), SqliteOpenMode::ExistingOnly); },
-         }) {
-        try {
-            open();
-            ADD_FAILURE() << "opened a file that is not there";
-        } catch (const EDbError &e) {
-            EXPECT_TRUE(e.message().contains("does not exist")) << e.message().toStdString();
-            EXPECT_TRUE(e.message().contains(dir.path())) << e.message().toStdString();
+    const QString missing = dir.file("mistyped.db"), folder = dir.file("folder.db"), loop = dir.file("loop.db");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::symlink(QFile::encodeName(loop).constData(), QFile::encodeName(loop).constData()), 0);
+    // Only a name with nothing behind it "does not exist"; a folder or a link that leads nowhere
+    // is there, and is not a database file.
+    const struct {
+        QString name;
+        const char *says;
+    } cases[] = {
+        {missing, "does not exist"},
+        {dir.file("gone/mistyped.db"), "does not exist"},
+        {folder, "exists but is not a file"},
+        {dir.path(), "exists but is not a file"},
+        {loop, "Too many levels of symbolic links"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        for (const auto &open : std::initializer_list<std::function<void()>>{
+                 [&] { DbConnection::openSqliteFile(c.name, SqliteOpenMode::ExistingOnly); },
+                 [&] { DbConnection(6, "Provider=QSQLITE;Data Source=" + c.name, {}, SqliteOpenMode::ExistingOnly); },
+             }) {
+            try {
+                open();
+                ADD_FAILURE() << "opened a file that is not there";
+            } catch (const EDbError &e) {
+                EXPECT_TRUE(e.message().contains(c.says)) << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains(c.name)) << e.message().toStdString();
+            }
         }
     }
     EXPECT_FALSE(QFile::exists(missing));
@@ -224,4 +248,84 @@ TEST(DbConnectionSqlite, ExistingOnlyRefusesAMissingFileAndCreatesNothing)
     QDir::setCurrent(dir.path());
     EXPECT_NO_THROW(DbConnection::openSqliteFile("a b#1?%.db", SqliteOpenMode::ExistingOnly)->exec("select x from t"));
     QDir::setCurrent(cwd);
+}
+
+namespace {
+
+constexpr char kOpenAsPerson[] = "VX_TEST_OPEN_SQLITE_AS_PERSON";
+
+} // namespace
+
+// A person who may use the database but not a -wal, -shm or -journal file beside it (made by
+// another account, of a group the person is not in) is told that file, its group and how to
+// join it, as for the database itself; never only that the file cannot be opened.
+TEST(DbConnectionSqlite, ACompanionFileTheProcessMayNotUseIsNamed)
+{
+    if (qEnvironmentVariableIsSet(kOpenAsPerson))
+        GTEST_SKIP() << "the person's process opens the database only";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a person's process needs root to start";
+    if (QStandardPaths::findExecutable("setpriv").isEmpty())
+        GTEST_SKIP() << "setpriv is not installed";
+    const struct passwd *person = ::getpwnam("nobody");
+    const struct group *users = ::getgrnam("users");
+    ASSERT_TRUE(person && users);
+    const struct {
+        const char *suffix;
+        const char *journalMode;
+    } cases[] = {{"-wal", "WAL"}, {"-shm", "WAL"}, {"-journal", "DELETE"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.suffix);
+        vxtest::TempDir dir;
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString folder = dir.file("dbs"), file = folder + "/repo.db", companion = file + c.suffix;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        {
+            auto db = DbConnection::openSqliteFile(file);
+            db->exec(QString("PRAGMA journal_mode=%1").arg(c.journalMode));
+            db->exec("create table t (x integer)");
+            db->exec("insert into t (x) values (1)");
+        }
+        // What another account left beside the database: an empty -wal or -shm, a hot journal.
+        QFile left(companion);
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        left.write(QByteArray(c.suffix == QByteArray("-journal") ? 4096 : 0, '\x5a'));
+        left.close();
+        for (const QString &path : {folder, file})
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), person->pw_uid, person->pw_gid), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(companion).constData(), 0, users->gr_gid), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(companion).constData(), 0660), 0);
+
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kOpenAsPerson, file);
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory("/tmp");
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start("setpriv", {"--reuid=nobody", "--regid=" + QString::number(person->pw_gid), "--clear-groups", "--",
+                            QCoreApplication::applicationFilePath(),
+                            "--gtest_filter=DbConnectionSqlite.OpenAsThePerson"});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString out = QString::fromUtf8(p.readAll());
+        EXPECT_TRUE(out.contains("person error: Cannot open " + companion + ": only members of the group users may "
+                                 "read it. Ask the administrator to add you to the group users (adduser nobody users)"))
+            << out.toStdString();
+    }
+}
+
+// The database opened in the person's process; what it met is printed.
+TEST(DbConnectionSqlite, OpenAsThePerson)
+{
+    const QString file = qEnvironmentVariable(kOpenAsPerson);
+    if (file.isEmpty())
+        GTEST_SKIP() << "runs in a person's process, started by ACompanionFileTheProcessMayNotUseIsNamed";
+    try {
+        auto db = DbConnection::openSqliteFile(file, SqliteOpenMode::ExistingOnly);
+        SqlStatement q(*db);
+        q.setSql("select x from t");
+        q.exec();
+        std::printf("person read: %d\n", q.next() ? q.value(0).toInt() : -1);
+    } catch (const EDbError &e) {
+        std::printf("person error: %s\n", e.message().toUtf8().constData());
+    }
 }

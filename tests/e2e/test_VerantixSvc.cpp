@@ -479,6 +479,18 @@ protected:
                                     {"sPrmyKey", "ID"}});
         });
     }
+    // Template m writes the warehouse as a user that may write DST_m but create no table.
+    void limitDestinationUser(int m)
+    {
+        auto w = connect(warehouse);
+        w->exec("do $$ begin if not exists (select 1 from pg_roles where rolname = 'vxlim') then "
+                "create role vxlim login password 'lim'; end if; end $$");
+        w->exec("revoke create on schema public from public");
+        w->exec("grant usage on schema public to vxlim");
+        w->exec(QString("grant all on DST_%1 to vxlim").arg(m));
+        exec(QString("update IMP_DEST set sDBConnStr = 'Provider=QPSQL;Password=lim;User ID=vxlim;Data Source=%1;"
+                     "Initial Catalog=%2' where iMainCode = %3").arg(server, warehouse).arg(m));
+    }
     void submit(qint64 job, int m)
     {
         db->inOwnTransaction([&] {
@@ -495,6 +507,28 @@ protected:
     {
         QFile log(DailyLogFileName(Machine, logDir, "VerantixSvr", QDate::currentDate()));
         return log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()) : QString();
+    }
+    // The server process of the job's repository connection once it waits for the test's
+    // advisory lock of the job (see HOLD), or 0 when it did not within the time. Only this
+    // test's database counts: tests running at the same time use the same job codes.
+    qint64 heldBackend(qint64 job, int seconds)
+    {
+        qint64 backend = 0;
+        vxtest::waitUntil([&] {
+            backend = number(QString("select pid from pg_locks where locktype = 'advisory' and not granted "
+                                     "and classid = 0 and objid = %1 and pid <> pg_backend_pid() and database = "
+                                     "(select oid from pg_database where datname = current_database())").arg(job));
+            return backend != 0;
+        }, seconds);
+        return backend;
+    }
+    // The service marks a job whose end went unwritten within a cycle or two (5 s each).
+    bool markedError(qint64 job)
+    {
+        return vxtest::waitUntil([&] {
+            return number(QString("select count(*) from Sys_Jobs_Que where iJobCode = %1 and sStatus = 'Error' "
+                                  "and iLocked = 1").arg(job)) == 1;
+        }, 60);
     }
 
     vxtest::PgServer pg;
@@ -519,6 +553,8 @@ TEST_F(LostJobConnectionE2E, AJobWhoseRepositoryConnectionDiesEndsAsErrorAndResu
         // The repository takes no new connection until the service has marked the job.
         bool unreachable = false;
         bool markRefused = false;  // the service's first write of the job's end is refused
+        // The destination's user may not create tables: no commit point beside the rows.
+        bool destinationCannotCreate = false;
     } cases[] = {
         {"a commit point with transaction control", "Yes", "Insert", "Sys_Resume_Jobs", Rows / 4},
         {"a commit point without transaction control", "No", "Update/Insert", "Sys_Resume_Jobs", Rows / 4},
@@ -531,6 +567,9 @@ TEST_F(LostJobConnectionE2E, AJobWhoseRepositoryConnectionDiesEndsAsErrorAndResu
          "Sys_Resume_Jobs", Rows / 4, false, true},
         {"the status that starts the job", "Yes", "Insert", "Sys_Jobs_Que", 0},
         {"the service's mark refused once", "No", "Insert", "Sys_Resume_Jobs", Rows / 4, false, false, true},
+        // The destination has committed the batch when the repository's commit is lost.
+        {"a commit point with transaction control, no commit point in the destination", "Yes", "Insert",
+         "Sys_Resume_Jobs", Rows / 4, false, false, false, true},
     };
     auto holder = connect(database);
     auto admin = connect(pg.database);
@@ -543,17 +582,15 @@ TEST_F(LostJobConnectionE2E, AJobWhoseRepositoryConnectionDiesEndsAsErrorAndResu
         const QString where = QString(" where iJobCode = %1").arg(job);
         const QString destination = c.inRepository ? database : warehouse;
         addTemplate(m, c.transControl, c.method, destination);
+        if (c.destinationCannotCreate)
+            limitDestinationUser(m);
         holder->exec(QString("select pg_advisory_lock(%1)").arg(job));
         exec(QString("insert into HOLD (iJobCode, sAt, iAfter) values (%1, '%2', %3)").arg(job).arg(c.heldAt).arg(c.holdAfter));
         if (c.markRefused)
             exec(QString("insert into REFUSE (iJobCode) values (%1)").arg(job));
         submit(job, m);
-        qint64 backend = 0;
-        const bool held = vxtest::waitUntil([&] {
-            backend = number(QString("select pid from pg_locks where locktype = 'advisory' and not granted "
-                                     "and classid = 0 and objid = %1 and pid <> pg_backend_pid()").arg(job));
-            return backend != 0;
-        }, 300);
+        const qint64 backend = heldBackend(job, 300);
+        const bool held = backend != 0;
         if (held && c.unreachable)
             admin->exec("alter database " + database + " allow_connections false");
         if (held)
@@ -563,9 +600,7 @@ TEST_F(LostJobConnectionE2E, AJobWhoseRepositoryConnectionDiesEndsAsErrorAndResu
         ASSERT_TRUE(held) << "the job never waited for the lock";
 
         // The service marks the job within a cycle or two (5 s each).
-        const bool marked = vxtest::waitUntil([&] {
-            return number("select count(*) from Sys_Jobs_Que" + where + " and sStatus = 'Error' and iLocked = 1") == 1;
-        }, 60);
+        const bool marked = markedError(job);
         if (c.unreachable)
             admin->exec("alter database " + database + " allow_connections true");
         ASSERT_TRUE(marked) << vxtest::QueryRows(*db, "select sStatus, iLocked from Sys_Jobs_Que" + where).join(",").toStdString()
@@ -626,6 +661,95 @@ TEST_F(LostJobConnectionE2E, AJobWhoseRepositoryConnectionDiesEndsAsErrorAndResu
         // A job stopped at a commit point resumes from it; one stopped as it started starts again.
         EXPECT_EQ(number("select count(*) from Sys_Imp_Log" + where + " and sActivity = 'Resume'"),
                   QString(c.heldAt) != "Sys_Jobs_Que" ? 1 : 0);
+    }
+    EXPECT_TRUE(vxtest::stopsOnSigterm(svc, 120000));
+}
+
+
+// The job's repository connection dies while the job records its completion: whichever write it
+// dies at, the job is left "Error", locked, at its last stage, and resumed it does only that stage.
+TEST_F(LostJobConnectionE2E, AConnectionLostWhileTheJobCompletesLeavesOnlyTheCompletionToDo)
+{
+    // HOLD.sAt names the completion's write held: the status "Completed", the resume row's
+    // deletion or the "Completed" line of the job's activity log.
+    exec("create function hold_complete() returns trigger language plpgsql as $$ begin "
+         "if new.sStatus = 'Completed' and exists (select 1 from HOLD h where h.iJobCode = new.iJobCode and h.sAt = 'Completed') "
+         "then perform pg_advisory_xact_lock(new.iJobCode::bigint); end if; return new; end $$");
+    exec("create trigger hold_complete before update on Sys_Jobs_Que for each row execute function hold_complete()");
+    exec("create function hold_resume_delete() returns trigger language plpgsql as $$ begin "
+         "if exists (select 1 from HOLD h where h.iJobCode = old.iJobCode and h.sAt = 'ResumeDelete') "
+         "then perform pg_advisory_xact_lock(old.iJobCode::bigint); end if; return old; end $$");
+    exec("create trigger hold_resume_delete before delete on Sys_Resume_Jobs for each row execute function hold_resume_delete()");
+    exec("create function hold_imp_log() returns trigger language plpgsql as $$ begin "
+         "if new.sActivity = 'Completed' and exists (select 1 from HOLD h where h.iJobCode = new.iJobCode and h.sAt = 'ImpLog') "
+         "then perform pg_advisory_xact_lock(new.iJobCode::bigint); end if; return new; end $$");
+    exec("create trigger hold_imp_log before insert on Sys_Imp_Log for each row execute function hold_imp_log()");
+    struct Case {
+        const char *heldAt;
+        bool daily;      // a repeating job, whose row stays for its next run
+        bool followUp;   // a follow-up job waits for this one (on another server, so it stays queued)
+    } cases[] = {
+        {"Completed", false, true},
+        {"ResumeDelete", true, false},
+        {"ImpLog", false, false},
+    };
+    auto holder = connect(database);
+    vxtest::startProgram(svc, VX_VERANTIXSVC, {"E2E"}, root.path(), Machine);
+    int m = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.heldAt);
+        ++m;
+        const qint64 job = 900 + m, next = 950 + m;
+        const QString where = QString(" where iJobCode = %1").arg(job);
+        const QString counter = QString("select iCurrentCounter from IMP_CFG where iCfgCode = %1").arg(m);
+        addTemplate(m, "No", "Insert", warehouse);
+        exec(QString("update IMP_CFG set iMaxCounter = 100, iMinCounter = 0, iCurrentCounter = 0 where iCfgCode = %1").arg(m));
+        if (c.followUp) {
+            exec(QString("update IMP_MAIN set iNextiImpCode = 99 where iMainCode = %1").arg(m));
+            insert("Sys_Jobs_Que", {{"iJobCode", next}, {"iMainCode", m}, {"iVerNum", 1}, {"sJobType", "Immediate"},
+                                    {"sSubmitedBy", "T"}, {"sStatus", "Submitted"}, {"iLocked", 1}, {"iJobType", 0},
+                                    {"iCallerJobCode", job}, {"iPriority", 5}, {"sRunType", "Once"}, {"iStage", 1},
+                                    {"iJobRunSeq", 0}, {"sProcSvr", "ELSEWHERE"}});
+        }
+        holder->exec(QString("select pg_advisory_lock(%1)").arg(job));
+        exec(QString("insert into HOLD (iJobCode, sAt, iAfter) values (%1, '%2', 0)").arg(job).arg(c.heldAt));
+        submit(job, m);
+        if (c.daily)
+            exec("update Sys_Jobs_Que set iJobType = 1, sRunType = 'Daily', sJobType = 'Scheduled'" + where);
+        const qint64 backend = heldBackend(job, 600);
+        const bool held = backend != 0;
+        if (held)
+            exec(QString("select pg_terminate_backend(%1)").arg(backend));
+        exec("delete from HOLD" + where);
+        holder->exec(QString("select pg_advisory_unlock(%1)").arg(job));
+        ASSERT_TRUE(held) << "the job never waited for the lock";
+
+        // None of the completion landed: the job stands where its last stage began.
+        const bool marked = markedError(job);
+        ASSERT_TRUE(marked) << vxtest::QueryRows(*db, "select sStatus, iLocked, iStage from Sys_Jobs_Que" + where)
+                                   .join(",").toStdString()
+                            << "\n" << dailyLog().toStdString();
+        EXPECT_EQ(number("select iStage from Sys_Jobs_Que" + where), 6);
+        EXPECT_EQ(number("select count(*) from Sys_Resume_Jobs" + where), 1);
+        EXPECT_EQ(number("select count(*) from Sys_Jobs_Jnl" + where), 0);
+        EXPECT_EQ(number("select count(*) from Sys_Imp_Log" + where + " and sActivity = 'Completed'"), 0);
+        EXPECT_EQ(number("select count(*) from Sys_Log" + where + " and sMsg like 'The job ended without its status written: %'"), 1);
+        EXPECT_EQ(number(counter), 1);
+        if (c.followUp)
+            EXPECT_EQ(number(QString("select iLocked from Sys_Jobs_Que where iJobCode = %1").arg(next)), 1);
+
+        // Unlocked, the job completes without running its stages again.
+        exec("update Sys_Jobs_Que set iLocked = 0" + where);
+        EXPECT_TRUE(vxtest::waitUntil([&] { return number("select count(*) from Sys_Jobs_Jnl" + where) == 1; }, 300))
+            << vxtest::QueryRows(*db, "select sMsg from Sys_Log" + where).join("\n").toStdString();
+        EXPECT_EQ(number(counter), 1);
+        EXPECT_EQ(vxtest::QueryRows(*db, "select sActivity from Sys_Imp_Log" + where + " order by sActivity"),
+                  (QStringList{"Completed", "Resume", "Start"}));
+        EXPECT_EQ(number("select count(*) from Sys_Resume_Jobs" + where) + number("select count(*) from SysResumeJobsSeq" + where), 0);
+        EXPECT_EQ(vxtest::QueryRows(*db, "select sStatus, iLocked from Sys_Jobs_Que" + where),
+                  c.daily ? QStringList{"Standby|0"} : QStringList{});
+        if (c.followUp)
+            EXPECT_EQ(number(QString("select iLocked from Sys_Jobs_Que where iJobCode = %1").arg(next)), 0);
     }
     EXPECT_TRUE(vxtest::stopsOnSigterm(svc, 120000));
 }

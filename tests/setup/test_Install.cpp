@@ -331,31 +331,37 @@ TEST(InstallProgram, ServerUnitsPassSystemdVerify)
 }
 
 // The SQLite repository and security database (password hashes, sealed passwords) are their
-// owner's only, and so are the folders the installer makes for them.
+// owner's only, and so are the folders the installer makes for them, whatever the umask the
+// installer runs under (one that takes the owner's writing would leave them read-only).
 TEST(InstallProgram, SqliteDatabasesArePrivate)
 {
-    vxtest::TempDir root;
-    const QString folder = root.file("private/dbs");
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VERANTIX_ROOT", root.path());
-    env.insert("VERANTIX_MACHINE_NAME", "ALPHA");
-    p.setProcessEnvironment(env);
-    p.start(VX_INSTALL_PROGRAM, {"--create-repository", "--secrets", "-", "--db-type", "6", "--db-name",
-                                 folder + "/repo.db", "--sec-db-type", "6", "--sec-db-name", folder + "/sec.db"});
-    p.write("admin-password=Adm1n-Passw0rd!\n");
-    p.closeWriteChannel();
-    ASSERT_TRUE(p.waitForFinished(120000));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    const auto mode = [](const QString &path) {
-        struct stat st {};
-        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
-        return st.st_mode & 07777;
-    };
-    for (const char *file : {"/repo.db", "/sec.db"})
-        EXPECT_EQ(mode(folder + file), 0600u) << file;
-    EXPECT_EQ(mode(folder), 0700u);
-    EXPECT_EQ(mode(root.file("private")), 0700u);
+    for (const mode_t mask : {mode_t(022), mode_t(0227)}) {
+        SCOPED_TRACE(mask);
+        vxtest::TempDir root;
+        const QString folder = root.file("private/dbs");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VERANTIX_ROOT", root.path());
+        env.insert("VERANTIX_MACHINE_NAME", "ALPHA");
+        p.setProcessEnvironment(env);
+        const mode_t umaskBefore = ::umask(mask);
+        p.start(VX_INSTALL_PROGRAM, {"--create-repository", "--secrets", "-", "--db-type", "6", "--db-name",
+                                     folder + "/repo.db", "--sec-db-type", "6", "--sec-db-name", folder + "/sec.db"});
+        ::umask(umaskBefore);
+        p.write("admin-password=Adm1n-Passw0rd!\n");
+        p.closeWriteChannel();
+        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const auto mode = [](const QString &path) {
+            struct stat st {};
+            EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+            return st.st_mode & 07777;
+        };
+        for (const char *file : {"/repo.db", "/sec.db"})
+            EXPECT_EQ(mode(folder + file), 0600u) << file;
+        EXPECT_EQ(mode(folder), 0700u);
+        EXPECT_EQ(mode(root.file("private")), 0700u);
+    }
 }
 
 // An installer whose umask is 077 still makes the folders everyone passes through: the services'
@@ -447,6 +453,31 @@ TEST(InstallProgram, AFolderAboveTheDatabasesThatKeepsThemOutIsNamed)
         EXPECT_EQ(st.st_mode & 07777, c.mode);
         EXPECT_EQ(st.st_gid, c.group);
     }
+}
+
+// SQLite databases in a folder that holds other files stay there, and the client's installation
+// says how the folder must be shared: the files SQLite makes in it must take the group whichever
+// side makes them (set-group-ID), or the other side is shut out of them.
+TEST(InstallProgram, ADatabaseFolderHoldingOtherFilesIsToldToBeSetGroupId)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "changing groups needs root";
+    vxtest::TempDir media, root, top;
+    vxtest::writeMediumSide(media.path(), "Client");
+    for (const QString &folder : {root.path(), top.path()})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    const QString folder = top.file("shared");
+    vxtest::writeFile(folder + "/notes.txt", "mine");
+    const QStringList databases{"--db-type", "6", "--db-name", folder + "/repo.db", "--sec-db-type", "6",
+                                "--sec-db-name", folder + "/sec.db"};
+    ProgramRun r = runInstall(root.path(), QStringList{"--create-repository", "--secrets", "-"} + databases,
+                              "admin-password=Adm1n-Passw0rd!\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    r = runInstall(root.path(), QStringList{"--install-client", "--client-group", "users", "--medium", media.path()}
+                                    + databases);
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("set-group-ID")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("  chgrp users " + folder + "\n  chmod 2770 " + folder)) << r.out.toStdString();
 }
 
 TEST(InstallProgram, PasswordsStayOffTheCommandLine)

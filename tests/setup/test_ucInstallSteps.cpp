@@ -401,6 +401,9 @@ TEST(InstallSteps, AccountIsHandedBothSqliteDatabasesAndTheirFolders)
         EXPECT_EQ(owner(path), 0u) << path.toStdString();
     EXPECT_TRUE(reporter.infos.join('\n').contains("shares the folder " + root.path() + "/srv/shared"))
         << reporter.infos.join('\n').toStdString();
+    // Files made in that folder must take the group that shares it (set-group-ID).
+    EXPECT_TRUE(reporter.infos.join('\n').contains("chmod 2770 " + root.path() + "/srv/shared"))
+        << reporter.infos.join('\n').toStdString();
     const QByteArray unit = readFile(services.unitFolder() + "/VerantixManager.service");
     for (const QString &folder : {root.path() + "/var/lib/verantix", root.path() + "/srv/shared"})
         EXPECT_TRUE(unit.contains(("ReadWritePaths=\"-" + folder + "\"\n").toUtf8())) << unit.toStdString();

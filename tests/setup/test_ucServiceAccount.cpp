@@ -143,10 +143,12 @@ TEST(ServiceAccount, GrantRefusesALinkInPlaceOfASecret)
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
-// The account owns its databases' folder and what is in it; the folders made on the way stay
-// root's and let one group through (the client's group the databases are shared with, else the
-// account's own), also where an earlier installation handed them to the account. The commands
-// for an administrator do the same.
+// The account owns its databases' folder and what is in it, with the modes they need whatever
+// the umask they were made under: theirs alone, or shared with the client's group (the folder
+// set-group-ID). A database in a folder that holds other files is handed over alone. The folders
+// made on the way are root's and let everyone through without a group (whichever installation
+// runs first, and whatever groups running daemons have), also where an earlier installation
+// handed them to the account or gave them a group. The commands for an administrator do the same.
 TEST(ServiceAccount, OwnsTheDatabasesTheFoldersOnTheWayStayRoots)
 {
     if (::geteuid() != 0)
@@ -156,41 +158,57 @@ TEST(ServiceAccount, OwnsTheDatabasesTheFoldersOnTheWayStayRoots)
     ASSERT_TRUE(nobody && users);
     const struct {
         const char *what;
-        QString wayGroup;
-        gid_t wayGid;
+        QString sharedGroup;
         uid_t wayOwnerBefore;
+        gid_t wayGroupBefore;
+        mode_t wayModeBefore;
     } cases[] = {
-        {"not shared", "", nobody->pw_gid, 0},
-        {"shared with the client's group", "users", users->gr_gid, 0},
-        {"handed to the account before", "users", users->gr_gid, nobody->pw_uid},
+        {"not shared", "", 0, 0, 0700},
+        {"shared with the client's group", "users", 0, 0, 0700},
+        {"handed to the account before", "users", nobody->pw_uid, 0, 0700},
+        {"given the client's group before", "users", 0, users->gr_gid, 0710},
+        {"given the account's group before", "", 0, nobody->pw_gid, 0710},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         vxtest::TempDir dir;
         const QString way = dir.file("var"), lib = way + "/lib", db = lib + "/verantix";
-        const QString repo = vxtest::writeFile(db + "/repo.db", "");
+        const QString repo = vxtest::writeFile(db + "/repo.db", ""), wal = vxtest::writeFile(db + "/repo.db-wal", "");
+        const QString shared = vxtest::writeFile(dir.file("srv/security.db"), "");
+        vxtest::writeFile(dir.file("srv/notes.txt"), "not ours");
         for (const QString &folder : {way, lib}) {
-            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), c.wayOwnerBefore, 0), 0);
-            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), c.wayOwnerBefore, c.wayGroupBefore), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.wayModeBefore), 0);
         }
+        // As made under the umask 0227.
+        ASSERT_EQ(::chmod(QFile::encodeName(db).constData(), 0500), 0);
+        for (const QString &file : {repo, wal, shared})
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0400), 0);
 
         TServiceAccount account(dir.path(), "nobody");
-        ASSERT_TRUE(account.OwnDatabases({db}, {lib, way}, c.wayGroup)) << account.lastError().toStdString();
+        ASSERT_TRUE(account.OwnDatabases({db, shared}, {lib, way}, c.sharedGroup)) << account.lastError().toStdString();
+        const bool isShared = !c.sharedGroup.isEmpty();
         struct stat st {};
-        for (const QString &path : {db, repo}) {
+        for (const QString &path : {db, repo, wal, shared}) {
             ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
             EXPECT_EQ(st.st_uid, nobody->pw_uid) << path.toStdString();
+            if (isShared)
+                EXPECT_EQ(st.st_gid, users->gr_gid) << path.toStdString();
+            EXPECT_EQ(st.st_mode & 07777, path == db ? (isShared ? 02770u : 0700u) : (isShared ? 0660u : 0600u))
+                << path.toStdString();
         }
         for (const QString &folder : {way, lib}) {
             ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0);
             EXPECT_EQ(st.st_uid, 0u) << folder.toStdString();
-            EXPECT_EQ(st.st_gid, c.wayGid) << folder.toStdString();
-            EXPECT_EQ(st.st_mode & 07777, 0710u) << folder.toStdString();
+            EXPECT_EQ(st.st_gid, 0u) << folder.toStdString();
+            EXPECT_EQ(st.st_mode & 07777, 0711u) << folder.toStdString();
         }
-        EXPECT_EQ(account.DatabaseAdvice({db}, {lib, way}, c.wayGroup),
-                  "  chown -R nobody " + db + "\n  chown root " + lib + " " + way + "\n  chgrp "
-                      + (c.wayGroup.isEmpty() ? QString("nobody") : c.wayGroup) + " " + lib + " " + way
-                      + "\n  chmod 710 " + lib + " " + way + "\n");
+        // The -wal goes with the last connection: a command naming it would fail once it has gone.
+        const QString owner = isShared ? QString("nobody:users ") : QString("nobody ");
+        EXPECT_EQ(account.DatabaseAdvice({db, shared}, {lib, way}, c.sharedGroup),
+                  "  chown -R " + owner + db + " " + shared + "\n  chmod " + (isShared ? "2770 " : "700 ") + db
+                      + "\n  chmod " + (isShared ? "660 " : "600 ") + repo + " " + shared
+                      + "\n  chown root:root " + lib + " " + way + "\n  chmod 711 " + lib + " " + way + "\n");
     }
 }
 

@@ -1,7 +1,8 @@
 // The SQLite databases of a machine shared with the client's group: their own folder the
-// group's with the set-group-ID bit, the databases 0660, the folders made for them on the way
-// passable by the group, nothing open to others, and a folder that holds anything else left as
-// it is, but named where it keeps the group or the services' account out.
+// group's with the set-group-ID bit, the databases 0660, the folders the installer made for them
+// on the way root's and passable by everyone (never listed), nothing else open to others, and a
+// folder that holds anything else or is someone else's left as it is, but named where it keeps
+// the group or the services' account out.
 #include "TestSupport.h"
 #include "setup/ucSqliteDatabases.h"
 
@@ -18,6 +19,7 @@ using namespace vx::setup;
 namespace {
 
 struct Stated {
+    uid_t uid = 0;
     gid_t gid = 0;
     mode_t mode = 0;
 };
@@ -26,7 +28,7 @@ Stated stated(const QString &path)
 {
     struct stat st {};
     EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
-    return {st.st_gid, st.st_mode & 07777};
+    return {st.st_uid, st.st_gid, st.st_mode & 07777};
 }
 
 void makeFolder(const QString &path, mode_t mode)
@@ -42,20 +44,27 @@ TEST(SqliteDatabases, SharedWithTheGroupUpToTheFoldersMadeForThem)
     if (::geteuid() != 0)
         GTEST_SKIP() << "changing groups needs root";
     const struct group *users = ::getgrnam("users");
-    ASSERT_NE(users, nullptr);
+    const struct passwd *nobody = ::getpwnam("nobody"); // a person who made a folder of their own
+    ASSERT_TRUE(users && nobody);
     const gid_t group = users->gr_gid;
+    const uid_t person = nobody->pw_uid;
     // Below a folder others may pass: a/b/db holds the databases; what a and b hold besides the
-    // way to them decides whether they are opened.
+    // way to them, and who made them (the installer runs as root), decides whether they are
+    // opened. A folder left as it was that keeps the group out is named.
     const struct {
         const char *what;
         mode_t aMode;
+        uid_t aOwner, bOwner;
         bool aHoldsMore, bHoldsMore;
         bool aOpened, bOpened;
+        bool aNamed, bNamed;
     } cases[] = {
-        {"both made for the databases", 0700, false, false, true, true},
-        {"a holds something else", 0700, true, false, false, true},
-        {"b holds something else", 0700, false, true, false, false},
-        {"others may pass a", 0755, false, false, false, true},
+        {"both made for the databases", 0700, 0, 0, false, false, true, true, false, false},
+        {"a holds something else", 0700, 0, 0, true, false, false, true, true, false},
+        {"b holds something else", 0700, 0, 0, false, true, false, false, true, true},
+        {"others may pass a", 0755, 0, 0, false, false, false, true, false, false},
+        {"a is a person's own", 0700, person, 0, false, false, false, true, true, false},
+        {"b is a person's own", 0700, 0, person, false, false, false, false, true, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -65,6 +74,8 @@ TEST(SqliteDatabases, SharedWithTheGroupUpToTheFoldersMadeForThem)
         makeFolder(db, 0700);
         ASSERT_EQ(::chmod(QFile::encodeName(b).constData(), 0700), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(a).constData(), c.aMode), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(a).constData(), c.aOwner, 0), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(b).constData(), c.bOwner, 0), 0);
         if (c.aHoldsMore)
             vxtest::writeFile(a + "/notes.txt", "mine");
         if (c.bHoldsMore)
@@ -76,6 +87,19 @@ TEST(SqliteDatabases, SharedWithTheGroupUpToTheFoldersMadeForThem)
 
         TSqliteDatabases databases({db + "/repo.db", db + "/sec.db"});
         EXPECT_EQ(databases.sharedGroup(), QString());
+        // The commands for an administrator do the same: no group on the way.
+        QStringList way;
+        for (const auto &[folder, opened] : {std::pair{b, c.bOpened}, std::pair{a, c.aOpened}})
+            if (opened)
+                way << folder;
+        EXPECT_EQ(databases.wayFolders(), way);
+        const QString advice = databases.ShareAdvice("users");
+        EXPECT_TRUE(advice.startsWith("  chgrp users " + db + " " + db + "/repo.db")) << advice.toStdString();
+        EXPECT_EQ(advice.contains("  chown root:root " + way.join(' ') + "\n  chmod 711 " + way.join(' ') + "\n"),
+                  !way.isEmpty())
+            << advice.toStdString();
+        for (const QString &folder : way)
+            EXPECT_FALSE(advice.section('\n', 0, 0).contains(folder + " ")) << advice.toStdString();
         ASSERT_TRUE(databases.Share("users")) << databases.lastError().toStdString();
         EXPECT_EQ(databases.sharedGroup(), "users");
         EXPECT_EQ(stated(db).gid, group);
@@ -84,14 +108,26 @@ TEST(SqliteDatabases, SharedWithTheGroupUpToTheFoldersMadeForThem)
             EXPECT_EQ(stated(file).gid, group) << file.toStdString();
             EXPECT_EQ(stated(file).mode, 0660u) << file.toStdString();
         }
-        const auto expectOpened = [&](const QString &folder, bool opened, mode_t before) {
+        // Opened: root's, no group on the way, everyone passes.
+        const auto expectOpened = [&](const QString &folder, bool opened, uid_t owner, mode_t before) {
             const Stated s = stated(folder);
-            EXPECT_EQ(s.gid, opened ? group : gid_t(0)) << folder.toStdString();
-            EXPECT_EQ(s.mode, opened ? 0710u : before) << folder.toStdString();
+            EXPECT_EQ(s.uid, owner) << folder.toStdString();
+            EXPECT_EQ(s.gid, gid_t(0)) << folder.toStdString();
+            EXPECT_EQ(s.mode, opened ? 0711u : before) << folder.toStdString();
         };
-        expectOpened(b, c.bOpened, 0700);
-        expectOpened(a, c.aOpened, c.aMode);
+        expectOpened(b, c.bOpened, c.bOwner, 0700);
+        expectOpened(a, c.aOpened, c.aOwner, c.aMode);
         EXPECT_EQ(stated(dir.path()).mode, 0755u);
+        QStringList named;
+        if (c.bNamed)
+            named << b;
+        if (c.aNamed)
+            named << a;
+        EXPECT_EQ(databases.closedFolders(TReacher::MemberOf("users")), named);
+        // Shared again (a repair): nothing changes.
+        ASSERT_TRUE(databases.Share("users")) << databases.lastError().toStdString();
+        expectOpened(b, c.bOpened, c.bOwner, 0700);
+        expectOpened(a, c.aOpened, c.aOwner, c.aMode);
     }
 }
 

@@ -33,6 +33,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,8 +136,8 @@ void runAsRoot(const QString &printed, const QString &account)
         if (!line.startsWith("  ") || words.isEmpty() || !commands.contains(words.first()))
             continue;
         for (QString &word : words)
-            if (word == "verantix" || word == "verantix:verantix")
-                word.replace("verantix", account);
+            if (word == "verantix" || word.startsWith("verantix:")) // the account, or the account and a group
+                word = account + word.mid(8).replace(":verantix", ":" + account);
         run(words.first(), words.mid(1));
     }
 }
@@ -264,13 +265,18 @@ TEST(ClientForPeople, OnSQLiteAMembersJobRunsOnTheAccountsDaemons)
     const struct group *gr = ::getgrnam(group.toLocal8Bit().constData());
     ASSERT_NE(gr, nullptr);
     const gid_t groupId = gr->gr_gid;
-    for (const QString &path : {installation.root() + "/var", installation.root() + "/var/lib", folder,
-                                installation.repositoryFile(), installation.securityFile()}) {
+    for (const QString &path : {folder, installation.repositoryFile(), installation.securityFile()}) {
         gid_t gid = 0;
         EXPECT_EQ(modeOf(path, &gid) & 07, 0u) << path.toStdString() << " is open to others";
         EXPECT_EQ(gid, groupId) << path.toStdString() << " is not the group's";
     }
     EXPECT_EQ(modeOf(folder), 02770u);
+    // The folders on the way need no group: everyone passes, no one lists them.
+    for (const QString &path : {installation.root() + "/var", installation.root() + "/var/lib"}) {
+        gid_t gid = 1;
+        EXPECT_EQ(modeOf(path, &gid), 0711u) << path.toStdString();
+        EXPECT_EQ(gid, 0u) << path.toStdString();
+    }
     // The account owns its databases' folder; the folders made on the way to it stay root's.
     for (const QString &path : {installation.root() + "/var", installation.root() + "/var/lib", folder}) {
         struct stat st {};
@@ -307,24 +313,43 @@ TEST(ClientForPeople, OnSQLiteAMembersJobRunsOnTheAccountsDaemons)
 
     // The refused are told the file and, outside the group, which group to join: never that a
     // file that is there does not exist.
+    // A -wal file the account made without the group (a folder without the set-group-ID bit) is
+    // named as the database would be.
+    const QString wal = installation.repositoryFile() + "-wal";
     const struct {
         const char *what;
         QString person;
         mode_t folderMode;
+        bool walOfTheAccount;
         QString says;
     } refusals[] = {
-        {"outside the group", other, 02770,
+        {"outside the group", other, 02770, false,
          "person error: .*only members of the group " + group + " may read it.*\\(adduser " + other + " " + group
              + "\\)"},
-        {"the databases' folder the account's alone", member, 0700,
+        {"the databases' folder the account's alone", member, 0700, false,
          "person error: .*Cannot open " + QRegularExpression::escape(installation.repositoryFile()) + ": "},
+        {"a -wal file of the account's group", member, 02770, true,
+         "person error: .*Cannot open " + QRegularExpression::escape(wal) + ": only members of the group " + account
+             + " may read it.*\\(adduser " + member + " " + account + "\\)"},
     };
     for (const auto &c : refusals) {
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+        const struct passwd *svc = ::getpwnam(account.toLocal8Bit().constData());
+        ASSERT_NE(svc, nullptr);
+        if (c.walOfTheAccount) {
+            QFile file(wal);
+            ASSERT_TRUE(file.open(QIODevice::Append)) << wal.toStdString();
+            file.close();
+            ASSERT_EQ(::chown(QFile::encodeName(wal).constData(), svc->pw_uid, svc->pw_gid), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(wal).constData(), 0660), 0);
+        }
         const QString run = runClientAs(c.person, client);
         EXPECT_FALSE(run.contains("person window: Log On")) << c.what << ": " << run.toStdString();
         EXPECT_TRUE(run.contains(QRegularExpression(c.says))) << c.what << ": " << run.toStdString();
         EXPECT_FALSE(run.contains("does not exist")) << c.what << ": " << run.toStdString();
+        if (c.walOfTheAccount) {
+            ASSERT_EQ(::chown(QFile::encodeName(wal).constData(), svc->pw_uid, groupId), 0);
+        }
     }
     ::chmod(QFile::encodeName(folder).constData(), 02770);
 }
