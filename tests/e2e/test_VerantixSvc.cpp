@@ -11,6 +11,7 @@
 #include "ServerInstallation.h"
 #include "TestServers.h"
 #include "TestSupport.h"
+#include "PythonCsv.h"
 #include "common/ucDailyLog.h"
 #include "common/ucSysConfig.h"
 #include "common/vxSqlStatement.h"
@@ -26,6 +27,7 @@
 #include <csignal>
 #include <functional>
 #include <optional>
+#include <tuple>
 #include <gtest/gtest.h>
 
 using namespace vx;
@@ -750,6 +752,182 @@ TEST_F(LostJobConnectionE2E, AConnectionLostWhileTheJobCompletesLeavesOnlyTheCom
                   c.daily ? QStringList{"Standby|0"} : QStringList{});
         if (c.followUp)
             EXPECT_EQ(number(QString("select iLocked from Sys_Jobs_Que where iJobCode = %1").arg(next)), 0);
+    }
+    EXPECT_TRUE(vxtest::stopsOnSigterm(svc, 120000));
+}
+
+// A text-file destination is finished (header, body and footer joined under the file's name)
+// before the commit that moves the resume point past it; that commit, or the configuration's run
+// counter written after it, is held (see HOLD) and then lost: the job's repository connection
+// ended, the server killed, or the service stopped as it waits. Resumed, the job leaves the file
+// an uninterrupted run leaves, byte for byte and journalled once, and nothing else in the folder;
+// a later job that meets the finished body of a job that was never resumed writes its own file
+// whole.
+TEST_F(LostJobConnectionE2E, AFinishedTextFileStaysWholeWhenTheCommitAfterItIsLost)
+{
+    // HOLD.sAt 'Imp_Cfg' holds the run counter's update of configuration iAfter.
+    exec("create function hold_counter() returns trigger language plpgsql as $$ declare j bigint; begin "
+         "select h.iJobCode into j from HOLD h where h.sAt = 'Imp_Cfg' and h.iAfter = new.iCfgCode; "
+         "if j is not null then perform pg_advisory_xact_lock(j); end if; return new; end $$");
+    exec("create trigger hold_counter before update on IMP_CFG for each row execute function hold_counter()");
+    // The last batch ends short of the last record, so that the first resume point past it is the
+    // one committed after the file was finished.
+    constexpr int FileCommitEvery = 700;
+    static_assert(Rows % FileCommitEvery != 0);
+    enum class Stop { None, ConnectionLost, Killed, Stopped };
+    struct Case {
+        const char *name;
+        bool textSource;  // a "Text" file source, else the query
+        const char *purge;
+        Stop stop;
+        bool laterJob = false;  // a new job of the template runs in place of the resume
+        bool afterTheCommit = false;  // the run counter is held, not the commit
+    } cases[] = {
+        {"query, uninterrupted", false, "No", Stop::None},
+        {"text file, uninterrupted", true, "No", Stop::None},
+        {"query, connection lost", false, "No", Stop::ConnectionLost},
+        {"query, earlier file kept, server killed", false, "Yes", Stop::Killed},
+        {"text file, earlier file kept, connection lost", true, "Yes", Stop::ConnectionLost},
+        {"text file, server killed", true, "No", Stop::Killed},
+        {"query, service stopped", false, "No", Stop::Stopped},
+        {"query, server killed, a later job writes the file", false, "No", Stop::Killed, true},
+        {"query, connection lost after the commit", false, "No", Stop::ConnectionLost, false, true},
+        {"text file, earlier file kept, server killed after the commit", true, "Yes", Stop::Killed, false, true},
+    };
+    const QString in = root.path() + "/in", out = root.path() + "/out";
+    QDir().mkpath(in);
+    QDir().mkpath(out);
+    {
+        QByteArray lines = "REC\n";
+        for (int i = 1; i <= Rows; ++i)
+            lines += "r" + QByteArray::number(i) + "\n";
+        vxtest::writeFile(in + "/rows.txt", lines);
+    }
+    for (const auto &[code, name, path] : {std::tuple{1, "OUT", out}, std::tuple{2, "IN", in}})
+        insert("Sys_Dir", {{"iDirCode", code}, {"sDirName", name}, {"sPath", path}, {"sClientPath", path},
+                           {"sProcSvr", Machine}});
+    const QByteArray earlier = "OLD\r\n";
+    const auto start = [&] { vxtest::startProgram(svc, VX_VERANTIXSVC, {"E2E"}, root.path(), Machine); };
+    auto holder = connect(database);
+    start();
+    QByteArray uninterrupted[2];
+    int m = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++m;
+        qint64 job = 900 + m;
+        const QString where = QString(" where iJobCode = %1").arg(job);
+        const QString file = QString("dst_%1.csv").arg(m);
+        db->inOwnTransaction([&] {
+            insert("IMP_MAIN", {{"iMainCode", m}, {"iVerNum", 1}, {"sName", "File " + QString::number(m)},
+                                {"sCreatedBy", "TEST"}, {"iErrorSetCode", 1}, {"sWhatIf", "No"}, {"sRulesTrgOn", "1"},
+                                {"sStatus", "Ready"}});
+            if (c.textSource)
+                insert("IMP_SRC", {{"iMainCode", m}, {"iVerNum", 1}, {"sDBType", "Text"}, {"iSrcDirCode", 2}});
+            else
+                insert("IMP_SRC", {{"iMainCode", m}, {"iVerNum", 1}, {"sDBType", "OLE DB"},
+                                   {"sDBConnStr", connectionString(database)}});
+            insert("IMP_DEST", {{"iMainCode", m}, {"iVerNum", 1}, {"sDBType", "File"}, {"iDestDirCode", 1},
+                                {"sStopDBErr", "Yes"}, {"sTransControl", "Yes"}, {"iCommitEvery", FileCommitEvery}});
+            insert("IMP_CFG", {{"iCfgCode", m}, {"iMainCode", m}, {"iVerNum", 1}, {"iCfgSeq", 10},
+                               {"sSrcSqlQry", c.textSource ? "" : "select ID, NAME from SRC order by ID"},
+                               {"sSrcFileName", c.textSource ? "rows.txt" : ""}, {"sSrcKey1", c.textSource ? "" : "ID"},
+                               {"sSqlHeader", "ID,NAME"}, {"sSqlFooter", "select 'END' as e"}});
+            const QStringList names{"ID", "NAME"}, types{"INTEGER", "STRING"};
+            // A text record is not cut into columns here: its body lines are alike.
+            const QStringList maps = c.textSource ? QStringList{"\"T\"", "\"x\""} : names;
+            for (int f = 0; f < 2; ++f) {
+                if (!c.textSource)
+                    insert("IMP_SRC_FLD", {{"iFldCode", m * 100 + f}, {"iCfgCode", m}, {"iMainCode", m},
+                                           {"iVerNum", 1}, {"sFldName", names[f]}, {"sFldType", types[f]},
+                                           {"iFldPosInFile", f + 1}, {"iVertual", 0}});
+                insert("IMP_DEST_FLD", {{"iFldCode", m * 100 + 10 + f}, {"iTblCode", m}, {"iCfgCode", m},
+                                        {"iMainCode", m}, {"iVerNum", 1}, {"sFldName", names[f]},
+                                        {"sFldType", "STRING"}, {"sFldMap", maps[f]}, {"iFldPosInFile", f + 1}});
+            }
+            insert("IMP_DEST_TBL", {{"iTblCode", m}, {"iCfgCode", m}, {"iMainCode", m}, {"iVerNum", 1},
+                                    {"iTblSeq", 1}, {"sTblName", QString("DST_%1").arg(m)}, {"sMethod", "File"},
+                                    {"sLog", "No"}, {"sDestFileType", "Text"}, {"sSqlFileName", file},
+                                    {"iDestDirCode", 1}, {"sBodySep", ","}, {"sPurge", c.purge}});
+        });
+        if (QString(c.purge) == "Yes")
+            vxtest::writeFile(out + "/" + file, earlier);
+
+        const bool interrupted = c.stop != Stop::None;
+        if (interrupted) {
+            holder->exec(QString("select pg_advisory_lock(%1)").arg(job));
+            if (c.afterTheCommit)
+                exec(QString("insert into HOLD (iJobCode, sAt, iAfter) values (%1, 'Imp_Cfg', %2)").arg(job).arg(m));
+            else
+                exec(QString("insert into HOLD (iJobCode, sAt, iAfter) values (%1, 'Sys_Resume_Jobs', %2)").arg(job).arg(Rows + 1));
+        }
+        submit(job, m);
+        if (interrupted) {
+            const qint64 backend = heldBackend(job, 300);
+            const bool held = backend != 0;
+            // The file is finished as the commit waits.
+            EXPECT_TRUE(!held || QFile::exists(out + "/" + file));
+            if (held && c.stop == Stop::ConnectionLost)
+                exec(QString("select pg_terminate_backend(%1)").arg(backend));
+            if (held && c.stop == Stop::Killed) {
+                ::kill(pid_t(svc.processId()), SIGKILL);
+                svc.waitForFinished(60000);
+            }
+            if (held && c.stop == Stop::Stopped)
+                svc.terminate();
+            exec("delete from HOLD" + where);
+            holder->exec(QString("select pg_advisory_unlock(%1)").arg(job));
+            ASSERT_TRUE(held) << "the job never waited for the lock";
+            if (c.stop == Stop::Stopped) {
+                // The service stops once the job has gone on to a commit point; started again, it
+                // takes the job up.
+                ASSERT_TRUE(svc.waitForFinished(120000));
+                EXPECT_EQ(svc.exitCode(), 0);
+                start();
+            } else {
+                if (c.stop == Stop::Killed)
+                    start();
+                ASSERT_TRUE(markedError(job)) << dailyLog().toStdString();
+                if (c.laterJob) {
+                    job += 50;
+                    submit(job, m);
+                } else {
+                    exec("update Sys_Jobs_Que set iLocked = 0" + where);
+                }
+            }
+        }
+        const QString done = QString("select count(*) from Sys_Jobs_Jnl where iJobCode = %1").arg(job);
+        ASSERT_TRUE(vxtest::waitUntil([&] { return number(done) == 1; }, 600))
+            << vxtest::QueryRows(*db, "select sMsg from Sys_Log").join("\n").toStdString();
+
+        QFile written(out + "/" + file);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+        if (!interrupted) {
+            // The uninterrupted run's file, read back by Python: header, every record, footer.
+            const QList<QStringList> rows = vxtest::PythonCsvRows(written.fileName(), "cp1252");
+            ASSERT_EQ(rows.size(), Rows + 2);
+            EXPECT_EQ(rows.first(), (QStringList{"ID", "NAME"}));
+            EXPECT_EQ(rows.value(1), c.textSource ? (QStringList{"T", "x"}) : (QStringList{"1", "N1"}));
+            EXPECT_EQ(rows.value(Rows), c.textSource ? (QStringList{"T", "x"}) : (QStringList{QString::number(Rows), "N" + QString::number(Rows)}));
+            EXPECT_EQ(rows.last(), QStringList{"END"});
+            uninterrupted[c.textSource] = bytes;
+        } else {
+            const QByteArray expected = (QString(c.purge) == "Yes" ? earlier : QByteArray()) + uninterrupted[c.textSource];
+            EXPECT_EQ(bytes.size(), expected.size());
+            EXPECT_TRUE(bytes == expected);
+        }
+        EXPECT_EQ(vxtest::QueryRows(*db, "select iHeaderRecCount, iBodyRecCount, iFooterRecCount, iTblCode "
+                                         "from Sys_DestTbl_Jnl" + QString(" where iJobCode = %1").arg(job)),
+                  QStringList{QString("1|%1|1|%2").arg(Rows).arg(m)});
+        // Nothing beside the file; the killed job's finished file, which the later job finds under
+        // its name, is moved aside as any earlier file is.
+        QStringList left = QDir(out).entryList({"*dst_" + QString::number(m) + ".csv*"}, QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(left.removeOne(file)) << left.join(", ").toStdString();
+        if (c.laterJob)
+            EXPECT_EQ(left.size(), 1) << left.join(", ").toStdString();
+        else
+            EXPECT_EQ(left, QStringList{});
     }
     EXPECT_TRUE(vxtest::stopsOnSigterm(svc, 120000));
 }
