@@ -221,9 +221,15 @@ public:
     int InsertIntoPlugin();
     QString GetFieldByName(const QString &pi_sFldName) const;
 
-    // Files (ucDestFiles.cpp).
+    // Files (ucDestFiles.cpp). SetTableObject is ResolveFileName and then OpenFiles: between the
+    // two a reader may settle what an earlier run left beside the file.
     void SetTableObject(SqlStatement &pi_QryMainTemp, const QStringList *pi_lstParam_Name_Value,
                         const QStringList *pi_lstParam_Types);
+    void ResolveFileName(SqlStatement &pi_QryMainTemp, const QStringList *pi_lstParam_Name_Value,
+                         const QStringList *pi_lstParam_Types);
+    // Moves an earlier file aside (or holds it to be joined, when purging) and opens the header
+    // and the body, which a resumed run appends to.
+    void OpenFiles();
     void SetBinaryFileObjects(SqlStatement &pi_QryMainTemp, const QStringList *pi_lstParam_Name_Value,
                               const QStringList *pi_lstParam_Types);
     bool Set_Filename(SqlStatement &pi_QryMainTemp, const QStringList &pi_fGlobalVars);
@@ -235,6 +241,8 @@ public:
                             double pi_iJobRunSeq, int &pio_RecCount, QString &pio_sWhich);
     bool InsertExportJrnl(SqlStatement &pi_QryMainTemp, double pi_iJobRunSeq);
     void MergeFiles(const QString &first, const QString &second);
+    QString BodyFileName() const { return sFileName + "_B"; }
+    QString HeldFileName() const;
     void CloseFiles();
     void CloseFilesWhenExep();
     void FlushBoadyFile();
@@ -308,6 +316,9 @@ private:
     // The open header file; raises when the sequence opened none.
     QFile &headerFile();
     QString insideFolder(const QString &name) const;
+    // Writes the parts, one after the other, into target + ".tmp" and gives that name.
+    QString joinIntoTemp(const QStringList &parts, const QString &target);
+    void joinFinishedFile(qint64 bodyLength);
     int writeQueryRows(TRowSet &rows, const QString &sep, bool header, const QString &quote);
     QString formatQueryField(const QVariant &v, const QString &quote) const;
 

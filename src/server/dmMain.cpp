@@ -653,6 +653,22 @@ void Tdm_Main::queueOrWrite(PendingWrite w)
     conn.inOwnTransaction([&] { w.write(conn); });
 }
 
+void Tdm_Main::AfterRepositoryCommit(std::function<void()> action)
+{
+    if (batch_)
+        afterCommit_.push_back(std::move(action));
+    else
+        action();
+}
+
+void Tdm_Main::runAfterCommit()
+{
+    const auto actions = std::move(afterCommit_);
+    afterCommit_.clear();
+    for (const auto &action : actions)
+        action();
+}
+
 void Tdm_Main::RepositoryWrite(const std::function<void(DbConnection &)> &write)
 {
     queueOrWrite({write, std::nullopt, std::nullopt, std::nullopt});
@@ -741,6 +757,7 @@ void Tdm_Main::CommitBatch()
     }
     pending_.clear();
     destinationCommitted_ = false;
+    runAfterCommit();
 }
 
 void Tdm_Main::CommitBatchOnNewConnection(const std::function<bool(DbConnection &)> &landed)
@@ -762,6 +779,7 @@ void Tdm_Main::CommitBatchOnNewConnection(const std::function<bool(DbConnection 
     }
     pending_.clear();
     destinationCommitted_ = false;
+    runAfterCommit();
 }
 
 void Tdm_Main::EndBatch()
@@ -772,10 +790,16 @@ void Tdm_Main::EndBatch()
     // Nothing stays queued outside a batch, written or not.
     const auto writes = std::move(pending_);
     pending_.clear();
-    main.inOwnTransaction([&] {
-        for (const PendingWrite &w : writes)
-            w.write(main);
-    });
+    try {
+        main.inOwnTransaction([&] {
+            for (const PendingWrite &w : writes)
+                w.write(main);
+        });
+    } catch (...) {
+        afterCommit_.clear();
+        throw;
+    }
+    runAfterCommit();
 }
 
 void Tdm_Main::DropPendingRepositoryWrites(int from, int to)
@@ -796,6 +820,7 @@ void Tdm_Main::RollbackBatch()
                 kept.push_back(std::move(w));
             }
     pending_.clear();
+    afterCommit_.clear();
     logAhead_.RolledBack(keptRows);
     keepLogWrites_ = false;
     if (dbSource_ && dbSource_->inTransaction())

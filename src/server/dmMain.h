@@ -120,6 +120,10 @@ public:
     void EndBatch();
     // Rolls the batch back (see RepositoryRejectedWrite for the rows that stay).
     void RollbackBatch();
+    // Runs `action` once the repository writes queued so far have committed (at once outside a
+    // batch); a roll-back drops it. Files a resume would need go so only with the commit that
+    // passes them.
+    void AfterRepositoryCommit(std::function<void()> action);
     bool InBatch() const { return batch_; }
     // CommitBatch committed the batch in a destination of its own and then failed in the
     // repository: the destination keeps the rows, so the batch can no longer be rolled back.
@@ -208,7 +212,9 @@ private:
         std::optional<TDBRejectedRow> dbRejected;
     };
     std::vector<PendingWrite> pending_;
+    std::vector<std::function<void()>> afterCommit_;
     void queueOrWrite(PendingWrite w);
+    void runAfterCommit();
     bool keepLogWrites_ = false;
     TLogAhead logAhead_;
     bool batch_ = false;

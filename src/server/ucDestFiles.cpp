@@ -176,6 +176,18 @@ static QString folderOf(SqlStatement &q, int dirCode)
 void TbcImp_Dest_Tbl::SetTableObject(SqlStatement &pi_QryMainTemp, const QStringList *pi_lstParam_Name_Value,
                                      const QStringList *pi_lstParam_Types)
 {
+    ResolveFileName(pi_QryMainTemp, pi_lstParam_Name_Value, pi_lstParam_Types);
+    OpenFiles();
+}
+
+QString TbcImp_Dest_Tbl::HeldFileName() const
+{
+    return QFileInfo(sFileName).path() + "/###_" + QFileInfo(sFileName).fileName();
+}
+
+void TbcImp_Dest_Tbl::ResolveFileName(SqlStatement &pi_QryMainTemp, const QStringList *pi_lstParam_Name_Value,
+                                      const QStringList *pi_lstParam_Types)
+{
     lstParam_Name_Value = pi_lstParam_Name_Value;
     lstParam_Types = pi_lstParam_Types;
     const QString folder = folderOf(pi_QryMainTemp, iDestDirCode);
@@ -195,10 +207,14 @@ void TbcImp_Dest_Tbl::SetTableObject(SqlStatement &pi_QryMainTemp, const QString
                    + "] The file-name statement gives no file name");
     }
     sFileName = insideFolder(name);
+}
+
+void TbcImp_Dest_Tbl::OpenFiles()
+{
     const QString fileName = QFileInfo(sFileName).fileName();
     if (QFile::exists(sFileName)) {
         if (sPurge == "Yes") {
-            const QString held = QFileInfo(sFileName).path() + "/###_" + fileName;
+            const QString held = HeldFileName();
             if (!QFile::exists(held))
                 renameOrRaise(sFileName, held);
         } else {
@@ -384,6 +400,7 @@ bool TbcImp_Dest_Tbl::Export_DB_FILE_Ftr(SqlStatement &pi_QrySource, SqlStatemen
         throw;
     }
     bool footer = false;
+    qint64 bodyLength = -1;  // where the footer's lines begin in the body file
     const QString footerSql = ldm_Main->qry_Imp_Cfg.Text("sSqlFooter");
     if (IsNotBlank(footerSql)) {
         try {
@@ -395,6 +412,10 @@ bool TbcImp_Dest_Tbl::Export_DB_FILE_Ftr(SqlStatement &pi_QrySource, SqlStatemen
             pio_RecCount += rows.RecordCount();
             if (pi_Test)
                 return false;
+            if (fh_Body && fh_Body->isOpen()) {
+                fh_Body->flush();
+                bodyLength = fh_Body->size();
+            }
             writeQueryRows(rows, sFooterSep, false, sFooterQt);
             iInserted += rows.RecordCount();
             footer = true;
@@ -413,22 +434,41 @@ bool TbcImp_Dest_Tbl::Export_DB_FILE_Ftr(SqlStatement &pi_QrySource, SqlStatemen
     if (pi_Test)
         return false;
     CloseFiles();
-    MergeFiles(sFileName + "_H", sFileName + "_B");
-    QFile::remove(sFileName + "_H");
-    // A body that cannot take the final name would leave the output missing or stale.
-    renameOrRaise(sFileName + "_B", sFileName);
-    const QString held = QFileInfo(sFileName).path() + "/###_" + QFileInfo(sFileName).fileName();
+    joinFinishedFile(bodyLength);
+    const QString held = HeldFileName();
+    bool heldJoined = false;
     if (sPurge == "Yes" && QFile::exists(held)) {
         if (iInserted == 0) {
             // The new empty file keeps its name; the held file stays beside it.
             QFile::rename(held, sFileName);
         } else {
             MergeFiles(held, sFileName);
-            QFile::remove(held);
+            heldJoined = true;
         }
     }
     InsertExportJrnl(pi_QryMainTemp, pi_iJobRunSeq);
+    // Until the commit that journals the file has landed, the body and the held file stay: a
+    // resume after a lost commit joins the file again from them.
+    ldm_Main->AfterRepositoryCommit([body = BodyFileName(), held, heldJoined] {
+        QFile::remove(body);
+        if (heldJoined)
+            QFile::remove(held);
+    });
     return header && footer;
+}
+
+// Header, body and footer joined under the file's name; the body file is left as the body alone.
+void TbcImp_Dest_Tbl::joinFinishedFile(qint64 bodyLength)
+{
+    const QString body = BodyFileName();
+    // A body that cannot take the final name would leave the output missing or stale.
+    if (QFile::exists(sFileName))
+        throw EInOutError("Cannot rename " + QFileInfo(body).fileName() + " to " + QFileInfo(sFileName).fileName()
+                          + ": the file exists or cannot be written");
+    renameOrRaise(joinIntoTemp({sFileName + "_H", body}, sFileName), sFileName);
+    if (bodyLength >= 0 && !QFile::resize(body, bodyLength))
+        throw EInOutError("Cannot cut file " + body);
+    QFile::remove(sFileName + "_H");
 }
 
 bool TbcImp_Dest_Tbl::InsertExportJrnl(SqlStatement &, double pi_iJobRunSeq)
@@ -457,14 +497,21 @@ bool TbcImp_Dest_Tbl::InsertExportJrnl(SqlStatement &, double pi_iJobRunSeq)
 
 void TbcImp_Dest_Tbl::MergeFiles(const QString &first, const QString &second)
 {
-    const QString temp = second + ".tmp";
+    const QString temp = joinIntoTemp({first, second}, second);
+    QFile::remove(second);
+    renameOrRaise(temp, second);
+}
+
+QString TbcImp_Dest_Tbl::joinIntoTemp(const QStringList &parts, const QString &target)
+{
+    const QString temp = target + ".tmp";
     QFile out(temp);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw EInOutError("Cannot create file " + temp);
     try {
         if (bUTF_8_BOM)
             out.write("\xEF\xBB\xBF");
-        for (const QString &name : {first, second})
+        for (const QString &name : parts)
             appendFileBody(out, name);
         out.close();
     } catch (...) {
@@ -472,8 +519,7 @@ void TbcImp_Dest_Tbl::MergeFiles(const QString &first, const QString &second)
         QFile::remove(temp);
         throw;
     }
-    QFile::remove(second);
-    renameOrRaise(temp, second);
+    return temp;
 }
 
 static void closeFile(const std::unique_ptr<QFile> &file)

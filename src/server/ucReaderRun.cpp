@@ -5,6 +5,7 @@
 #include "platform/vxError.h"
 #include "server/dmMain.h"
 #include "server/ucApplication.h"
+#include "server/ucBodyCheckPoint.h"
 #include "server/ucDestCommitPoint.h"
 #include "server/ucDestWriter.h"
 #include "server/ucSourceCursor.h"
@@ -13,14 +14,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <cmath>
 
 namespace vx::server {
 
 namespace {
 
 bool isSqlServerKind(const QString &type) { return type == "SQL Server" || type == "SQL Server Native"; }
-
-QString checkPointFile(const TbcImp_Dest_Tbl *t) { return t->sFileName + "_B.ckpt"; }
 
 bool isTextFile(const TbcImp_Dest_Tbl *t) { return t->populateType == myPt_Text; }
 
@@ -160,8 +160,14 @@ void TReaderRun::PrepareDestinations()
     const bool resumed = ctx_.bFirstAftResume || ctx_.bResumedByAcceptedTbl;
     CreateXmlExportTables(ctx_, resumed);
     for (TbcImp_Dest_Tbl *t : *ctx_.lstDestTbl) {
-        if (isTextFile(t)) {
-            t->SetTableObject(dm.qry_General(), &ctx_.lstParam_Name_Value, &ctx_.lstParameterTypes);
+        if (isTextFile(t) && resumed && fileJournalled(t)) {
+            // The commit that journalled the file landed and the job stopped before it passed the
+            // configuration: the resumed run reads nothing more, and the file stays as it is.
+            journalledFiles_.insert(t);
+        } else if (isTextFile(t)) {
+            t->ResolveFileName(dm.qry_General(), &ctx_.lstParam_Name_Value, &ctx_.lstParameterTypes);
+            settleFinishedBody(t, resumed);
+            t->OpenFiles();
             t->Export_DB_FILE_Ftr(SourceSideQuery(), dm.qry_Main_Hdr_Ftr(), true, ctx_.iJobRunSeq,
                                   ctx_.iHdrFtrRecCount, ctx_.sHdrFtrWhich);
         } else if (t->populateType == myPt_Binary) {
@@ -179,41 +185,30 @@ void TReaderRun::PrepareDestinations()
 }
 
 // Text-file bodies are appended to across runs: each check-point keeps the body's length and its
-// number of records at that resume position (the last two are kept, so the one the repository
-// holds is always there), and a resumed run cuts the body back to it, so that records of a batch
-// that was rolled back are not written twice, and counts on from the records it holds. A run
-// that stopped in a header or footer had written every body line: it takes the count of the
-// newest check-point, kept when the bodies were finished, and leaves the body as it is.
+// number of records at that resume position (see TBodyCheckPoint), and a resumed run cuts the
+// body back to it, so that records of a batch that was rolled back are not written twice, and
+// counts on from the records it holds. A run that stopped in a header or footer had written every
+// body line: it takes the count of the newest check-point, kept when the bodies were finished, and
+// leaves the body as it is.
+TBodyCheckPointEntry TReaderRun::bodyEntry(const TbcImp_Dest_Tbl *t, qint64 length) const
+{
+    TBodyCheckPointEntry e;
+    e.job = qint64(ctx_.iJobCode);
+    e.run = qint64(ctx_.iJobRunSeq);
+    e.cfgSeq = ctx_.doJobResumeInfo->iCfgSeq;
+    e.resumeSrcCnt = ctx_.doJobResumeInfo->iResumeSrcCnt;
+    e.length = length;
+    e.recCount = t->iBodyRecCount;
+    return e;
+}
+
 void TReaderRun::recordBodyLengths()
 {
     for (TbcImp_Dest_Tbl *t : *ctx_.lstDestTbl) {
         if (!isTextFile(t) || !t->fh_Body || !t->fh_Body->isOpen())
             continue;
         t->fh_Body->flush();
-        const QString entry = QString("%1 %2 %3 %4 %5 %6")
-                                  .arg(qint64(ctx_.iJobCode))
-                                  .arg(qint64(ctx_.iJobRunSeq))
-                                  .arg(ctx_.doJobResumeInfo->iCfgSeq)
-                                  .arg(ctx_.doJobResumeInfo->iResumeSrcCnt)
-                                  .arg(t->fh_Body->size())
-                                  .arg(t->iBodyRecCount);
-        QStringList lines;
-        QFile f(checkPointFile(t));
-        if (f.open(QIODevice::ReadOnly))
-            lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-        f.close();
-        lines << entry;
-        while (lines.size() > 2)
-            lines.removeFirst();
-        const QString temp = checkPointFile(t) + ".tmp";
-        QFile out(temp);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || out.write((lines.join('\n') + '\n').toUtf8()) < 0 || !out.flush())
-            throw EInOutError("Cannot write file " + temp);
-        out.close();
-        QFile::remove(checkPointFile(t));
-        if (!QFile::rename(temp, checkPointFile(t)))
-            throw EInOutError("Cannot write file " + checkPointFile(t));
+        TBodyCheckPoint(t->BodyFileName()).Add(bodyEntry(t, t->fh_Body->size()));
     }
 }
 
@@ -224,26 +219,53 @@ void TReaderRun::restoreBodyLengths()
     for (TbcImp_Dest_Tbl *t : *ctx_.lstDestTbl) {
         if (!isTextFile(t) || !t->fh_Body || !t->fh_Body->isOpen())
             continue;
-        QFile f(checkPointFile(t));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-        for (const QString &line : lines) {
-            const QStringList p = line.split(' ');
-            if ((p.size() != 5 && p.size() != 6) || p[0].toLongLong() != qint64(ctx_.iJobCode)
-                || p[1].toLongLong() != qint64(ctx_.iJobRunSeq) || p[2].toInt() != r.iCfgSeq
-                || (!hdrFtr && p[3].toInt() != r.iResumeSrcCnt))
+        for (const TBodyCheckPointEntry &e : TBodyCheckPoint(t->BodyFileName()).Entries()) {
+            if (!e.SameRun(qint64(ctx_.iJobCode), qint64(ctx_.iJobRunSeq), r.iCfgSeq)
+                || (!hdrFtr && e.resumeSrcCnt != r.iResumeSrcCnt))
                 continue;
-            const qint64 length = p[4].toLongLong();
             t->fh_Body->flush();
-            if (!hdrFtr && t->fh_Body->size() > length && !t->fh_Body->resize(length))
+            if (!hdrFtr && t->fh_Body->size() > e.length && !t->fh_Body->resize(e.length))
                 throw EInOutError("Cannot cut file " + t->fh_Body->fileName());
-            if (p.size() == 6) {  // entries written before the count was kept hold the length only
-                t->iBodyRecCount = p[5].toInt();
+            if (e.recCount >= 0) {
+                t->iBodyRecCount = e.recCount;
                 countRestored_.insert(t);
             }
         }
     }
+}
+
+bool TReaderRun::fileJournalled(const TbcImp_Dest_Tbl *t) const
+{
+    SqlStatement q(ctx_.ldm_Main->Main());
+    q.setSql("select count(*) from Sys_DestTbl_Jnl where iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq "
+             "and iCfgCode=:iCfgCode and iTblCode=:iTblCode");
+    q.setValue(u"iJobCode", qint64(std::llround(ctx_.iJobCode)));
+    q.setValue(u"iJobRunSeq", int(std::llround(ctx_.iJobRunSeq)));
+    q.setValue(u"iCfgCode", t->iCfgCode);
+    q.setValue(u"iTblCode", t->iTblCode);
+    q.exec();
+    return q.next() && q.value(0).toInt() > 0;
+}
+
+// What a finished body's check-point says of the file under the name: on this run's resume into
+// the configuration, the file is its own, joined before its commit was lost; it goes (a purge's
+// held file is still there to be joined) and is joined again from the body, cut back to the
+// resume point. A finished body of another job or run is not appended to: it goes with its
+// check-point, and the file under the name is an earlier file like any other.
+void TReaderRun::settleFinishedBody(const TbcImp_Dest_Tbl *t, bool resumed)
+{
+    const TBodyCheckPoint checkPoint(t->BodyFileName());
+    TBodyCheckPointEntry finished;
+    if (!checkPoint.Finished(finished))
+        return;
+    const bool own = resumed && QFile::exists(t->BodyFileName())
+        && finished.SameRun(qint64(ctx_.iJobCode), qint64(ctx_.iJobRunSeq), ctx_.doJobResumeInfo->iCfgSeq);
+    if (own) {
+        QFile::remove(t->sFileName);
+        return;
+    }
+    QFile::remove(t->BodyFileName());
+    checkPoint.Remove();
 }
 
 void TReaderRun::WriteDestinations(const QString &srcKey1, const QString &srcKey2, const QString &srcKey3)
@@ -424,11 +446,16 @@ void TReaderRun::FinishFileDestinations(bool bulkLoad)
     WriteXmlExportFiles(ctx_);
     DropXmlExportTables(ctx_);
     for (TbcImp_Dest_Tbl *t : *ctx_.lstDestTbl) {
-        if (isTextFile(t)) {
+        if (isTextFile(t) && !journalledFiles_.contains(t)) {
             try {
                 if (t->Export_DB_FILE_Ftr(SourceSideQuery(), dm.qry_Main_Hdr_Ftr(), false, ctx_.iJobRunSeq,
                                           ctx_.iHdrFtrRecCount, ctx_.sHdrFtrWhich))
                     ctx_.doJobResumeInfo->iResumeSrcCnt += ctx_.iHdrFtrRecCount;
+                // The finished entry holds the resume point that End commits. It goes after the
+                // body (see Export_DB_FILE_Ftr), so that a body is never left without its mark.
+                const QString body = t->BodyFileName();
+                TBodyCheckPoint(body).AddFinished(bodyEntry(t, QFileInfo(body).size()));
+                dm.AfterRepositoryCommit([body] { TBodyCheckPoint(body).Remove(); });
                 logAnsiReplacements(t);
                 if (bulkLoad)
                     BulkLoadFile(ctx_, t->sFileName, t->sTblName, t->iDestFileRecLen);
@@ -436,7 +463,6 @@ void TReaderRun::FinishFileDestinations(bool bulkLoad)
                 ctx_.bHdrFtrexception = true;
                 throw;
             }
-            QFile::remove(checkPointFile(t));
         } else if (t->MyDestFileType == File_Type_XML_ADO_RS || t->MyDestFileType == File_Type_XML_RS) {
             t->InsertExportJrnl(dm.qry_General(), ctx_.iJobRunSeq);
         }

@@ -18,6 +18,7 @@
 // batch's transaction, so that a crash between the two commits repeats no batch; without it
 // after the batch's rows, so that a repository commit that fails for good repeats none either.
 #include "server/ucEngineInternal.h"
+#include "server/ucBodyCheckPoint.h"
 #include "server/ucDestCommitPoint.h"
 
 #include <QSet>
@@ -79,6 +80,10 @@ private:
     bool prepareDestCommitPoint();
     void recordBodyLengths();
     void restoreBodyLengths();
+    TBodyCheckPointEntry bodyEntry(const TbcImp_Dest_Tbl *t, qint64 length) const;
+    void settleFinishedBody(const TbcImp_Dest_Tbl *t, bool resumed);
+    // Whether this run's export journal holds the file: the commit after it was finished landed.
+    bool fileJournalled(const TbcImp_Dest_Tbl *t) const;
     void logAnsiReplacements(const TbcImp_Dest_Tbl *t);
     // The source, destination and table counts of the records done, kept when each is done.
     void keepDoneCounts();
@@ -93,6 +98,7 @@ private:
     std::unique_ptr<TAcceptedInsert> sourceSide_;
     std::unique_ptr<SqlStatement> sourceSideQuery_;
     QSet<const TbcImp_Dest_Tbl *> countRestored_;
+    QSet<const TbcImp_Dest_Tbl *> journalledFiles_;
     struct DoneCounts {
         int srcAcc = 0, srcRej = 0, destAcc = 0, destRej = 0;
         std::vector<std::array<int, 4>> tables;  // inserted, updated, deleted, rejected; in list order

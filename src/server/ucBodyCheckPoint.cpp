@@ -1,0 +1,112 @@
+#include "server/ucBodyCheckPoint.h"
+
+#include "platform/vxError.h"
+
+#include <QFile>
+#include <QStringList>
+
+namespace vx::server {
+
+namespace {
+
+constexpr qsizetype KeptEntries = 2;
+const QString FinishedMark = QStringLiteral("finished");
+
+bool parse(const QString &line, TBodyCheckPointEntry &e)
+{
+    const QStringList p = line.split(' ');
+    if (p.size() < 5 || p.size() > 7)
+        return false;
+    e.job = p[0].toLongLong();
+    e.run = p[1].toLongLong();
+    e.cfgSeq = p[2].toInt();
+    e.resumeSrcCnt = p[3].toInt();
+    e.length = p[4].toLongLong();
+    e.recCount = p.size() >= 6 ? p[5].toInt() : -1;
+    e.finished = p.size() == 7 && p[6] == FinishedMark;
+    return true;
+}
+
+QString text(const TBodyCheckPointEntry &e)
+{
+    QString line = QString("%1 %2 %3 %4 %5 %6")
+                       .arg(e.job)
+                       .arg(e.run)
+                       .arg(e.cfgSeq)
+                       .arg(e.resumeSrcCnt)
+                       .arg(e.length)
+                       .arg(e.recCount);
+    if (e.finished)
+        line += " " + FinishedMark;
+    return line;
+}
+
+} // namespace
+
+QList<TBodyCheckPointEntry> TBodyCheckPoint::Entries() const
+{
+    QList<TBodyCheckPointEntry> entries;
+    QFile f(fileName_);
+    if (!f.open(QIODevice::ReadOnly))
+        return entries;
+    for (const QString &line : QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts)) {
+        TBodyCheckPointEntry e;
+        if (parse(line, e))
+            entries << e;
+    }
+    return entries;
+}
+
+void TBodyCheckPoint::Add(const TBodyCheckPointEntry &entry)
+{
+    QList<TBodyCheckPointEntry> entries = Entries();
+    entries << entry;
+    write(entries);
+}
+
+void TBodyCheckPoint::AddFinished(TBodyCheckPointEntry entry)
+{
+    entry.finished = true;
+    QList<TBodyCheckPointEntry> entries = Entries();
+    if (!entries.isEmpty() && entries.last().SameRun(entry.job, entry.run, entry.cfgSeq) && !entries.last().finished)
+        entries.removeLast();
+    entries << entry;
+    write(entries);
+}
+
+bool TBodyCheckPoint::Finished(TBodyCheckPointEntry &entry) const
+{
+    bool found = false;
+    for (const TBodyCheckPointEntry &e : Entries())
+        if (e.finished) {
+            entry = e;
+            found = true;
+        }
+    return found;
+}
+
+void TBodyCheckPoint::Remove() const
+{
+    QFile::remove(fileName_);
+}
+
+// Written whole under a temporary name and renamed: a crash leaves the old entries or the new.
+void TBodyCheckPoint::write(QList<TBodyCheckPointEntry> entries) const
+{
+    while (entries.size() > KeptEntries)
+        entries.removeFirst();
+    QStringList lines;
+    for (const TBodyCheckPointEntry &e : entries)
+        lines << text(e);
+    const QString temp = fileName_ + ".tmp";
+    QFile out(temp);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write((lines.join('\n') + '\n').toUtf8()) < 0
+        || !out.flush())
+        throw EInOutError("Cannot write file " + temp);
+    out.close();
+    QFile::remove(fileName_);
+    if (!QFile::rename(temp, fileName_))
+        throw EInOutError("Cannot write file " + fileName_);
+}
+
+} // namespace vx::server
