@@ -909,7 +909,8 @@ TEST_F(LostJobConnectionE2E, AFinishedTextFileStaysWholeWhenTheCommitAfterItIsLo
             ASSERT_EQ(rows.size(), Rows + 2);
             EXPECT_EQ(rows.first(), (QStringList{"ID", "NAME"}));
             EXPECT_EQ(rows.value(1), c.textSource ? (QStringList{"T", "x"}) : (QStringList{"1", "N1"}));
-            EXPECT_EQ(rows.value(Rows), c.textSource ? (QStringList{"T", "x"}) : (QStringList{QString::number(Rows), "N" + QString::number(Rows)}));
+            EXPECT_EQ(rows.value(Rows), c.textSource ? (QStringList{"T", "x"})
+                                                     : (QStringList{QString::number(Rows), "N" + QString::number(Rows)}));
             EXPECT_EQ(rows.last(), QStringList{"END"});
             uninterrupted[c.textSource] = bytes;
         } else {
@@ -924,10 +925,7 @@ TEST_F(LostJobConnectionE2E, AFinishedTextFileStaysWholeWhenTheCommitAfterItIsLo
         // its name, is moved aside as any earlier file is.
         QStringList left = QDir(out).entryList({"*dst_" + QString::number(m) + ".csv*"}, QDir::Files | QDir::Hidden);
         EXPECT_TRUE(left.removeOne(file)) << left.join(", ").toStdString();
-        if (c.laterJob)
-            EXPECT_EQ(left.size(), 1) << left.join(", ").toStdString();
-        else
-            EXPECT_EQ(left, QStringList{});
+        EXPECT_EQ(left.size(), c.laterJob ? 1 : 0) << left.join(", ").toStdString();
     }
     EXPECT_TRUE(vxtest::stopsOnSigterm(svc, 120000));
 }
