@@ -584,7 +584,10 @@ void ZREngineThd::FinaliseJob()
     completing_.store(true);
     // The completion's repository writes land together or not at all: a job whose connection
     // dies among them stays at this stage, marked "Error", and a resume does only this stage
-    // instead of running the finished ones again or leaving its row locked for good.
+    // instead of running the finished ones again or leaving its row locked for good. The run
+    // log's line alone may be refused without undoing the completion: the job's work is done,
+    // and a resume would meet the same refusal.
+    QString logRefusal;
     dm.Main().inOwnTransaction([&] {
         app.SetJobStage(job_.iJobCode, 1);
         LoadRunTotals(dm, *doJobResumeInfo_);
@@ -593,7 +596,14 @@ void ZREngineThd::FinaliseJob()
         app.Delete_Resume_Job_Seq(job_.iJobCode);
         const double mainCode = dm.qry_IMP_MAIN.Number("iMainCode");
         const double verNum = dm.qry_IMP_MAIN.Number("iVerNum");
-        app.Insert_Imp_Log(QStringLiteral("Completed"), mainCode, verNum, job_.iJobCode);
+        dm.Main().tryGuarded([&] {
+            try {
+                app.Insert_Imp_Log(QStringLiteral("Completed"), mainCode, verNum, job_.iJobCode);
+            } catch (const std::exception &e) {
+                logRefusal = Message(e);
+                throw;
+            }
+        });
         const bool hasNext = dm.qry_IMP_MAIN.Number("iNextiImpCode") > 0;
         if (job_.iJobType == 0) {
             if (hasNext)
@@ -605,6 +615,8 @@ void ZREngineThd::FinaliseJob()
                 app.UnlockMainJob(job_.iJobCode, job_.iCallerJobID);
         }
     });
+    if (!logRefusal.isEmpty())
+        AddLog(":> The run log did not take the job's \"Completed\" line: " + logRefusal);
     app.SendSuccessEmail(job_.iJobCode);
     // Only a resume of the loading stage reads the destination's commit point.
     removeDestCommitPoint();

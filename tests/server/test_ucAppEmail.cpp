@@ -72,7 +72,8 @@ int mailsWith(const SmtpServer &srv, const QString &token)
 
 // Every job that ends in "Error" sends the failure mail once, whether a stage failed (the last
 // one too, on resuming a suspended job) or its databases could not be reached; a completed job
-// sends the success mail alone, even when a step after its completion was written fails.
+// sends the success mail alone, also when the run log refuses its "Completed" line (on
+// PostgreSQL a refused statement would spoil the completion's transaction).
 TEST(JobMail, EveryJobEndingInErrorSendsOneFailureMail)
 {
     qputenv("VERANTIX_MACHINE_NAME", "node7");
@@ -84,6 +85,7 @@ TEST(JobMail, EveryJobEndingInErrorSendsOneFailureMail)
         int failureMails, successMails;
     };
     const QString resumedAtStage = "update Sys_Jobs_Que set iStage=%1, sStatus='Suspended'";
+    const QString refuseCompletedLine = "refuse the Completed line";
     const Case cases[] = {
         {"a stage fails", {"update IMP_SRC set sBeforeProc='vx_nope'"}, "Error", 1, 0},
         {"the destination cannot be reached", {"update IMP_DEST set sDBType='Microsoft Access'"}, "Error", 1, 0},
@@ -91,42 +93,58 @@ TEST(JobMail, EveryJobEndingInErrorSendsOneFailureMail)
         {"the end plug-in stage of a resumed job fails",
          {resumedAtStage.arg(5), "update IMP_MAIN set sBeforeExe='missing.DLL'"}, "Error", 1, 0},
         {"the run log refuses the completion after the job was completed",
-         {resumedAtStage.arg(4), "create trigger refuse_completed before insert on Sys_Imp_Log "
-                                 "when new.sActivity = 'Completed' begin select raise(abort, 'refused'); end"},
-         nullptr, 0, 1},
+         {resumedAtStage.arg(4), refuseCompletedLine}, nullptr, 0, 1},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        ServerRepo repo(Backend::Sqlite);
-        repo.addTemplate("OLE DB", repo.backend.connectString());
-        repo.insert("SYS_PROC_SVR", {{"iServerCode", 4}, {"sProcSvr", "NODE7"}});
-        repo.insert("SYS_PROC_SVR_EMAIL", {{"iServerCode", 4}, {"sSMTP", srv.host}, {"iIPPort", srv.plainPort},
-                                           {"iAnonymousAuth", 1}, {"sTLS", ""}, {"iSSL", 0}, {"iActive", 1},
-                                           {"sSucEmail", "ops@example.org"}, {"sFailEmail", "oncall@example.org"}});
-        const qint64 jobCode = 100000 + QRandomGenerator::global()->bounded(800000);
-        repo.insert("Sys_Jobs_Que", {{"iJobCode", jobCode}, {"iMainCode", 1}, {"iVerNum", 1},
-                                     {"sJobType", "Immediate"}, {"sSubmitedBy", "T"}, {"sStatus", "In Progress"},
-                                     {"iLocked", 1}, {"iJobType", 0}, {"iCallerJobCode", 0}, {"iJobRunSeq", 1},
-                                     {"iStage", 1}});
-        for (const QString &change : c.changes)
-            repo.exec(change);
+    for (const Backend backend : {Backend::Sqlite, Backend::Postgres}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (backend == Backend::Sqlite ? " (SQLite)" : " (PostgreSQL)"));
+            ServerRepo repo(backend);
+            repo.addTemplate("OLE DB", repo.backend.connectString());
+            repo.insert("SYS_PROC_SVR", {{"iServerCode", 4}, {"sProcSvr", "NODE7"}});
+            repo.insert("SYS_PROC_SVR_EMAIL", {{"iServerCode", 4}, {"sSMTP", srv.host}, {"iIPPort", srv.plainPort},
+                                               {"iAnonymousAuth", 1}, {"sTLS", ""}, {"iSSL", 0}, {"iActive", 1},
+                                               {"sSucEmail", "ops@example.org"}, {"sFailEmail", "oncall@example.org"}});
+            const qint64 jobCode = 100000 + QRandomGenerator::global()->bounded(800000);
+            repo.insert("Sys_Jobs_Que", {{"iJobCode", jobCode}, {"iMainCode", 1}, {"iVerNum", 1},
+                                         {"sJobType", "Immediate"}, {"sSubmitedBy", "T"}, {"sStatus", "In Progress"},
+                                         {"iLocked", 1}, {"iJobType", 0}, {"iCallerJobCode", 0}, {"iJobRunSeq", 1},
+                                         {"iStage", 1}});
+            for (const QString &change : c.changes) {
+                if (change != refuseCompletedLine)
+                    repo.exec(change);
+                else if (backend == Backend::Sqlite)
+                    repo.exec("create trigger refuse_completed before insert on Sys_Imp_Log "
+                              "when new.sActivity = 'Completed' begin select raise(abort, 'refused'); end");
+                else {
+                    repo.exec("create function refuse_completed() returns trigger language plpgsql as $$ begin "
+                              "if new.sActivity = 'Completed' then raise exception 'refused'; end if; return new; end $$");
+                    repo.exec("create trigger refuse_completed before insert on Sys_Imp_Log for each row "
+                              "execute function refuse_completed()");
+                }
+            }
 
-        TEngineJob job;
-        job.wsPath = repo.backend.tempFile("app") + "/";
-        job.iJobCode = double(jobCode);
-        job.iMainCode = 1;
-        job.iVerNum = 1;
-        job.iJobRunSeq = 1;
-        ZREngineThd t(job, std::make_unique<Tdm_Main>(repo.backend.dbType(), repo.backend.connectString(), false));
-        t.SetMachineName("NODE7");
-        t.Start();
-        t.WaitFor();
+            TEngineJob job;
+            job.wsPath = repo.backend.tempFile("app") + "/";
+            job.iJobCode = double(jobCode);
+            job.iMainCode = 1;
+            job.iVerNum = 1;
+            job.iJobRunSeq = 1;
+            const QString schema = repo.schema;
+            ZREngineThd t(job, std::make_unique<Tdm_Main>(repo.backend.dbType(), repo.backend.connectString(), false,
+                                                          [schema](DbConnection &conn) {
+                                                              if (!schema.isEmpty())
+                                                                  conn.exec("set search_path to " + schema);
+                                                          }));
+            t.SetMachineName("NODE7");
+            t.Start();
+            t.WaitFor();
 
-        const QString status = repo.scalar(QString("select sStatus from Sys_Jobs_Que where iJobCode=%1").arg(jobCode)).toString();
-        EXPECT_EQ(status, c.status ? QString(c.status) : QString());
-        const QString token = "Job-ID:" + QString::number(jobCode) + " ";
-        EXPECT_EQ(mailsWith(srv, token + "Failed with Errors"), c.failureMails);
-        EXPECT_EQ(mailsWith(srv, token + "Completed Successfully"), c.successMails);
+            const QString status = repo.scalar(QString("select sStatus from Sys_Jobs_Que where iJobCode=%1").arg(jobCode)).toString();
+            EXPECT_EQ(status, c.status ? QString(c.status) : QString());
+            const QString token = "Job-ID:" + QString::number(jobCode) + " ";
+            EXPECT_EQ(mailsWith(srv, token + "Failed with Errors"), c.failureMails);
+            EXPECT_EQ(mailsWith(srv, token + "Completed Successfully"), c.successMails);
+        }
     }
 }
 
