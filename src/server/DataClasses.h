@@ -283,6 +283,7 @@ public:
     TMyDestFileType MyDestFileType = File_Type_TEXT;
     double iJobCode = 0, iJobRunSeq = 0;
     int iHeaderRecCount = 0, iBodyRecCount = 0, iFooterRecCount = 0;
+    bool bHeldJoined = false;  // the finished file has the held earlier file joined in front
     // Characters of this run's lines that an ANSI file cannot hold and were written as "?".
     qint64 iAnsiReplaced = 0;
     QString sFileName;

@@ -3,19 +3,20 @@
 #include "platform/vxError.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QStringList>
 
 namespace vx::server {
 
 namespace {
 
-constexpr qsizetype KeptEntries = 2;
 const QString FinishedMark = QStringLiteral("finished");
+const QString HeldJoinedMark = QStringLiteral("held");
 
 bool parse(const QString &line, TBodyCheckPointEntry &e)
 {
     const QStringList p = line.split(' ');
-    if (p.size() < 5 || p.size() > 7)
+    if (p.size() < 5 || p.size() > 8)
         return false;
     e.job = p[0].toLongLong();
     e.run = p[1].toLongLong();
@@ -23,7 +24,8 @@ bool parse(const QString &line, TBodyCheckPointEntry &e)
     e.resumeSrcCnt = p[3].toInt();
     e.length = p[4].toLongLong();
     e.recCount = p.size() >= 6 ? p[5].toInt() : -1;
-    e.finished = p.size() == 7 && p[6] == FinishedMark;
+    e.finished = p.size() >= 7 && p[6] == FinishedMark;
+    e.heldJoined = e.finished && p.size() == 8 && p[7] == HeldJoinedMark;
     return true;
 }
 
@@ -38,6 +40,8 @@ QString text(const TBodyCheckPointEntry &e)
                        .arg(e.recCount);
     if (e.finished)
         line += " " + FinishedMark;
+    if (e.finished && e.heldJoined)
+        line += " " + HeldJoinedMark;
     return line;
 }
 
@@ -62,6 +66,19 @@ void TBodyCheckPoint::Add(const TBodyCheckPointEntry &entry)
     QList<TBodyCheckPointEntry> entries = Entries();
     entries << entry;
     write(entries);
+}
+
+void TBodyCheckPoint::Landed(const TBodyCheckPointEntry &entry)
+{
+    QList<TBodyCheckPointEntry> entries = Entries();
+    for (qsizetype i = entries.size() - 1; i > 0; --i) {
+        const TBodyCheckPointEntry &e = entries[i];
+        if (e.SameRun(entry.job, entry.run, entry.cfgSeq) && e.resumeSrcCnt == entry.resumeSrcCnt) {
+            entries.remove(0, i);
+            write(entries);
+            return;
+        }
+    }
 }
 
 void TBodyCheckPoint::AddFinished(TBodyCheckPointEntry entry)
@@ -90,22 +107,26 @@ void TBodyCheckPoint::Remove() const
     QFile::remove(fileName_);
 }
 
-// Written whole under a temporary name and renamed: a crash leaves the old entries or the new.
-void TBodyCheckPoint::write(QList<TBodyCheckPointEntry> entries) const
+void TBodyCheckPoint::RemoveFinished(const QString &heldFileName) const
 {
-    while (entries.size() > KeptEntries)
-        entries.removeFirst();
+    TBodyCheckPointEntry finished;
+    if (!Finished(finished))
+        return;
+    QFile::remove(bodyFileName_);
+    if (finished.heldJoined)
+        QFile::remove(heldFileName);
+    Remove();
+}
+
+// Written whole and put in the old file's place in one step: a crash leaves the old entries or the
+// new.
+void TBodyCheckPoint::write(const QList<TBodyCheckPointEntry> &entries) const
+{
     QStringList lines;
     for (const TBodyCheckPointEntry &e : entries)
         lines << text(e);
-    const QString temp = fileName_ + ".tmp";
-    QFile out(temp);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write((lines.join('\n') + '\n').toUtf8()) < 0
-        || !out.flush())
-        throw EInOutError("Cannot write file " + temp);
-    out.close();
-    QFile::remove(fileName_);
-    if (!QFile::rename(temp, fileName_))
+    QSaveFile out(fileName_);
+    if (!out.open(QIODevice::WriteOnly) || out.write((lines.join('\n') + '\n').toUtf8()) < 0 || !out.commit())
         throw EInOutError("Cannot write file " + fileName_);
 }
 

@@ -436,20 +436,20 @@ bool TbcImp_Dest_Tbl::Export_DB_FILE_Ftr(SqlStatement &pi_QrySource, SqlStatemen
     CloseFiles();
     joinFinishedFile(bodyLength);
     const QString held = HeldFileName();
-    bool heldJoined = false;
+    bHeldJoined = false;
     if (sPurge == "Yes" && QFile::exists(held)) {
         if (iInserted == 0) {
             // The new empty file keeps its name; the held file stays beside it.
             QFile::rename(held, sFileName);
         } else {
             MergeFiles(held, sFileName);
-            heldJoined = true;
+            bHeldJoined = true;
         }
     }
     InsertExportJrnl(pi_QryMainTemp, pi_iJobRunSeq);
     // Until the commit that journals the file has landed, the body and the held file stay: a
     // resume after a lost commit joins the file again from them.
-    ldm_Main->AfterRepositoryCommit([body = BodyFileName(), held, heldJoined] {
+    ldm_Main->AfterRepositoryCommit([body = BodyFileName(), held, heldJoined = bHeldJoined] {
         QFile::remove(body);
         if (heldJoined)
             QFile::remove(held);

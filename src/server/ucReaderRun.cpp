@@ -160,10 +160,17 @@ void TReaderRun::PrepareDestinations()
     const bool resumed = ctx_.bFirstAftResume || ctx_.bResumedByAcceptedTbl;
     CreateXmlExportTables(ctx_, resumed);
     for (TbcImp_Dest_Tbl *t : *ctx_.lstDestTbl) {
-        if (isTextFile(t) && resumed && fileJournalled(t)) {
+        if (const std::optional<QString> file = isTextFile(t) && resumed ? journalledFile(t) : std::nullopt) {
             // The commit that journalled the file landed and the job stopped before it passed the
-            // configuration: the resumed run reads nothing more, and the file stays as it is.
+            // configuration: the resumed run reads nothing more, and the file stays as it is. What
+            // stayed beside it for that commit goes now, should the job have stopped before.
             journalledFiles_.insert(t);
+            t->sFileName = *file;
+            TBodyCheckPointEntry finished;
+            const TBodyCheckPoint checkPoint(t->BodyFileName());
+            if (checkPoint.Finished(finished) && finished.SameRun(qint64(ctx_.iJobCode), qint64(ctx_.iJobRunSeq),
+                                                                  ctx_.doJobResumeInfo->iCfgSeq))
+                checkPoint.RemoveFinished(t->HeldFileName());
         } else if (isTextFile(t)) {
             t->ResolveFileName(dm.qry_General(), &ctx_.lstParam_Name_Value, &ctx_.lstParameterTypes);
             settleFinishedBody(t, resumed);
@@ -208,7 +215,9 @@ void TReaderRun::recordBodyLengths()
         if (!isTextFile(t) || !t->fh_Body || !t->fh_Body->isOpen())
             continue;
         t->fh_Body->flush();
-        TBodyCheckPoint(t->BodyFileName()).Add(bodyEntry(t, t->fh_Body->size()));
+        const TBodyCheckPointEntry entry = bodyEntry(t, t->fh_Body->size());
+        TBodyCheckPoint(t->BodyFileName()).Add(entry);
+        ctx_.ldm_Main->AfterRepositoryCommit([body = t->BodyFileName(), entry] { TBodyCheckPoint(body).Landed(entry); });
     }
 }
 
@@ -234,17 +243,19 @@ void TReaderRun::restoreBodyLengths()
     }
 }
 
-bool TReaderRun::fileJournalled(const TbcImp_Dest_Tbl *t) const
+std::optional<QString> TReaderRun::journalledFile(const TbcImp_Dest_Tbl *t) const
 {
     SqlStatement q(ctx_.ldm_Main->Main());
-    q.setSql("select count(*) from Sys_DestTbl_Jnl where iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq "
+    q.setSql("select sFileName from Sys_DestTbl_Jnl where iJobCode=:iJobCode and iJobRunSeq=:iJobRunSeq "
              "and iCfgCode=:iCfgCode and iTblCode=:iTblCode");
     q.setValue(u"iJobCode", qint64(std::llround(ctx_.iJobCode)));
     q.setValue(u"iJobRunSeq", int(std::llround(ctx_.iJobRunSeq)));
     q.setValue(u"iCfgCode", t->iCfgCode);
     q.setValue(u"iTblCode", t->iTblCode);
     q.exec();
-    return q.next() && q.value(0).toInt() > 0;
+    if (!q.next())
+        return std::nullopt;
+    return q.value(0).toString();
 }
 
 // What a finished body's check-point says of the file under the name: on this run's resume into
@@ -264,8 +275,7 @@ void TReaderRun::settleFinishedBody(const TbcImp_Dest_Tbl *t, bool resumed)
         QFile::remove(t->sFileName);
         return;
     }
-    QFile::remove(t->BodyFileName());
-    checkPoint.Remove();
+    checkPoint.RemoveFinished(t->HeldFileName());
 }
 
 void TReaderRun::WriteDestinations(const QString &srcKey1, const QString &srcKey2, const QString &srcKey3)
@@ -452,9 +462,12 @@ void TReaderRun::FinishFileDestinations(bool bulkLoad)
                                           ctx_.iHdrFtrRecCount, ctx_.sHdrFtrWhich))
                     ctx_.doJobResumeInfo->iResumeSrcCnt += ctx_.iHdrFtrRecCount;
                 // The finished entry holds the resume point that End commits. It goes after the
-                // body (see Export_DB_FILE_Ftr), so that a body is never left without its mark.
+                // body and the held file (see Export_DB_FILE_Ftr): a stop in between leaves the mark
+                // by which a resume or a later job removes them.
                 const QString body = t->BodyFileName();
-                TBodyCheckPoint(body).AddFinished(bodyEntry(t, QFileInfo(body).size()));
+                TBodyCheckPointEntry finished = bodyEntry(t, QFileInfo(body).size());
+                finished.heldJoined = t->bHeldJoined;
+                TBodyCheckPoint(body).AddFinished(finished);
                 dm.AfterRepositoryCommit([body] { TBodyCheckPoint(body).Remove(); });
                 logAnsiReplacements(t);
                 if (bulkLoad)

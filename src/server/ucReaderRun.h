@@ -22,6 +22,7 @@
 #include "server/ucDestCommitPoint.h"
 
 #include <QSet>
+#include <optional>
 #include <array>
 #include <memory>
 #include <vector>
@@ -82,8 +83,8 @@ private:
     void restoreBodyLengths();
     TBodyCheckPointEntry bodyEntry(const TbcImp_Dest_Tbl *t, qint64 length) const;
     void settleFinishedBody(const TbcImp_Dest_Tbl *t, bool resumed);
-    // Whether this run's export journal holds the file: the commit after it was finished landed.
-    bool fileJournalled(const TbcImp_Dest_Tbl *t) const;
+    // The file this run's export journal holds, if any: the commit after it was finished landed.
+    std::optional<QString> journalledFile(const TbcImp_Dest_Tbl *t) const;
     void logAnsiReplacements(const TbcImp_Dest_Tbl *t);
     // The source, destination and table counts of the records done, kept when each is done.
     void keepDoneCounts();

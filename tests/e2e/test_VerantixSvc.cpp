@@ -782,6 +782,12 @@ TEST_F(LostJobConnectionE2E, AFinishedTextFileStaysWholeWhenTheCommitAfterItIsLo
         Stop stop;
         bool laterJob = false;  // a new job of the template runs in place of the resume
         bool afterTheCommit = false;  // the run counter is held, not the commit
+        int losses = 1;  // the resumed job's commit is held and lost again, up to this many times
+        bool lastBatch = false;  // the commit held is the last batch's, before the file is finished
+        // The commit lands and the job is killed before the files beside the finished file go:
+        // they are put back as the commit found them, the run counter is held, the server killed;
+        // after the resume a later job of the template writes the file again.
+        bool cleanUpLost = false;
     } cases[] = {
         {"query, uninterrupted", false, "No", Stop::None},
         {"text file, uninterrupted", true, "No", Stop::None},
@@ -793,6 +799,10 @@ TEST_F(LostJobConnectionE2E, AFinishedTextFileStaysWholeWhenTheCommitAfterItIsLo
         {"query, server killed, a later job writes the file", false, "No", Stop::Killed, true},
         {"query, connection lost after the commit", false, "No", Stop::ConnectionLost, false, true},
         {"text file, earlier file kept, server killed after the commit", true, "Yes", Stop::Killed, false, true},
+        {"query, connection lost twice", false, "No", Stop::ConnectionLost, false, false, 2},
+        {"text file, server killed in the last batch's commit twice", true, "No", Stop::Killed, false, false, 2, true},
+        {"text file, earlier file kept, killed before the files beside it went", true, "Yes", Stop::Killed, false, false,
+         1, false, true},
     };
     const QString in = root.path() + "/in", out = root.path() + "/out";
     QDir().mkpath(in);
@@ -854,29 +864,65 @@ TEST_F(LostJobConnectionE2E, AFinishedTextFileStaysWholeWhenTheCommitAfterItIsLo
             vxtest::writeFile(out + "/" + file, earlier);
 
         const bool interrupted = c.stop != Stop::None;
-        if (interrupted) {
+        if (!interrupted)
+            submit(job, m);
+        // The run counter's hold of a lost clean-up has a lock of its own, taken once the commit's
+        // is given back.
+        const qint64 counterLock = job + 100000;
+        const QString aside = root.path() + "/aside";
+        for (int loss = 1; interrupted && loss <= c.losses; ++loss) {
             holder->exec(QString("select pg_advisory_lock(%1)").arg(job));
             if (c.afterTheCommit)
                 exec(QString("insert into HOLD (iJobCode, sAt, iAfter) values (%1, 'Imp_Cfg', %2)").arg(job).arg(m));
             else
-                exec(QString("insert into HOLD (iJobCode, sAt, iAfter) values (%1, 'Sys_Resume_Jobs', %2)").arg(job).arg(Rows + 1));
-        }
-        submit(job, m);
-        if (interrupted) {
-            const qint64 backend = heldBackend(job, 300);
-            const bool held = backend != 0;
+                exec(QString("insert into HOLD (iJobCode, sAt, iAfter) values (%1, 'Sys_Resume_Jobs', %2)")
+                         .arg(job)
+                         .arg(c.lastBatch ? Rows - Rows % FileCommitEvery : Rows + 1));
+            if (c.cleanUpLost) {
+                holder->exec(QString("select pg_advisory_lock(%1)").arg(counterLock));
+                exec(QString("insert into HOLD (iJobCode, sAt, iAfter) values (%1, 'Imp_Cfg', %2)").arg(counterLock).arg(m));
+            }
+            if (loss == 1)
+                submit(job, m);
+            else
+                exec("update Sys_Jobs_Que set iLocked = 0" + where);
+            qint64 backend = heldBackend(job, 300);
+            bool held = backend != 0;
             // The file is finished as the commit waits.
-            EXPECT_TRUE(!held || QFile::exists(out + "/" + file));
+            EXPECT_TRUE(!held || c.lastBatch || QFile::exists(out + "/" + file));
+            bool commitHeld = true;
+            if (held && c.cleanUpLost) {
+                QDir().mkpath(aside);
+                for (const QString &f : QDir(out).entryList({"*dst_" + QString::number(m) + ".csv*"}, QDir::Files)) {
+                    if (f != file) {
+                        EXPECT_TRUE(QFile::copy(out + "/" + f, aside + "/" + f)) << f.toStdString();
+                    }
+                }
+                exec("delete from HOLD" + where);
+                holder->exec(QString("select pg_advisory_unlock(%1)").arg(job));
+                commitHeld = false;
+                backend = heldBackend(counterLock, 300);
+                held = backend != 0;
+            }
             if (held && c.stop == Stop::ConnectionLost)
                 exec(QString("select pg_terminate_backend(%1)").arg(backend));
             if (held && c.stop == Stop::Killed) {
                 ::kill(pid_t(svc.processId()), SIGKILL);
                 svc.waitForFinished(60000);
             }
+            if (held && c.cleanUpLost)
+                for (const QString &f : QDir(aside).entryList(QDir::Files)) {
+                    QFile::remove(out + "/" + f);
+                    EXPECT_TRUE(QFile::rename(aside + "/" + f, out + "/" + f)) << f.toStdString();
+                }
             if (held && c.stop == Stop::Stopped)
                 svc.terminate();
             exec("delete from HOLD" + where);
-            holder->exec(QString("select pg_advisory_unlock(%1)").arg(job));
+            exec(QString("delete from HOLD where iJobCode = %1").arg(counterLock));
+            if (commitHeld)
+                holder->exec(QString("select pg_advisory_unlock(%1)").arg(job));
+            if (c.cleanUpLost)
+                holder->exec(QString("select pg_advisory_unlock(%1)").arg(counterLock));
             ASSERT_TRUE(held) << "the job never waited for the lock";
             if (c.stop == Stop::Stopped) {
                 // The service stops once the job has gone on to a commit point; started again, it
@@ -888,6 +934,8 @@ TEST_F(LostJobConnectionE2E, AFinishedTextFileStaysWholeWhenTheCommitAfterItIsLo
                 if (c.stop == Stop::Killed)
                     start();
                 ASSERT_TRUE(markedError(job)) << dailyLog().toStdString();
+                if (loss < c.losses)
+                    continue;
                 if (c.laterJob) {
                     job += 50;
                     submit(job, m);
@@ -926,6 +974,23 @@ TEST_F(LostJobConnectionE2E, AFinishedTextFileStaysWholeWhenTheCommitAfterItIsLo
         QStringList left = QDir(out).entryList({"*dst_" + QString::number(m) + ".csv*"}, QDir::Files | QDir::Hidden);
         EXPECT_TRUE(left.removeOne(file)) << left.join(", ").toStdString();
         EXPECT_EQ(left.size(), c.laterJob ? 1 : 0) << left.join(", ").toStdString();
+        if (c.cleanUpLost) {
+            // The later job holds the file it finds, which takes the place of the earlier one.
+            const qint64 later = job + 50;
+            submit(later, m);
+            ASSERT_TRUE(vxtest::waitUntil([&] {
+                return number(QString("select count(*) from Sys_Jobs_Jnl where iJobCode = %1").arg(later)) == 1
+                    || number(QString("select count(*) from Sys_Jobs_Que where iJobCode = %1 and sStatus = 'Error'")
+                                  .arg(later)) == 1;
+            }, 600));
+            EXPECT_EQ(number(QString("select count(*) from Sys_Jobs_Jnl where iJobCode = %1").arg(later)), 1)
+                << vxtest::QueryRows(*db, "select sMsg from Sys_Log").join("\n").toStdString();
+            QFile again(out + "/" + file);
+            ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(again.readAll() == earlier + uninterrupted[c.textSource] + uninterrupted[c.textSource]);
+            EXPECT_EQ(QDir(out).entryList({"*dst_" + QString::number(m) + ".csv*"}, QDir::Files | QDir::Hidden),
+                      QStringList{file});
+        }
     }
     EXPECT_TRUE(vxtest::stopsOnSigterm(svc, 120000));
 }
