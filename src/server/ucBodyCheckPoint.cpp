@@ -12,11 +12,12 @@ namespace {
 
 const QString FinishedMark = QStringLiteral("finished");
 const QString HeldJoinedMark = QStringLiteral("held");
+const QString LoadedMark = QStringLiteral("loaded");
 
 bool parse(const QString &line, TBodyCheckPointEntry &e)
 {
     const QStringList p = line.split(' ');
-    if (p.size() < 5 || p.size() > 8)
+    if (p.size() < 5 || p.size() > 9)
         return false;
     e.job = p[0].toLongLong();
     e.run = p[1].toLongLong();
@@ -25,7 +26,10 @@ bool parse(const QString &line, TBodyCheckPointEntry &e)
     e.length = p[4].toLongLong();
     e.recCount = p.size() >= 6 ? p[5].toInt() : -1;
     e.finished = p.size() >= 7 && p[6] == FinishedMark;
-    e.heldJoined = e.finished && p.size() == 8 && p[7] == HeldJoinedMark;
+    for (qsizetype i = 7; e.finished && i < p.size(); ++i) {
+        e.heldJoined = e.heldJoined || p[i] == HeldJoinedMark;
+        e.loaded = e.loaded || p[i] == LoadedMark;
+    }
     return true;
 }
 
@@ -42,6 +46,8 @@ QString text(const TBodyCheckPointEntry &e)
         line += " " + FinishedMark;
     if (e.finished && e.heldJoined)
         line += " " + HeldJoinedMark;
+    if (e.finished && e.loaded)
+        line += " " + LoadedMark;
     return line;
 }
 
@@ -89,6 +95,17 @@ void TBodyCheckPoint::AddFinished(TBodyCheckPointEntry entry)
         entries.removeLast();
     entries << entry;
     write(entries);
+}
+
+void TBodyCheckPoint::MarkLoaded()
+{
+    QList<TBodyCheckPointEntry> entries = Entries();
+    for (qsizetype i = entries.size() - 1; i >= 0; --i)
+        if (entries[i].finished) {
+            entries[i].loaded = true;
+            write(entries);
+            return;
+        }
 }
 
 bool TBodyCheckPoint::Finished(TBodyCheckPointEntry &entry) const

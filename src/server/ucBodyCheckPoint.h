@@ -9,7 +9,8 @@
 // body by that run, and whether a held earlier file was joined in front of it. Body, held file and
 // check-point stay until the commit that moves the resume point past the file has landed: a resume
 // after a lost commit finds them, and its own file, and joins the file again; a finished body left
-// by another run is never appended to.
+// by another run is never appended to. A file the bulk loader has taken is not loaded again when a
+// resume joins it again.
 #include <QList>
 #include <QString>
 
@@ -22,6 +23,7 @@ struct TBodyCheckPointEntry {
     int recCount = -1;  // -1: an entry written before the count was kept holds the length only
     bool finished = false;
     bool heldJoined = false;  // of a finished entry: the held earlier file is in the file
+    bool loaded = false;  // of a finished entry: the bulk loader has taken the file
 
     bool SameRun(qint64 pi_job, qint64 pi_run, int pi_cfgSeq) const
     {
@@ -45,6 +47,8 @@ public:
     // The entry written as the body was finished, marked so: it takes the newest entry's place
     // when that one is the same run's.
     void AddFinished(TBodyCheckPointEntry entry);
+    // The newest finished entry's file was taken by the bulk loader.
+    void MarkLoaded();
     // The finished entry among those kept, if any.
     bool Finished(TBodyCheckPointEntry &entry) const;
     void Remove() const;

@@ -273,6 +273,8 @@ void TReaderRun::settleFinishedBody(const TbcImp_Dest_Tbl *t, bool resumed)
         && finished.SameRun(qint64(ctx_.iJobCode), qint64(ctx_.iJobRunSeq), ctx_.doJobResumeInfo->iCfgSeq);
     if (own) {
         QFile::remove(t->sFileName);
+        if (finished.loaded)
+            loadedFiles_.insert(t);
         return;
     }
     checkPoint.RemoveFinished(t->HeldFileName());
@@ -467,11 +469,16 @@ void TReaderRun::FinishFileDestinations(bool bulkLoad)
                 const QString body = t->BodyFileName();
                 TBodyCheckPointEntry finished = bodyEntry(t, QFileInfo(body).size());
                 finished.heldJoined = t->bHeldJoined;
+                finished.loaded = loadedFiles_.contains(t);
                 TBodyCheckPoint(body).AddFinished(finished);
                 dm.AfterRepositoryCommit([body] { TBodyCheckPoint(body).Remove(); });
                 logAnsiReplacements(t);
-                if (bulkLoad)
+                // The loader commits on its own: a resume that joins the file again after a lost
+                // commit does not load it twice.
+                if (bulkLoad && !finished.loaded) {
                     BulkLoadFile(ctx_, t->sFileName, t->sTblName, t->iDestFileRecLen);
+                    TBodyCheckPoint(body).MarkLoaded();
+                }
             } catch (...) {
                 ctx_.bHdrFtrexception = true;
                 throw;

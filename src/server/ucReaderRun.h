@@ -100,6 +100,7 @@ private:
     std::unique_ptr<SqlStatement> sourceSideQuery_;
     QSet<const TbcImp_Dest_Tbl *> countRestored_;
     QSet<const TbcImp_Dest_Tbl *> journalledFiles_;
+    QSet<const TbcImp_Dest_Tbl *> loadedFiles_;  // a resume joins these again, loaded already
     struct DoneCounts {
         int srcAcc = 0, srcRej = 0, destAcc = 0, destRej = 0;
         std::vector<std::array<int, 4>> tables;  // inserted, updated, deleted, rejected; in list order

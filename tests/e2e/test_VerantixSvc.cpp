@@ -760,7 +760,8 @@ TEST_F(LostJobConnectionE2E, AConnectionLostWhileTheJobCompletesLeavesOnlyTheCom
 // before the commit that moves the resume point past it; that commit, or the configuration's run
 // counter written after it, is held (see HOLD) and then lost: the job's repository connection
 // ended, the server killed, or the service stopped as it waits. Resumed, the job leaves the file
-// an uninterrupted run leaves, byte for byte and journalled once, and nothing else in the folder;
+// an uninterrupted run leaves, byte for byte, journalled and bulk loaded once, and nothing else in
+// the folder;
 // a later job that meets the finished body of a job that was never resumed writes its own file
 // whole.
 TEST_F(LostJobConnectionE2E, AFinishedTextFileStaysWholeWhenTheCommitAfterItIsLost)
@@ -770,6 +771,11 @@ TEST_F(LostJobConnectionE2E, AFinishedTextFileStaysWholeWhenTheCommitAfterItIsLo
          "select h.iJobCode into j from HOLD h where h.sAt = 'Imp_Cfg' and h.iAfter = new.iCfgCode; "
          "if j is not null then perform pg_advisory_xact_lock(j); end if; return new; end $$");
     exec("create trigger hold_counter before update on IMP_CFG for each row execute function hold_counter()");
+    // Each finished file goes to the bulk loader, which notes each load of it.
+    exec("create table LOADED (T varchar(20), F varchar(300))");
+    insert("Imp_BulkDB", {{"iBulkDBCode", 8}, {"sName", "Loads"}, {"sCreatedBy", "T"}, {"sLastEditedBy", "T"},
+                          {"sDBType", "OLE DB"}, {"sDBConnStr", connectionString(database)},
+                          {"sBulkSqlQry", "insert into LOADED (T, F) values ('_TABLE_NAME', _FILE_NAME)"}});
     // The last batch ends short of the last record, so that the first resume point past it is the
     // one committed after the file was finished.
     constexpr int FileCommitEvery = 700;
@@ -858,7 +864,8 @@ TEST_F(LostJobConnectionE2E, AFinishedTextFileStaysWholeWhenTheCommitAfterItIsLo
             insert("IMP_DEST_TBL", {{"iTblCode", m}, {"iCfgCode", m}, {"iMainCode", m}, {"iVerNum", 1},
                                     {"iTblSeq", 1}, {"sTblName", QString("DST_%1").arg(m)}, {"sMethod", "File"},
                                     {"sLog", "No"}, {"sDestFileType", "Text"}, {"sSqlFileName", file},
-                                    {"iDestDirCode", 1}, {"sBodySep", ","}, {"sPurge", c.purge}});
+                                    {"iDestDirCode", 1}, {"sBodySep", ","}, {"sPurge", c.purge},
+                                    {"iDestFileRecLen", 8}});
         });
         if (QString(c.purge) == "Yes")
             vxtest::writeFile(out + "/" + file, earlier);
@@ -969,6 +976,9 @@ TEST_F(LostJobConnectionE2E, AFinishedTextFileStaysWholeWhenTheCommitAfterItIsLo
         EXPECT_EQ(vxtest::QueryRows(*db, "select iHeaderRecCount, iBodyRecCount, iFooterRecCount, iTblCode "
                                          "from Sys_DestTbl_Jnl" + QString(" where iJobCode = %1").arg(job)),
                   QStringList{QString("1|%1|1|%2").arg(Rows).arg(m)});
+        // A query's file is loaded once, the killed job's and the later job's each once.
+        EXPECT_EQ(number(QString("select count(*) from LOADED where T = 'DST_%1'").arg(m)),
+                  c.textSource ? 0 : 1 + int(c.laterJob));
         // Nothing beside the file; the killed job's finished file, which the later job finds under
         // its name, is moved aside as any earlier file is.
         QStringList left = QDir(out).entryList({"*dst_" + QString::number(m) + ".csv*"}, QDir::Files | QDir::Hidden);
