@@ -619,14 +619,26 @@ void ZREngineThd::FinaliseJob()
                 app.UnlockMainJob(job_.iJobCode, job_.iCallerJobID);
         }
     });
+    // The job is complete from here on: nothing that fails after the commit may mark it otherwise.
     if (logRefusal) {
+        QString text = "The run log did not take the job's \"Completed\" line: ";
         try {
             std::rethrow_exception(logRefusal);
         } catch (const std::exception &e) {
-            AddLog(":> The run log did not take the job's \"Completed\" line: " + Message(e));
+            text += Message(e);
+        }
+        AddLog(":> " + text);
+        try {
+            app.Log_Msg(job_.iJobCode, text);
+        } catch (const std::exception &e) {
+            AddLog(":> " + Message(e));
         }
     }
-    app.SendSuccessEmail(job_.iJobCode);
+    try {
+        app.SendSuccessEmail(job_.iJobCode);
+    } catch (const std::exception &e) {
+        AddLog(":> The success mail could not be sent: " + Message(e));
+    }
     // Only a resume of the loading stage reads the destination's commit point.
     removeDestCommitPoint();
     iJobStage = 1;

@@ -98,6 +98,8 @@ TEST(JobMail, EveryJobEndingInErrorSendsOneFailureMail)
          {resumedAtStage.arg(4), refuseCompletedLine}, nullptr, 0, 1},
         {"the run log's refusal takes the whole completion back", {resumedAtStage.arg(4), takeCompletionBack},
          "Error", 1, 0},
+        {"the mail settings cannot be read once the job has completed",
+         {resumedAtStage.arg(4), "alter table SYS_PROC_SVR_EMAIL rename to MAIL_AWAY"}, nullptr, 0, 0},
     };
     for (const Backend backend : {Backend::Sqlite, Backend::Postgres}) {
         for (const Case &c : cases) {
@@ -161,6 +163,13 @@ TEST(JobMail, EveryJobEndingInErrorSendsOneFailureMail)
             EXPECT_EQ(mailsWith(srv, token + "Completed Successfully"), c.successMails);
             EXPECT_EQ(repo.scalar(QString("select iLocked from Sys_Jobs_Que where iJobCode=%1").arg(jobCode + 1)).toInt(),
                       c.status ? 1 : 0);
+            if (c.changes.contains(refuseCompletedLine)) {
+                EXPECT_EQ(repo.scalar(QString("select count(*) from Sys_Log where iJobCode=%1 and sMsg like "
+                                              "'The run log did not take the job''s \"Completed\" line: %refused%'")
+                                          .arg(jobCode))
+                              .toInt(),
+                          1);
+            }
         }
     }
 }
