@@ -21,6 +21,7 @@
 #include "server/ucSequenceList.h"
 
 #include <QDateTime>
+#include <exception>
 
 namespace vx::server {
 
@@ -586,8 +587,9 @@ void ZREngineThd::FinaliseJob()
     // dies among them stays at this stage, marked "Error", and a resume does only this stage
     // instead of running the finished ones again or leaving its row locked for good. The run
     // log's line alone may be refused without undoing the completion: the job's work is done,
-    // and a resume would meet the same refusal.
-    QString logRefusal;
+    // and a resume would meet the same refusal. A refusal that cost the connection or the
+    // transaction itself undoes it all.
+    std::exception_ptr logRefusal;
     dm.Main().inOwnTransaction([&] {
         app.SetJobStage(job_.iJobCode, 1);
         LoadRunTotals(dm, *doJobResumeInfo_);
@@ -596,14 +598,16 @@ void ZREngineThd::FinaliseJob()
         app.Delete_Resume_Job_Seq(job_.iJobCode);
         const double mainCode = dm.qry_IMP_MAIN.Number("iMainCode");
         const double verNum = dm.qry_IMP_MAIN.Number("iVerNum");
-        dm.Main().tryGuarded([&] {
+        const bool logged = dm.Main().tryGuarded([&] {
             try {
                 app.Insert_Imp_Log(QStringLiteral("Completed"), mainCode, verNum, job_.iJobCode);
-            } catch (const std::exception &e) {
-                logRefusal = Message(e);
+            } catch (...) {
+                logRefusal = std::current_exception();
                 throw;
             }
         });
+        if (!logged && (dm.Main().connectionLost() || dm.Main().transactionTakenBack()))
+            std::rethrow_exception(logRefusal);
         const bool hasNext = dm.qry_IMP_MAIN.Number("iNextiImpCode") > 0;
         if (job_.iJobType == 0) {
             if (hasNext)
@@ -615,9 +619,26 @@ void ZREngineThd::FinaliseJob()
                 app.UnlockMainJob(job_.iJobCode, job_.iCallerJobID);
         }
     });
-    if (!logRefusal.isEmpty())
-        AddLog(":> The run log did not take the job's \"Completed\" line: " + logRefusal);
-    app.SendSuccessEmail(job_.iJobCode);
+    // The job is complete from here on: nothing that fails after the commit may mark it otherwise.
+    if (logRefusal) {
+        QString text = "The run log did not take the job's \"Completed\" line: ";
+        try {
+            std::rethrow_exception(logRefusal);
+        } catch (const std::exception &e) {
+            text += Message(e);
+        }
+        AddLog(":> " + text);
+        try {
+            app.Log_Msg(job_.iJobCode, text);
+        } catch (const std::exception &e) {
+            AddLog(":> " + Message(e));
+        }
+    }
+    try {
+        app.SendSuccessEmail(job_.iJobCode);
+    } catch (const std::exception &e) {
+        AddLog(":> The success mail could not be sent: " + Message(e));
+    }
     // Only a resume of the loading stage reads the destination's commit point.
     removeDestCommitPoint();
     iJobStage = 1;

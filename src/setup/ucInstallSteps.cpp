@@ -515,20 +515,6 @@ void TInstallSteps::handOverToAccount(const QString &app)
                                .arg(account.name(), account.lastError()));
         rep_.information(QStringLiteral("The services run as the system account %1, which owns %2.")
                              .arg(account.name(), (paths + databasePaths).join(QStringLiteral(", "))));
-        if (!sharedFolders.isEmpty())
-            rep_.information(
-                QStringLiteral("An SQLite database shares the folder %1 with other files: the account %2 must be able "
-                               "to create files in it, or the database must move to a folder of its own. ")
-                    .arg(sharedFolders.join(QStringLiteral(", ")), account.name())
-                + (group.isEmpty()
-                       ? QStringLiteral("Where the client's group shares the database too, the folder must be that "
-                                        "group's with the set-group-ID bit, so that the files either side makes in "
-                                        "it take the group: as root, run:\n")
-                           + sharedFolderAdvice(sharedFolders, QStringLiteral("GROUP"))
-                       : QStringLiteral("The folder must be the group %1's with the set-group-ID bit, so that the "
-                                        "files either side makes in it take the group: as root, run:\n")
-                                 .arg(group)
-                           + sharedFolderAdvice(sharedFolders, group)));
     } else {
         rep_.information(QStringLiteral("The services run as the system account %1, which this run did not prepare "
                                          "(it needs root on the machine itself). As root, run:\n")
@@ -537,6 +523,21 @@ void TInstallSteps::handOverToAccount(const QString &app)
                             + (group.isEmpty() ? QString() : account.JoinAdvice(group)))
                                .chopped(1));
     }
+    // Neither this run nor the printed commands give the account a folder that holds other files.
+    if (!sharedFolders.isEmpty())
+        rep_.information(
+            QStringLiteral("An SQLite database shares the folder %1 with other files: the account %2 must be able "
+                           "to create files in it, or the database must move to a folder of its own. ")
+                .arg(sharedFolders.join(QStringLiteral(", ")), account.name())
+            + (group.isEmpty()
+                   ? QStringLiteral("Where the client's group shares the database too, the folder must be that "
+                                    "group's with the set-group-ID bit, so that the files either side makes in "
+                                    "it take the group: as root, run:\n")
+                       + sharedFolderAdvice(sharedFolders, QStringLiteral("GROUP"))
+                   : QStringLiteral("The folder must be the group %1's with the set-group-ID bit, so that the "
+                                    "files either side makes in it take the group: as root, run:\n")
+                             .arg(group)
+                       + sharedFolderAdvice(sharedFolders, group)));
     // The daemons run as the account with its groups, in a sandbox: a folder it hides, or a
     // folder above the databases that lets neither the account nor others through, keeps them
     // from the repository (no mode lets them into a hidden one). A VERANTIX_ROOT's folders are

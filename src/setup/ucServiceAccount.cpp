@@ -288,10 +288,12 @@ QString TServiceAccount::DatabaseAdvice(const QStringList &paths, const QStringL
         }
     }
     files.removeIf(IsSqliteCompanion);
+    QStringList owned = paths;
+    owned.removeIf(IsSqliteCompanion);
     QString text;
-    if (!paths.isEmpty())
+    if (!owned.isEmpty())
         text += QStringLiteral("  chown -R ") + ShellWord(shared ? name_ + QLatin1Char(':') + sharedGroup : name_)
-            + QLatin1Char(' ') + ShellWords(paths) + QLatin1Char('\n');
+            + QLatin1Char(' ') + ShellWords(owned) + QLatin1Char('\n');
     if (!folders.isEmpty())
         text += QStringLiteral("  chmod ") + (shared ? QStringLiteral("2770 ") : QStringLiteral("700 "))
             + ShellWords(folders) + QLatin1Char('\n');

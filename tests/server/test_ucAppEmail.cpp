@@ -73,7 +73,8 @@ int mailsWith(const SmtpServer &srv, const QString &token)
 // Every job that ends in "Error" sends the failure mail once, whether a stage failed (the last
 // one too, on resuming a suspended job) or its databases could not be reached; a completed job
 // sends the success mail alone, also when the run log refuses its "Completed" line (on
-// PostgreSQL a refused statement would spoil the completion's transaction).
+// PostgreSQL a refused statement would spoil the completion's transaction). A refusal that takes
+// the whole transaction back undoes the completion, and the job that follows stays locked.
 TEST(JobMail, EveryJobEndingInErrorSendsOneFailureMail)
 {
     qputenv("VERANTIX_MACHINE_NAME", "node7");
@@ -86,6 +87,7 @@ TEST(JobMail, EveryJobEndingInErrorSendsOneFailureMail)
     };
     const QString resumedAtStage = "update Sys_Jobs_Que set iStage=%1, sStatus='Suspended'";
     const QString refuseCompletedLine = "refuse the Completed line";
+    const QString takeCompletionBack = "take the completion back";  // SQLite's RAISE(ROLLBACK)
     const Case cases[] = {
         {"a stage fails", {"update IMP_SRC set sBeforeProc='vx_nope'"}, "Error", 1, 0},
         {"the destination cannot be reached", {"update IMP_DEST set sDBType='Microsoft Access'"}, "Error", 1, 0},
@@ -94,9 +96,15 @@ TEST(JobMail, EveryJobEndingInErrorSendsOneFailureMail)
          {resumedAtStage.arg(5), "update IMP_MAIN set sBeforeExe='missing.DLL'"}, "Error", 1, 0},
         {"the run log refuses the completion after the job was completed",
          {resumedAtStage.arg(4), refuseCompletedLine}, nullptr, 0, 1},
+        {"the run log's refusal takes the whole completion back", {resumedAtStage.arg(4), takeCompletionBack},
+         "Error", 1, 0},
+        {"the mail settings cannot be read once the job has completed",
+         {resumedAtStage.arg(4), "alter table SYS_PROC_SVR_EMAIL rename to MAIL_AWAY"}, nullptr, 0, 0},
     };
     for (const Backend backend : {Backend::Sqlite, Backend::Postgres}) {
         for (const Case &c : cases) {
+            if (backend == Backend::Postgres && c.changes.contains(takeCompletionBack))
+                continue;  // a PostgreSQL trigger cannot end the transaction
             SCOPED_TRACE(std::string(c.what) + (backend == Backend::Sqlite ? " (SQLite)" : " (PostgreSQL)"));
             ServerRepo repo(backend);
             repo.addTemplate("OLE DB", repo.backend.connectString());
@@ -109,8 +117,17 @@ TEST(JobMail, EveryJobEndingInErrorSendsOneFailureMail)
                                          {"sJobType", "Immediate"}, {"sSubmitedBy", "T"}, {"sStatus", "In Progress"},
                                          {"iLocked", 1}, {"iJobType", 0}, {"iCallerJobCode", 0}, {"iJobRunSeq", 1},
                                          {"iStage", 1}});
+            // The template's next job waits, locked, for this one to complete.
+            repo.exec("update IMP_MAIN set iNextiImpCode = 2");
+            repo.insert("Sys_Jobs_Que", {{"iJobCode", jobCode + 1}, {"iMainCode", 2}, {"iVerNum", 1},
+                                         {"sJobType", "Immediate"}, {"sSubmitedBy", "T"}, {"sStatus", "Submitted"},
+                                         {"iLocked", 1}, {"iJobType", 0}, {"iCallerJobCode", jobCode},
+                                         {"iJobRunSeq", 0}, {"iStage", 1}});
             for (const QString &change : c.changes) {
-                if (change != refuseCompletedLine)
+                if (change == takeCompletionBack)
+                    repo.exec("create trigger refuse_completed before insert on Sys_Imp_Log "
+                              "when new.sActivity = 'Completed' begin select raise(rollback, 'refused'); end");
+                else if (change != refuseCompletedLine)
                     repo.exec(change);
                 else if (backend == Backend::Sqlite)
                     repo.exec("create trigger refuse_completed before insert on Sys_Imp_Log "
@@ -144,6 +161,15 @@ TEST(JobMail, EveryJobEndingInErrorSendsOneFailureMail)
             const QString token = "Job-ID:" + QString::number(jobCode) + " ";
             EXPECT_EQ(mailsWith(srv, token + "Failed with Errors"), c.failureMails);
             EXPECT_EQ(mailsWith(srv, token + "Completed Successfully"), c.successMails);
+            EXPECT_EQ(repo.scalar(QString("select iLocked from Sys_Jobs_Que where iJobCode=%1").arg(jobCode + 1)).toInt(),
+                      c.status ? 1 : 0);
+            if (c.changes.contains(refuseCompletedLine)) {
+                EXPECT_EQ(repo.scalar(QString("select count(*) from Sys_Log where iJobCode=%1 and sMsg like "
+                                              "'The run log did not take the job''s \"Completed\" line: %refused%'")
+                                          .arg(jobCode))
+                              .toInt(),
+                          1);
+            }
         }
     }
 }

@@ -478,6 +478,13 @@ TEST(InstallProgram, ADatabaseFolderHoldingOtherFilesIsToldToBeSetGroupId)
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("set-group-ID")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("  chgrp users " + folder + "\n  chmod 2770 " + folder)) << r.out.toStdString();
+    // The server's installation, which here prints the account's commands, says it too: they do
+    // not give the account a folder that holds other files.
+    vxtest::writeMediumSide(media.path(), "Server");
+    r = runInstall(root.path(), QStringList{"--install-server", "--medium", media.path()} + databases);
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("the account verantix must be able to create files in it")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("  chgrp users " + folder + "\n  chmod 2770 " + folder)) << r.out.toStdString();
 }
 
 TEST(InstallProgram, PasswordsStayOffTheCommandLine)

@@ -203,9 +203,11 @@ TEST(ServiceAccount, OwnsTheDatabasesTheFoldersOnTheWayStayRoots)
             EXPECT_EQ(st.st_gid, 0u) << folder.toStdString();
             EXPECT_EQ(st.st_mode & 07777, 0711u) << folder.toStdString();
         }
-        // The -wal goes with the last connection: a command naming it would fail once it has gone.
+        // A -wal goes with the last connection: a command naming it would fail once it has gone.
+        // Install names the companions of a database in a folder that holds other files.
+        const QString sharedWal = vxtest::writeFile(shared + "-wal", "");
         const QString owner = isShared ? QString("nobody:users ") : QString("nobody ");
-        EXPECT_EQ(account.DatabaseAdvice({db, shared}, {lib, way}, c.sharedGroup),
+        EXPECT_EQ(account.DatabaseAdvice({db, shared, sharedWal}, {lib, way}, c.sharedGroup),
                   "  chown -R " + owner + db + " " + shared + "\n  chmod " + (isShared ? "2770 " : "700 ") + db
                       + "\n  chmod " + (isShared ? "660 " : "600 ") + repo + " " + shared
                       + "\n  chown root:root " + lib + " " + way + "\n  chmod 711 " + lib + " " + way + "\n");
