@@ -524,6 +524,20 @@ protected:
         }, seconds);
         return backend;
     }
+    // Ends the job's repository backend once it waits for the lock `holder` holds (after
+    // `whileHeld`), then lets the job's lock go: false when the job never waited.
+    bool endHeldBackend(qint64 job, int seconds, DbConnection &holder, const std::function<void()> &whileHeld = {})
+    {
+        const qint64 backend = heldBackend(job, seconds);
+        if (backend != 0) {
+            if (whileHeld)
+                whileHeld();
+            exec(QString("select pg_terminate_backend(%1)").arg(backend));
+        }
+        exec(QString("delete from HOLD where iJobCode = %1").arg(job));
+        holder.exec(QString("select pg_advisory_unlock(%1)").arg(job));
+        return backend != 0;
+    }
     // The service marks a job whose end went unwritten within a cycle or two (5 s each).
     bool markedError(qint64 job)
     {
@@ -591,14 +605,10 @@ TEST_F(LostJobConnectionE2E, AJobWhoseRepositoryConnectionDiesEndsAsErrorAndResu
         if (c.markRefused)
             exec(QString("insert into REFUSE (iJobCode) values (%1)").arg(job));
         submit(job, m);
-        const qint64 backend = heldBackend(job, 300);
-        const bool held = backend != 0;
-        if (held && c.unreachable)
-            admin->exec("alter database " + database + " allow_connections false");
-        if (held)
-            exec(QString("select pg_terminate_backend(%1)").arg(backend));
-        exec("delete from HOLD" + where);
-        holder->exec(QString("select pg_advisory_unlock(%1)").arg(job));
+        const bool held = endHeldBackend(job, 300, *holder, [&] {
+            if (c.unreachable)
+                admin->exec("alter database " + database + " allow_connections false");
+        });
         ASSERT_TRUE(held) << "the job never waited for the lock";
 
         // The service marks the job within a cycle or two (5 s each).
@@ -718,12 +728,7 @@ TEST_F(LostJobConnectionE2E, AConnectionLostWhileTheJobCompletesLeavesOnlyTheCom
         submit(job, m);
         if (c.daily)
             exec("update Sys_Jobs_Que set iJobType = 1, sRunType = 'Daily', sJobType = 'Scheduled'" + where);
-        const qint64 backend = heldBackend(job, 600);
-        const bool held = backend != 0;
-        if (held)
-            exec(QString("select pg_terminate_backend(%1)").arg(backend));
-        exec("delete from HOLD" + where);
-        holder->exec(QString("select pg_advisory_unlock(%1)").arg(job));
+        const bool held = endHeldBackend(job, 600, *holder);
         ASSERT_TRUE(held) << "the job never waited for the lock";
 
         // None of the completion landed: the job stands where its last stage began.
