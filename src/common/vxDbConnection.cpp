@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -535,29 +536,108 @@ EDbError DbConnection::error(const QSqlError &driverError) const { return error(
 void DbConnection::exec(const QString &sql)
 {
     finishBulkWrite();
+    passStep(StepKind::Statement, sql);
+    execUncounted(sql);
+}
+
+void DbConnection::execUncounted(const QString &sql)
+{
     QSqlQuery q(db_);
     if (!q.exec(sql))
         throw error(q.lastError());
+}
+
+EDbError DbConnection::lostConnectionError()
+{
+    return EDbError(QStringLiteral("The database connection is closed"), QSqlError::ConnectionError,
+                    QStringLiteral("08006"));
+}
+
+StepGate::Verdict DbConnection::stepVerdictAs(StepRole role, StepKind kind, const QString &text)
+{
+    if (lostAtStep_)
+        return StepGate::Verdict::LoseConnection;
+    if (stepRole_ == StepRole::None)
+        return StepGate::Verdict::Go;
+    const StepGate::Verdict v = StepGate::Pass(role, kind, text);
+    if (v == StepGate::Verdict::LoseConnection)
+        loseAtStep();
+    return v;
+}
+
+void DbConnection::passRoleStep(StepRole role, StepKind kind, const QString &text)
+{
+    if (lostAtStep_)
+        throw lostConnectionError();
+    switch (StepGate::Pass(role, kind, text)) {
+    case StepGate::Verdict::Go:
+        return;
+    case StepGate::Verdict::Refuse:
+        refuseStep(kind);
+    case StepGate::Verdict::LoseConnection:
+        loseAtStep();
+        throw lostConnectionError();
+    }
+}
+
+void DbConnection::refuseStep(StepKind kind)
+{
+    const QString message = QStringLiteral("The database refused the statement (a fault the test armed)");
+    // PostgreSQL ends the open transaction's usefulness with a failed statement: the refusal is
+    // made by the server itself, so that what follows meets what it would meet.
+    if (kind == StepKind::Statement && PgHandleOf(*this) && inTransaction_)
+        execUncounted("DO $$ BEGIN RAISE EXCEPTION '" + message + "'; END $$");
+    throw EDbError(message, QSqlError::StatementError, QStringLiteral("P0001"));
+}
+
+void DbConnection::loseAtStep()
+{
+    lostAtStep_ = true;
+    // As after a dropped link: the server rolls the open transaction back, and the driver finds
+    // the link broken at its next use.
+    if (pg_conn *pg = PgHandleOf(*this)) {
+        ::shutdown(PQsocket(pg), SHUT_RDWR);
+    } else if (inTransaction_ && !sqliteFile_.isEmpty()) {
+        try {
+            execUncounted(QStringLiteral("ROLLBACK"));
+        } catch (const std::exception &) {
+        }
+    }
+    inTransaction_ = false;
+    writeTurn_.release();
+}
+
+void DbConnection::abandonTransaction() noexcept
+{
+    try {
+        if (!sqliteFile_.isEmpty())
+            QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
+        else if (!lostAtStep_)
+            db_.rollback();
+    } catch (...) {
+    }
+    writeTurn_.release();
 }
 
 void DbConnection::beginTransaction()
 {
     finishBulkWrite();
     const QString begin = dialect_->beginTransactionSql();
+    passStep(StepKind::Statement, begin.isEmpty() ? QStringLiteral("BEGIN") : begin);
     if (!sqliteFile_.isEmpty()) {
         // A begin while a transaction is open keeps the turn that transaction holds.
         const bool ownTurn = !writeTurn_.held();
         if (ownTurn)
             writeTurn_ = SqliteWriteTurn::take(writeTurns_, SqliteBusyTimeoutMs);
         try {
-            exec(begin);
+            execUncounted(begin);
         } catch (...) {
             if (ownTurn)
                 writeTurn_.release();
             throw;
         }
     } else if (!begin.isEmpty())
-        exec(begin);
+        execUncounted(begin);
     else if (!db_.transaction())
         throw error(db_.lastError());
     inTransaction_ = true;
@@ -569,9 +649,15 @@ void DbConnection::commit()
     if (!inTransaction_)
         return;
     inTransaction_ = false;
+    try {
+        passStep(StepKind::Commit, QStringLiteral("COMMIT"));
+    } catch (const std::exception &) {
+        abandonTransaction();
+        throw;
+    }
     if (!dialect_->beginTransactionSql().isEmpty()) {
         try {
-            exec("COMMIT");
+            execUncounted("COMMIT");
         } catch (const std::exception &) {
             // SQLite keeps the transaction open when its COMMIT fails (a deferred constraint, a
             // lock it could not get); it is rolled back here, as other databases end a failed
@@ -604,13 +690,18 @@ void DbConnection::rollback()
     // RAISE(ROLLBACK)); its ROLLBACK would then fail for nothing.
     const bool takenBack = transactionTakenBack();
     inTransaction_ = false;
+    if (lostAtStep_) {
+        // The link is gone, and the transaction with it.
+        writeTurn_.release();
+        return;
+    }
     if (!dialect_->beginTransactionSql().isEmpty()) {
         struct ReleaseTurn {
             SqliteWriteTurn &turn;
             ~ReleaseTurn() { turn.release(); }
         } releaseTurn{writeTurn_};
         if (!takenBack)
-            exec("ROLLBACK");
+            execUncounted("ROLLBACK");
     } else if (!db_.rollback()) {
         // A session the server ended, or a link that broke, took its transaction with it.
         const EDbError failed = error(db_.lastError());

@@ -4,6 +4,7 @@
 // name of its own and closes and removes it when destroyed.
 #include "vxSqlDialect.h"
 #include "vxSqliteWriteTurn.h"
+#include "vxStepGate.h"
 
 #include <QList>
 #include <QMap>
@@ -113,7 +114,7 @@ public:
 
     // Whether the driver has found the link broken since the connection opened (QPSQL then
     // reports the database closed and runs nothing more on it).
-    bool connectionLost() const { return db_.isValid() && !db_.isOpen(); }
+    bool connectionLost() const { return lostAtStep_ || (db_.isValid() && !db_.isOpen()); }
     // A driver's error as it is raised. A failure the driver found itself on a broken link
     // carries no code from the server; on a lost connection it gets the SQLSTATE of a connection
     // failure (08006), so that the dialect can tell, and the text "The database connection is
@@ -123,6 +124,32 @@ public:
 
     // Runs a statement without parameters; raises EDbError with the database's message.
     void exec(const QString &sql);
+
+    // The job's connections name their role, and every statement, commit and COPY sent on them
+    // passes the step gate (see StepGate) first; other connections have none.
+    void setStepRole(StepRole role) { stepRole_ = role; }
+    StepRole stepRole() const { return stepRole_; }
+    // Passes one step of this connection; raises as the database would when the gate fails it.
+    void passStep(StepKind kind, const QString &text)
+    {
+        if (lostAtStep_ || stepRole_ != StepRole::None)
+            passRoleStep(stepRole_, kind, text);
+    }
+    // The same for a step a helper thread sends on this connection under a role of its own.
+    void passStepAs(StepRole role, StepKind kind, const QString &text)
+    {
+        if (lostAtStep_ || stepRole_ != StepRole::None)
+            passRoleStep(role, kind, text);
+    }
+    // For a caller that carries a refusal out itself (a COPY the server is to refuse): the
+    // verdict, the link already taken when it says so.
+    StepGate::Verdict stepVerdict(StepKind kind, const QString &text) { return stepVerdictAs(stepRole_, kind, text); }
+    StepGate::Verdict stepVerdictAs(StepRole role, const QString &text)
+    {
+        return stepVerdictAs(role, StepKind::Statement, text);
+    }
+    StepGate::Verdict stepVerdictAs(StepRole role, StepKind kind, const QString &text);
+    static EDbError lostConnectionError();
 
     // Transactions: the dialect's begin statement where it has one (BEGIN IMMEDIATE on SQLite).
     void beginTransaction();
@@ -159,6 +186,14 @@ public:
 
 private:
     DbConnection(const SqlDialect &dialect);
+    void passRoleStep(StepRole role, StepKind kind, const QString &text);
+    [[noreturn]] void refuseStep(StepKind kind);
+    void loseAtStep();
+    void execUncounted(const QString &sql);
+    // A commit that failed: the transaction is gone, as the database ends it.
+    void abandonTransaction() noexcept;
+    StepRole stepRole_ = StepRole::None;
+    bool lostAtStep_ = false;  // the gate took the link: every later statement fails
     void openSqlite(const QString &fileName, SqliteOpenMode mode);
     QString sqliteFile_;  // the file an SQLite connection opened, for its siblings
     QSqlDatabase db_;

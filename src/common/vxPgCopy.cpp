@@ -140,7 +140,7 @@ QVariant readValue(QByteArrayView field, int type)
 
 } // namespace
 
-PgCopy::PgCopy(DbConnection &connection) : conn_(PgHandleOf(connection))
+PgCopy::PgCopy(DbConnection &connection) : db_(&connection), conn_(PgHandleOf(connection))
 {
     if (!conn_) {
         const QString message = QStringLiteral("COPY needs an open PostgreSQL connection");
@@ -177,7 +177,9 @@ void PgCopy::Begin(const QString &table, const QStringList &columns)
     CheckSqlIdentifier(table, "destination table");
     for (const QString &c : columns)
         CheckSqlIdentifier(c, "destination column");
-    const QByteArray sql = ("COPY " + table + " (" + columns.join(", ") + ") FROM STDIN").toUtf8();
+    copySql_ = "COPY " + table + " (" + columns.join(", ") + ") FROM STDIN";
+    db_->passStep(StepKind::Statement, copySql_);
+    const QByteArray sql = copySql_.toUtf8();
     PGresult *res = PQexec(conn_, sql.constData());
     const bool ok = res && PQresultStatus(res) == PGRES_COPY_IN;
     const QString message = ok ? QString() : serverMessage(conn_, res);
@@ -348,7 +350,14 @@ qint64 PgCopy::End()
         throw EVxError("No COPY is open");
     send();
     open_ = false;
-    if (PQputCopyEnd(conn_, nullptr) != 1) {
+    // The server stores the rows at the end of the COPY: that is where it refuses them, and
+    // where a broken link shows.
+    const StepGate::Verdict verdict = db_->stepVerdict(StepKind::Statement, copySql_ + " (end)");
+    if (verdict == StepGate::Verdict::LoseConnection)
+        throw DbConnection::lostConnectionError();
+    const char *refusal = verdict == StepGate::Verdict::Refuse ? "The database refused the rows (a fault the test armed)"
+                                                              : nullptr;
+    if (PQputCopyEnd(conn_, refusal) != 1) {
         while (PGresult *r = PQgetResult(conn_))
             PQclear(r);
         fail("COPY failed: ");

@@ -68,7 +68,9 @@ public:
 private:
     void send();
     [[noreturn]] void fail(const QString &what);
+    DbConnection *db_;
     pg_conn *conn_;
+    QString copySql_;  // the open COPY's statement
     QByteArray buffer_;
     bool open_ = false;
 };

@@ -324,6 +324,7 @@ QString SqlStatement::preparedSql() const
 void SqlStatement::exec()
 {
     conn_->finishBulkWrite();
+    conn_->passStep(StepKind::Statement, sql_);
     checkAssigned();
     materializeUtf8();
     bool anyParam = false;

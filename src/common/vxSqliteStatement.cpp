@@ -67,6 +67,7 @@ std::unique_ptr<SqliteNativeStatement> SqliteNativeStatement::prepare(DbConnecti
         return nullptr;
     }
     std::unique_ptr<SqliteNativeStatement> s(new SqliteNativeStatement(conn, db, stmt));
+    s->sql_ = sql;
     conn.addNativeStatement(s.get());
     return s;
 }

@@ -76,6 +76,8 @@ public:
     // afterwards, ready for the next values.
     bool exec();
     int rowsAffected() const { return rows_; }
+    const QString &sql() const { return sql_; }
+    DbConnection &connection() const { return *conn_; }
     // Whether the connection is inside a transaction: after a failed step, false means SQLite
     // rolled the whole transaction back (a full disk, an I/O error), not only the statement.
     bool inTransaction() const;
@@ -102,6 +104,7 @@ private:
     sqlite3 *db_;
     sqlite3_stmt *stmt_;
     std::vector<QByteArray> utf8_;  // texts bound by position, alive until the next binding
+    QString sql_;
     void setError();
     QString error_;
     int errorCode_ = 0;

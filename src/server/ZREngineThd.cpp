@@ -399,6 +399,7 @@ void ZREngineThd::keepStatusWriteFailure(const QString &jobError, const std::exc
 void ZREngineThd::Execute()
 {
     Tdm_Main &dm = *ldm_Main_;
+    dm.CountJobSteps();
     try {
         dm.ConnectToDB();
     } catch (const std::exception &e) {

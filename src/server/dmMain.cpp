@@ -94,6 +94,7 @@ std::unique_ptr<DbConnection> Tdm_Main::openRepositoryConnection()
     auto c = std::make_unique<DbConnection>(iDBType, sADOString, GetOdbcDriverNames(), SqliteOpenMode::ExistingOnly);
     if (onOpen_)
         onOpen_(*c);
+    TagJobConnection(*c, StepRole::Repository);
     return c;
 }
 
@@ -441,6 +442,8 @@ bool Tdm_Main::Set_Src_DB(double iJobCode, double pi_iJobRunSeq, const QString &
             } else {
                 dbSource_ = OpenTargetConnection(target, sSrcConn_Str);
             }
+            if (dbSource_)
+                TagJobConnection(*dbSource_, StepRole::Source);
         }
         return true;
     } catch (const std::exception &e) {
@@ -505,6 +508,8 @@ bool Tdm_Main::Set_Dest_DB(double iJobCode, double pi_iJobRunSeq)
                 destIsRepository_ = true;
             else
                 dbDestination_ = OpenTargetConnection(target, sDestConn_Str);
+            if (dbDestination_)
+                TagJobConnection(*dbDestination_, StepRole::Destination);
         }
         return true;
     } catch (const std::exception &e) {
@@ -547,6 +552,7 @@ bool Tdm_Main::Set_DestBulkLoader_DB(double iJobCode, double pi_iBulkLoaderCode)
         // An SQLite file that is not there is an error: rows loaded into a new empty file are lost.
         dbDestination_Bulk_ =
             OpenTargetConnection(ResolveConnTarget(t, conn, iDBType, sADOString), conn, SqliteOpenMode::ExistingOnly);
+        TagJobConnection(*dbDestination_Bulk_, StepRole::Destination);
         qry_Destination_BULK().setSql(r.Text("sBulkSqlQry"));
         return result;
     } catch (const std::exception &e) {
@@ -720,16 +726,20 @@ void Tdm_Main::BeginBatch()
         Destination().beginTransaction();
 }
 
-void Tdm_Main::CommitBatch()
+void Tdm_Main::CommitBatch(const std::function<void()> &afterDestination)
 {
     FinishBulkWrites();
-    // Sources and destination first, the repository (resume point, counts) last: a crash in
-    // between can only make a resumed run repeat the last batch, never skip one.
-    if (dbSource_ && dbSource_->inTransaction())
-        dbSource_->commit();
+    // The destination first, then the source, the repository (resume point, counts) last: a
+    // crash in between can only make a resumed run repeat the last batch, never skip one. The
+    // source's accepted-records table leaves its records out of a resumed run's query, so it
+    // may hold a batch only once the destination holds it.
     if (dbDestination_ && dbDestination_->inTransaction())
         dbDestination_->commit();
     destinationCommitted_ = dbDestination_ != nullptr;
+    if (afterDestination)
+        afterDestination();
+    if (dbSource_ && dbSource_->inTransaction())
+        dbSource_->commit();
     // The counts move past the batch only with the repository's resume point: a repository
     // write that fails leaves both where they were.
     const TLogAhead before = logAhead_;

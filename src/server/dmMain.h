@@ -52,6 +52,16 @@ public:
     Tdm_Main(const Tdm_Main &) = delete;
     Tdm_Main &operator=(const Tdm_Main &) = delete;
 
+    // The data module is a job's: every connection it opens from now on passes its steps
+    // through the step gate under its role (see StepGate).
+    void CountJobSteps() { jobSteps_ = true; }
+    // A connection this data module opened for the job, tagged with its role.
+    void TagJobConnection(DbConnection &conn, StepRole role) const
+    {
+        if (jobSteps_)
+            conn.setStepRole(role);
+    }
+
     // Repository.
     void ConnectToDB();
     void Open_tables(double pi_MainCode, double pi_version);
@@ -108,7 +118,8 @@ public:
     // Commits sources and destination, then the queued repository writes; a failure raises
     // and ends the job in "Error". The resume point it writes moves past the rows LogAhead
     // counted.
-    void CommitBatch();
+    // afterDestination commits what must follow the destination (the source's accepted records).
+    void CommitBatch(const std::function<void()> &afterDestination = {});
     // The repository connection broke as CommitBatch wrote the queued repository writes: a new
     // connection of their own writes them, with the counts of LogAhead, unless `landed`, asked on
     // it, together with the counts, shows that the commit whose answer the broken link lost had
@@ -200,6 +211,7 @@ private:
 
     QString sProcSvr_;
     ConnectionHook onOpen_;
+    bool jobSteps_ = false;
     std::unique_ptr<DbConnection> dbMain_, dbMain_Admin_;
     std::unique_ptr<DbConnection> dbSource_, dbSourceExpress_, dbDestination_, dbDestination_Bulk_, dbPathmere_;
     std::unique_ptr<TextFolderSource> textSource_;

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include "ucFileSteps.h"
 #include <QStringList>
 
 namespace vx::server {
@@ -121,7 +122,7 @@ bool TBodyCheckPoint::Finished(TBodyCheckPointEntry &entry) const
 
 void TBodyCheckPoint::Remove() const
 {
-    QFile::remove(fileName_);
+    FileStepRemove(fileName_);
 }
 
 void TBodyCheckPoint::RemoveFinished(const QString &heldFileName) const
@@ -129,9 +130,9 @@ void TBodyCheckPoint::RemoveFinished(const QString &heldFileName) const
     TBodyCheckPointEntry finished;
     if (!Finished(finished))
         return;
-    QFile::remove(bodyFileName_);
+    FileStepRemove(bodyFileName_);
     if (finished.heldJoined)
-        QFile::remove(heldFileName);
+        FileStepRemove(heldFileName);
     Remove();
 }
 
@@ -143,7 +144,8 @@ void TBodyCheckPoint::write(const QList<TBodyCheckPointEntry> &entries) const
     for (const TBodyCheckPointEntry &e : entries)
         lines << text(e);
     QSaveFile out(fileName_);
-    if (!out.open(QIODevice::WriteOnly) || out.write((lines.join('\n') + '\n').toUtf8()) < 0 || !out.commit())
+    if (!out.open(QIODevice::WriteOnly) || FileStepWrite(out, (lines.join('\n') + '\n').toUtf8()) < 0
+        || !FileStepCommit(out))
         throw EInOutError("Cannot write file " + fileName_);
 }
 

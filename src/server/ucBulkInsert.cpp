@@ -109,6 +109,15 @@ void TBulkInsert::writeRow(TDestBatch &batch, TDestWrite &row)
     SqliteNativeStatement &s = *row.statement;
     s.reset();
     s.bindRow(batch.values, row.firstValue, row.valueCount);
+    // The writing thread's steps have a role of their own: they interleave with the engine's.
+    const StepGate::Verdict verdict = s.connection().stepVerdictAs(StepRole::DestinationWriter, s.sql());
+    if (verdict == StepGate::Verdict::LoseConnection)
+        throw DbConnection::lostConnectionError();
+    if (verdict == StepGate::Verdict::Refuse) {
+        row.stored = TDestWrite::kFailed;
+        batch.errors.push_back(QStringLiteral("The database refused the statement (a fault the test armed)"));
+        return;
+    }
     if (s.exec()) {
         row.stored = s.rowsAffected();
         return;

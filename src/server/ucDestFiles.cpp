@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include "ucFileSteps.h"
 #include <algorithm>
 #include <cmath>
 
@@ -52,7 +53,7 @@ void appendFileBody(QFile &out, const QString &name)
     if (!f.open(QIODevice::ReadOnly))
         throw EInOutError("Cannot open file " + name);
     const auto put = [&](const QByteArray &bytes) {
-        if (out.write(bytes) != bytes.size())
+        if (FileStepWrite(out, bytes) != bytes.size())
             throw EInOutError("Cannot write to file " + out.fileName());
     };
     bool first = true;
@@ -123,9 +124,15 @@ QString ReplaceGlobalsInStatement(const QString &sql, const QStringList &nameVal
     return out;
 }
 
+void flushOrRaise(QFile &file)
+{
+    if (!FileStepFlush(file))
+        throw EInOutError("Cannot write to file " + file.fileName());
+}
+
 void renameOrRaise(const QString &from, const QString &to)
 {
-    if (!QFile::rename(from, to))
+    if (!FileStepRename(from, to))
         throw EInOutError("Cannot rename " + QFileInfo(from).fileName() + " to " + QFileInfo(to).fileName()
                           + ": the file exists or cannot be written");
 }
@@ -148,7 +155,7 @@ void TbcImp_Dest_Tbl::writeLine(QFile &file, const QString &line)
     QByteArray bytes = bUTF_8 ? line.toUtf8() : platform::toAnsi(line, &replaced);
     iAnsiReplaced += replaced;
     bytes += "\r\n";
-    if (file.write(bytes) != bytes.size())
+    if (FileStepWrite(file, bytes) != bytes.size())
         throw EInOutError("Cannot write to file " + file.fileName());
 }
 
@@ -308,7 +315,7 @@ int TbcImp_Dest_Tbl::CreateBinFile()
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw EInOutError("Cannot create file " + sBinaryFile_Name);
         const QByteArray data = FldBlobvalue ? *FldBlobvalue : QByteArray();
-        if (f.write(data) != data.size())
+        if (FileStepWrite(f, data) != data.size())
             throw EInOutError("Cannot write to file " + sBinaryFile_Name);
         return 1;
     } catch (const std::exception &e) {
@@ -361,7 +368,7 @@ bool TbcImp_Dest_Tbl::Export_DB_FILE_Hdr(SqlStatement &query, bool pi_Test, int 
                 return false;
             writeLine(headerFile(), header);
             iHeaderRecCount = 1;
-            headerFile().flush();
+            flushOrRaise(headerFile());
             iInserted += 1;
             return true;
         }
@@ -374,7 +381,7 @@ bool TbcImp_Dest_Tbl::Export_DB_FILE_Hdr(SqlStatement &query, bool pi_Test, int 
         if (pi_Test)
             return false;
         writeQueryRows(rows, sHeaderSep, true, sHeaderQt);
-        headerFile().flush();
+        flushOrRaise(headerFile());
         iInserted += pio_RecCount;
         return true;
     } catch (const std::exception &e) {
@@ -413,7 +420,7 @@ bool TbcImp_Dest_Tbl::Export_DB_FILE_Ftr(SqlStatement &pi_QrySource, SqlStatemen
             if (pi_Test)
                 return false;
             if (fh_Body && fh_Body->isOpen()) {
-                fh_Body->flush();
+                flushOrRaise(*fh_Body);
                 bodyLength = fh_Body->size();
             }
             writeQueryRows(rows, sFooterSep, false, sFooterQt);
@@ -440,7 +447,7 @@ bool TbcImp_Dest_Tbl::Export_DB_FILE_Ftr(SqlStatement &pi_QrySource, SqlStatemen
     if (sPurge == "Yes" && QFile::exists(held)) {
         if (iInserted == 0) {
             // The new empty file keeps its name; the held file stays beside it.
-            QFile::rename(held, sFileName);
+            renameOrRaise(held, sFileName);
         } else {
             MergeFiles(held, sFileName);
             bHeldJoined = true;
@@ -450,9 +457,9 @@ bool TbcImp_Dest_Tbl::Export_DB_FILE_Ftr(SqlStatement &pi_QrySource, SqlStatemen
     // Until the commit that journals the file has landed, the body and the held file stay: a
     // resume after a lost commit joins the file again from them.
     ldm_Main->AfterRepositoryCommit([body = BodyFileName(), held, heldJoined = bHeldJoined] {
-        QFile::remove(body);
+        FileStepRemove(body);
         if (heldJoined)
-            QFile::remove(held);
+            FileStepRemove(held);
     });
     return header && footer;
 }
@@ -466,9 +473,9 @@ void TbcImp_Dest_Tbl::joinFinishedFile(qint64 bodyLength)
         throw EInOutError("Cannot rename " + QFileInfo(body).fileName() + " to " + QFileInfo(sFileName).fileName()
                           + ": the file exists or cannot be written");
     renameOrRaise(joinIntoTemp({sFileName + "_H", body}, sFileName), sFileName);
-    if (bodyLength >= 0 && !QFile::resize(body, bodyLength))
+    if (bodyLength >= 0 && !FileStepResize(body, bodyLength))
         throw EInOutError("Cannot cut file " + body);
-    QFile::remove(sFileName + "_H");
+    FileStepRemove(sFileName + "_H");
 }
 
 bool TbcImp_Dest_Tbl::InsertExportJrnl(SqlStatement &, double pi_iJobRunSeq)
@@ -498,7 +505,7 @@ bool TbcImp_Dest_Tbl::InsertExportJrnl(SqlStatement &, double pi_iJobRunSeq)
 void TbcImp_Dest_Tbl::MergeFiles(const QString &first, const QString &second)
 {
     const QString temp = joinIntoTemp({first, second}, second);
-    QFile::remove(second);
+    FileStepRemove(second);
     renameOrRaise(temp, second);
 }
 
@@ -509,10 +516,11 @@ QString TbcImp_Dest_Tbl::joinIntoTemp(const QStringList &parts, const QString &t
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw EInOutError("Cannot create file " + temp);
     try {
-        if (bUTF_8_BOM)
-            out.write("\xEF\xBB\xBF");
+        if (bUTF_8_BOM && FileStepWrite(out, QByteArrayLiteral("\xEF\xBB\xBF")) != 3)
+            throw EInOutError("Cannot write to file " + temp);
         for (const QString &name : parts)
             appendFileBody(out, name);
+        flushOrRaise(out);
         out.close();
     } catch (...) {
         out.close();
@@ -522,11 +530,14 @@ QString TbcImp_Dest_Tbl::joinIntoTemp(const QStringList &parts, const QString &t
     return temp;
 }
 
+// A file whose last lines did not reach the disk must not be taken as whole.
 static void closeFile(const std::unique_ptr<QFile> &file)
 {
     if (file && file->isOpen()) {
-        file->flush();
+        const bool flushed = FileStepFlush(*file);
         file->close();
+        if (!flushed)
+            throw EInOutError("Cannot write to file " + file->fileName());
     }
 }
 
@@ -538,21 +549,22 @@ void TbcImp_Dest_Tbl::CloseFiles()
 
 void TbcImp_Dest_Tbl::CloseFilesWhenExep()
 {
-    closeFile(fh_Body);
-    closeFile(fh_Header);
+    // The job has failed already: the files are closed, whatever they still held.
+    for (const auto *file : {&fh_Body, &fh_Header})
+        if (*file && (*file)->isOpen())
+            (*file)->close();
 }
 
 void TbcImp_Dest_Tbl::FlushBoadyFile()
 {
     if (fh_Body && fh_Body->isOpen())
-        fh_Body->flush();
+        flushOrRaise(*fh_Body);
 }
 
 void TbcImp_Dest_Tbl::RefreshBoadyFile()
 {
     if (fh_Body && fh_Body->exists()) {
-        fh_Body->flush();
-        fh_Body->close();
+        closeFile(fh_Body);
         openBodyForAppend();
     }
 }

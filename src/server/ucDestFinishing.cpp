@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include "ucFileSteps.h"
 #include <QRegularExpression>
 #include <QTextStream>
 
@@ -218,7 +219,7 @@ void WriteXmlExportFiles(TEngineJobContext &ctx)
             lib.GenMSXmlFromQuery(q, "XML_DOC", t->sTblName, t->sDestDateFmt, t->sDestTimeFmt, &out, types);
         }
         out.flush();
-        if (file.error() != QFile::NoError || !file.commit())
+        if (file.error() != QFile::NoError || !FileStepCommit(file))
             throw EInOutError("Cannot write file " + t->sFileName);
     }
 }

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include "ucFileSteps.h"
 #include <QTextStream>
 #include <cmath>
 
@@ -214,7 +215,7 @@ void TReaderRun::recordBodyLengths()
     for (TbcImp_Dest_Tbl *t : *ctx_.lstDestTbl) {
         if (!isTextFile(t) || !t->fh_Body || !t->fh_Body->isOpen())
             continue;
-        t->fh_Body->flush();
+        t->FlushBoadyFile();
         const TBodyCheckPointEntry entry = bodyEntry(t, t->fh_Body->size());
         TBodyCheckPoint(t->BodyFileName()).Add(entry);
         ctx_.ldm_Main->AfterRepositoryCommit([body = t->BodyFileName(), entry] { TBodyCheckPoint(body).Landed(entry); });
@@ -232,8 +233,8 @@ void TReaderRun::restoreBodyLengths()
             if (!e.SameRun(qint64(ctx_.iJobCode), qint64(ctx_.iJobRunSeq), r.iCfgSeq)
                 || (!hdrFtr && e.resumeSrcCnt != r.iResumeSrcCnt))
                 continue;
-            t->fh_Body->flush();
-            if (!hdrFtr && t->fh_Body->size() > e.length && !t->fh_Body->resize(e.length))
+            t->FlushBoadyFile();
+            if (!hdrFtr && t->fh_Body->size() > e.length && !FileStepResize(*t->fh_Body, e.length))
                 throw EInOutError("Cannot cut file " + t->fh_Body->fileName());
             if (e.recCount >= 0) {
                 t->iBodyRecCount = e.recCount;
@@ -272,7 +273,7 @@ void TReaderRun::settleFinishedBody(const TbcImp_Dest_Tbl *t, bool resumed)
     const bool own = resumed && QFile::exists(t->BodyFileName())
         && finished.SameRun(qint64(ctx_.iJobCode), qint64(ctx_.iJobRunSeq), ctx_.doJobResumeInfo->iCfgSeq);
     if (own) {
-        QFile::remove(t->sFileName);
+        FileStepRemove(t->sFileName);
         if (finished.loaded)
             loadedFiles_.insert(t);
         return;
@@ -380,10 +381,12 @@ void TReaderRun::commitPoint()
     ctx_.ldm_Main->FinishBulkWrites();
     keepDoneCounts();
     writeCheckPoint();
-    // Sources and destinations first, the repository last.
-    if (ctx_.qry_Source_Succ)
-        ctx_.qry_Source_Succ->Commit();
-    ctx_.ldm_Main->CommitBatch();
+    // The destination first, then the source's accepted records (a resumed query leaves out the
+    // records they name), the repository last.
+    ctx_.ldm_Main->CommitBatch([this] {
+        if (ctx_.qry_Source_Succ)
+            ctx_.qry_Source_Succ->Commit();
+    });
     batchOpen_ = false;
 }
 

@@ -284,6 +284,7 @@ std::unique_ptr<DbConnection> openTwin(Tdm_Main &dm, const QString &searchPath)
                                               SqliteOpenMode::ExistingOnly);
     else
         twin = OpenTargetConnection(target, dm.sSrcConn_Str);
+    dm.TagJobConnection(*twin, StepRole::Source);
     if (!searchPath.isEmpty())
         twin->exec("set search_path to " + searchPath);
     return twin;
