@@ -603,8 +603,8 @@ void DbConnection::loseAtStep()
         } catch (const std::exception &) {
         }
     }
-    inTransaction_ = false;
-    writeTurn_.release();
+    // The caller still thinks the transaction open, as after a real drop: its commit fails, its
+    // roll-back ends it.
 }
 
 void DbConnection::abandonTransaction() noexcept

@@ -101,7 +101,9 @@ bool TucApplication::Update_Jobs_Que_Waiting(double pi_iJobCode)
             return false;
         int seq = intValue(row.Value("iJobRunSeq"));
         const QString status = row.Text("sStatus");
-        if (status == "Submitted" || status == "Standby")
+        // A new run takes the next number; a resumed one keeps its own, unless it failed before
+        // its first start got one.
+        if (status == "Submitted" || status == "Standby" || seq < 1)
             seq += 1;
         iJobRunSeq = seq;
         if (doJobResumeInfo)

@@ -108,12 +108,14 @@ struct World {
     int repoType = 6;
     QString repoConnect, repoSchema;
     QString sourceFile, warehouse, warehouseConnect, out, app;
+    QStringList repositoryTables, warehouseTables;  // before the first job
 
     QJsonObject json() const
     {
         return {{"config", config},       {"repoType", repoType},   {"repoConnect", repoConnect},
                 {"repoSchema", repoSchema}, {"sourceFile", sourceFile}, {"warehouse", warehouse},
-                {"warehouseConnect", warehouseConnect}, {"out", out}, {"app", app}};
+                {"warehouseConnect", warehouseConnect}, {"out", out}, {"app", app},
+                {"repositoryTables", repositoryTables.join(',')}, {"warehouseTables", warehouseTables.join(',')}};
     }
     static World fromJson(const QJsonObject &o)
     {
@@ -127,6 +129,8 @@ struct World {
         w.warehouseConnect = o["warehouseConnect"].toString();
         w.out = o["out"].toString();
         w.app = o["app"].toString();
+        w.repositoryTables = o["repositoryTables"].toString().split(',');
+        w.warehouseTables = o["warehouseTables"].toString().split(',');
         return w;
     }
     const SweepConfig &kind() const { return Configs[config]; }
@@ -152,6 +156,7 @@ struct World {
         s.sADOString = repoConnect;
         s.sMachineName = Machine;
         s.wsAppPath = app + "/";
+        s.sLogPath = app;
         const QString schema = repoSchema;
         s.onOpen = [schema](DbConnection &c) {
             if (!schema.isEmpty())
@@ -229,6 +234,64 @@ struct Outcome {
     }
 };
 
+QString field(const QString &row, const QString &name)
+{
+    for (const QString &cell : row.split('|'))
+        if (cell.section('=', 0, 0) == name)
+            return cell.section('=', 1);
+    return QString();
+}
+
+// A destination refused one of its row writes: the suite logs it as a database error and goes
+// on, so the outcome is the reference's with the refused records moved from the tables to the
+// database-error log, each record in one of the two exactly once, and the journal's counts
+// moved alike.
+QStringList refusedRowDifferences(const Outcome &got, const Outcome &reference)
+{
+    QStringList out;
+    const QSet<QString> moved{"DSTK", "DSTN", "Sys_DB_Rejected", "Sys_Jobs_DstCnt", "Sys_Jobs_Jnl"};
+    for (const auto &[name, rows] : reference.parts) {
+        if (moved.contains(name))
+            continue;
+        Outcome a, b;
+        a.parts[name] = got.parts.at(name);
+        b.parts[name] = rows;
+        out << a.differences(b);
+    }
+    const auto ledger = [](const Outcome &o, const QString &table) {
+        QStringList ids;
+        if (const auto it = o.parts.find(table); it != o.parts.end())
+            for (const QString &r : it->second)
+                ids << "row " + field(r, "id");
+        for (const QString &r : o.parts.at("Sys_DB_Rejected"))
+            if (field(r, "stablename").compare(table, Qt::CaseInsensitive) == 0)
+                ids << "error " + field(r, "skey1_val");
+        return ids;
+    };
+    for (const QString &table : {QStringLiteral("DSTK"), QStringLiteral("DSTN")}) {
+        if (!reference.parts.count(table))
+            continue;
+        QStringList want = ledger(reference, table), have = ledger(got, table);
+        // Every record once: as a row, or (its refusal) as a logged error; keyless tables log
+        // no key, so only the count holds there.
+        for (QString &id : want)
+            id = table == "DSTN" ? QString() : id.section(' ', 1);
+        for (QString &id : have)
+            id = table == "DSTN" ? QString() : id.section(' ', 1);
+        want.sort();
+        have.sort();
+        if (want != have)
+            out << QString("%1: rows and logged errors %2 against %3").arg(table, have.join(',').left(300), want.join(',').left(300));
+    }
+    const auto total = [](const Outcome &o) {
+        const QString j = o.parts.at("Sys_Jobs_Jnl").value(0);
+        return field(j, "idestacccnt").toLongLong() + field(j, "idestrejcnt").toLongLong();
+    };
+    if (total(got) != total(reference))
+        out << QString("the journal counts %1 destination rows, not %2").arg(total(got)).arg(total(reference));
+    return out;
+}
+
 const char *const JobTables[] = {"Sys_Jobs_Jnl", "Sys_Jobs_DstCnt", "Sys_Jobs_SrcCnt", "Sys_DestTbl_Jnl",
                                  "Sys_Rejected", "Sys_DB_Rejected"};
 
@@ -276,6 +339,9 @@ protected:
             });
         }
         addTemplate();
+        world.repositoryTables = tablesOf(*world.openRepository());
+        if (!isFileDest(c.dest))
+            world.warehouseTables = tablesOf(*world.openWarehouse());
     }
     void TearDown() override
     {
@@ -363,13 +429,36 @@ protected:
     }
 
 public:
-    // The state every run starts from: the warehouse as before the job, the output folder empty
-    // (but for the earlier file a purging job joins), the job queued.
+    static QStringList tablesOf(DbConnection &c)
+    {
+        QStringList names;
+        for (const QString &r : rowsOf(c, PgHandleOf(c) ? "select tablename from pg_tables where schemaname = current_schema()"
+                                                        : "select name from sqlite_master where type = 'table'"))
+            names << r.section('=', 1).toLower();
+        return names;
+    }
+    // Drops the tables a job made on first use (commit points, run logs), so that every run sends
+    // the same steps as the first.
+    static void dropTablesSince(DbConnection &c, const QStringList &before)
+    {
+        for (const QString &t : tablesOf(c))
+            if (!before.contains(t))
+                c.inOwnTransaction([&] { c.exec("drop table " + t); });
+    }
+
+    // The state every run starts from: the warehouse and the repository with the tables they had
+    // before the first job, the warehouse's rows as before the job, the output folder empty (but
+    // for the earlier file a purging job joins), the job queued.
     static void prepareRun(const World &w, qint64 job)
     {
         const SweepConfig &c = w.kind();
+        {
+            auto r = w.openRepository();
+            dropTablesSince(*r, w.repositoryTables);
+        }
         if (!isFileDest(c.dest)) {
             auto wh = w.openWarehouse();
+            dropTablesSince(*wh, w.warehouseTables);
             wh->inOwnTransaction([&] {
                 wh->exec("delete from DSTK");
                 wh->exec("delete from DSTN");
@@ -494,6 +583,15 @@ std::vector<SweepPoint> pointsOf(const std::vector<StepRecord> &steps, bool all)
     return points;
 }
 
+// A statement that writes records into a destination table.
+bool isRowWrite(const StepRecord &s)
+{
+    if (s.role != StepRole::Destination && s.role != StepRole::DestinationWriter)
+        return false;
+    const QString t = s.text.trimmed().toUpper();
+    return t.startsWith("INSERT INTO DST") || t.startsWith("COPY DST") || t.startsWith("UPDATE DST");
+}
+
 QString describe(const SweepPoint &p)
 {
     return QString("%1 at %2 step %3 (%4 \"%5\")")
@@ -558,7 +656,13 @@ TEST_P(StepSweep, EveryStepFailedInTurnLeavesWhatAnUninterruptedRunLeaves)
     ASSERT_TRUE(outcomeOf(world, job + 1, volatileColumns).differences(reference).isEmpty())
         << outcomeOf(world, job + 1, volatileColumns).differences(reference).join("\n").toStdString();
 
-    const std::vector<SweepPoint> points = pointsOf(steps, all);
+    std::vector<SweepPoint> points = pointsOf(steps, all);
+    // VX_SWEEP_ONLY=<role>:<index>: the points of one step alone (the numbers StepRole and the
+    // step list give), to look at one failure.
+    if (const QStringList only = qEnvironmentVariable("VX_SWEEP_ONLY").split(':'); only.size() == 2)
+        std::erase_if(points, [&](const SweepPoint &p) {
+            return int(p.step.role) != only[0].toInt() || p.step.index != only[1].toULongLong();
+        });
     int failed = 0, notReached = 0;
     std::map<QString, int> byKind;
     job += 2;
@@ -568,6 +672,7 @@ TEST_P(StepSweep, EveryStepFailedInTurnLeavesWhatAnUninterruptedRunLeaves)
         StepGate::Restart();
         const StepGate::Arming arming{p.step.role, p.step.index, p.fault};
         QStringList problems;
+        bool completedAtOnce = false;
         if (p.fault == StepFault::EndProcess) {
             const int status = runChild(world, job, arming);
             if (status == 0) {
@@ -582,6 +687,7 @@ TEST_P(StepSweep, EveryStepFailedInTurnLeavesWhatAnUninterruptedRunLeaves)
             if (!StepGate::Fired())
                 ++notReached;
             StepGate::Disarm();
+            completedAtOnce = Service::statusOf(*r, job) == Completed;
             if (Service::statusOf(*r, job) == "In Progress")
                 problems << "the job stays \"In Progress\" after its thread ended";
         }
@@ -602,9 +708,18 @@ TEST_P(StepSweep, EveryStepFailedInTurnLeavesWhatAnUninterruptedRunLeaves)
             problems << QString("never completed: %1; %2")
                             .arg(status)
                             .arg(rowsOf(*r, QString("select sMsg from Sys_Log where iJobCode = %1").arg(job)).join(" / ").left(600));
+        else if (p.fault == StepFault::Refuse && completedAtOnce && isRowWrite(p.step))
+            problems << refusedRowDifferences(outcomeOf(world, job, volatileColumns), reference);
         else
             problems << outcomeOf(world, job, volatileColumns).differences(reference);
         if (!problems.isEmpty()) {
+            if (const QString keep = qEnvironmentVariable("VX_SWEEP_LOGS"); !keep.isEmpty())
+                for (QDirIterator it(world.app, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+                    const QString f = it.next();
+                    QDir().mkpath(keep);
+                    QFile::copy(f, keep + "/" + QString::number(job) + "_" + QFileInfo(f).fileName());
+                }
+            problems << "the job's log: " + rowsOf(*r, QString("select sMsg from Sys_Log where iJobCode = %1").arg(job)).join(" / ").left(800);
             ++failed;
             byKind[StepFaultName(p.fault)] += 1;
             ADD_FAILURE() << describe(p).toStdString() << ":\n  " << problems.join("\n  ").toStdString();
