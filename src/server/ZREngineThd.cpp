@@ -465,7 +465,7 @@ void ZREngineThd::Execute()
 
             // A job removed from the queue after the dispatcher claimed it has no row to mark:
             // it ends here, before any stage reads a source or writes a destination.
-            const bool queued = mayRun && app.Update_Jobs_Que_Waiting(job_.iJobCode);
+            const bool queued = mayRun && app.Update_Jobs_Que_Waiting(job_.iJobCode, job_.sPickedStatus);
             if (mayRun && !queued)
                 AddLog(":> Job " + QString::number(Code(job_.iJobCode)) + " has left the queue: not run");
             if (queued) {

@@ -67,6 +67,9 @@ private:
 struct TEngineJob {
     QString wsPath;           // the program's folder, with a trailing separator
     double iJobCode = 0, iMainCode = 0, iVerNum = 0, iJobType = 0, iJobRunSeq = 0, iCallerJobID = 0;
+    // The row's status when the dispatcher claimed it (the claim marks it "Waiting"); empty when
+    // the job was not claimed from the queue.
+    QString sPickedStatus;
     TThreadPriority ThdPrty = tpNormal;
     QString sUserID;
     // Folders of the server's settings the job's rules may open files in, besides the data

@@ -86,7 +86,7 @@ QString TucApplication::EvalMapping(TdcImp_Dest_Fld &f, bool &isNull)
     return OExpression->ExecNamed(f.sFldMap, f.mapNamed, isNull);
 }
 
-bool TucApplication::Update_Jobs_Que_Waiting(double pi_iJobCode)
+bool TucApplication::Update_Jobs_Que_Waiting(double pi_iJobCode, const QString &pickedStatus)
 {
     DbConnection &conn = ldm_Main->Main();
     return conn.inOwnTransaction([&]() -> bool {
@@ -100,7 +100,11 @@ bool TucApplication::Update_Jobs_Que_Waiting(double pi_iJobCode)
         if (row.IsEmpty())
             return false;
         int seq = intValue(row.Value("iJobRunSeq"));
-        const QString status = row.Text("sStatus");
+        // The dispatcher's claim has marked the row "Waiting": the run is numbered by the status
+        // the row had when it was claimed.
+        QString status = row.Text("sStatus");
+        if (status == "Waiting" && !pickedStatus.isEmpty())
+            status = pickedStatus;
         // A new run takes the next number; a resumed one keeps its own, unless it failed before
         // its first start got one.
         if (status == "Submitted" || status == "Standby" || seq < 1)

@@ -52,7 +52,7 @@ public:
     // ---- Job status and journals ----
     // Marks the job "Waiting" and takes its run sequence. False, with nothing written, when its
     // queue row has gone (a user removed the job after the dispatcher claimed it).
-    bool Update_Jobs_Que_Waiting(double pi_iJobCode);
+    bool Update_Jobs_Que_Waiting(double pi_iJobCode, const QString &pickedStatus = QString());
     bool CanMainJobRun(double pi_iJobCode, bool pi_bReleaseParallJobs);
     bool CheckIFHastoWait(double pi_iJobCode);
     void Update_Jobs_Que_InProgress(double pi_iJobCode);

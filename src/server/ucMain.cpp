@@ -123,29 +123,35 @@ QString Tuc_Main::JobAffinity(qint64 jobCode) const
 // The claim is one conditional statement because two dispatchers (two servers given the same
 // job by a stale assignment, or a restarted process) may poll at the same moment: only the one
 // whose update changed the row runs the job.
-bool Tuc_Main::claim(qint64 jobCode)
+// The claim marks the row "Waiting" with its lock, so that a process that ends before its engine
+// has written anything leaves a row that its next start marks "Error" (see resetInterruptedJobs),
+// not a locked row that nothing would ever take up. The status it had goes to the engine, which
+// numbers the run by it.
+bool Tuc_Main::claim(qint64 jobCode, const QString &status)
 {
     SqlStatement &q = dm_->qry_General();
-    prepareClaimUpdate(q, jobCode, true);
+    q.setSql("update Sys_Jobs_Que set iLocked = 1, sStatus = :sWaiting where iJobCode=:iJobCode and iLocked=0 and "
+             "sProcSvr=:sProcSvr and sStatus=:sStatus");
+    q.setValue(u"sWaiting", Waiting);
+    q.setValue(u"iJobCode", jobCode);
+    q.setValue(u"sProcSvr", sMachineName_);
+    q.setValue(u"sStatus", status);
     return dm_->Main().inOwnTransaction([&] {
         q.exec();
         return q.rowsAffected() == 1;
     });
 }
 
-// Locks or unlocks a queued row of this server that no engine has taken further ("Waiting",
-// "In Progress", "Completed"), and only when its lock is the other way round.
-void Tuc_Main::prepareClaimUpdate(SqlStatement &q, qint64 jobCode, bool lock)
+// Gives a claim back: only a row still as the claim left it, with the status it had before.
+void Tuc_Main::prepareClaimRelease(SqlStatement &q, qint64 jobCode, qint64 runSeq, const QString &status)
 {
-    q.setSql(QString("update Sys_Jobs_Que set iLocked = %1 where iJobCode=:iJobCode and iLocked=%2 and "
-                     "sProcSvr=:sProcSvr and sStatus not in (:sStatus1,:sStatus2,:sStatus3)")
-                 .arg(lock ? 1 : 0)
-                 .arg(lock ? 0 : 1));
+    q.setSql("update Sys_Jobs_Que set iLocked = 0, sStatus = :sStatus where iJobCode=:iJobCode and iLocked=1 and "
+             "sProcSvr=:sProcSvr and sStatus=:sWaiting and iJobRunSeq=:iJobRunSeq");
+    q.setValue(u"sStatus", status);
     q.setValue(u"iJobCode", jobCode);
     q.setValue(u"sProcSvr", sMachineName_);
-    q.setValue(u"sStatus1", InProgress);
-    q.setValue(u"sStatus2", Completed);
-    q.setValue(u"sStatus3", Waiting);
+    q.setValue(u"sWaiting", Waiting);
+    q.setValue(u"iJobRunSeq", runSeq);
 }
 
 void Tuc_Main::insertServiceLog(SqlStatement &q, qint64 jobCode, qint64 runSeq, const QString &message)
@@ -171,6 +177,7 @@ Tuc_Main::UnwrittenEnd Tuc_Main::unwrittenEnd(const ZREngineThd &thread)
     end.verNum = std::llround(thread.Job().iVerNum);
     if (!thread.RepositoryFailure().isEmpty()) {
         end.kind = UnwrittenEnd::ReleaseClaim;
+        end.pickedStatus = thread.Job().sPickedStatus;
         end.cause = "The job's engine could not connect to the repository: " + thread.RepositoryFailure();
         return end;
     }
@@ -194,7 +201,7 @@ bool Tuc_Main::releaseClaim(const UnwrittenEnd &end)
     try {
         dm_->Main().inOwnTransaction([&] {
             SqlStatement &q = dm_->qry_General();
-            prepareClaimUpdate(q, end.jobCode, false);
+            prepareClaimRelease(q, end.jobCode, end.runSeq, end.pickedStatus);
             q.exec();
             released = q.rowsAffected() == 1;
             insertServiceLog(q, end.jobCode, end.runSeq,
@@ -286,14 +293,19 @@ bool Tuc_Main::Preccess_Svc()
         // A job that a live thread of this process holds is never started twice.
         if (running.contains(jobCode))
             continue;
-        if (!claim(jobCode))
+        const QString status = rows.Text("sStatus");
+        if (!claim(jobCode, status))
             continue;
         try {
             startThread(rows);
         } catch (...) {
             // Nothing runs the job: give the claim back so that a later cycle can.
             try {
-                UnLock_Job(jobCode);
+                dm_->Main().inOwnTransaction([&] {
+                    SqlStatement &q = dm_->qry_General();
+                    prepareClaimRelease(q, jobCode, rows.Integer("iJobRunSeq"), status);
+                    q.exec();
+                });
             } catch (...) {
             }
             throw;
@@ -314,6 +326,7 @@ void Tuc_Main::startThread(const TRowSet &row)
     job.iJobType = row.Number("iJobType");
     job.iCallerJobID = row.Number("ICALLERJOBCODE");
     job.iJobRunSeq = row.Number("iJobRunSeq");
+    job.sPickedStatus = row.Text("sStatus");
     const QString aJobAffinity = row.Text("sJobAffinity");
     const QString sThreadsPriority = row.Text("sThreadsPriority");
     job.ThdPrty = ThreadPriorityFromName(sThreadsPriority);

@@ -102,8 +102,8 @@ private:
         QString affinity;
         bool suspended = false;  // told to suspend: told once only
     };
-    bool claim(qint64 jobCode);
-    void prepareClaimUpdate(SqlStatement &q, qint64 jobCode, bool lock);
+    bool claim(qint64 jobCode, const QString &status);
+    void prepareClaimRelease(SqlStatement &q, qint64 jobCode, qint64 runSeq, const QString &status);
     // A Sys_Log error row written by the service.
     void insertServiceLog(SqlStatement &q, qint64 jobCode, qint64 runSeq, const QString &message);
     // The end of a job that its engine thread could not record, which the dispatcher writes on
@@ -115,6 +115,7 @@ private:
         enum Kind { ReleaseClaim, MarkError } kind;
         qint64 jobCode = 0, runSeq = 0, mainCode = 0, verNum = 0;
         QString cause;
+        QString pickedStatus;  // ReleaseClaim: the status the row had when it was claimed
     };
     static UnwrittenEnd unwrittenEnd(const ZREngineThd &thread);
     // True when done: written, or left because the row has moved on.

@@ -374,11 +374,15 @@ void TReaderRun::writeDestCommitPoint()
     }
 }
 
-void TReaderRun::commitPoint()
+void TReaderRun::commitPoint(bool betweenRecords)
 {
     // Rows still in the destination's COPY are settled first: their counts belong to this batch,
     // and to the records done, should the commit fail after the destination has taken them.
     ctx_.ldm_Main->FinishBulkWrites();
+    // Between records, the log rows those held writes met belong to records that are done: a
+    // retried commit after a failed one then puts none of them ahead of the resume point.
+    if (betweenRecords)
+        ctx_.ldm_Main->LogAhead().RecordDone();
     keepDoneCounts();
     writeCheckPoint();
     // The destination first, then the source's accepted records (a resumed query leaves out the
@@ -578,7 +582,7 @@ void TReaderRun::Fail(const std::exception &e, const QString &key1, const QStrin
             destCommitPoint_ = false;
             try {
                 dm.LogAhead().ResumeAtRecordInWork();
-                commitPoint();
+                commitPoint(false);
             } catch (const std::exception &) {
                 if (!commitOnNewRepositoryConnection())
                     dm.RollbackBatch();

@@ -68,7 +68,7 @@ public:
     SqlStatement &SourceSideQuery();
 
 private:
-    void commitPoint();
+    void commitPoint(bool betweenRecords = true);
     void writeCheckPoint();
     void writeDestCommitPoint();
     void beginBatch();

@@ -691,6 +691,9 @@ TEST_P(StepSweep, EveryStepFailedInTurnLeavesWhatAnUninterruptedRunLeaves)
             if (Service::statusOf(*r, job) == "In Progress")
                 problems << "the job stays \"In Progress\" after its thread ended";
         }
+        if (qEnvironmentVariableIsSet("VX_SWEEP_DUMP"))
+            for (const char *t : {"SysResumeJobsSeq", "Sys_Resume_Jobs", "Sys_DB_Rejected", "Sys_Rejected"})
+                std::cout << t << ": " << rowsOf(*r, QString("select * from %1 where iJobCode = %2").arg(t).arg(job)).join("\n  ").toStdString() << "\n";
         // The operator: a restarted service, then unlock and resume until the job completes.
         QString status;
         for (int attempt = 0; attempt < 4; ++attempt) {

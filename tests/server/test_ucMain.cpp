@@ -140,7 +140,7 @@ TEST_P(DispatcherTest, SuspendRequestsOfRunningJobs)
               (QStringList{"98|1", "102|1", "102|1", "500|0"}));
     EXPECT_EQ(repo->rows("select iJobCode, sStatus, iLocked from Sys_Jobs_Que where iJobCode in (98,102,103) "
                          "order by iJobCode"),
-              (QStringList{"98|Suspended|1", "102|Suspended|1", "103|Submitted|1"}));
+              (QStringList{"98|Suspended|1", "102|Suspended|1", "103|Waiting|1"}));
     EXPECT_EQ(repo->count("Sys_Imp_Log", "sActivity='Suspend'"), 2);
     EXPECT_EQ(repo->count("Sys_Log", "sMsg='Job was terminated!'"), 2);
     // Another request for 98 while its thread is still on its way to the stop: the same order,
@@ -247,8 +247,9 @@ TEST_P(DispatcherTest, AJobWhoseThreadCannotConnectIsReleasedForALaterCycle)
         main->Preccess_Svc();
         main->WaitForAll();
         for (int i = 0; i < refusedCycles; ++i) {
-            // Claimed and not given back: no cycle takes the job, nor is its release forgotten.
-            EXPECT_EQ(repo->rows("select sStatus, iLocked from Sys_Jobs_Que" + where), QStringList{"Submitted|1"});
+            // Claimed ("Waiting", locked) and not given back: no cycle takes the job, nor is its
+            // release forgotten.
+            EXPECT_EQ(repo->rows("select sStatus, iLocked from Sys_Jobs_Que" + where), QStringList{"Waiting|1"});
             EXPECT_EQ(repo->count("Sys_Log", "iJobCode=" + QString::number(job)), 0);
             repo->exec(QString("delete from REFUSAL where n = %1").arg(i));
             main->Preccess_Svc();
@@ -304,7 +305,7 @@ TEST_P(DispatcherTest, JobsAreToldToStopAlsoWhenTheirSuspensionCannotBeWritten)
     main->WaitForAll();
     // The thread ended before doing any work.
     EXPECT_TRUE(starts().isEmpty());
-    EXPECT_EQ(repo->rows("select sStatus from Sys_Jobs_Que where iJobCode=61"), QStringList{"Submitted"});
+    EXPECT_EQ(repo->rows("select sStatus from Sys_Jobs_Que where iJobCode=61"), QStringList{"Waiting"});
 }
 
 // A job's helper thread: within the job's own cores where it has several (where its own text was
