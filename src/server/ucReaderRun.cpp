@@ -564,12 +564,13 @@ void TReaderRun::Fail(const std::exception &e, const QString &key1, const QStrin
             dm.EndBatch();
         } else if (batchOpen_) {
             TdcJobResume &r = *ctx_.doJobResumeInfo;
+            // The resumed run counts the record in work whole (its log rows, already written, are
+            // met, not written again); one that stopped in a header or footer writes both again,
+            // and counts their lines then.
+            restoreDoneCounts();
             if (ctx_.bHdrFtrexception) {
                 r.sKey1 = ctx_.sHdrFtrWhich.left(50);
             } else {
-                // The resumed run counts the record in work whole (its log rows, already written,
-                // are met, not written again).
-                restoreDoneCounts();
                 if (fromQuery) {
                     r.sKey1 = key1.left(50);
                     r.sKey2 = key2.left(50);

@@ -677,6 +677,7 @@ TEST_P(StepSweep, EveryStepFailedInTurnLeavesWhatAnUninterruptedRunLeaves)
             const int status = runChild(world, job, arming);
             if (status == 0) {
                 ++notReached;
+                std::cout << "not reached: " << describe(p).toStdString() << "\n";
             } else if (status != StepGate::EndedProcessStatus) {
                 problems << QString("the child process ended with %1").arg(status);
             }
@@ -684,8 +685,10 @@ TEST_P(StepSweep, EveryStepFailedInTurnLeavesWhatAnUninterruptedRunLeaves)
             StepGate::Arm(arming);
             Service s(world);
             s.runUntilSettled(*r, job);
-            if (!StepGate::Fired())
+            if (!StepGate::Fired()) {
                 ++notReached;
+                std::cout << "not reached: " << describe(p).toStdString() << "\n";
+            }
             StepGate::Disarm();
             completedAtOnce = Service::statusOf(*r, job) == Completed;
             if (Service::statusOf(*r, job) == "In Progress")
