@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test demo demo-display clean
+.PHONY: all deps configure build test sweep demo demo-display clean
 
 all: build
 
@@ -17,6 +17,10 @@ build: configure
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The whole step sweep: every step of each configuration's job failed with every fault, then resumed.
+sweep: build
+	BUILD_DIR=$(BUILD_DIR) JOBS=$(JOBS) bash scripts/sweep.sh
 
 # DEMO_CLIENT=1 opens the desktop client on the demo repository at the end; without a desktop it
 # stops before installing or building anything.
