@@ -58,7 +58,7 @@ const SweepConfig Configs[] = {
     {"SqliteTable", Backend::Sqlite, Dest::SqliteTable, false, true},
     {"TwoTables", Backend::Sqlite, Dest::TwoTables, false, true},
     {"PostgresTable", Backend::Sqlite, Dest::PostgresTable, false, true, false, {StepRole::Destination}},
-    {"PostgresRepository", Backend::Postgres, Dest::SqliteTable, false, true, false, {StepRole::Repository}},
+    {"PostgresRepository", Backend::Postgres, Dest::SqliteTable, false, true, true, {StepRole::Repository}},
     {"SqliteTableNoTransactionControl", Backend::Sqlite, Dest::SqliteTable, false, false, true},
     {"AcceptedTable", Backend::Sqlite, Dest::SqliteTable, true, true, true},
     {"TextFixedName", Backend::Sqlite, Dest::TextFixed, false, true, true},
