@@ -768,10 +768,10 @@ INSTANTIATE_TEST_SUITE_P(Configurations, StepSweep, ::testing::ValuesIn(SweptCon
 // The child process of a fault that ends the process: runs the job with the gate armed.
 TEST(StepSweepChild, RunsTheJobUntilTheGateEndsIt)
 {
-    const QByteArray spec = qgetenv("VX_SWEEP_CHILD");
-    if (spec.isEmpty())
+    const QByteArray child = qgetenv("VX_SWEEP_CHILD");
+    if (child.isEmpty())
         GTEST_SKIP() << "runs only as the sweep's child process";
-    const QJsonObject o = QJsonDocument::fromJson(spec).object();
+    const QJsonObject o = QJsonDocument::fromJson(child).object();
     const World w = World::fromJson(o);
     StepGate::Arm({StepRole(o["role"].toInt()), std::uint64_t(o["index"].toInteger()), StepFault::EndProcess});
     auto r = w.openRepository();
