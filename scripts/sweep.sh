@@ -14,7 +14,7 @@ trap 'bash scripts/pg_test_server.sh stop "$servers/pg" >/dev/null' EXIT
 export VX_SWEEP=all VX_TEST_SERVERS="$servers"
 start=$(date +%s)
 "$bin" --gtest_list_tests --gtest_filter='Configurations/StepSweep.*' | sed -n 's/^  \([^ ]*\).*/\1/p' |
-  xargs -P "$JOBS" -I{} sh -c '"$1" --gtest_filter="Configurations/StepSweep.*/$2" > "$3/$2.log" 2>&1; echo "$2: exit $?"' _ "$bin" {} "$out"
+  xargs -P "$JOBS" -I{} sh -c 'c=${2##*/}; "$1" --gtest_filter="Configurations/StepSweep.$2" > "$3/$c.log" 2>&1; echo "$c: exit $?"' _ "$bin" {} "$out"
 status=0
 for log in "$out"/*.log; do
   grep -h "faulted runs" "$log" || { echo "$(basename "$log" .log): no figures (see $log)"; status=1; }
